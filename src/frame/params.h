@@ -1,0 +1,62 @@
+#pragma once
+// The parameter store: named text values grouped in sections, the console's own table and
+// the controller's parameter set alike, and the parameter file that holds the console's own.
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <vector>
+
+namespace params {
+
+enum VTYPE_T { STR_T = 0, INT_T = 1, FLOAT_T = 2 };
+
+struct param_t {
+    QString NAME;
+    QString VALUE;
+    QString POS_VAL; // allowed values separated by ";"; the first one is "true"
+    QString SECTION; // a leading "-" marks a hidden section
+    VTYPE_T VTYPE = STR_T;
+    bool MODIFIED = false;
+    QString UNITS;
+    QString SOURCE; // controller's words for false;true of a two-valued setting
+};
+
+// Growable table in order of first addition; its count is kept beside it by the adder.
+using PARAM_LIST_T = std::vector<param_t>;
+using VALUE_LIST = QStringList;
+
+constexpr int MAX_SECTIONS = 10;
+using SECTION_LIST = std::array<QString, MAX_SECTIONS + 1>;
+
+// The console's own table.
+extern PARAM_LIST_T PARAM_LIST;
+extern int PARAM_LEN;
+extern QString DEFAULT_INI;
+
+void PARAM_REMOTE_ADD(PARAM_LIST_T &table, int &count, const QString &NAME, const QString &VALUE,
+                      const QString &SECTION, const QString &POS_VAL, const QString &UNITS,
+                      const QString &SOURCE);
+void PARAM_ADD(const QString &NAME, const QString &VALUE, const QString &SECTION,
+               const QString &POS_VAL, const QString &UNITS);
+int GET_PARAM_INDEX(const QString &NAME);
+QString GET_PARAM(const QString &NAME);
+int GET_IPARAM(const QString &NAME);
+bool GET_BPARAM(const QString &NAME);
+void SET_PARAM(const QString &NAME, const QString &VALUE, const QString &SECTION = QString());
+VALUE_LIST SPLIT_VALUES(const QString &STR, const QString &SEP);
+void GET_SECTIONS(SECTION_LIST &list, bool HIDDEN, const PARAM_LIST_T &table);
+
+// Throws std::runtime_error (an input/output error) when the file cannot be written or a
+// read fails part-way.
+void LOAD_PARAM(const QString &FILENAME, const QString &SECTION);
+void SAVE_PARAM(const QString &SECTION);
+void CREATE_BACKUP();
+
+// Registers the 31 defaults (the default parameter set).
+void INIT_PARAM();
+
+// Empties the console's table (tests and a fresh start only).
+void CLEAR_PARAMS();
+
+} // namespace params

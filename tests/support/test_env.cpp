@@ -1,0 +1,60 @@
+#include "test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <cstdlib>
+#include <memory>
+
+namespace mrtest {
+namespace {
+std::unique_ptr<QTemporaryDir> g_home;
+}
+
+void prepareEnvironment() {
+    g_home = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/mrtest-XXXXXX");
+    const QByteArray home = g_home->path().toUtf8();
+    const QByteArray runtime = home + "/runtime";
+    QDir().mkpath(QString::fromUtf8(runtime));
+    QFile::setPermissions(QString::fromUtf8(runtime),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setenv("HOME", home.constData(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").constData(), 1);
+    setenv("XDG_DATA_HOME", (home + "/.local/share").constData(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/.cache").constData(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
+    for (const char *name : {"MountrixDoc", "homedrive", "homepath", "HOMEDRIVE", "HOMEPATH",
+                             "APPDATA", "XDG_DOCUMENTS_DIR"})
+        unsetenv(name);
+    if (!getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+QString homeDir() { return g_home ? g_home->path() : QDir::homePath(); }
+
+QString freshDir(const QString &name) {
+    const QString path =
+        homeDir() + "/" + name + "-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QDir().mkpath(path);
+    return path;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+} // namespace mrtest

@@ -1,0 +1,23 @@
+#pragma once
+// Shared set-up of every test program: a private home per process, so that tests never
+// touch the real home or documents folder and can run in parallel.
+#include <QString>
+
+namespace mrtest {
+
+// Creates a fresh temporary home and points HOME, the XDG folders and XDG_RUNTIME_DIR
+// (mode 700) into it; clears the variables that would redirect the program's folders.
+// Called by the test mains before the application object exists.
+void prepareEnvironment();
+
+// The private home of this test process, without a trailing "/".
+QString homeDir();
+
+// A new empty folder inside the private home, without a trailing "/".
+QString freshDir(const QString &name);
+
+// Writes bytes to a file, creating its folder; returns false on failure.
+bool writeFile(const QString &path, const QByteArray &bytes);
+QByteArray readFile(const QString &path);
+
+} // namespace mrtest
