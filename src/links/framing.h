@@ -1,0 +1,54 @@
+#pragma once
+// Message framing on a TCP byte stream. TCP keeps no message boundaries: a message can arrive
+// in several reads and several messages can arrive in one. Each connection owns one TFramer,
+// feeds it the bytes of every read and gets back the whole messages, in order. Every message
+// of both links starts with its own length in bytes as a 16-bit little-endian number.
+#include <QByteArray>
+#include <QList>
+
+namespace framing {
+
+// What to do with a length field that does not fit.
+enum class TBadLength {
+    // Controller link: a length other than the expected one drops that message and every
+    // other byte buffered so far; the next read starts afresh (resynchronisation at the next
+    // read boundary).
+    DROP,
+    // Planetarium clients: a length below 4 or above 128 marks the peer as failed (it must be
+    // disconnected); any other length is cut and handed over whole, the handler judges it.
+    DISCONNECT
+};
+
+class TFramer {
+public:
+    // Smallest and largest length accepted under the DISCONNECT policy, in bytes. 128 is the
+    // room of a 129-byte message buffer.
+    static constexpr int MIN_LENGTH = 4;
+    static constexpr int MAX_LENGTH = 128;
+
+    // expected: the message length this peer sends (24 controller, 20 planetarium / console).
+    // maxBuffered: bytes kept at most between reads; beyond that the pending bytes are dropped.
+    TFramer(int expected, TBadLength onBad, int maxBuffered = 4096);
+
+    // Appends the bytes of one read and returns the whole messages now available, in order.
+    // After FAILED() it returns nothing.
+    QList<QByteArray> FEED(const QByteArray &bytes);
+
+    // DISCONNECT policy: the peer sent an impossible length and must be dropped.
+    bool FAILED() const { return failed; }
+
+    // Bytes waiting for the rest of their message.
+    int PENDING() const { return int(buffer.size()); }
+
+    // Forgets pending bytes and the failed state (a new connection on the same framer).
+    void RESET();
+
+private:
+    int expected;
+    TBadLength onBad;
+    int maxBuffered;
+    bool failed = false;
+    QByteArray buffer;
+};
+
+} // namespace framing
