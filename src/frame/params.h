@@ -1,10 +1,12 @@
 #pragma once
 // The parameter store: named text values grouped in sections, the console's own table and
 // the controller's parameter set alike, and the parameter file that holds the console's own.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <stdexcept>
 #include <vector>
 
 namespace params {
@@ -47,14 +49,28 @@ void SET_PARAM(const QString &NAME, const QString &VALUE, const QString &SECTION
 VALUE_LIST SPLIT_VALUES(const QString &STR, const QString &SEP);
 void GET_SECTIONS(SECTION_LIST &list, bool HIDDEN, const PARAM_LIST_T &table);
 
-// Throws std::runtime_error (an input/output error) when the file cannot be written or a
-// read fails part-way.
+// The input/output error of the parameter file.
+class IO_ERROR : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Throws IO_ERROR (a std::runtime_error) when the file cannot be written or a read fails
+// part-way. The file is always CONFIGPATH + CONFIGFILE of the start-up module. A save writes
+// the new content completely to a temporary file beside the parameter file before the old
+// file becomes the ".old" backup, so a failed save leaves the current file as it was.
 void LOAD_PARAM(const QString &FILENAME, const QString &SECTION);
 void SAVE_PARAM(const QString &SECTION);
 void CREATE_BACKUP();
 
 // Registers the 31 defaults (the default parameter set).
 void INIT_PARAM();
+
+// Writes DATA as the complete content of the file PATH; false when that failed. The save
+// writes its temporary file through this; tests replace it to make a write fail.
+using FILE_WRITER_T = bool (*)(const QString &PATH, const QByteArray &DATA);
+bool WRITE_FILE(const QString &PATH, const QByteArray &DATA);
+extern FILE_WRITER_T FILE_WRITER;
 
 // Empties the console's table (tests and a fresh start only).
 void CLEAR_PARAMS();

@@ -1,0 +1,321 @@
+#include "params.h"
+
+#include "system_init.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace params {
+
+PARAM_LIST_T PARAM_LIST;
+int PARAM_LEN = 0;
+QString DEFAULT_INI;
+FILE_WRITER_T FILE_WRITER = &WRITE_FILE;
+
+namespace {
+
+// At most this many characters of a value are read from the file.
+constexpr int MAX_VALUE_CHARS = 128;
+const QByteArray LINE_END = "\r\n";
+
+// Removes leading and trailing blanks and control characters (everything up to U+0020).
+QByteArray trimBlanks(const QByteArray &text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
+        ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// The file's lines without their CR LF or LF ends; a final line end adds no empty line.
+QList<QByteArray> splitLines(const QByteArray &content) {
+    QList<QByteArray> lines = content.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QByteArray &line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
+    return lines;
+}
+
+QByteArray headerLine(const QString &section) {
+    return ('[' + section + ']').toUtf8();
+}
+
+// A line break inside a value would start a new line of the file and be read back as an entry
+// or header of its own: it is written as a blank.
+QByteArray entryLine(const param_t &record) {
+    QString value = record.VALUE;
+    value.replace(u'\r', u' ').replace(u'\n', u' ');
+    return (record.NAME + QStringLiteral(" = ") + value).toUtf8() + LINE_END;
+}
+
+void appendSection(QByteArray &out, const QString &section) {
+    for (const param_t &record : PARAM_LIST)
+        if (record.SECTION == section)
+            out += entryLine(record);
+}
+
+// Backup name: the file name up to its first "." followed by ".old".
+QString backupName() {
+    const qsizetype dot = system_init::CONFIGFILE.indexOf(u'.');
+    return system_init::CONFIGFILE.left(dot < 0 ? 0 : dot) + QStringLiteral(".old");
+}
+
+int findFirst(const QString &name) {
+    for (int i = 0; i < int(PARAM_LIST.size()); ++i)
+        if (PARAM_LIST[i].NAME.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// Parses an integer the way the file's values are written: decimal with an optional sign, or
+// hexadecimal after "$" (colours); 0 when the text is no such number or does not fit 32 bits.
+int toInt32(const QString &text) {
+    bool ok = false;
+    if (text.startsWith(u'$')) {
+        const QStringView digits = QStringView(text).mid(1);
+        if (digits.isEmpty() || digits.size() > 8)
+            return 0;
+        const uint value = digits.toUInt(&ok, 16);
+        return ok && !digits.startsWith(u'+') && !digits.startsWith(u'-') ? static_cast<int>(value)
+                                                                          : 0;
+    }
+    const int value = text.toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+} // namespace
+
+bool WRITE_FILE(const QString &PATH, const QByteArray &DATA) {
+    QFile file(PATH);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    if (file.write(DATA) != DATA.size() || !file.flush())
+        return false;
+    file.close();
+    return file.error() == QFileDevice::NoError;
+}
+
+void PARAM_REMOTE_ADD(PARAM_LIST_T &table, int &count, const QString &NAME, const QString &VALUE,
+                      const QString &SECTION, const QString &POS_VAL, const QString &UNITS,
+                      const QString &SOURCE) {
+    param_t *record = nullptr;
+    for (param_t &candidate : table)
+        if (candidate.NAME == NAME) {
+            record = &candidate;
+            break;
+        }
+    if (!record) {
+        table.emplace_back();
+        record = &table.back();
+    }
+    count = int(table.size());
+    record->NAME = NAME;
+    record->VALUE = VALUE;
+    record->SECTION = SECTION;
+    record->POS_VAL = POS_VAL;
+    record->UNITS = UNITS;
+    record->SOURCE = SOURCE;
+    record->MODIFIED = false;
+}
+
+void PARAM_ADD(const QString &NAME, const QString &VALUE, const QString &SECTION,
+               const QString &POS_VAL, const QString &UNITS) {
+    PARAM_REMOTE_ADD(PARAM_LIST, PARAM_LEN, NAME, VALUE, SECTION, POS_VAL, UNITS, QString());
+}
+
+int GET_PARAM_INDEX(const QString &NAME) {
+    for (int i = int(PARAM_LIST.size()) - 1; i >= 0; --i)
+        if (PARAM_LIST[i].NAME.compare(NAME, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString GET_PARAM(const QString &NAME) {
+    const int index = GET_PARAM_INDEX(NAME);
+    return index < 0 ? QString() : PARAM_LIST[index].VALUE;
+}
+
+int GET_IPARAM(const QString &NAME) {
+    return toInt32(GET_PARAM(NAME));
+}
+
+bool GET_BPARAM(const QString &NAME) {
+    const int index = GET_PARAM_INDEX(NAME);
+    if (index < 0)
+        return false;
+    const param_t &record = PARAM_LIST[index];
+    return record.VALUE == SPLIT_VALUES(record.POS_VAL, QStringLiteral(";")).first();
+}
+
+void SET_PARAM(const QString &NAME, const QString &VALUE, const QString &SECTION) {
+    Q_UNUSED(SECTION);
+    const int index = findFirst(NAME);
+    if (index < 0)
+        return;
+    param_t &record = PARAM_LIST[index];
+    if (record.VALUE != VALUE) {
+        record.VALUE = VALUE;
+        record.MODIFIED = true;
+    }
+}
+
+VALUE_LIST SPLIT_VALUES(const QString &STR, const QString &SEP) {
+    VALUE_LIST result;
+    if (SEP.isEmpty())
+        return {STR};
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype found = STR.indexOf(SEP, start);
+        if (found < 0)
+            break;
+        result.append(STR.mid(start, found - start));
+        start = found + SEP.size();
+    }
+    result.append(STR.mid(start));
+    return result;
+}
+
+void GET_SECTIONS(SECTION_LIST &list, bool HIDDEN, const PARAM_LIST_T &table) {
+    list.fill(QString());
+    std::size_t used = 0;
+    for (const param_t &record : table) {
+        if (std::find(list.begin(), list.end(), record.SECTION) != list.end())
+            continue;
+        // Room for MAX_SECTIONS + 1 names; further sections are not listed.
+        if (used < list.size() && (HIDDEN || !record.SECTION.startsWith(u'-')))
+            list[used++] = record.SECTION;
+    }
+}
+
+void LOAD_PARAM(const QString &FILENAME, const QString &SECTION) {
+    Q_UNUSED(FILENAME); // the parameter file is always CONFIGPATH + CONFIGFILE
+    QFile file(system_init::CONFIGPATH + system_init::CONFIGFILE);
+    if (!file.open(QIODevice::ReadOnly)) {
+        SAVE_PARAM(QString());
+        return;
+    }
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw IO_ERROR(QStringLiteral("Error reading the parameter file %1: %2")
+                           .arg(file.fileName(), file.errorString())
+                           .toStdString());
+    file.close();
+
+    const QByteArray header = headerLine(SECTION);
+    bool inBlock = false;
+    for (const QByteArray &line : splitLines(content)) {
+        if (SECTION.isEmpty() || line == header)
+            inBlock = true;
+        else if (line.startsWith('['))
+            inBlock = false;
+        if (!inBlock)
+            continue;
+        const qsizetype eq = line.indexOf('=');
+        if (eq < 0)
+            continue;
+        const QString name = QString::fromUtf8(trimBlanks(line.left(eq)));
+        QString raw = QString::fromUtf8(line.mid(eq + 1));
+        if (raw.size() > MAX_VALUE_CHARS)
+            raw.truncate(raw[MAX_VALUE_CHARS - 1].isHighSurrogate() ? MAX_VALUE_CHARS - 1
+                                                                    : MAX_VALUE_CHARS);
+        const QString value = QString::fromUtf8(trimBlanks(raw.toUtf8()));
+        for (param_t &record : PARAM_LIST)
+            if (record.NAME == name && (SECTION.isEmpty() || record.SECTION == SECTION)) {
+                record.VALUE = value;
+                record.MODIFIED = true;
+            }
+    }
+}
+
+void SAVE_PARAM(const QString &SECTION) {
+    const QString path = system_init::CONFIGPATH + system_init::CONFIGFILE;
+    const QString backup = system_init::CONFIGPATH + backupName();
+
+    QByteArray out;
+    bool written = false;
+    if (!SECTION.isEmpty()) {
+        // The current file is the one that becomes the backup: everything outside the
+        // rewritten section is carried over from it.
+        QFile current(path);
+        if (current.open(QIODevice::ReadOnly)) {
+            const QByteArray content = current.readAll();
+            if (current.error() == QFileDevice::NoError) {
+                const QByteArray header = headerLine(SECTION);
+                bool inBlock = false;
+                for (const QByteArray &line : splitLines(content)) {
+                    if (line == header) {
+                        inBlock = true;
+                        out += line + LINE_END;
+                    } else if (line.startsWith('[')) {
+                        inBlock = false;
+                    }
+                    if (inBlock) {
+                        if (!written)
+                            appendSection(out, SECTION);
+                        written = true;
+                    } else {
+                        out += line + LINE_END;
+                    }
+                }
+            }
+        }
+    }
+    if (!written) {
+        if (SECTION.isEmpty()) {
+            // Every section is written, also beyond the editor's eleven tabs, so that no
+            // record is lost.
+            QStringList sections;
+            for (const param_t &record : PARAM_LIST)
+                if (!record.SECTION.isEmpty() && !sections.contains(record.SECTION))
+                    sections.append(record.SECTION);
+            for (const QString &section : sections) {
+                out += headerLine(section) + LINE_END;
+                appendSection(out, section);
+            }
+        } else {
+            out += headerLine(SECTION) + LINE_END;
+            appendSection(out, SECTION);
+        }
+    }
+
+    const QString temporary = path + QStringLiteral(".tmp");
+    QFile::remove(temporary);
+    if (!FILE_WRITER(temporary, out)) {
+        QFile::remove(temporary);
+        throw IO_ERROR(
+            QStringLiteral("Unable to write the parameter file %1").arg(path).toStdString());
+    }
+    QFile::remove(backup);
+    QFile::rename(path, backup);
+    if (!QFile::rename(temporary, path)) {
+        // Put the old file back where it was rather than leave none.
+        QFile::rename(backup, path);
+        QFile::remove(temporary);
+        throw IO_ERROR(
+            QStringLiteral("Unable to replace the parameter file %1").arg(path).toStdString());
+    }
+}
+
+void CREATE_BACKUP() {
+    const QString backup = system_init::CONFIGPATH + backupName();
+    for (int n = 9; n >= 1; --n) {
+        const QString target = backup + QString::number(n);
+        const QString source = n == 1 ? backup : backup + QString::number(n - 1);
+        QFile::remove(target);
+        QFile::rename(source, target);
+    }
+}
+
+void CLEAR_PARAMS() {
+    PARAM_LIST.clear();
+    PARAM_LEN = 0;
+}
+
+} // namespace params

@@ -1,0 +1,34 @@
+#pragma once
+// The platform layer: every service that differs between operating systems goes through here,
+// and this is the only place that looks at the operating system.
+#include <QString>
+
+namespace platform {
+
+// Full path of the running executable.
+QString executablePath();
+
+// The path separator of file names shown to and written for the user ("/" on Linux).
+QString separator();
+
+// The user's home folder: HOMEDRIVE + HOMEPATH when both are set (as on Windows), else HOME.
+// Without a trailing separator; empty only when nothing names a home folder.
+QString homeFolder();
+
+// The user's documents folder (the shell's "Personal" folder on Windows); may be empty.
+QString documentsFolder();
+
+// The planetarium's configuration folder, ending with the separator.
+QString planetariumFolder();
+
+// Starting folder of file dialogs that browse the whole computer.
+QString rootPath();
+
+// Copies src to dst, replacing an existing dst. Returns false when nothing was copied; dst is
+// left alone when src does not exist.
+bool copyFile(const QString &src, const QString &dst);
+
+// Process priority level 1 (lowest) to 4 (highest); refusals and other levels are ignored.
+void setPriorityClass(int level);
+
+} // namespace platform

@@ -1,0 +1,62 @@
+#pragma once
+// Start-up: the command line, the folders of the parameter file and of the user's documents,
+// loading or creating the parameter file, and the first-run copy of the catalogues.
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace system_init {
+
+// One recognised command-line option: its lower-case letter and the text after it.
+struct cmd_param {
+    QChar ID;
+    QString VALUE;
+};
+
+// Folder of the parameter file, ending with the separator.
+extern QString CONFIGPATH;
+// File name of the parameter file.
+extern QString CONFIGFILE;
+// The user's documents folder for catalogues and preselect lists, ending with the separator.
+extern QString DOCPATH;
+// Starting folder of file dialogs that browse the whole computer.
+extern QString ROOTPATH;
+// The recognised command-line options, in command-line order.
+extern std::vector<cmd_param> CMD_PARAMS;
+// The start-up module's default parameter file name; the main window sets the console's own
+// name before it calls INIT.
+extern QString DEFAULT_NAME;
+
+// The planetarium's configuration setup, run as the last start-up step when set; it points to
+// the links' setup routine when that is built in (tests may replace it).
+extern void (*PLANETARIUM_SETUP)();
+
+// The program folder, ending with the separator; empty when the path has no separator.
+QString GET_EXEPATH();
+// A bare file name is looked up in the program folder; a name with a separator is unchanged.
+QString EXTEND_PATH(const QString &VALUE);
+
+// Parses the command-line arguments (without the program path) into CMD_PARAMS.
+void GET_CMD_PARAMS(const QStringList &ARGS);
+// Same, for the running application's own arguments.
+void GET_CMD_PARAMS();
+// Value of the last option with this letter, or DEFAULT.
+QString GET_CMD_PARAM(QChar ID, const QString &DEFAULT);
+
+// Resolves the command line and the folders.
+void GET_CONF(const QStringList &ARGS);
+void GET_CONF();
+
+// The start-up sequence. An input/output error of the parameter file is thrown after the
+// remaining steps have run, so the console still starts with its defaults.
+void INIT(const QStringList &ARGS);
+void INIT();
+
+// Copies a file from the program folder into the documents folder unless the user has one.
+void COPYTODOCPATH(const QString &FILENAME);
+// Copies SOURCE over DESTIN; OK always comes back false (callers never look at it).
+void PCOPYFILE(const QString &SOURCE, const QString &DESTIN, bool &OK);
+
+} // namespace system_init
