@@ -1,0 +1,260 @@
+#include "ipconnect.h"
+
+#include "frame/params.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace ipconnect {
+
+QList<TTCPc> CONNECTIONS;
+bool SRV_CONNECTED_STATE = false;
+
+QByteArray NEWBUF() {
+    return QByteArray(BUFSIZE, '\0');
+}
+
+void WRITEBUF(QByteArray &BUF, qint32 BASE, qint32 LEN, qint32 VAL) {
+    const quint32 value = quint32(VAL);
+    for (qint64 i = 0; i < LEN; ++i) {
+        const qint64 at = qint64(BASE) + i;
+        if (at < 0)
+            continue;
+        if (at >= BUF.size())
+            break;
+        BUF[at] = i < 4 ? char((value >> (8 * i)) & 0xff) : '\0';
+    }
+}
+
+qint32 READBUF(const QByteArray &BUF, qint32 BASE, qint32 LEN) {
+    quint32 sum = 0;
+    // Bytes past the fourth are weighted by 256^i = 0 in 32-bit arithmetic.
+    const qint64 count = qBound(1, LEN, 4);
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 at = qint64(BASE) + i;
+        if (at >= 0 && at < BUF.size())
+            sum += quint32(quint8(BUF[at])) << (8 * i);
+    }
+    return qint32(sum);
+}
+
+namespace {
+
+// A message copied into a zero-padded BUFSIZE buffer.
+QByteArray PADDED(const QByteArray &message) {
+    QByteArray buf = NEWBUF();
+    const qsizetype n = qMin<qsizetype>(message.size(), BUFSIZE);
+    std::copy_n(message.constData(), n, buf.data());
+    return buf;
+}
+
+QByteArray FIRST(const QByteArray &BUF, int LEN) {
+    if (LEN <= 0)
+        return {};
+    return BUF.left(LEN);
+}
+
+// A peer address as dotted IPv4 text (an IPv4 peer mapped into IPv6 included).
+QString DOTTED(const QHostAddress &address) {
+    bool ok = false;
+    const quint32 v4 = address.toIPv4Address(&ok);
+    return ok ? QHostAddress(v4).toString() : address.toString();
+}
+
+} // namespace
+
+// ---- client
+
+TTCP_Client::TTCP_Client(const QString &HOST, int PORT, QObject *parent)
+    : QObject(parent), TCP_CLNT(new QTcpSocket(this)), RCVDATA(NEWBUF()), host(HOST),
+      port(quint16(PORT)), framer(24, framing::TBadLength::DROP, MAX_PENDING) {
+    TCP_CLNT->setReadBufferSize(MAX_PENDING);
+    connect(TCP_CLNT, &QTcpSocket::connected, this, &TTCP_Client::ONCONNECT);
+    connect(TCP_CLNT, &QTcpSocket::disconnected, this, &TTCP_Client::ONDISCONNECT);
+    connect(TCP_CLNT, &QTcpSocket::readyRead, this, &TTCP_Client::ONRECEIVE);
+
+    CONNECTTIME = QDateTime::currentDateTime();
+    SCANNING = false;
+    const QHostAddress address(host.trimmed());
+    if (!address.isNull())
+        TCP_CLNT->connectToHost(address, port);
+    else if (!host.trimmed().isEmpty())
+        TCP_CLNT->connectToHost(host.trimmed(), port); // looked up in the background
+}
+
+TTCP_Client::~TTCP_Client() {
+    // No events from the socket while this object is half destroyed.
+    TCP_CLNT->disconnect(this);
+    TCP_CLNT->abort();
+}
+
+bool TTCP_Client::CONNECTED() const {
+    return TCP_CLNT->state() == QAbstractSocket::ConnectedState;
+}
+
+bool TTCP_Client::TCPSEND(const QByteArray &BUF, int LEN) {
+    if (!CONNECTED())
+        return false;
+    return SEND_DIRECT(BUF, LEN);
+}
+
+bool TTCP_Client::SEND_DIRECT(const QByteArray &BUF, int LEN) {
+    const QByteArray bytes = FIRST(BUF, LEN);
+    if (bytes.isEmpty() || !TCP_CLNT->isOpen())
+        return false;
+    return TCP_CLNT->write(bytes) == bytes.size();
+}
+
+void TTCP_Client::DISCONNECT(bool FORCED) {
+    if (FORCED)
+        TCP_CLNT->abort();
+    else
+        TCP_CLNT->disconnectFromHost();
+}
+
+void TTCP_Client::ONCONNECT() {
+    CONNECTED_STATE = true;
+    SCANNING = false;
+    Q_EMIT CONNECTED_EVENT();
+}
+
+void TTCP_Client::ONDISCONNECT() {
+    CONNECTED_STATE = false;
+    framer.RESET();
+    Q_EMIT DISCONNECTED_EVENT();
+}
+
+void TTCP_Client::ONRECEIVE() {
+    const QList<QByteArray> messages = framer.FEED(TCP_CLNT->readAll());
+    QPointer<TTCP_Client> self(this);
+    Q_EMIT DATA_ARRIVED();
+    for (const QByteArray &message : messages) {
+        if (!self)
+            return;
+        RCVDATA = PADDED(message);
+        Q_EMIT RECEIVED(message);
+    }
+}
+
+// ---- server
+
+bool CHECK_PEER(const QString &ADDR) {
+    if (ADDR.isEmpty())
+        return false;
+    const QString clients = params::GET_PARAM(QStringLiteral("TCP_Clients"));
+    if (clients.isEmpty())
+        return false;
+    return params::SPLIT_VALUES(clients, QStringLiteral(";")).contains(ADDR);
+}
+
+TTCP_SERVER::TTCP_SERVER(int PORT, QObject *parent)
+    : QObject(parent), TCP_SERV(new QTcpServer(this)), RCVDATA(NEWBUF()) {
+    connect(TCP_SERV, &QTcpServer::newConnection, this, &TTCP_SERVER::TCPACCEPT);
+    SRV_CONNECTED_STATE = false;
+    CONNECTIONCOUNT = 0;
+    TCP_SERV->listen(QHostAddress::AnyIPv4, quint16(PORT));
+}
+
+TTCP_SERVER::~TTCP_SERVER() {
+    TCP_SERV->disconnect(this);
+    for (qsizetype i = CONNECTIONS.size() - 1; i >= 0; --i) {
+        if (CONNECTIONS[i].OWNER != this)
+            continue;
+        QTcpSocket *socket = CONNECTIONS[i].CONN;
+        CONNECTIONS.removeAt(i);
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+    if (CONNECTIONS.isEmpty())
+        SRV_CONNECTED_STATE = false;
+}
+
+bool TTCP_SERVER::LISTENING() const {
+    return TCP_SERV->isListening();
+}
+
+quint16 TTCP_SERVER::SERVERPORT() const {
+    return TCP_SERV->serverPort();
+}
+
+void TTCP_SERVER::TCPACCEPT() {
+    while (QTcpSocket *socket = TCP_SERV->nextPendingConnection()) {
+        if (!CHECK_PEER(DOTTED(socket->peerAddress()))) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        socket->setReadBufferSize(MAX_PENDING);
+        TTCPc slot;
+        slot.CONN = socket;
+        slot.HNDL = quint32(socket->socketDescriptor());
+        slot.OWNER = this;
+        CONNECTIONS.append(slot);
+        ++CONNECTIONCOUNT;
+        SRV_CONNECTED_STATE = true;
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { TCPDISCONNECT(socket); });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ONRECEIVE(socket); });
+    }
+}
+
+void TTCP_SERVER::TCPDISCONNECT(QTcpSocket *socket) {
+    for (qsizetype i = 0; i < CONNECTIONS.size(); ++i) {
+        if (CONNECTIONS[i].CONN != socket)
+            continue;
+        CONNECTIONS.removeAt(i);
+        socket->disconnect(this);
+        socket->disconnectFromHost();
+        socket->deleteLater();
+        if (--CONNECTIONCOUNT <= 0)
+            SRV_CONNECTED_STATE = false;
+        return;
+    }
+}
+
+void TTCP_SERVER::ONRECEIVE(QTcpSocket *socket) {
+    auto slot = std::find_if(CONNECTIONS.begin(), CONNECTIONS.end(),
+                             [socket](const TTCPc &c) { return c.CONN == socket; });
+    if (slot == CONNECTIONS.end()) {
+        socket->readAll();
+        return;
+    }
+    const QList<QByteArray> messages = slot->FRAMER.FEED(socket->readAll());
+    const bool failed = slot->FRAMER.FAILED();
+
+    QPointer<TTCP_SERVER> self(this);
+    QPointer<QTcpSocket> alive(socket);
+    Q_EMIT DATA_ARRIVED(socket);
+    for (const QByteArray &message : messages) {
+        if (!self || !alive)
+            return;
+        RCVDATA = PADDED(message);
+        Q_EMIT RECEIVED(socket, message);
+    }
+    // A length no message of this link can have: the peer is not speaking our protocol.
+    if (failed && self && alive) {
+        socket->abort();
+        TCPDISCONNECT(socket); // in case the socket had already left the connected state
+    }
+}
+
+void TTCP_SERVER::TCPSEND(const QByteArray &BUF, int LEN) {
+    if (!SRV_CONNECTED_STATE)
+        return;
+    const QByteArray bytes = FIRST(BUF, LEN);
+    if (bytes.isEmpty())
+        return;
+    // Copy: a write can never remove a slot, but stay independent of the table while sending.
+    const QList<TTCPc> table = CONNECTIONS;
+    for (const TTCPc &slot : table) {
+        if (slot.OWNER != this || slot.CONN->state() != QAbstractSocket::ConnectedState)
+            continue;
+        if (slot.CONN->bytesToWrite() > MAX_UNSENT)
+            continue; // this client stopped reading; skip it rather than queue without end
+        slot.CONN->write(bytes); // an error on one client leaves the others served
+    }
+}
+
+} // namespace ipconnect

@@ -1,0 +1,147 @@
+#pragma once
+// The TCP transport: byte-buffer integers, the controller client and the planetarium server.
+// Everything runs on the window thread, driven by QTcpSocket / QTcpServer signals.
+//
+// Each connection cuts whole messages out of its byte stream (framing::TFramer) and hands them
+// to the owner one by one through RECEIVED; DATA_ARRIVED fires once per read, before those,
+// even when the read completed no message (the owner lights its link indicator on it).
+//
+// Release a client or server with deleteLater(), never with delete from inside one of its own
+// signals.
+#include "links/framing.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace ipconnect {
+
+// Room of a message buffer, in bytes (indexes 0..128); a message uses its first 20 or 24.
+constexpr int BUFSIZE = 129;
+
+// A zeroed message buffer of BUFSIZE bytes.
+QByteArray NEWBUF();
+
+// Stores VAL in LEN bytes from index BASE, least significant byte first, as a 32-bit unsigned
+// number (negative values in two's complement; bytes past the fourth are 0). LEN <= 0 writes
+// nothing. Bytes that would fall outside BUF are not written.
+void WRITEBUF(QByteArray &BUF, qint32 BASE, qint32 LEN, qint32 VAL);
+
+// The little-endian number in the LEN bytes from index BASE (at least one byte), summed in
+// 32-bit unsigned arithmetic and read as signed: LEN 1..3 give the unsigned value, LEN 4 the
+// two's-complement value. Bytes outside BUF read as 0.
+qint32 READBUF(const QByteArray &BUF, qint32 BASE, qint32 LEN);
+
+// Largest number of received bytes a connection keeps waiting for the rest of a message, and
+// the socket's own read buffer, in bytes.
+constexpr int MAX_PENDING = 4096;
+
+// Messages queued for a planetarium client that does not read are limited to this many bytes;
+// further reports to that client are skipped until it catches up.
+constexpr qint64 MAX_UNSENT = 64 * 1024;
+
+// One outgoing connection: the link to the mount controller. The connection attempt starts in
+// the constructor and never blocks: an address is connected directly, a host name is resolved
+// in the background by the socket.
+class TTCP_Client : public QObject {
+    Q_OBJECT
+public:
+    TTCP_Client(const QString &HOST, int PORT, QObject *parent = nullptr);
+    ~TTCP_Client() override;
+
+    QTcpSocket *TCP_CLNT;         // the connection, owned by this client
+    bool CONNECTED_STATE = false; // set by the connect event, cleared by the disconnect event
+    QDateTime CONNECTTIME;        // when the connection attempt was started
+    bool SCANNING = false;        // cleared at creation and on every completed connection
+    QByteArray RCVDATA;           // BUFSIZE bytes: the last whole message received, zero-padded
+
+    QString HOST() const { return host; }
+    quint16 PORT() const { return port; }
+
+    // The socket reports connected.
+    bool CONNECTED() const;
+
+    // Sends the first LEN bytes of BUF when connected, otherwise drops them silently.
+    // Returns whether they were handed to the socket.
+    bool TCPSEND(const QByteArray &BUF, int LEN);
+
+    // The socket's own send, without the connected test (IO panel packets): bytes written while
+    // the connection is still being set up go out once it stands; on a closed socket they are
+    // dropped silently.
+    bool SEND_DIRECT(const QByteArray &BUF, int LEN);
+
+    // Closes the connection; forced drops unsent bytes at once.
+    void DISCONNECT(bool FORCED);
+
+Q_SIGNALS:
+    void CONNECTED_EVENT();
+    void DISCONNECTED_EVENT();
+    void DATA_ARRIVED();
+    void RECEIVED(const QByteArray &MESSAGE); // one whole 24-byte message
+
+private:
+    void ONCONNECT();
+    void ONDISCONNECT();
+    void ONRECEIVE();
+
+    QString host;
+    quint16 port;
+    framing::TFramer framer;
+};
+
+class TTCP_SERVER;
+
+// One accepted connection. HNDL is the socket's native handle when accepted (the socket gives
+// it up when it closes, so slots are found by CONN). FRAMER cuts that client's messages.
+struct TTCPc {
+    QTcpSocket *CONN = nullptr;
+    quint32 HNDL = 0;
+    TTCP_SERVER *OWNER = nullptr;
+    framing::TFramer FRAMER{20, framing::TBadLength::DISCONNECT, MAX_PENDING};
+};
+
+// Accepted connections in order of acceptance, and whether at least one is open.
+extern QList<TTCPc> CONNECTIONS;
+extern bool SRV_CONNECTED_STATE;
+
+// True when ADDR is, as exact text, one of the ";"-separated entries of the parameter
+// TCP_Clients. An empty or missing parameter refuses everybody.
+bool CHECK_PEER(const QString &ADDR);
+
+// The listening socket of the planetarium link, on all IPv4 interfaces ("0.0.0.0"). Clients
+// whose address CHECK_PEER refuses are dropped at once. A failure to listen is not reported.
+class TTCP_SERVER : public QObject {
+    Q_OBJECT
+public:
+    explicit TTCP_SERVER(int PORT, QObject *parent = nullptr);
+    // Drops and forgets this server's connections.
+    ~TTCP_SERVER() override;
+
+    QTcpServer *TCP_SERV;
+    QObject *TCPCONN = nullptr; // kept for form; nothing sets or reads it
+    int CONNECTIONCOUNT = 0;
+    QByteArray RCVDATA; // BUFSIZE bytes: the last whole message received, zero-padded
+
+    bool LISTENING() const;
+    quint16 SERVERPORT() const; // the port actually listened on (useful after port 0)
+
+    // Sends the first LEN bytes of BUF to every connected client of this server, in table
+    // order. A failure on one client does not stop the others.
+    void TCPSEND(const QByteArray &BUF, int LEN);
+
+Q_SIGNALS:
+    void DATA_ARRIVED(QTcpSocket *SOCKET);
+    void RECEIVED(QTcpSocket *SOCKET, const QByteArray &MESSAGE); // one whole message (4..128)
+
+private:
+    void TCPACCEPT();
+    void TCPDISCONNECT(QTcpSocket *socket);
+    void ONRECEIVE(QTcpSocket *socket);
+};
+
+} // namespace ipconnect
