@@ -1,0 +1,223 @@
+#include "stellarium_setup.h"
+
+#include "frame/platform.h"
+#include "frame/system_init.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSysInfo>
+
+namespace stellarium_setup {
+namespace {
+
+// A text file as lines without their line ends, and the line end it uses.
+struct TLines {
+    QList<QByteArray> lines;
+    QByteArray lineEnd;
+};
+
+QByteArray nativeLineEnd() {
+    return QSysInfo::kernelType() == QLatin1String("winnt") ? QByteArrayLiteral("\r\n")
+                                                            : QByteArrayLiteral("\n");
+}
+
+// Reads a whole file as lines; false when it cannot be read. A line end is LF or CR LF; a last
+// line without a line end is a line too, and an empty file has no lines.
+bool readLines(const QString &path, TLines &out) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+
+    const qsizetype firstEnd = data.indexOf('\n');
+    if (firstEnd < 0)
+        out.lineEnd = nativeLineEnd();
+    else
+        out.lineEnd = (firstEnd > 0 && data.at(firstEnd - 1) == '\r') ? QByteArrayLiteral("\r\n")
+                                                                      : QByteArrayLiteral("\n");
+    out.lines.clear();
+    if (data.isEmpty())
+        return true;
+    out.lines = data.split('\n');
+    if (data.endsWith('\n'))
+        out.lines.removeLast(); // the empty piece after the last line end
+    for (QByteArray &line : out.lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
+    return true;
+}
+
+// Writes the lines, each followed by lineEnd. The file is replaced only once everything has
+// been written, so a failed write leaves the old file as it was.
+bool writeLines(const QString &path, const QList<QByteArray> &lines, const QByteArray &lineEnd) {
+    QByteArray data;
+    for (const QByteArray &line : lines) {
+        data += line;
+        data += lineEnd;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(data) != data.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// "key = false" -> "key = true", "key=false" -> "key= true"; a line without "=" stays as it is.
+QByteArray setTrue(const QByteArray &line) {
+    const qsizetype eq = line.indexOf('=');
+    if (eq < 0)
+        return line;
+    return line.left(eq + 1) + " true";
+}
+
+QString pluginFolder(const QString &folder) {
+    return folder + QStringLiteral("modules") + platform::separator() +
+           QStringLiteral("TelescopeControl");
+}
+
+} // namespace
+
+TConfigRewrite REWRITE_CONFIG(const QList<QByteArray> &lines) {
+    TConfigRewrite result;
+    bool entryPending = false;  // a "[telescopes]" header was seen, its entry not yet written
+    bool pluginSection = false; // a "[plugins_load_at_startup]" header was seen
+    bool hadTelescopes = false; // the file has a "[telescopes]" line
+    for (const QByteArray &line : lines) {
+        if (line.contains("flag_telescope_name") || line.contains("flag_telescopes")) {
+            result.lines << setTrue(line);
+        } else if (line.contains("[telescopes]")) {
+            result.lines << line;
+            entryPending = true;
+            hadTelescopes = true;
+        } else if (entryPending) {
+            // The old entries of slot 1 go; the new one stands directly below the header.
+            if (line.startsWith('1'))
+                continue;
+            result.lines << QByteArray(ENTRY_SERVER) << line;
+            entryPending = false;
+        } else if (line.contains("[plugins_load_at_startup]")) {
+            result.lines << line;
+            pluginSection = true;
+            result.pluginSection = true;
+        } else if (pluginSection && line.contains("TelescopeControl")) {
+            result.lines << setTrue(line);
+        } else {
+            result.lines << line;
+        }
+    }
+    if (entryPending) {
+        // The section's old slot-1 lines ran to the end of the file.
+        result.lines << QByteArray(ENTRY_SERVER);
+    } else if (!hadTelescopes) {
+        result.lines << QByteArray() << QByteArrayLiteral("[telescopes]")
+                     << QByteArray(ENTRY_CONTROLLER);
+    }
+    return result;
+}
+
+QByteArray VERSION_TEXT(const QList<QByteArray> &lines) {
+    for (const QByteArray &line : lines) {
+        if (!line.contains("version"))
+            continue;
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0)
+            return {}; // no value on the version line
+        QByteArray value = line.mid(colon + 1, 255).trimmed();
+        // A quoted value ends at its closing quote, whatever follows it on the line.
+        if (value.startsWith('"')) {
+            const qsizetype close = value.indexOf('"', 1);
+            if (close > 0)
+                return value.left(close + 1);
+        }
+        // Otherwise drop the separator that follows the value; a last member has none.
+        if (value.endsWith(','))
+            value.chop(1);
+        return value.trimmed();
+    }
+    return {};
+}
+
+QList<QByteArray> STAMP_TEMPLATE(const QList<QByteArray> &lines, const QByteArray &version) {
+    QList<QByteArray> out;
+    out.reserve(lines.size());
+    for (const QByteArray &line : lines)
+        out << (line.contains("version") ? line + version : line);
+    return out;
+}
+
+bool SETUP_CONFIG(const QString &folder) {
+    const QString config = folder + QStringLiteral("config.ini");
+    const QString backup = folder + QStringLiteral("config.org");
+    // The backup marks the rewrite as done for this user; it is never repeated.
+    if (!QFileInfo::exists(config) || QFileInfo::exists(backup))
+        return false;
+    if (!platform::copyFile(config, backup))
+        return false; // no backup, no rewrite
+
+    TLines source;
+    if (!readLines(backup, source)) {
+        QFile::remove(backup); // nothing was changed: let the next start try again
+        return false;
+    }
+    const TConfigRewrite rewritten = REWRITE_CONFIG(source.lines);
+    if (rewritten.pluginSection) {
+        QDir().mkdir(folder + QStringLiteral("modules"));
+        QDir().mkdir(pluginFolder(folder));
+    }
+    if (!writeLines(config, rewritten.lines, source.lineEnd)) {
+        QFile::remove(backup); // "config.ini" is unchanged: let the next start try again
+        return false;
+    }
+    return true;
+}
+
+bool SETUP_TELESCOPES(const QString &folder, const QString &templatePath) {
+    const QString plugin = pluginFolder(folder) + platform::separator();
+    TLines models;
+    if (!QFileInfo(plugin + QStringLiteral("device_models.json")).isFile() ||
+        !readLines(plugin + QStringLiteral("device_models.json"), models))
+        return false;
+    // Without a version the list would not be valid JSON and the plug-in would drop it: the
+    // list the user has stays.
+    const QByteArray version = VERSION_TEXT(models.lines);
+    if (version.isEmpty())
+        return false;
+
+    TLines templ;
+    if (!readLines(templatePath, templ))
+        return false;
+    return writeLines(plugin + QStringLiteral("telescopes.json"),
+                      STAMP_TEMPLATE(templ.lines, version), templ.lineEnd);
+}
+
+void SETUP_STELARIUM(const QString &folder, const QString &templatePath) {
+    // An empty folder would put every file name relative to the working folder.
+    if (folder.isEmpty())
+        return;
+    // The steps are independent, and no failure may stop the program's start.
+    try {
+        SETUP_CONFIG(folder);
+    } catch (...) {
+    }
+    try {
+        SETUP_TELESCOPES(folder, templatePath);
+    } catch (...) {
+    }
+}
+
+void SETUP_STELARIUM() {
+    try {
+        SETUP_STELARIUM(platform::planetariumFolder(),
+                        system_init::EXTEND_PATH(QStringLiteral("telescopes.json")));
+    } catch (...) {
+    }
+}
+
+} // namespace stellarium_setup

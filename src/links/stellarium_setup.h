@@ -1,0 +1,69 @@
+#pragma once
+// Preparation of the planetarium's own configuration at program start, so that its
+// telescope-control plug-in is loaded, shows telescopes and reaches this console over TCP.
+//
+// Two independent steps:
+//  1. once per user: back up "config.ini" to "config.org" and rewrite "config.ini" (telescope
+//     flags on, plug-in loaded at start-up, telescope slot 1 on this computer);
+//  2. at every start: replace the plug-in's telescope list by the program's template, stamped
+//     with the plug-in's version read from its device-model file.
+//
+// Nothing here reports a failure to the operator: a missing planetarium folder or file skips
+// the step concerned, and a failed read or write abandons it and leaves the planetarium's files
+// as they were.
+//
+// Files are handled as bytes, line by line: each line's content is kept exactly (no encoding
+// conversion) and every written line ends with the line end that the file being read uses
+// (CR LF or LF); a file without any line end gets the system's own (CR LF on Windows, LF
+// elsewhere), which is what the planetarium itself writes there.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace stellarium_setup {
+
+// Entry for telescope slot 1 under an existing "[telescopes]" header: the console's planetarium
+// server (port 10001). 81 characters.
+inline constexpr char ENTRY_SERVER[] =
+    "1                                   = Vantor Telescope:TCP:127.0.0.1:10001:500000";
+// Entry written in a "[telescopes]" section appended to a file that has none (port 10000, the
+// controller's default port). 81 characters.
+inline constexpr char ENTRY_CONTROLLER[] =
+    "1                                   = Vantor Telescope:TCP:127.0.0.1:10000:500000";
+
+// Result of rewriting the lines of "config.ini".
+struct TConfigRewrite {
+    QList<QByteArray> lines;
+    // A "[plugins_load_at_startup]" header was taken: the plug-in's folders are to be created.
+    bool pluginSection = false;
+};
+
+// The rewrite of step 1 on plain lines (without line ends). Flag lines and the plug-in's
+// load line get " true" after their first "="; the old slot-1 lines below "[telescopes]" are
+// replaced by ENTRY_SERVER; a file without that header gets an empty line, the header and
+// ENTRY_CONTROLLER at its end.
+TConfigRewrite REWRITE_CONFIG(const QList<QByteArray> &lines);
+
+// The version text of a device-model file's lines: the value after the first ":" of the first
+// line that contains "version", without the separator that follows it ("0.4.1" with its quotes
+// for a line  "version": "0.4.1",  ). Empty when no line holds a version.
+QByteArray VERSION_TEXT(const QList<QByteArray> &lines);
+
+// The template's lines with the version text appended to each line that contains "version".
+QList<QByteArray> STAMP_TEMPLATE(const QList<QByteArray> &lines, const QByteArray &version);
+
+// Step 1 in the planetarium folder (ending with its separator). True when "config.ini" was
+// rewritten.
+bool SETUP_CONFIG(const QString &folder);
+
+// Step 2: the telescope list from the template file. True when the list was written.
+bool SETUP_TELESCOPES(const QString &folder, const QString &templatePath);
+
+// Both steps for the given planetarium folder and template. Never throws.
+void SETUP_STELARIUM(const QString &folder, const QString &templatePath);
+
+// Both steps for the user's planetarium folder and the template "telescopes.json" of the
+// program folder; the last step of the start-up routine. Never throws.
+void SETUP_STELARIUM();
+
+} // namespace stellarium_setup
