@@ -58,6 +58,7 @@ QString EXTEND_PATH(const QString &VALUE) {
 }
 
 void GET_CMD_PARAMS(const QStringList &ARGS) {
+    CMD_PARAMS.clear();
     for (const QString &arg : ARGS) {
         if (arg.size() < 2 || (arg[0] != u'-' && arg[0] != u'/'))
             continue;
@@ -97,7 +98,7 @@ void GET_CONF(const QStringList &ARGS) {
         if (home.isEmpty())
             home = QDir::toNativeSeparators(QDir::homePath());
         folder = withSeparator(home) + DOC_FOLDER;
-        QDir().mkdir(folder);
+        QDir().mkpath(folder);
         folder += platform::separator();
     }
     CONFIGFILE = name;
@@ -115,7 +116,8 @@ void GET_CONF(const QStringList &ARGS) {
     docs = withSeparator(docs);
     if (!docs.endsWith(DOC_FOLDER + platform::separator(), Qt::CaseInsensitive))
         docs += DOC_FOLDER + platform::separator();
-    QDir().mkdir(docs);
+    // The whole path: a fresh Linux home may have no documents folder yet.
+    QDir().mkpath(docs);
     DOCPATH = docs;
 }
 

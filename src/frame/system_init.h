@@ -38,7 +38,8 @@ QString GET_EXEPATH();
 // A bare file name is looked up in the program folder; a name with a separator is unchanged.
 QString EXTEND_PATH(const QString &VALUE);
 
-// Parses the command-line arguments (without the program path) into CMD_PARAMS.
+// Parses the command-line arguments (without the program path) into CMD_PARAMS, replacing
+// what an earlier call found.
 void GET_CMD_PARAMS(const QStringList &ARGS);
 // Same, for the running application's own arguments.
 void GET_CMD_PARAMS();

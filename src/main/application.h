@@ -1,0 +1,53 @@
+#pragma once
+// The application object: the general error report, and the program's windows created once at
+// start in their fixed order.
+#include <QApplication>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class TMain_View;
+class Tparam_view;
+class TF_list;
+class TF_presel_add;
+class TF_preselect;
+class TF_Manual;
+class TFScope;
+class TIO_Control;
+class TF_Emergency;
+
+class Application : public QApplication {
+    Q_OBJECT
+public:
+    Application(int &argc, char **argv);
+
+    // An exception that leaves an event handler is reported and the program goes on.
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    // Shows an error text in a message box (or hands it to ERROR_REPORTER when set).
+    static void REPORT_ERROR(const QString &text);
+    // Replaces the message box, for tests; empty restores it.
+    static std::function<void(const QString &)> ERROR_REPORTER;
+};
+
+// The program's windows, owned for the whole run; destroyed in reverse order of creation.
+struct TApp_Windows {
+    std::unique_ptr<TMain_View> Main_View;
+    std::unique_ptr<Tparam_view> param_view;
+    std::unique_ptr<TF_list> F_list;
+    std::unique_ptr<TF_presel_add> F_presel_add;
+    std::unique_ptr<TF_preselect> F_preselect;
+    std::unique_ptr<TF_Manual> F_Manual;
+    std::unique_ptr<TFScope> FScope;
+    std::unique_ptr<TIO_Control> IO_Control;
+    std::unique_ptr<TF_Emergency> F_Emergency;
+
+    TApp_Windows();
+    ~TApp_Windows();
+    TApp_Windows(TApp_Windows &&) noexcept;
+};
+
+// Creates the nine windows, the main window first (its creation runs the start-up routine, so
+// every later window sees the loaded parameters).
+TApp_Windows CREATE_WINDOWS();
