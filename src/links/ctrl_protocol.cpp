@@ -1,0 +1,574 @@
+#include "links/ctrl_protocol.h"
+
+#include "sky/convert.h"
+
+#include <QCryptographicHash>
+#include <QStringList>
+
+#include <cmath>
+
+namespace ctrl_protocol {
+
+namespace {
+
+constexpr double WIRE_CIRCLE = 4294967296.0; // 2^32 steps = 360 degrees
+
+// Longest line a peer may build up before it is thrown away, and the largest transfer text
+// the digest may cover, in bytes. A conforming controller sends short lines; these bounds
+// only keep a faulty peer from growing the console's memory.
+constexpr int MAX_LINE_BYTES = 64 * 1024;
+constexpr int MAX_TRANSFER_BYTES = 1024 * 1024;
+
+QByteArray message(int length, int type) {
+    QByteArray msg(length, '\0');
+    PUT16(msg, 0, quint16(length));
+    PUT16(msg, 2, quint16(type));
+    return msg;
+}
+
+QByteArray nonZeroBytes(const QByteArray &msg, int from, int to) {
+    QByteArray text;
+    for (int i = from; i <= to && i < msg.size(); ++i)
+        if (msg[i] != '\0')
+            text.append(msg[i]);
+    return text;
+}
+
+// Line feeds, carriage returns and zero characters would cut a line or a packet.
+QString oneLine(QString text) {
+    for (QChar &c : text)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0))
+            c = QLatin1Char(' ');
+    return text;
+}
+
+} // namespace
+
+QString CTRL_STATE_TEXT(qint32 state) {
+    const QStringList texts = CTRL_STATE_TEXTS.split(QLatin1Char(';'));
+    if (state < 0 || state >= texts.size())
+        return QString();
+    return texts[state];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Angle encoding
+
+qint32 ANGLE_TO_WIRE(double arcsec) {
+    if (!std::isfinite(arcsec))
+        return 0;
+    // Divide first, then scale, as the console always did; nearbyint rounds ties to even in
+    // the default rounding mode. fmod is exact, so the low 32 bits survive any magnitude.
+    double steps = std::nearbyint(arcsec / 1296000.0 * WIRE_CIRCLE);
+    steps = std::fmod(steps, WIRE_CIRCLE);
+    if (steps < 0)
+        steps += WIRE_CIRCLE;
+    return qint32(quint32(quint64(steps)));
+}
+
+double WIRE_TO_ANGLE_F32(qint32 raw) {
+    // Every step in single precision: the console's received angles carry about seven digits.
+    volatile float value = float(raw);
+    value = value * (1.0f / 4294967296.0f);
+    value = value * 1296000.0f;
+    return double(value);
+}
+
+double WIRE_TO_ANGLE(qint32 raw) {
+    return double(raw) / WIRE_CIRCLE * 1296000.0;
+}
+
+double WIRE_TO_RA_F32(qint32 raw) {
+    return convert::RANGELOOP(WIRE_TO_ANGLE_F32(raw), 0, 1296000);
+}
+
+quint16 GET16(const QByteArray &msg, int base) {
+    quint16 value = 0;
+    for (int i = 1; i >= 0; --i) {
+        const int index = base + i;
+        value = quint16(value << 8);
+        if (index >= 0 && index < msg.size())
+            value |= quint8(msg[index]);
+    }
+    return value;
+}
+
+qint32 GET32(const QByteArray &msg, int base) {
+    quint32 value = 0;
+    for (int i = 3; i >= 0; --i) {
+        const int index = base + i;
+        value <<= 8;
+        if (index >= 0 && index < msg.size())
+            value |= quint8(msg[index]);
+    }
+    return qint32(value);
+}
+
+void PUT16(QByteArray &msg, int base, quint16 value) {
+    for (int i = 0; i < 2; ++i)
+        if (base + i >= 0 && base + i < msg.size())
+            msg[base + i] = char((value >> (8 * i)) & 0xFF);
+}
+
+void PUT32(QByteArray &msg, int base, qint32 value) {
+    const quint32 bits = quint32(value);
+    for (int i = 0; i < 4; ++i)
+        if (base + i >= 0 && base + i < msg.size())
+            msg[base + i] = char((bits >> (8 * i)) & 0xFF);
+}
+
+int MSG_LENGTH(const QByteArray &msg) {
+    return msg.size() < 4 ? -1 : GET16(msg, 0);
+}
+
+int MSG_TYPE(const QByteArray &msg) {
+    return msg.size() < 4 ? -1 : GET16(msg, 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Console -> controller
+
+QByteArray ENCODE_GOTO(double ra, double dec) {
+    QByteArray msg = message(CONSOLE_MSG_LEN, MT_POSITION);
+    PUT32(msg, 12, ANGLE_TO_WIRE(ra));
+    PUT32(msg, 16, ANGLE_TO_WIRE(dec));
+    return msg;
+}
+
+QByteArray ENCODE_BUTTONS(quint16 buttons, quint16 speed) {
+    QByteArray msg = message(CONSOLE_MSG_LEN, MT_BUTTONS);
+    PUT16(msg, 4, buttons);
+    PUT16(msg, 6, speed);
+    return msg;
+}
+
+QByteArray ENCODE_CALIBRATE(double ra, double dec) {
+    QByteArray msg = ENCODE_BUTTONS(4096 /* BCAL */, 0);
+    PUT32(msg, 12, ANGLE_TO_WIRE(ra));
+    PUT32(msg, 16, ANGLE_TO_WIRE(dec));
+    return msg;
+}
+
+QByteArray ENCODE_IO_DIRECTION(quint16 block, quint16 mask) {
+    QByteArray msg = message(CONSOLE_MSG_LEN, MT_IO);
+    PUT16(msg, 4, block);
+    PUT16(msg, 6, mask);
+    return msg;
+}
+
+QByteArray ENCODE_IO_SET(quint16 block, quint16 bits) {
+    QByteArray msg = message(CONSOLE_MSG_LEN, MT_IO);
+    PUT16(msg, 4, IO_SET);
+    PUT16(msg, 6, block);
+    PUT16(msg, 8, bits);
+    return msg;
+}
+
+QByteArray ENCODE_EMERGENCY(bool stop) {
+    QByteArray msg = message(CONSOLE_MSG_LEN, MT_IO);
+    PUT16(msg, 4, IO_EMERGENCY);
+    PUT16(msg, 6, stop ? 1 : 0);
+    return msg;
+}
+
+QByteArray ENCODE_CALIBRATE_REF() {
+    QByteArray msg = message(CONSOLE_MSG_LEN, MT_IO);
+    PUT16(msg, 4, IO_CALIBRATE);
+    return msg;
+}
+
+QByteArray ENCODE_PARAM_REQUEST() {
+    QByteArray msg = message(CONSOLE_MSG_LEN, MT_PARAM);
+    PUT16(msg, 4, PARAM_REQUEST);
+    return msg;
+}
+
+QByteArray ENCODE_PARAM_END() {
+    QByteArray msg = message(CONSOLE_MSG_LEN, MT_PARAM);
+    PUT16(msg, 4, PARAM_END);
+    return msg;
+}
+
+QList<QByteArray> CONSOLE_TEXT_PACKETS(const QByteArray &text) {
+    QList<QByteArray> packets;
+    QByteArray packet = message(CONSOLE_MSG_LEN, MT_PARAM);
+    PUT16(packet, 4, PARAM_TEXT);
+    int fill = 6;
+    for (char c : text) {
+        packet[fill++] = c;
+        if (fill == 20) { // byte 19 filled: out it goes
+            packets.append(packet);
+            packet.fill('\0', CONSOLE_MSG_LEN);
+            PUT16(packet, 0, CONSOLE_MSG_LEN);
+            PUT16(packet, 2, MT_PARAM);
+            PUT16(packet, 4, PARAM_TEXT);
+            fill = 6;
+        }
+    }
+    packets.append(packet); // the rest, zero after the text (no text at all when 14 divides)
+    return packets;
+}
+
+TConsoleMsg DECODE_CONSOLE(const QByteArray &msg) {
+    TConsoleMsg out;
+    if (msg.size() != CONSOLE_MSG_LEN || MSG_LENGTH(msg) != CONSOLE_MSG_LEN)
+        return out;
+    out.TYPE = MSG_TYPE(msg);
+    out.KIND = TConsoleMsg::Kind::UNKNOWN;
+    const quint16 code = GET16(msg, 4);
+    switch (out.TYPE) {
+    case MT_POSITION:
+        out.KIND = TConsoleMsg::Kind::GOTO;
+        out.RA_RAW = GET32(msg, 12);
+        out.DE_RAW = GET32(msg, 16);
+        break;
+    case MT_BUTTONS:
+        out.KIND = TConsoleMsg::Kind::BUTTONS;
+        out.BUTTONS = code;
+        out.SPEED = GET16(msg, 6);
+        out.RA_RAW = GET32(msg, 12);
+        out.DE_RAW = GET32(msg, 16);
+        break;
+    case MT_IO:
+        if (code == IO_SET) {
+            out.KIND = TConsoleMsg::Kind::IO_SET;
+            out.BLOCK = GET16(msg, 6);
+            out.BITS = GET16(msg, 8);
+        } else if (code == IO_EMERGENCY) {
+            out.KIND = TConsoleMsg::Kind::EMERGENCY;
+            out.VALUE = GET16(msg, 6);
+        } else if (code == IO_CALIBRATE) {
+            out.KIND = TConsoleMsg::Kind::CALIBRATE_REF;
+        } else if (code != 0) {
+            out.KIND = TConsoleMsg::Kind::IO_DIRECTION;
+            out.BLOCK = code;
+            out.BITS = GET16(msg, 6);
+        }
+        break;
+    case MT_PARAM:
+        if (code == PARAM_REQUEST) {
+            out.KIND = TConsoleMsg::Kind::PARAM_REQUEST;
+        } else if (code == PARAM_TEXT) {
+            out.KIND = TConsoleMsg::Kind::PARAM_TEXT;
+            out.TEXT = nonZeroBytes(msg, 6, 19);
+        } else if (code == PARAM_END) {
+            out.KIND = TConsoleMsg::Kind::PARAM_END;
+        }
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Controller -> console
+
+QByteArray ENCODE_POSITION(double lst, double ra, double dec, qint32 state) {
+    QByteArray msg = message(CTRL_MSG_LEN, MT_POSITION);
+    PUT32(msg, 8, ANGLE_TO_WIRE(lst));
+    PUT32(msg, 12, ANGLE_TO_WIRE(ra));
+    PUT32(msg, 16, ANGLE_TO_WIRE(dec));
+    PUT32(msg, 20, state);
+    return msg;
+}
+
+QByteArray ENCODE_ALERT(quint8 flags, quint8 value, quint16 extCode, double ra, double dec) {
+    QByteArray msg = message(CTRL_MSG_LEN, MT_ALERT);
+    msg[4] = char(flags);
+    msg[5] = char(value);
+    PUT16(msg, 6, extCode);
+    PUT32(msg, 12, ANGLE_TO_WIRE(ra));
+    PUT32(msg, 16, ANGLE_TO_WIRE(dec));
+    return msg;
+}
+
+QByteArray ENCODE_IO_REPORT(quint16 block, quint16 bits) {
+    QByteArray msg = message(CTRL_MSG_LEN, MT_IO);
+    PUT16(msg, 4, IO_REPORT);
+    PUT16(msg, 6, block);
+    PUT16(msg, 8, bits);
+    return msg;
+}
+
+QByteArray ENCODE_EMERGENCY_STATE(quint16 value) {
+    QByteArray msg = message(CTRL_MSG_LEN, MT_IO);
+    PUT16(msg, 4, IO_EMERGENCY_STATE);
+    PUT16(msg, 6, value);
+    return msg;
+}
+
+QList<QByteArray> CTRL_TEXT_PACKETS(const QByteArray &line) {
+    QByteArray text;
+    text.reserve(line.size() + 1);
+    for (char c : line)
+        if (c != '\0') // a zero byte would read as padding
+            text.append(c);
+    if (!text.endsWith('\n'))
+        text.append('\n');
+    QList<QByteArray> packets;
+    for (int from = 0; from < text.size(); from += CTRL_TEXT_CHARS) {
+        QByteArray packet = message(CTRL_MSG_LEN, MT_PARAM);
+        const QByteArray chunk = text.mid(from, CTRL_TEXT_CHARS);
+        packet.replace(4, int(chunk.size()), chunk);
+        packets.append(packet);
+    }
+    return packets;
+}
+
+QByteArray ENCODE_CTRL_PARAM_END() {
+    return message(CTRL_MSG_LEN, MT_PARAM);
+}
+
+double TPosition::LST_RANGED() const {
+    return convert::RANGELOOP(LST, 0, 1296000);
+}
+
+double TPosition::RA_RANGED() const {
+    return convert::RANGELOOP(RA, 0, 1296000);
+}
+
+TCtrlMsg DECODE_CTRL(const QByteArray &msg) {
+    TCtrlMsg out;
+    if (msg.size() != CTRL_MSG_LEN || MSG_LENGTH(msg) != CTRL_MSG_LEN)
+        return out;
+    out.TYPE = MSG_TYPE(msg);
+    out.KIND = TCtrlMsg::Kind::UNKNOWN;
+    switch (out.TYPE) {
+    case MT_POSITION:
+        out.KIND = TCtrlMsg::Kind::POSITION;
+        out.POS.LST = WIRE_TO_ANGLE_F32(GET32(msg, 8));
+        out.POS.RA = WIRE_TO_ANGLE_F32(GET32(msg, 12));
+        out.POS.DE = WIRE_TO_ANGLE(GET32(msg, 16));
+        out.POS.STATE = GET32(msg, 20);
+        break;
+    case MT_ALERT:
+        out.KIND = TCtrlMsg::Kind::ALERT;
+        out.ALERT.FLAGS = quint8(msg[4]);
+        out.ALERT.VALUE = quint8(msg[5]);
+        out.ALERT.EXT = GET16(msg, 6);
+        out.ALERT.RA = WIRE_TO_RA_F32(GET32(msg, 12));
+        out.ALERT.DE = WIRE_TO_ANGLE_F32(GET32(msg, 16));
+        break;
+    case MT_IO: {
+        const quint16 code = GET16(msg, 4);
+        if (code == IO_REPORT) {
+            out.KIND = TCtrlMsg::Kind::IO_REPORT;
+            out.BLOCK = GET16(msg, 6);
+            out.BITS = GET16(msg, 8);
+        } else if (code == IO_EMERGENCY_STATE) {
+            out.KIND = TCtrlMsg::Kind::EMERGENCY_STATE;
+            out.VALUE = GET16(msg, 6);
+        }
+        break;
+    }
+    case MT_PARAM:
+        if (msg[4] != '\0') {
+            out.KIND = TCtrlMsg::Kind::PARAM_TEXT;
+            out.TEXT = nonZeroBytes(msg, 4, 23);
+        } else {
+            out.KIND = TCtrlMsg::Kind::PARAM_END;
+        }
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text lines of the parameter exchange
+
+QString TRIM(const QString &text) {
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text[from].unicode() <= 0x20)
+        ++from;
+    while (to > from && text[to - 1].unicode() <= 0x20)
+        --to;
+    return text.mid(from, to - from);
+}
+
+QString MD5_HEX(const QByteArray &text) {
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
+}
+
+QByteArray DIGEST_LINE(const QByteArray &text) {
+    return MD5_HEX(text).toLatin1() + '\n';
+}
+
+TReceivedValue RECEIVED_VALUE(const QString &value) {
+    TReceivedValue out;
+    out.VALUE = value;
+    if (value == QLatin1String("True") || value == QLatin1String("False")) {
+        out.SOURCE = QStringLiteral("False;True");
+        out.POS_VAL = QStringLiteral("No;Yes");
+        out.VALUE = value == QLatin1String("True") ? QStringLiteral("Yes") : QStringLiteral("No");
+    } else if (value == QLatin1String("Yes") || value == QLatin1String("No")) {
+        out.SOURCE = QStringLiteral("No;Yes");
+        out.POS_VAL = QStringLiteral("No;Yes");
+    } else if (value == QLatin1String("On") || value == QLatin1String("Off")) {
+        out.SOURCE = QStringLiteral("Off;On");
+        out.POS_VAL = QStringLiteral("Off;On");
+    }
+    if (value.startsWith(QLatin1Char('"'))) {
+        QString inner = value.size() >= 2 ? value.mid(1, value.size() - 2) : QString();
+        inner.replace(QLatin1String("\\'"), QLatin1String("'"));
+        inner.replace(QLatin1String("\\\""), QLatin1String("\""));
+        out.VALUE = inner;
+    }
+    return out;
+}
+
+bool SPLIT_PARAM_LINE(const QString &line, QString &name, QString &value) {
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq < 0)
+        return false;
+    name = TRIM(line.left(eq));
+    value = TRIM(line.mid(eq + 1));
+    return true;
+}
+
+QString QUOTE_VALUE(const QString &value) {
+    const bool angle = value.contains(QLatin1Char('d')) && value.contains(QLatin1Char('\'')) &&
+                       value.contains(QLatin1Char('"'));
+    if (!angle && !value.contains(QLatin1Char(';')))
+        return value;
+    QString quoted;
+    quoted.reserve(value.size() + 4);
+    quoted.append(QLatin1Char('"'));
+    for (QChar c : value) {
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
+            quoted.append(QLatin1Char('\\'));
+        quoted.append(c);
+    }
+    quoted.append(QLatin1Char('"'));
+    return quoted;
+}
+
+QString SENT_VALUE(const QString &value, const QString &source) {
+    QString out = value;
+    const params::VALUE_LIST words = params::SPLIT_VALUES(source, QStringLiteral(";"));
+    // An empty word is treated as missing: sending it would erase the controller's setting.
+    if (value == QLatin1String("Yes") && words.size() > 1 && !words[1].isEmpty())
+        out = words[1];
+    else if (value == QLatin1String("No") && !words.isEmpty() && !words[0].isEmpty())
+        out = words[0];
+    return QUOTE_VALUE(out);
+}
+
+QByteArray PARAM_LINE(const QString &name, const QString &value) {
+    return (oneLine(name) + QLatin1String(" = ") + oneLine(value)).toUtf8() + '\n';
+}
+
+QByteArray CONSOLE_SECTION_LINE(const QString &section) {
+    return (QLatin1String("#[") + oneLine(section) + QLatin1Char(']')).toUtf8() + '\n';
+}
+
+QByteArray CTRL_SECTION_LINE(const QString &section) {
+    return (QLatin1Char('[') + oneLine(section) + QLatin1Char(']')).toUtf8() + '\n';
+}
+
+// ---------------------------------------------------------------------------------------------
+// The console's exchange
+
+TReceiveResult RECEIVE_PARAM_PACKET(TParamExchange &state, const QByteArray &packet,
+                                    params::PARAM_LIST_T &table, int &count) {
+    const TCtrlMsg msg = DECODE_CTRL(packet);
+    if (msg.KIND == TCtrlMsg::Kind::PARAM_TEXT) {
+        state.DATASTR.append(msg.TEXT);
+        if (state.DATASTR.size() > MAX_LINE_BYTES) // a line that never ends
+            state.DATASTR.clear();
+        if (state.DATASTR.isEmpty() || !state.DATASTR.endsWith('\n'))
+            return TReceiveResult::NONE;
+        if (state.MD5_STR.size() + state.DATASTR.size() > MAX_TRANSFER_BYTES)
+            state.MD5_STR.clear(); // the digest cannot match any more: the set is fetched again
+        state.MD5_STR.append(state.DATASTR);
+        state.LAST_LEN = int(state.DATASTR.size());
+        QByteArray line = state.DATASTR;
+        if (line.startsWith('\n'))
+            line.remove(0, 1);
+        if (line.isEmpty()) {
+            state.DATASTR.clear();
+            return TReceiveResult::NONE;
+        }
+        const QString text = QString::fromUtf8(line);
+        QString name;
+        QString value;
+        if (text.startsWith(QLatin1Char('['))) {
+            const QString trimmed = TRIM(text);
+            state.SECTION = trimmed.mid(1, qMax<qsizetype>(trimmed.size() - 2, 0));
+            state.DATASTR.clear();
+        } else if (SPLIT_PARAM_LINE(text, name, value)) {
+            const TReceivedValue received = RECEIVED_VALUE(value);
+            params::PARAM_REMOTE_ADD(table, count, name, received.VALUE, state.SECTION,
+                                     received.POS_VAL, QString(), received.SOURCE);
+            state.DATASTR.clear();
+        }
+        // Any other line (the digest) stays in DATASTR.
+        return TReceiveResult::NONE;
+    }
+    if (msg.KIND != TCtrlMsg::Kind::PARAM_END)
+        return TReceiveResult::NONE;
+
+    TReceiveResult result;
+    if (state.MD5_STR.isEmpty()) {
+        result = TReceiveResult::SEND_AGAIN;
+    } else {
+        const int total = int(state.MD5_STR.size());
+        const int last = qBound(0, state.LAST_LEN, total);
+        state.REMOTE_HASH = QString::fromUtf8(state.MD5_STR.mid(total - last, qMax(last - 1, 0)));
+        state.MD5_STR.truncate(total - last);
+        result = MD5_HEX(state.MD5_STR) == state.REMOTE_HASH ? TReceiveResult::DIGEST_OK
+                                                             : TReceiveResult::DIGEST_WRONG;
+    }
+    state.SECTION.clear();
+    state.MD5_STR.clear();
+    state.DATASTR.clear();
+    return result;
+}
+
+void BEGIN_SEND(TParamExchange &state) {
+    state.SEND_MODIFIED = false;
+    state.SEND_COUNT = 0;
+    state.MD5_STR.clear();
+}
+
+TSendStep SEND_STEP(TParamExchange &state, const params::PARAM_LIST_T &table) {
+    TSendStep step;
+    const int size = int(table.size());
+    state.SEND_COUNT = qBound(0, state.SEND_COUNT, size);
+    while (state.SEND_COUNT < size && !table[state.SEND_COUNT].MODIFIED)
+        ++state.SEND_COUNT;
+    if (state.SEND_COUNT < size) {
+        const params::param_t &entry = table[state.SEND_COUNT];
+        state.SEND_MODIFIED = true;
+        QByteArray line;
+        if (entry.SECTION != state.SECTION) {
+            state.SECTION = entry.SECTION;
+            line = CONSOLE_SECTION_LINE(entry.SECTION);
+            step.SECTION_LINE = true;
+        } else {
+            line = PARAM_LINE(entry.NAME, SENT_VALUE(entry.VALUE, entry.SOURCE));
+            ++state.SEND_COUNT;
+        }
+        state.MD5_STR.append(line);
+        step.PACKETS = CONSOLE_TEXT_PACKETS(line);
+        step.LINE_PACKETS = int(step.PACKETS.size());
+        return step;
+    }
+    if (state.SEND_MODIFIED) {
+        const QByteArray digest = DIGEST_LINE(state.MD5_STR);
+        state.MD5_STR.clear();
+        step.PACKETS = CONSOLE_TEXT_PACKETS(digest);
+        step.LINE_PACKETS = int(step.PACKETS.size());
+        step.PACKETS.append(ENCODE_PARAM_END());
+        step.END = true;
+    }
+    step.DONE = true;
+    state.SECTION.clear();
+    state.DATASTR.clear();
+    return step;
+}
+
+} // namespace ctrl_protocol
