@@ -1,0 +1,145 @@
+// Cutting whole messages out of a TCP byte stream: split messages, several per read, bad
+// length fields under both policies, and the bound on pending bytes.
+#include "links/framing.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using framing::TBadLength;
+using framing::TFramer;
+
+namespace {
+
+// A message of `size` bytes whose length field says `len`; byte 4 carries a tag to tell
+// messages apart.
+QByteArray msg(int len, char tag, int size = -1) {
+    if (size < 0)
+        size = len;
+    QByteArray b(size, '\0');
+    b[0] = char(len & 0xff);
+    if (size > 1)
+        b[1] = char((len >> 8) & 0xff);
+    if (size > 4)
+        b[4] = tag;
+    return b;
+}
+
+struct Read {
+    QByteArray bytes;
+    std::string tags; // tags of the messages this read completes, in order
+};
+
+struct Case {
+    const char *name;
+    int expected;
+    TBadLength policy;
+    std::vector<Read> reads;
+    bool failed = false;
+};
+
+const QByteArray A24 = msg(24, 'a'), B24 = msg(24, 'b'), C24 = msg(24, 'c');
+const QByteArray A20 = msg(20, 'a'), B20 = msg(20, 'b'), C20 = msg(20, 'c');
+
+const std::vector<Case> cases = {
+    {"controller whole", 24, TBadLength::DROP, {{A24, "a"}}},
+    {"controller in three pieces",
+     24,
+     TBadLength::DROP,
+     {{A24.left(1), ""}, {A24.mid(1, 10), ""}, {A24.mid(11), "a"}}},
+    {"controller three in one read", 24, TBadLength::DROP, {{A24 + B24 + C24, "abc"}}},
+    {"controller straddling reads",
+     24,
+     TBadLength::DROP,
+     {{A24 + B24.left(12), "a"}, {B24.mid(12) + C24.left(2), "b"}, {C24.mid(2), "c"}}},
+    {"controller wrong length dropped, next read resynchronises",
+     24,
+     TBadLength::DROP,
+     {{msg(20, 'x', 24), ""}, {B24, "b"}}},
+    {"controller bad length drops the rest of its read",
+     24,
+     TBadLength::DROP,
+     {{A24 + msg(20, 'x', 24) + C24, "a"}, {B24, "b"}}},
+    {"controller bad length after a completed piece",
+     24,
+     TBadLength::DROP,
+     {{A24.left(5), ""}, {A24.mid(5) + msg(0, 'x', 8) + C24, "a"}, {C24, "c"}}},
+    {"controller zero length does not loop", 24, TBadLength::DROP, {{QByteArray(30, '\0'), ""}}},
+    {"planetarium whole and split",
+     20,
+     TBadLength::DISCONNECT,
+     {{A20 + B20.left(3), "a"}, {B20.mid(3) + C20, "bc"}}},
+    {"planetarium other lengths within bounds are cut whole",
+     20,
+     TBadLength::DISCONNECT,
+     {{msg(4, 'x') + msg(24, 'y') + msg(128, 'z') + A20, "-yza"}}},
+    {"planetarium length below 4 disconnects",
+     20,
+     TBadLength::DISCONNECT,
+     {{A20 + msg(3, 'x', 20) + B20, "a"}, {C20, ""}},
+     true},
+    {"planetarium length above 128 disconnects",
+     20,
+     TBadLength::DISCONNECT,
+     {{msg(129, 'x', 20), ""}},
+     true},
+};
+
+// Tags of the messages, "-" for one too short to carry a tag.
+std::string tagsOf(const QList<QByteArray> &messages) {
+    std::string tags;
+    for (const QByteArray &m : messages)
+        tags += m.size() > 4 ? m[4] : '-';
+    return tags;
+}
+
+} // namespace
+
+TEST(Framing, Table) {
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TFramer framer(c.expected, c.policy);
+        for (size_t i = 0; i < c.reads.size(); ++i) {
+            const QList<QByteArray> got = framer.FEED(c.reads[i].bytes);
+            EXPECT_EQ(tagsOf(got), c.reads[i].tags) << "read " << i;
+            for (const QByteArray &m : got)
+                EXPECT_EQ(m.size(), quint8(m[0]) | (quint8(m[1]) << 8)) << "read " << i;
+        }
+        EXPECT_EQ(framer.FAILED(), c.failed);
+    }
+}
+
+TEST(Framing, MessagesComeOutByteForByte) {
+    TFramer framer(24, TBadLength::DROP);
+    QByteArray report = msg(24, 'r');
+    for (int i = 5; i < 24; ++i)
+        report[i] = char(i * 11);
+    QList<QByteArray> got = framer.FEED(report.left(7));
+    got += framer.FEED(report.mid(7));
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0], report);
+    EXPECT_EQ(framer.PENDING(), 0);
+}
+
+TEST(Framing, PendingBytesStayBounded) {
+    // A framer that keeps at most 10 bytes: a partial 24-byte message of 12 bytes is dropped,
+    // and the next whole message still comes through.
+    TFramer framer(24, TBadLength::DROP, 10);
+    EXPECT_TRUE(framer.FEED(msg(24, 'a').left(12)).isEmpty());
+    EXPECT_EQ(framer.PENDING(), 0);
+    EXPECT_EQ(tagsOf(framer.FEED(msg(24, 'b'))), "b");
+
+    TFramer normal(24, TBadLength::DROP);
+    normal.FEED(msg(24, 'a').left(23));
+    EXPECT_EQ(normal.PENDING(), 23);
+}
+
+TEST(Framing, ResetClearsFailureAndPendingBytes) {
+    TFramer framer(20, TBadLength::DISCONNECT);
+    framer.FEED(msg(2, 'x', 20));
+    ASSERT_TRUE(framer.FAILED());
+    framer.RESET();
+    EXPECT_FALSE(framer.FAILED());
+    EXPECT_EQ(tagsOf(framer.FEED(msg(20, 'a'))), "a");
+}

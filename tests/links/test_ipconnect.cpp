@@ -1,0 +1,370 @@
+// The TCP transport on loopback, with ports chosen by the system: byte-buffer integers, the
+// controller client's framing, and the planetarium server's peer check, table and broadcast.
+#include "frame/params.h"
+#include "links/ipconnect.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace ipconnect;
+
+namespace {
+
+QByteArray bytes(std::initializer_list<int> list) {
+    QByteArray b;
+    for (int v : list)
+        b.append(char(v));
+    return b;
+}
+
+// A 24-byte controller position report whose byte 4 tells reports apart.
+QByteArray report(int tag, int length = 24) {
+    QByteArray b(24, '\0');
+    WRITEBUF(b, 0, 2, length);
+    WRITEBUF(b, 2, 2, 0);
+    WRITEBUF(b, 4, 1, tag);
+    WRITEBUF(b, 20, 4, 3); // mount state
+    return b;
+}
+
+bool waitFor(const std::function<bool()> &cond) {
+    return QTest::qWaitFor(cond, 5000);
+}
+
+void allowClients(const QString &list) {
+    params::CLEAR_PARAMS();
+    params::INIT_PARAM();
+    params::SET_PARAM("TCP_Clients", list);
+}
+
+// A planetarium client: connects to the server from `from` and collects what it receives.
+struct Planetarium {
+    QTcpSocket socket;
+    QByteArray received;
+    explicit Planetarium(quint16 port, const QString &from = "127.0.0.1") {
+        socket.bind(QHostAddress(from), 0);
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
+        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    }
+};
+
+} // namespace
+
+// ---- byte buffers
+
+TEST(ByteBuffers, ReadBuf) {
+    struct Row {
+        QByteArray buf;
+        int base, len;
+        qint32 want;
+    };
+    const std::vector<Row> rows = {
+        {bytes({0x18, 0x00}), 0, 2, 24},
+        {bytes({0x14, 0x00}), 0, 2, 20},
+        {bytes({0xff, 0xff}), 0, 2, 65535},
+        {bytes({0xff, 0xff, 0xff}), 0, 3, 16777215},
+        {bytes({0xff, 0xff, 0xff, 0xff}), 0, 4, -1},
+        {bytes({0x00, 0x00, 0x00, 0x80}), 0, 4, INT32_MIN},
+        {bytes({0x00, 0x00, 0x00, 0x40}), 0, 4, 0x40000000},
+        {bytes({0x9c, 0x07}), 0, 0, 0x9c},  // at least one byte is read
+        {bytes({0x9c, 0x07}), 0, -3, 0x9c}, // even for a negative length
+        {bytes({0, 0, 0x10, 0x27}), 2, 2, 10000},
+        {bytes({1, 0, 0, 0, 5, 6}), 0, 6, 1}, // bytes past the fourth weigh 256^i = 0
+        {bytes({0x34, 0x12}), 1, 4, 0x12},    // bytes past the end read as 0
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.buf.toHex(' ').toStdString() + " base " + std::to_string(r.base) + " len " +
+                     std::to_string(r.len));
+        EXPECT_EQ(READBUF(r.buf, r.base, r.len), r.want);
+    }
+}
+
+TEST(ByteBuffers, WriteBuf) {
+    struct Row {
+        int base, len;
+        qint32 val;
+        QByteArray want; // the first 8 bytes of a buffer that was all 0xAA
+    };
+    const std::vector<Row> rows = {
+        {0, 2, 1024, bytes({0x00, 0x04, 0xaa, 0xaa, 0xaa, 0xaa, 0xaa, 0xaa})},
+        {0, 4, -1, bytes({0xff, 0xff, 0xff, 0xff, 0xaa, 0xaa, 0xaa, 0xaa})},
+        {0, 2, -1, bytes({0xff, 0xff, 0xaa, 0xaa, 0xaa, 0xaa, 0xaa, 0xaa})},
+        {2, 2, 0x12345, bytes({0xaa, 0xaa, 0x45, 0x23, 0xaa, 0xaa, 0xaa, 0xaa})},
+        {0, 0, 7, bytes({0xaa, 0xaa, 0xaa, 0xaa, 0xaa, 0xaa, 0xaa, 0xaa})},
+        {0, -2, 7, bytes({0xaa, 0xaa, 0xaa, 0xaa, 0xaa, 0xaa, 0xaa, 0xaa})},
+        {1, 6, INT32_MIN, bytes({0xaa, 0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0xaa})},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE("val " + std::to_string(r.val) + " len " + std::to_string(r.len));
+        QByteArray buf(8, char(0xaa));
+        WRITEBUF(buf, r.base, r.len, r.val);
+        EXPECT_EQ(buf.toHex(' '), r.want.toHex(' '));
+    }
+
+    // -1 in two bytes reads back unsigned.
+    QByteArray buf = NEWBUF();
+    ASSERT_EQ(buf.size(), BUFSIZE);
+    WRITEBUF(buf, 0, 2, -1);
+    EXPECT_EQ(READBUF(buf, 0, 2), 65535);
+
+    // A write running past the end of the buffer stops at its last byte.
+    QByteArray shortBuf(3, '\0');
+    WRITEBUF(shortBuf, 1, 4, -1);
+    EXPECT_EQ(shortBuf, bytes({0x00, 0xff, 0xff}));
+    WRITEBUF(shortBuf, -2, 4, 0x01020304);
+    EXPECT_EQ(shortBuf, bytes({0x02, 0x01, 0xff}));
+}
+
+// ---- controller client
+
+class ClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(controller.listen(QHostAddress::LocalHost, 0));
+        client = std::make_unique<TTCP_Client>("127.0.0.1", controller.serverPort());
+        QObject::connect(client.get(), &TTCP_Client::RECEIVED,
+                         [this](const QByteArray &m) { messages.append(m); });
+        QObject::connect(client.get(), &TTCP_Client::DATA_ARRIVED, [this] { ++reads; });
+        ASSERT_TRUE(waitFor([this] { return controller.hasPendingConnections(); }));
+        peer.reset(controller.nextPendingConnection());
+        ASSERT_TRUE(waitFor([this] { return client->CONNECTED_STATE; }));
+    }
+
+    // Sends bytes from the controller and waits until the client has read (small loopback
+    // writes arrive in one read).
+    void send(const QByteArray &b) {
+        const int before = reads;
+        peer->write(b);
+        peer->flush();
+        ASSERT_TRUE(waitFor([&] { return reads > before; }));
+    }
+    bool waitMessages(int n) {
+        return waitFor([&] { return messages.size() >= n; });
+    }
+
+    QTcpServer controller;
+    std::unique_ptr<TTCP_Client> client;
+    std::unique_ptr<QTcpSocket> peer;
+    QList<QByteArray> messages;
+    int reads = 0;
+};
+
+TEST_F(ClientTest, ReportInThreePiecesIsHandledOnce) {
+    const QByteArray r = report(7);
+    send(r.left(3));
+    send(r.mid(3, 15));
+    EXPECT_TRUE(messages.isEmpty());
+    peer->write(r.mid(18));
+    ASSERT_TRUE(waitMessages(1));
+    EXPECT_GE(reads, 3);
+    QTest::qWait(20); // nothing more may follow
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], r);
+    EXPECT_EQ(client->RCVDATA.size(), BUFSIZE);
+    EXPECT_EQ(client->RCVDATA.left(24), r);
+}
+
+TEST_F(ClientTest, ThreeReportsInOneWriteAreEachHandledInOrder) {
+    peer->write(report(1) + report(2) + report(3));
+    ASSERT_TRUE(waitMessages(3));
+    QTest::qWait(20); // nothing more may follow
+    ASSERT_EQ(messages.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(READBUF(messages[i], 4, 1), i + 1);
+}
+
+TEST_F(ClientTest, WrongLengthLightsTheIndicatorButIsDropped) {
+    send(report(1, 20));
+    EXPECT_TRUE(messages.isEmpty());
+    // The next read starts afresh.
+    peer->write(report(2));
+    ASSERT_TRUE(waitMessages(1));
+    QTest::qWait(20);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(READBUF(messages[0], 4, 1), 2);
+}
+
+TEST_F(ClientTest, SendsOnlyWhileConnected) {
+    QByteArray buf = NEWBUF();
+    WRITEBUF(buf, 0, 2, 20);
+    WRITEBUF(buf, 4, 2, 4);
+    EXPECT_TRUE(client->TCPSEND(buf, 20));
+    ASSERT_TRUE(waitFor([this] { return peer->bytesAvailable() >= 20; }));
+    QTest::qWait(20);
+    EXPECT_EQ(peer->readAll(), buf.left(20)) << "exactly LEN bytes of the 129-byte buffer";
+
+    QSignalSpy gone(client.get(), &TTCP_Client::DISCONNECTED_EVENT);
+    peer->disconnectFromHost();
+    ASSERT_TRUE(gone.wait(5000));
+    EXPECT_FALSE(client->CONNECTED_STATE);
+    EXPECT_FALSE(client->TCPSEND(buf, 20));
+    EXPECT_FALSE(client->SEND_DIRECT(buf, 20));
+}
+
+TEST(Client, FailedConnectionStaysQuiet) {
+    quint16 closedPort;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    TTCP_Client client("127.0.0.1", closedPort);
+    EXPECT_FALSE(client.SCANNING);
+    EXPECT_TRUE(client.CONNECTTIME.isValid());
+    ASSERT_TRUE(
+        waitFor([&] { return client.TCP_CLNT->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_FALSE(client.CONNECTED_STATE);
+    EXPECT_FALSE(client.TCPSEND(NEWBUF(), 20));
+
+    TTCP_Client nowhere("", 10000); // no host: nothing is attempted
+    EXPECT_EQ(nowhere.TCP_CLNT->state(), QAbstractSocket::UnconnectedState);
+}
+
+// ---- planetarium server
+
+TEST(CheckPeer, ExactTextOfTheListedAddresses) {
+    allowClients("127.0.0.1;192.168.1.5");
+    EXPECT_TRUE(CHECK_PEER("127.0.0.1"));
+    EXPECT_TRUE(CHECK_PEER("192.168.1.5"));
+    EXPECT_FALSE(CHECK_PEER("192.168.1.50"));
+    EXPECT_FALSE(CHECK_PEER("::ffff:127.0.0.1"));
+    EXPECT_FALSE(CHECK_PEER(""));
+    allowClients("");
+    EXPECT_FALSE(CHECK_PEER("127.0.0.1"));
+    params::CLEAR_PARAMS();
+    EXPECT_FALSE(CHECK_PEER("127.0.0.1"));
+}
+
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        allowClients("127.0.0.1");
+        server = std::make_unique<TTCP_SERVER>(0);
+        ASSERT_TRUE(server->LISTENING());
+        port = server->SERVERPORT();
+        ASSERT_FALSE(SRV_CONNECTED_STATE);
+    }
+    void TearDown() override {
+        server.reset();
+        EXPECT_TRUE(CONNECTIONS.isEmpty()) << "released with the server";
+    }
+
+    std::unique_ptr<Planetarium> connectClient(const QString &from = "127.0.0.1") {
+        const int before = server->CONNECTIONCOUNT;
+        auto p = std::make_unique<Planetarium>(port, from);
+        EXPECT_TRUE(waitFor([&] { return server->CONNECTIONCOUNT == before + 1; }));
+        return p;
+    }
+
+    std::unique_ptr<TTCP_SERVER> server;
+    quint16 port = 0;
+};
+
+TEST_F(ServerTest, FirstOfThreeLeavesTheOthersKeepReceivingInOrder) {
+    auto first = connectClient();
+    auto second = connectClient();
+    auto third = connectClient();
+    ASSERT_EQ(CONNECTIONS.size(), 3);
+    EXPECT_TRUE(SRV_CONNECTED_STATE);
+
+    first->socket.disconnectFromHost();
+    ASSERT_TRUE(waitFor([&] { return server->CONNECTIONCOUNT == 2; }));
+    ASSERT_EQ(CONNECTIONS.size(), 2);
+    EXPECT_EQ(CONNECTIONS[0].CONN->peerPort(), second->socket.localPort());
+    EXPECT_EQ(CONNECTIONS[1].CONN->peerPort(), third->socket.localPort());
+    EXPECT_TRUE(SRV_CONNECTED_STATE);
+
+    QByteArray all;
+    for (int tag = 1; tag <= 3; ++tag) {
+        QByteArray buf = NEWBUF();
+        buf.replace(0, 24, report(tag));
+        server->TCPSEND(buf, 24);
+        all += report(tag);
+    }
+    ASSERT_TRUE(
+        waitFor([&] { return second->received.size() >= 72 && third->received.size() >= 72; }));
+    EXPECT_EQ(second->received, all);
+    EXPECT_EQ(third->received, all);
+
+    second->socket.disconnectFromHost();
+    third->socket.disconnectFromHost();
+    ASSERT_TRUE(waitFor([&] { return server->CONNECTIONCOUNT == 0; }));
+    EXPECT_FALSE(SRV_CONNECTED_STATE);
+}
+
+TEST_F(ServerTest, UnlistedAddressIsDroppedAndNotCounted) {
+    auto listed = connectClient();
+    Planetarium stranger(port, "127.0.0.2");
+    ASSERT_TRUE(waitFor([&] {
+        return stranger.socket.state() == QAbstractSocket::UnconnectedState;
+    })) << "accepted by the system, then dropped at once";
+    EXPECT_EQ(server->CONNECTIONCOUNT, 1);
+    ASSERT_EQ(CONNECTIONS.size(), 1);
+    EXPECT_EQ(CONNECTIONS[0].CONN->peerPort(), listed->socket.localPort());
+
+    // The same address passes once it is listed: the peer is compared as dotted IPv4 text.
+    allowClients("127.0.0.1;127.0.0.2");
+    auto nowListed = connectClient("127.0.0.2");
+    EXPECT_EQ(server->CONNECTIONCOUNT, 2);
+}
+
+TEST_F(ServerTest, BroadcastWithoutClientsSendsNothing) {
+    server->TCPSEND(report(1), 24); // no client at all
+    EXPECT_FALSE(SRV_CONNECTED_STATE);
+
+    // A refused client never sees a report.
+    Planetarium stranger(port, "127.0.0.2");
+    ASSERT_TRUE(
+        waitFor([&] { return stranger.socket.state() == QAbstractSocket::UnconnectedState; }));
+    server->TCPSEND(report(2), 24);
+    QTest::qWait(20);
+    EXPECT_TRUE(stranger.received.isEmpty());
+    EXPECT_EQ(server->CONNECTIONCOUNT, 0);
+}
+
+TEST_F(ServerTest, GoToRequestsAreCutPerClient) {
+    QList<QByteArray> got;
+    QList<QTcpSocket *> from;
+    int reads = 0;
+    QObject::connect(server.get(), &TTCP_SERVER::RECEIVED, [&](QTcpSocket *s, const QByteArray &m) {
+        from.append(s);
+        got.append(m);
+    });
+    QObject::connect(server.get(), &TTCP_SERVER::DATA_ARRIVED, [&](QTcpSocket *) { ++reads; });
+    auto a = connectClient();
+    auto b = connectClient();
+
+    QByteArray goTo(20, '\0');
+    WRITEBUF(goTo, 0, 2, 20);
+    WRITEBUF(goTo, 12, 4, INT32_MIN);  // 12 h
+    WRITEBUF(goTo, 16, 4, 0x20000000); // +45 degrees
+    a->socket.write(goTo.left(9));
+    a->socket.flush();
+    ASSERT_TRUE(waitFor([&] { return reads >= 1; }));
+    EXPECT_TRUE(got.isEmpty());
+    b->socket.write(goTo + goTo);
+    a->socket.write(goTo.mid(9));
+    ASSERT_TRUE(waitFor([&] { return got.size() >= 3; }));
+    for (const QByteArray &m : got)
+        EXPECT_EQ(m, goTo);
+    EXPECT_EQ(from.count(CONNECTIONS[0].CONN), 1);
+    EXPECT_EQ(from.count(CONNECTIONS[1].CONN), 2);
+}
+
+TEST_F(ServerTest, ImpossibleLengthDropsThatClient) {
+    auto bad = connectClient();
+    auto good = connectClient();
+    QByteArray junk(20, '\0');
+    WRITEBUF(junk, 0, 2, 2000);
+    bad->socket.write(junk);
+    ASSERT_TRUE(waitFor([&] { return server->CONNECTIONCOUNT == 1; }));
+    ASSERT_TRUE(waitFor([&] { return bad->socket.state() == QAbstractSocket::UnconnectedState; }));
+    ASSERT_EQ(CONNECTIONS.size(), 1);
+    EXPECT_EQ(CONNECTIONS[0].CONN->peerPort(), good->socket.localPort());
+}
