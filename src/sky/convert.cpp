@@ -93,11 +93,13 @@ EConvertError::EConvertError(const QString &field)
 
 void SET_NUMBER_FORMAT() {
     // Both checks are cheap; the setters run only when something changed the format.
-    if (QLocale().decimalPoint() != QStringLiteral(".")) {
+    static const QLocale dotLocale = [] {
         QLocale c = QLocale::c();
         c.setNumberOptions(QLocale::OmitGroupSeparator);
-        QLocale::setDefault(c);
-    }
+        return c;
+    }();
+    if (QLocale() != dotLocale)
+        QLocale::setDefault(dotLocale);
     const char *numeric = std::setlocale(LC_NUMERIC, nullptr);
     if (numeric == nullptr || std::strcmp(numeric, "C") != 0)
         std::setlocale(LC_NUMERIC, "C");
