@@ -24,8 +24,12 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv) {
 }
 
 bool Application::notify(QObject *receiver, QEvent *event) {
+    return GUARDED([&] { return QApplication::notify(receiver, event); });
+}
+
+bool Application::GUARDED(const std::function<bool()> &handler) {
     try {
-        return QApplication::notify(receiver, event);
+        return handler();
     } catch (const std::exception &error) {
         REPORT_ERROR(QString::fromLocal8Bit(error.what()));
     } catch (...) {

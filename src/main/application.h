@@ -25,6 +25,8 @@ public:
     // An exception that leaves an event handler is reported and the program goes on.
     bool notify(QObject *receiver, QEvent *event) override;
 
+    // Runs an event handler; an exception leaving it is reported and counts as not handled.
+    static bool GUARDED(const std::function<bool()> &handler);
     // Shows an error text in a message box (or hands it to ERROR_REPORTER when set).
     static void REPORT_ERROR(const QString &text);
     // Replaces the message box, for tests; empty restores it.
