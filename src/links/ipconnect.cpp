@@ -104,7 +104,11 @@ bool TTCP_Client::SEND_DIRECT(const QByteArray &BUF, int LEN) {
     const QByteArray bytes = FIRST(BUF, LEN);
     if (bytes.isEmpty() || !TCP_CLNT->isOpen())
         return false;
-    return TCP_CLNT->write(bytes) == bytes.size();
+    const bool written = TCP_CLNT->write(bytes) == bytes.size();
+    // Hand the bytes to the system now: one send is one message on the wire, even when the
+    // caller then blocks the window thread for a moment between packets.
+    TCP_CLNT->flush();
+    return written;
 }
 
 void TTCP_Client::DISCONNECT(bool FORCED) {
@@ -254,6 +258,7 @@ void TTCP_SERVER::TCPSEND(const QByteArray &BUF, int LEN) {
         if (slot.CONN->bytesToWrite() > MAX_UNSENT)
             continue; // this client stopped reading; skip it rather than queue without end
         slot.CONN->write(bytes); // an error on one client leaves the others served
+        slot.CONN->flush();
     }
 }
 
