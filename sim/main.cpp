@@ -1,0 +1,37 @@
+// mountrix_sim: the mount-controller simulator, a headless peer for the console.
+#include "sim_options.h"
+#include "sim_server.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("mountrix_sim"));
+
+    sim::TSimOptions options;
+    QString message;
+    switch (sim::PARSE_OPTIONS(QCoreApplication::arguments(), options, message)) {
+    case sim::TParseResult::HELP:
+        std::fputs(message.toLocal8Bit().constData(), stdout);
+        return 0;
+    case sim::TParseResult::ERROR:
+        std::fprintf(stderr, "mountrix_sim: %s\n(see --help)\n", message.toLocal8Bit().constData());
+        return 2;
+    case sim::TParseResult::OK:
+        break;
+    }
+
+    sim::TSimServer server(options);
+    QString error;
+    if (!server.START(&error)) {
+        std::fprintf(stderr, "mountrix_sim: %s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
+    // The bound port matters when the system chose it (--port 0).
+    std::printf("mountrix_sim listening on %s:%u\n", options.HOST.toLocal8Bit().constData(),
+                unsigned(server.PORT()));
+    std::fflush(stdout);
+    return app.exec();
+}

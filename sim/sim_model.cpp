@@ -1,0 +1,564 @@
+#include "sim_model.h"
+
+#include "sky/convert.h"
+#include "sky/planets.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sim {
+
+using namespace ctrl_protocol;
+
+namespace {
+
+constexpr double HALF_CIRCLE = 648000;
+constexpr double QUARTER_CIRCLE = 324000;
+constexpr double J2000 = 2451545.0; // Julian date of 2000 January 1, 12 h
+
+constexpr quint16 DIRECTION_BUTTONS = 8 | 16 | 32 | 64; // BUP | BDOWN | BLEFT | BRIGHT
+constexpr quint16 BSTOP = 4, BTRACK = 2, BPARK = 256, BUNPARK = 512, BFLIP = 1024, BUNFLIP = 2048,
+                  BCAL = 4096, BUP = 8, BDOWN = 16, BLEFT = 32, BRIGHT = 64;
+
+// An hour angle into [-648000, 648000).
+double wrapHa(double x) {
+    return convert::CHECKBOUND(x, -HALF_CIRCLE, HALF_CIRCLE);
+}
+
+double moveTowards(double from, double to, double step) {
+    if (std::fabs(to - from) <= step)
+        return to;
+    return from + (to > from ? step : -step);
+}
+
+double separation(double ra1, double dec1, double ra2, double dec2) {
+    const double d1 = convert::POSTORAD(dec1), d2 = convert::POSTORAD(dec2);
+    const double c = std::sin(d1) * std::sin(d2) +
+                     std::cos(d1) * std::cos(d2) * std::cos(convert::POSTORAD(ra1 - ra2));
+    return convert::RADTOPOS(std::acos(std::clamp(c, -1.0, 1.0)));
+}
+
+QString position(double ra, double dec) {
+    return convert::REALTOHOUR(convert::CHECKBOUND(ra, 0, 1296000)).trimmed() + QLatin1Char(' ') +
+           convert::REALTODEG(dec).trimmed();
+}
+
+} // namespace
+
+bool PLANETS_SUN(double jd, double &ra, double &dec) {
+    try {
+        double raDeg = 0, decDeg = 0, distance = 0;
+        // The Earth's own elements put the observer at the centre: the result is the Sun.
+        planets::CALCULATE(QStringLiteral("Earth"), jd - J2000, raDeg, decDeg, distance);
+        if (!std::isfinite(raDeg) || !std::isfinite(decDeg))
+            return false;
+        ra = raDeg * 3600;
+        dec = decDeg * 3600;
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+double JULIAN_DATE(qint64 msecsSinceEpoch) {
+    return double(msecsSinceEpoch) / 86400000.0 + 2440587.5;
+}
+
+double GMST(double jd) {
+    const double d = jd - J2000;
+    const double t = d / 36525.0;
+    const double degrees =
+        280.46061837 + 360.98564736629 * d + 0.000387933 * t * t - t * t * t / 38710000.0;
+    return convert::CHECKBOUND(degrees * 3600.0, 0, 1296000);
+}
+
+TMount::TMount(const TMountSettings &initial, double jd)
+    : settings(initial), sun(PLANETS_SUN), startJd(jd) {
+    axisD = settings.PARK_DEC;
+}
+
+void TMount::SET_SETTINGS(const TMountSettings &changed) {
+    const bool loopChanged = changed.IO_LOOP != settings.IO_LOOP;
+    settings = changed;
+    if (loopChanged)
+        for (int block = 1; block <= MAX_IO_BLOCK; ++block)
+            ioUpdate(block);
+}
+
+double TMount::JD() const {
+    return startJd + elapsed / 86400.0;
+}
+
+double TMount::LST() const {
+    return convert::CHECKBOUND(GMST(JD()) + settings.LONG, 0, 1296000);
+}
+
+double TMount::HA() const {
+    return flipped ? wrapHa(axisA + HALF_CIRCLE) : wrapHa(axisA);
+}
+
+double TMount::DEC() const {
+    return flipped ? HALF_CIRCLE - axisD : axisD;
+}
+
+double TMount::RA() const {
+    return convert::CHECKBOUND(LST() - HA(), 0, 1296000);
+}
+
+void TMount::skyToAxes(double ha, double dec, bool side, double &a, double &d) const {
+    if (side) {
+        a = wrapHa(ha - HALF_CIRCLE);
+        d = HALF_CIRCLE - dec;
+    } else {
+        a = wrapHa(ha);
+        d = dec;
+    }
+}
+
+quint16 TMount::IO_BITS(quint16 block) const {
+    if (block < 1 || block > MAX_IO_BLOCK)
+        return 0;
+    return quint16((ioOut[block] & ~ioDir[block]) | (ioIn[block] & ioDir[block]));
+}
+
+void TMount::log(const QString &text) const {
+    if (logger)
+        logger(text);
+}
+
+bool TMount::blocked(const char *command) const {
+    if (state == CTRL_EMERGENCY) {
+        log(QStringLiteral("%1 ignored: emergency").arg(QLatin1String(command)));
+        return true;
+    }
+    if (state == CTRL_PARK || state == CTRL_TOPARK) {
+        log(QStringLiteral("%1 ignored: parked (unpark first)").arg(QLatin1String(command)));
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Time
+
+void TMount::ADVANCE(double seconds) {
+    if (!(seconds > 0) || !std::isfinite(seconds))
+        return;
+    // Steps of at most half a second keep slews and limits smooth; a very long call takes
+    // longer steps rather than unbounded work.
+    const int steps = int(std::min(2000.0, std::ceil(seconds / 0.5)));
+    const double dt = seconds / steps;
+    for (int i = 0; i < steps; ++i)
+        step(dt);
+}
+
+void TMount::step(double dt) {
+    const double haBefore = HA();
+    elapsed += dt;
+    if (tracking && !slewing) // the hour angle grows with the sky
+        axisA = wrapHa(axisA + SIDEREAL_RATE * dt);
+    if (slewing)
+        moveToGoal(dt);
+    else if (manualDirs)
+        moveManual(dt);
+    if (axisD > QUARTER_CIRCLE) // exactly at the pole the side stays as it was
+        flipped = true;
+    else if (axisD < QUARTER_CIRCLE)
+        flipped = false;
+    if (!slewing && tracking && (state == CTRL_TRACKING || state == CTRL_MOVING))
+        meridian(haBefore);
+    if (!slewing) {
+        const bool inRange = !flipped && (tracking || rangeStopped) &&
+                             HA() >= (settings.LIMIT - settings.FLIP_RANGE) * 3600;
+        setBits(MSG_FLRNG, inRange);
+    }
+    publishStates();
+}
+
+void TMount::moveToGoal(double dt) {
+    const double targetHa = goal.TRACK_RA ? wrapHa(LST() - goal.POS) : goal.POS;
+    double a = 0, d = 0;
+    skyToAxes(targetHa, goal.DEC, goal.FLIPPED, a, d);
+    const double stepSize = settings.SLEW_RATE * 3600 * dt;
+    const double da = wrapHa(a - axisA); // the short way round
+    axisA = std::fabs(da) <= stepSize ? a : wrapHa(axisA + (da > 0 ? stepSize : -stepSize));
+    axisD = moveTowards(axisD, d, stepSize);
+    if (axisA == a && axisD == d)
+        arrive();
+}
+
+void TMount::moveManual(double dt) {
+    const double r = manualRate * 3600 * dt;
+    double dDec = 0, dHa = 0;
+    if (manualDirs & BUP)
+        dDec += r;
+    if (manualDirs & BDOWN)
+        dDec -= r;
+    if (manualDirs & BLEFT) // east: RA up, hour angle down
+        dHa -= r;
+    if (manualDirs & BRIGHT)
+        dHa += r;
+    const double dec = std::clamp(DEC() + dDec, -QUARTER_CIRCLE, QUARTER_CIRCLE);
+    skyToAxes(HA() + dHa, dec, flipped, axisA, axisD);
+}
+
+void TMount::meridian(double haBefore) {
+    if (flipped)
+        return;
+    const double ha = HA();
+    // Crossing the meridian from the east (not the jump at 12 h).
+    if (haBefore < 0 && ha >= 0 && ha - haBefore < HALF_CIRCLE) {
+        log(QStringLiteral("meridian passed"));
+        outbox.append(ENCODE_ALERT(MSG_EXT, 0, MSG_EXT_FPR));
+    }
+    if (ha < settings.LIMIT * 3600)
+        return;
+    if (settings.AUTO_FLIP) {
+        log(QStringLiteral("limit reached: automatic flip"));
+        FLIP(true);
+        return;
+    }
+    log(QStringLiteral("limit reached: tracking stopped"));
+    tracking = false;
+    manualDirs = 0;
+    state = CTRL_STOP;
+    rangeStopped = true;
+    setBits(MSG_LOCK, false);
+    outbox.append(ENCODE_ALERT(MSG_EXT, 0, MSG_EXT_STP));
+}
+
+void TMount::arrive() {
+    slewing = false;
+    flipped = goal.FLIPPED;
+    switch (finish) {
+    case TFinish::TRACK:
+        state = CTRL_TRACKING;
+        tracking = true;
+        setBits(MSG_LOCK, true);
+        log(QStringLiteral("on target %1").arg(position(RA(), DEC())));
+        break;
+    case TFinish::STOP_OR_TRACK:
+        tracking = trackAfterFlip;
+        state = tracking ? CTRL_TRACKING : CTRL_STOP;
+        log(QStringLiteral("flip done"));
+        break;
+    case TFinish::PARK:
+        state = CTRL_PARK;
+        tracking = false;
+        setBits(MSG_PARK, true);
+        log(QStringLiteral("parked"));
+        break;
+    }
+}
+
+void TMount::startSlew(const TGoal &target, qint32 slewState, TFinish how) {
+    goal = target;
+    finish = how;
+    slewing = true;
+    state = slewState;
+    manualDirs = 0;
+    rangeStopped = false;
+}
+
+void TMount::stopMotion() {
+    slewing = false;
+    manualDirs = 0;
+    tracking = false;
+    rangeStopped = false;
+    state = CTRL_STOP;
+    setBits(MSG_LOCK, false);
+}
+
+void TMount::setBits(quint8 bits, bool on) {
+    targetBits = on ? quint8(targetBits | bits) : quint8(targetBits & ~bits);
+}
+
+void TMount::publishStates() {
+    if (targetBits != reportedTargetBits) {
+        reportedTargetBits = targetBits;
+        outbox.append(ENCODE_ALERT(MSG_LOCK | MSG_PARK | MSG_FLRNG, targetBits));
+    }
+    if (flipped != reportedFlipped) {
+        reportedFlipped = flipped;
+        outbox.append(ENCODE_ALERT(MSG_FLIP, flipped ? MSG_FLIP : 0));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void TMount::HANDLE(const TConsoleMsg &msg) {
+    // The console's angles as the controller reads them: RA unsigned, Dec signed, in double.
+    const double ra = double(quint32(msg.RA_RAW)) / 4294967296.0 * 1296000.0;
+    const double dec = WIRE_TO_ANGLE(msg.DE_RAW);
+    switch (msg.KIND) {
+    case TConsoleMsg::Kind::GOTO:
+        GOTO(ra, dec);
+        break;
+    case TConsoleMsg::Kind::BUTTONS: {
+        const quint16 word = msg.BUTTONS;
+        if (word & BSTOP)
+            STOP();
+        else if (word & BPARK)
+            PARK();
+        else if (word & BUNPARK)
+            UNPARK();
+        else if (word & BFLIP)
+            FLIP(true);
+        else if (word & BUNFLIP)
+            FLIP(false);
+        else if (word & BTRACK)
+            TRACK();
+        else if (word & BCAL)
+            CALIBRATE(ra, dec);
+        else if ((word & ~DIRECTION_BUTTONS) == 0)
+            MANUAL(word, msg.SPEED);
+        else
+            log(QStringLiteral("button word %1 ignored").arg(word));
+        break;
+    }
+    case TConsoleMsg::Kind::IO_DIRECTION:
+        IO_DIRECTION(msg.BLOCK, msg.BITS);
+        break;
+    case TConsoleMsg::Kind::IO_SET:
+        IO_SET(msg.BLOCK, msg.BITS);
+        break;
+    case TConsoleMsg::Kind::EMERGENCY:
+        EMERGENCY(msg.VALUE != 0);
+        break;
+    case TConsoleMsg::Kind::CALIBRATE_REF:
+        CALIBRATE_REF();
+        break;
+    default:
+        break;
+    }
+}
+
+void TMount::GOTO(double ra, double dec) {
+    if (blocked("go-to"))
+        return;
+    if (!std::isfinite(ra) || !std::isfinite(dec) || std::fabs(dec) > QUARTER_CIRCLE) {
+        log(QStringLiteral("go-to ignored: no such position"));
+        return;
+    }
+    ra = convert::CHECKBOUND(ra, 0, 1296000);
+    double az = 0, alt = 0;
+    convert::RATOAZ(ra, dec, settings.LAT, LST(), az, alt);
+    if (alt < settings.HORIZON * 3600) {
+        log(QStringLiteral("go-to %1 refused: below the horizon").arg(position(ra, dec)));
+        outbox.append(ENCODE_ALERT(MSG_HOR, MSG_HOR));
+        return;
+    }
+    double sunRa = 0, sunDec = 0;
+    if (settings.SUN_CHECK && sun && sun(JD(), sunRa, sunDec) &&
+        separation(ra, dec, sunRa, sunDec) < settings.SUN_LIMIT * 3600) {
+        log(QStringLiteral("go-to %1 refused: too near the Sun").arg(position(ra, dec)));
+        sunAlert = true;
+        outbox.append(ENCODE_ALERT(MSG_SUN, 1));
+        return;
+    }
+    if (sunAlert) {
+        sunAlert = false;
+        outbox.append(ENCODE_ALERT(MSG_SUN, 0));
+    }
+    setBits(MSG_LOCK, false);
+    publishStates();
+    outbox.append(ENCODE_ALERT(MSG_GOTO, 0, 0, ra, dec));
+    const bool side = wrapHa(LST() - ra) >= 0; // west of the meridian: flipped side
+    log(QStringLiteral("go-to %1 on the %2 side")
+            .arg(position(ra, dec), side ? QStringLiteral("flipped") : QStringLiteral("normal")));
+    startSlew({true, ra, dec, side}, CTRL_POINTING, TFinish::TRACK);
+}
+
+void TMount::TRACK() {
+    if (blocked("track"))
+        return;
+    rangeStopped = false;
+    tracking = true;
+    if (slewing)
+        trackAfterFlip = true; // a flip under way ends tracking; a go-to tracks anyway
+    else if (state != CTRL_MOVING)
+        state = CTRL_TRACKING;
+    publishStates();
+}
+
+void TMount::STOP() {
+    if (state == CTRL_EMERGENCY) {
+        log(QStringLiteral("stop ignored: emergency"));
+        return;
+    }
+    if (state == CTRL_PARK)
+        return; // nothing moves
+    stopMotion();
+    publishStates();
+}
+
+void TMount::PARK() {
+    if (blocked("park"))
+        return;
+    tracking = false;
+    setBits(MSG_LOCK, false);
+    startSlew({false, 0, settings.PARK_DEC, false}, CTRL_TOPARK, TFinish::PARK);
+    publishStates();
+}
+
+void TMount::UNPARK() {
+    if (state == CTRL_EMERGENCY) {
+        log(QStringLiteral("unpark ignored: emergency"));
+        return;
+    }
+    if (state != CTRL_PARK && state != CTRL_TOPARK) {
+        log(QStringLiteral("unpark ignored: not parked"));
+        return;
+    }
+    slewing = false;
+    tracking = false;
+    state = CTRL_STOP;
+    setBits(MSG_PARK, false);
+    publishStates();
+}
+
+void TMount::FLIP(bool toFlipped) {
+    if (blocked(toFlipped ? "flip" : "unflip"))
+        return;
+    if (!slewing && flipped == toFlipped) { // already there: say so again
+        outbox.append(ENCODE_ALERT(MSG_FLIP, flipped ? MSG_FLIP : 0));
+        return;
+    }
+    TGoal target;
+    if (slewing && finish == TFinish::TRACK) { // a go-to under way ends on the other side
+        target = goal;
+        trackAfterFlip = true;
+    } else {
+        trackAfterFlip = tracking;
+        target = tracking ? TGoal{true, RA(), DEC(), toFlipped} : TGoal{false, HA(), DEC(), false};
+    }
+    target.FLIPPED = toFlipped;
+    log(toFlipped ? QStringLiteral("flip") : QStringLiteral("unflip"));
+    startSlew(target, CTRL_FLIP, TFinish::STOP_OR_TRACK);
+    publishStates();
+}
+
+void TMount::CALIBRATE(double ra, double dec) {
+    if (blocked("calibrate"))
+        return;
+    if (!std::isfinite(ra) || !std::isfinite(dec) || std::fabs(dec) > QUARTER_CIRCLE) {
+        log(QStringLiteral("calibrate ignored: no such position"));
+        return;
+    }
+    skyToAxes(wrapHa(LST() - ra), dec, flipped, axisA, axisD);
+    log(QStringLiteral("calibrated at %1").arg(position(ra, dec)));
+}
+
+void TMount::CALIBRATE_REF() {
+    if (state == CTRL_EMERGENCY) {
+        log(QStringLiteral("reference ignored: emergency"));
+        return;
+    }
+    log(QStringLiteral("reference set at %1").arg(position(RA(), DEC())));
+}
+
+void TMount::MANUAL(quint16 buttons, quint16 speed) {
+    if (blocked("manual move"))
+        return;
+    const quint16 dirs = buttons & DIRECTION_BUTTONS;
+    if (dirs == 0) {
+        manualDirs = 0;
+        if (state == CTRL_MOVING)
+            state = tracking ? CTRL_TRACKING : CTRL_STOP;
+        return;
+    }
+    if (speed < 1 || speed > MANUAL_RATES.size()) {
+        log(QStringLiteral("manual move ignored: speed %1").arg(speed));
+        return;
+    }
+    if (slewing) {
+        slewing = false; // the hand paddle wins over a slew
+        if (finish == TFinish::STOP_OR_TRACK)
+            tracking = trackAfterFlip;
+    }
+    rangeStopped = false;
+    setBits(MSG_LOCK, false);
+    manualDirs = dirs;
+    manualRate = MANUAL_RATES[speed - 1];
+    state = CTRL_MOVING;
+    publishStates();
+}
+
+void TMount::EMERGENCY(bool stop) {
+    if (stop) {
+        if (state == CTRL_EMERGENCY)
+            return; // the console echoes our own report: no second one
+        stopMotion();
+        state = CTRL_EMERGENCY;
+        log(QStringLiteral("EMERGENCY STOP"));
+        publishStates();
+        outbox.append(ENCODE_EMERGENCY_STATE(1));
+        outbox.append(ENCODE_ALERT(MSG_EXT, 0, MSG_EXT_EMR));
+    } else {
+        if (state != CTRL_EMERGENCY)
+            return;
+        // A parked mount stays parked; anything else waits stopped.
+        state = (targetBits & MSG_PARK) ? CTRL_PARK : CTRL_STOP;
+        log(QStringLiteral("emergency released"));
+        outbox.append(ENCODE_EMERGENCY_STATE(0));
+    }
+}
+
+void TMount::IO_DIRECTION(quint16 block, quint16 mask) {
+    if (block < 1 || block > MAX_IO_BLOCK) {
+        log(QStringLiteral("IO block %1 ignored").arg(block));
+        return;
+    }
+    ioDir[block] = mask;
+    ioUpdate(block);
+}
+
+void TMount::IO_SET(quint16 block, quint16 bits) {
+    if (state == CTRL_EMERGENCY) {
+        log(QStringLiteral("IO set ignored: emergency"));
+        return;
+    }
+    if (block < 1 || block > MAX_IO_BLOCK) {
+        log(QStringLiteral("IO block %1 ignored").arg(block));
+        return;
+    }
+    ioOut[block] = bits;
+    ioUpdate(block);
+}
+
+void TMount::ioUpdate(int block) {
+    const quint16 inputs = settings.IO_LOOP
+                               ? quint16(((ioOut[block] & ~ioDir[block]) << 1) & ioDir[block])
+                               : quint16(ioIn[block] & ioDir[block]);
+    if (inputs == ioIn[block])
+        return;
+    ioIn[block] = inputs;
+    outbox.append(ENCODE_IO_REPORT(quint16(block), IO_BITS(quint16(block))));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reports
+
+QList<QByteArray> TMount::TAKE_OUTBOX() {
+    QList<QByteArray> taken;
+    taken.swap(outbox);
+    return taken;
+}
+
+QByteArray TMount::POSITION_REPORT() const {
+    return ENCODE_POSITION(LST(), RA(), DEC(), state);
+}
+
+QList<QByteArray> TMount::GREETING() const {
+    QList<QByteArray> reports{POSITION_REPORT()};
+    if (targetBits)
+        reports.append(ENCODE_ALERT(MSG_LOCK | MSG_PARK | MSG_FLRNG, targetBits));
+    if (flipped)
+        reports.append(ENCODE_ALERT(MSG_FLIP, MSG_FLIP));
+    if (state == CTRL_EMERGENCY)
+        reports.append(ENCODE_EMERGENCY_STATE(1));
+    return reports;
+}
+
+} // namespace sim

@@ -1,0 +1,187 @@
+#include "sim_options.h"
+
+#include "sky/convert.h"
+
+#include <QCommandLineParser>
+
+#include <cmath>
+
+namespace sim {
+
+bool PARSE_ANGLE(const QString &text, double &arcsec) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    if (trimmed.contains(QLatin1Char('d'))) {
+        try {
+            arcsec = convert::DEGTOREAL(trimmed);
+        } catch (const std::exception &) {
+            return false;
+        }
+        return std::isfinite(arcsec);
+    }
+    double degrees = 0;
+    if (!convert::TRY_STRTOFLOAT(trimmed, degrees) || !std::isfinite(degrees))
+        return false;
+    arcsec = degrees * 3600;
+    return true;
+}
+
+namespace {
+
+bool number(const QCommandLineParser &parser, const QString &name, double low, double high,
+            double &value, QString &message) {
+    const QString text = parser.value(name);
+    double parsed = 0;
+    if (!convert::TRY_STRTOFLOAT(text.trimmed(), parsed) || parsed < low || parsed > high) {
+        message = QStringLiteral("--%1: \"%2\" is not a number from %3 to %4")
+                      .arg(name, text)
+                      .arg(low)
+                      .arg(high);
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+} // namespace
+
+TParseResult PARSE_OPTIONS(const QStringList &arguments, TSimOptions &options, QString &message) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Mount-controller simulator: a German equatorial mount behind the controller link, "
+        "for running and testing the console without hardware."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    parser.addOption(help);
+    parser.addOptions({
+        {QStringLiteral("host"), QStringLiteral("Address to listen on (default 127.0.0.1)."),
+         QStringLiteral("address"), QStringLiteral("127.0.0.1")},
+        {QStringLiteral("port"),
+         QStringLiteral("TCP port to listen on (default 10000; 0 lets the system choose, the "
+                        "bound port is printed on stdout)."),
+         QStringLiteral("port"), QStringLiteral("10000")},
+        {QStringLiteral("lat"),
+         QStringLiteral("Site latitude, north positive, as 52d24'54\" or decimal degrees "
+                        "(default 52d24'54\")."),
+         QStringLiteral("angle")},
+        {QStringLiteral("long"),
+         QStringLiteral("Site longitude, east positive, as 6d57'57\" or decimal degrees "
+                        "(default 6d57'57\")."),
+         QStringLiteral("angle")},
+        {QStringLiteral("time-scale"),
+         QStringLiteral("Simulated seconds per real second (default 1 = real time)."),
+         QStringLiteral("factor"), QStringLiteral("1")},
+        {QStringLiteral("rate"), QStringLiteral("Position reports per second (default 10)."),
+         QStringLiteral("n"), QStringLiteral("10")},
+        {QStringLiteral("sun-limit"),
+         QStringLiteral("Refuse go-tos within this many degrees of the Sun (default 15)."),
+         QStringLiteral("degrees")},
+        {QStringLiteral("slew-rate"),
+         QStringLiteral("Slew speed of both axes in degrees per second (default 4)."),
+         QStringLiteral("degrees")},
+        {QStringLiteral("flip-range"),
+         QStringLiteral("Report the flip range from this many degrees before the limit "
+                        "(default 15)."),
+         QStringLiteral("degrees")},
+        {QStringLiteral("limit"),
+         QStringLiteral("Stop tracking this many degrees past the meridian (default 10)."),
+         QStringLiteral("degrees")},
+        {QStringLiteral("param-file"),
+         QStringLiteral("Load the parameter table from this file and save it there after "
+                        "every accepted edit (default: none, edits last until exit)."),
+         QStringLiteral("file")},
+        {QStringLiteral("io-loop"),
+         QStringLiteral("Wire each output bit n of an IO block to its input bit n+1.")},
+        {QStringLiteral("start-time"),
+         QStringLiteral("Start the simulated clock at this UTC time, ISO 8601 "
+                        "(default: the system clock)."),
+         QStringLiteral("time")},
+        {QStringLiteral("verbose"),
+         QStringLiteral("Log every message in and out, decoded, to stderr.")},
+    });
+
+    if (!parser.parse(arguments)) {
+        message = parser.errorText();
+        return TParseResult::ERROR;
+    }
+    if (parser.isSet(help)) {
+        message = parser.helpText();
+        return TParseResult::HELP;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        message =
+            QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first());
+        return TParseResult::ERROR;
+    }
+
+    double value = 0;
+    options.HOST = parser.value(QStringLiteral("host"));
+    if (!number(parser, QStringLiteral("port"), 0, 65535, value, message))
+        return TParseResult::ERROR;
+    if (value != std::floor(value)) {
+        message = QStringLiteral("--port: \"%1\" is not a whole number")
+                      .arg(parser.value(QStringLiteral("port")));
+        return TParseResult::ERROR;
+    }
+    options.PORT = quint16(value);
+    if (!number(parser, QStringLiteral("time-scale"), 0.001, 100000, options.TIME_SCALE, message))
+        return TParseResult::ERROR;
+    if (!number(parser, QStringLiteral("rate"), 0.1, 100, options.RATE, message))
+        return TParseResult::ERROR;
+
+    struct Ranged {
+        const char *name;
+        double low, high;
+        std::optional<double> &target;
+    } ranged[] = {{"sun-limit", 0, 90, options.SUN_LIMIT},
+                  {"slew-rate", 0.01, 90, options.SLEW_RATE},
+                  {"flip-range", 0, 90, options.FLIP_RANGE},
+                  {"limit", 0, 90, options.LIMIT}};
+    for (Ranged &r : ranged) {
+        const QString name = QString::fromLatin1(r.name);
+        if (!parser.isSet(name))
+            continue;
+        if (!number(parser, name, r.low, r.high, value, message))
+            return TParseResult::ERROR;
+        r.target = value;
+    }
+
+    struct Angle {
+        const char *name;
+        double limit;
+        std::optional<double> &target;
+    } angles[] = {{"lat", 90, options.LAT}, {"long", 180, options.LONG}};
+    for (Angle &a : angles) {
+        const QString name = QString::fromLatin1(a.name);
+        if (!parser.isSet(name))
+            continue;
+        double arcsec = 0;
+        if (!PARSE_ANGLE(parser.value(name), arcsec) || std::fabs(arcsec) > a.limit * 3600) {
+            message = QStringLiteral("--%1: \"%2\" is not an angle within +-%3 degrees")
+                          .arg(name, parser.value(name))
+                          .arg(a.limit);
+            return TParseResult::ERROR;
+        }
+        a.target = arcsec;
+    }
+
+    options.PARAM_FILE = parser.value(QStringLiteral("param-file"));
+    options.IO_LOOP = parser.isSet(QStringLiteral("io-loop"));
+    options.VERBOSE = parser.isSet(QStringLiteral("verbose"));
+    if (parser.isSet(QStringLiteral("start-time"))) {
+        QDateTime start =
+            QDateTime::fromString(parser.value(QStringLiteral("start-time")), Qt::ISODate);
+        if (!start.isValid()) {
+            message = QStringLiteral("--start-time: \"%1\" is not an ISO 8601 time")
+                          .arg(parser.value(QStringLiteral("start-time")));
+            return TParseResult::ERROR;
+        }
+        if (start.timeSpec() == Qt::LocalTime) // no zone given: UTC
+            start.setTimeSpec(Qt::UTC);
+        options.START_TIME = start.toUTC();
+    }
+    return TParseResult::OK;
+}
+
+} // namespace sim

@@ -1,0 +1,295 @@
+#include "sim_params.h"
+
+#include "sim_options.h"
+#include "sky/convert.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace sim {
+
+using namespace ctrl_protocol;
+
+namespace {
+
+constexpr int MAX_TEXT_VALUE = 256; // characters of a text setting
+
+struct TWords {
+    TSimParam::Kind kind;
+    const char *no;
+    const char *yes;
+};
+constexpr TWords WORDS[] = {{TSimParam::Kind::TRUE_FALSE, "False", "True"},
+                            {TSimParam::Kind::YES_NO, "No", "Yes"},
+                            {TSimParam::Kind::ON_OFF, "Off", "On"}};
+
+const TWords *wordsOf(TSimParam::Kind kind) {
+    for (const TWords &w : WORDS)
+        if (w.kind == kind)
+            return &w;
+    return nullptr;
+}
+
+// Any of the two-valued words, in any letter case; -1 for none.
+int truth(const QString &value) {
+    for (const TWords &w : WORDS) {
+        if (value.compare(QLatin1String(w.yes), Qt::CaseInsensitive) == 0)
+            return 1;
+        if (value.compare(QLatin1String(w.no), Qt::CaseInsensitive) == 0)
+            return 0;
+    }
+    return -1;
+}
+
+double number(const QString &value) {
+    double parsed = 0;
+    convert::TRY_STRTOFLOAT(value.trimmed(), parsed);
+    return parsed;
+}
+
+double angle(const QString &value) {
+    double arcsec = 0;
+    PARSE_ANGLE(value, arcsec);
+    return arcsec;
+}
+
+} // namespace
+
+QString WRITTEN_VALUE(const TSimParam &param) {
+    if (param.KIND != TSimParam::Kind::TEXT)
+        return param.VALUE;
+    const QString &v = param.VALUE;
+    if (!v.contains(QLatin1Char(';')) && !v.contains(QLatin1Char('"')) &&
+        !v.contains(QLatin1Char('\'')))
+        return v;
+    QString quoted = QStringLiteral("\"");
+    for (QChar c : v) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\''))
+            quoted.append(QLatin1Char('\\'));
+        quoted.append(c);
+    }
+    return quoted + QLatin1Char('"');
+}
+
+QString READ_VALUE(const QString &raw) {
+    if (!raw.startsWith(QLatin1Char('"')))
+        return raw;
+    QString inner = raw.size() >= 2 ? raw.mid(1, raw.size() - 2) : QString();
+    inner.replace(QLatin1String("\\'"), QLatin1String("'"));
+    inner.replace(QLatin1String("\\\""), QLatin1String("\""));
+    return inner;
+}
+
+TSimParams::TSimParams() {
+    using K = TSimParam::Kind;
+    table = {
+        {"Mount", "Name", "Mountrix simulator; German equatorial mount", K::TEXT, 0, 0},
+        {"Mount", "Slew_Rate", "4", K::NUMBER, 0.01, 90},
+        {"Mount", "Park_Dec", "90d00'00.0\"", K::ANGLE, -90, 90},
+        {"Site", "Latitude", "52d24'54.0\"", K::ANGLE, -90, 90},
+        {"Site", "Longitude", "6d57'57.0\"", K::ANGLE, -180, 180},
+        {"Limits", "Horizon", "0", K::NUMBER, -10, 45},
+        {"Limits", "Sun_Check", "True", K::TRUE_FALSE, 0, 0},
+        {"Limits", "Sun_Limit", "15", K::NUMBER, 0, 90},
+        {"Limits", "Meridian_Limit", "10", K::NUMBER, 0, 90},
+        {"Limits", "Flip_Range", "15", K::NUMBER, 0, 90},
+        {"Tracking", "Auto_Flip", "Off", K::ON_OFF, 0, 0},
+        {"IO", "Loop", "No", K::YES_NO, 0, 0},
+    };
+}
+
+int TSimParams::find(const QString &name) const {
+    for (int i = 0; i < table.size(); ++i)
+        if (table[i].NAME.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void TSimParams::log(const QString &text) const {
+    if (logger)
+        logger(text);
+}
+
+QString TSimParams::VALUE(const QString &name) const {
+    const int i = find(name);
+    return i < 0 ? QString() : table[i].VALUE;
+}
+
+bool TSimParams::SET(const QString &name, const QString &value, QString *why) {
+    const int i = find(name);
+    auto fail = [&](const QString &reason) {
+        if (why)
+            *why = QStringLiteral("%1 = %2: %3").arg(name, value, reason);
+        return false;
+    };
+    if (i < 0)
+        return fail(QStringLiteral("no such setting"));
+    TSimParam &p = table[i];
+    QString stored = value.trimmed();
+    switch (p.KIND) {
+    case TSimParam::Kind::TEXT:
+        if (stored.size() > MAX_TEXT_VALUE)
+            return fail(QStringLiteral("longer than %1 characters").arg(MAX_TEXT_VALUE));
+        for (QChar c : stored)
+            if (c.unicode() < 0x20)
+                return fail(QStringLiteral("control character"));
+        break;
+    case TSimParam::Kind::NUMBER: {
+        double v = 0;
+        if (!convert::TRY_STRTOFLOAT(stored, v) || v < p.MIN || v > p.MAX)
+            return fail(QStringLiteral("not a number from %1 to %2").arg(p.MIN).arg(p.MAX));
+        break;
+    }
+    case TSimParam::Kind::ANGLE: {
+        double arcsec = 0;
+        if (!PARSE_ANGLE(stored, arcsec) || arcsec < p.MIN * 3600 || arcsec > p.MAX * 3600)
+            return fail(QStringLiteral("not an angle from %1 to %2 degrees").arg(p.MIN).arg(p.MAX));
+        break;
+    }
+    default: {
+        const int t = truth(stored);
+        if (t < 0)
+            return fail(QStringLiteral("not a yes/no value"));
+        const TWords *w = wordsOf(p.KIND);
+        stored = QLatin1String(t ? w->yes : w->no);
+        break;
+    }
+    }
+    p.VALUE = stored;
+    return true;
+}
+
+TMountSettings TSimParams::SETTINGS() const {
+    TMountSettings s;
+    s.SLEW_RATE = number(VALUE(QStringLiteral("Slew_Rate")));
+    s.PARK_DEC = angle(VALUE(QStringLiteral("Park_Dec")));
+    s.LAT = angle(VALUE(QStringLiteral("Latitude")));
+    s.LONG = angle(VALUE(QStringLiteral("Longitude")));
+    s.HORIZON = number(VALUE(QStringLiteral("Horizon")));
+    s.SUN_CHECK = VALUE(QStringLiteral("Sun_Check")) == QLatin1String("True");
+    s.SUN_LIMIT = number(VALUE(QStringLiteral("Sun_Limit")));
+    s.LIMIT = number(VALUE(QStringLiteral("Meridian_Limit")));
+    s.FLIP_RANGE = number(VALUE(QStringLiteral("Flip_Range")));
+    s.AUTO_FLIP = VALUE(QStringLiteral("Auto_Flip")) == QLatin1String("On");
+    s.IO_LOOP = VALUE(QStringLiteral("Loop")) == QLatin1String("Yes");
+    return s;
+}
+
+QByteArray TSimParams::TEXT() const {
+    QByteArray text;
+    QString section;
+    for (const TSimParam &p : table) {
+        if (p.SECTION != section) {
+            section = p.SECTION;
+            text += CTRL_SECTION_LINE(section);
+        }
+        text += PARAM_LINE(p.NAME, WRITTEN_VALUE(p));
+    }
+    return text;
+}
+
+QList<QByteArray> TSimParams::ANSWER() const {
+    const QByteArray text = TEXT();
+    QList<QByteArray> packets;
+    // Every line starts in a fresh packet.
+    for (const QByteArray &line : text.split('\n'))
+        if (!line.isEmpty())
+            packets += CTRL_TEXT_PACKETS(line + '\n');
+    packets += CTRL_TEXT_PACKETS(DIGEST_LINE(text));
+    packets += ENCODE_CTRL_PARAM_END();
+    return packets;
+}
+
+bool TSimParams::FEED(const TConsoleMsg &msg, QList<QByteArray> &reply) {
+    if (msg.KIND == TConsoleMsg::Kind::PARAM_TEXT) {
+        if (received.size() + msg.TEXT.size() > MAX_TRANSFER) {
+            overflow = true; // this transfer cannot be checked any more
+            received.clear();
+        }
+        if (!overflow)
+            received += msg.TEXT;
+        return false;
+    }
+    if (msg.KIND != TConsoleMsg::Kind::PARAM_END)
+        return false;
+    if (received.isEmpty() && !overflow) {
+        log(QStringLiteral("parameter end without text: nothing to apply"));
+        return false;
+    }
+    // The last line is the digest of everything before it.
+    bool good = !overflow && received.endsWith('\n');
+    QByteArray content;
+    if (good) {
+        const QByteArray body = received.chopped(1);
+        const qsizetype cut = body.lastIndexOf('\n');
+        content = received.left(cut + 1);
+        const QString digest = TRIM(QString::fromUtf8(body.mid(cut + 1)));
+        good = !content.isEmpty() && MD5_HEX(content) == digest;
+    }
+    received.clear();
+    overflow = false;
+    if (good) {
+        retries = 0;
+        const int applied = apply(content);
+        log(QStringLiteral("parameters accepted: %1 setting(s) applied").arg(applied));
+        return true;
+    }
+    if (++retries <= MAX_RETRIES) {
+        log(QStringLiteral("parameter digest wrong: asking the console to send again"));
+        reply.append(ENCODE_CTRL_PARAM_END());
+    } else {
+        log(QStringLiteral("parameter digest wrong again: giving up"));
+        retries = 0;
+    }
+    return false;
+}
+
+int TSimParams::apply(const QByteArray &text) {
+    int applied = 0;
+    for (const QByteArray &raw : text.split('\n')) {
+        const QString line = TRIM(QString::fromUtf8(raw));
+        if (line.isEmpty() || line.startsWith(QLatin1String("#[")) ||
+            line.startsWith(QLatin1Char('[')))
+            continue; // names are unique, sections only group them
+        QString name, value, why;
+        if (!SPLIT_PARAM_LINE(line, name, value)) {
+            log(QStringLiteral("parameter line ignored: %1").arg(line));
+            continue;
+        }
+        if (SET(name, READ_VALUE(value), &why))
+            ++applied;
+        else
+            log(QStringLiteral("parameter ignored: %1").arg(why));
+    }
+    return applied;
+}
+
+bool TSimParams::LOAD(const QString &path, QString *why) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (why)
+            *why = file.errorString();
+        return false;
+    }
+    const QByteArray text = file.read(1024 * 1024);
+    QByteArray lines = text;
+    lines.replace('\r', "");
+    apply(lines);
+    return true;
+}
+
+bool TSimParams::SAVE(const QString &path, QString *why) const {
+    QSaveFile file(path);
+    QByteArray text = TEXT();
+    text.replace("\n", "\r\n");
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        if (why)
+            *why = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace sim
