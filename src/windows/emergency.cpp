@@ -1,13 +1,143 @@
 #include "emergency.h"
 
+#include "frame/signals.h"
+#include "frame/system_init.h"
+#include "ui_emergency.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
+
 TF_Emergency *F_Emergency = nullptr;
 
-TF_Emergency::TF_Emergency(QWidget *parent) : QWidget(parent) {
+namespace {
+// Stopped: pure red ($000000FF as a colour number).
+const QColor STOP_COLOUR(255, 0, 0);
+} // namespace
+
+TF_Emergency::TF_Emergency(QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
+                              Qt::WindowTitleHint),
+      ui(std::make_unique<Ui::F_Emergency>()) {
+    ui->setupUi(this);
     setObjectName(QStringLiteral("F_Emergency"));
     F_Emergency = this;
+    ui->Image1->setPixmap(QPixmap(system_init::EXTEND_PATH(PICTURE_FILE)));
+    ui->Image1->installEventFilter(this);
+    ui->Image1->setAttribute(Qt::WA_TranslucentBackground);
+    ui->UnlockEnable1->menuAction()->setEnabled(false);
+    connect(ui->Unlock1, &QAction::triggered, this, &TF_Emergency::Unlock1Click);
+    SET_BACKGROUND(palette().color(QPalette::Window));
+    FormCreate();
 }
 
 TF_Emergency::~TF_Emergency() {
     if (F_Emergency == this)
         F_Emergency = nullptr;
+}
+
+QFrame *TF_Emergency::Shape1() const {
+    return ui->Shape1;
+}
+QLabel *TF_Emergency::Image1() const {
+    return ui->Image1;
+}
+QAction *TF_Emergency::UnlockEnable1() const {
+    return ui->UnlockEnable1->menuAction();
+}
+QAction *TF_Emergency::Unlock1() const {
+    return ui->Unlock1;
+}
+
+void TF_Emergency::FormCreate() {
+    signals_::ADD_HANDLE(QStringLiteral("Emergency"), this);
+}
+
+void TF_Emergency::FormActivate() {
+    // Captions are translated here once the language module exists; the built-in ones stay.
+}
+
+bool TF_Emergency::STOPPED() const {
+    return UnlockEnable1()->isEnabled();
+}
+
+QColor TF_Emergency::BACKGROUND() const {
+    return ui->Shape1->palette().color(QPalette::Window);
+}
+
+void TF_Emergency::SET_BACKGROUND(const QColor &colour) {
+    QPalette pal = ui->Shape1->palette();
+    pal.setColor(QPalette::Window, colour);
+    ui->Shape1->setPalette(pal);
+}
+
+void TF_Emergency::Image1Click() {
+    if (!STOPPED())
+        (signals_::SIGNAL)(QStringLiteral("Main_view"), signals_::WM_EMERGENCY_STOP, 1);
+    SET_BACKGROUND(STOP_COLOUR);
+    UnlockEnable1()->setEnabled(true);
+}
+
+void TF_Emergency::Unlock1Click() {
+    if (STOPPED())
+        (signals_::SIGNAL)(QStringLiteral("Main_view"), signals_::WM_EMERGENCY_STOP, 0);
+    SET_BACKGROUND(palette().color(QPalette::Window));
+    UnlockEnable1()->setEnabled(false);
+}
+
+void TF_Emergency::ONEMERGNECYMSG(qint64 PARAM) {
+    if (PARAM > 0)
+        Image1Click();
+    else
+        Unlock1Click();
+}
+
+void TF_Emergency::FormResize() {
+    // Keep the client area (below the menu bar) square: its height follows its width.
+    QWidget *client = centralWidget();
+    ui->Shape1->setGeometry(client->rect());
+    ui->Image1->setGeometry(client->rect());
+    if (resizing || client->height() == client->width())
+        return;
+    resizing = true;
+    resize(width(), height() - client->height() + client->width());
+    resizing = false;
+}
+
+bool TF_Emergency::event(QEvent *e) {
+    if (auto *msg = signals_::MESSAGE(e, signals_::WM_EMERGENCY_STOP)) {
+        ONEMERGNECYMSG(msg->PARAM());
+        return true;
+    }
+    if (e->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QMainWindow::event(e);
+}
+
+bool TF_Emergency::eventFilter(QObject *watched, QEvent *e) {
+    if (watched == ui->Image1 && e->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(e);
+        if (mouse->button() == Qt::LeftButton &&
+            ui->Image1->rect().contains(mouse->position().toPoint()))
+            Image1Click();
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void TF_Emergency::resizeEvent(QResizeEvent *e) {
+    QMainWindow::resizeEvent(e);
+    FormResize();
+}
+
+void TF_Emergency::showEvent(QShowEvent *e) {
+    if (!centred) {
+        centred = true;
+        if (QScreen *screen = QGuiApplication::primaryScreen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QMainWindow::showEvent(e);
 }

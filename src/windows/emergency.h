@@ -1,12 +1,58 @@
 #pragma once
-// The emergency window. Created once at program start, hidden until it is opened.
-#include <QWidget>
+// The emergency window: a large stop button floating above every window. A click on the
+// picture asks the main window to send the emergency stop; the window then turns red and its
+// Unlock entry releases the stop again. It also follows the emergency state reported by the
+// controller (message 1052 posted to "Emergency").
+#include <QColor>
+#include <QMainWindow>
 
-class TF_Emergency : public QWidget {
+#include <memory>
+
+namespace Ui {
+class F_Emergency;
+}
+class QAction;
+class QFrame;
+class QLabel;
+
+class TF_Emergency : public QMainWindow {
     Q_OBJECT
 public:
     explicit TF_Emergency(QWidget *parent = nullptr);
     ~TF_Emergency() override;
+
+    // File name of the picture in the program folder.
+    static inline const QString PICTURE_FILE = QStringLiteral("emergency.png");
+
+    void FormCreate();
+    void FormActivate();
+    void FormResize();
+    void Image1Click();
+    void Unlock1Click();
+    // Message 1052 from the controller link: above 0 stops, anything else releases.
+    void ONEMERGNECYMSG(qint64 PARAM);
+
+    // Stopped state: the Unlock entry is enabled.
+    bool STOPPED() const;
+    // The background colour shown behind the picture.
+    QColor BACKGROUND() const;
+
+    QFrame *Shape1() const;
+    QLabel *Image1() const;
+    QAction *UnlockEnable1() const;
+    QAction *Unlock1() const;
+
+protected:
+    bool event(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void SET_BACKGROUND(const QColor &colour);
+    std::unique_ptr<Ui::F_Emergency> ui;
+    bool centred = false;
+    bool resizing = false;
 };
 
 // The one window of this class, set while it is created at program start.

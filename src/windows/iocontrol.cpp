@@ -1,13 +1,373 @@
 #include "iocontrol.h"
 
+#include "frame/signals.h"
+#include "frame/system_init.h"
+#include "links/ctrl_protocol.h"
+#include "ui_iocontrol.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+
 TIO_Control *IO_Control = nullptr;
 
-TIO_Control::TIO_Control(QWidget *parent) : QWidget(parent) {
+namespace iocontrol {
+
+namespace {
+QString invalidText(const QString &field) {
+    return QStringLiteral("\"%1\" is an invalid integer").arg(field);
+}
+
+// Item positions are given inside the group's client area, below its caption.
+int clientTop(const QGroupBox *group) {
+    return group->fontMetrics().height();
+}
+
+// A control's top in client coordinates of its group.
+int logicalTop(const QWidget *control) {
+    return control->y() - clientTop(static_cast<const QGroupBox *>(control->parentWidget()));
+}
+} // namespace
+
+EIntegerError::EIntegerError(const QString &field)
+    : std::runtime_error(invalidText(field).toStdString()) {}
+
+int IO_DEVICE(const QString &NAME) {
+    const QString name = NAME.toUpper();
+    if (name == QLatin1String("NONE"))
+        return 0;
+    if (name == QLatin1String("USBDOME"))
+        return 1;
+    return -1;
+}
+
+QStringList SPLIT_ITEM(const QString &LINE) {
+    QStringList fields;
+    QString rest = LINE;
+    for (int i = 0; i < 4; ++i) {
+        const qsizetype colon = rest.indexOf(QLatin1Char(':'));
+        if (colon < 0) {
+            fields << QString();
+        } else {
+            fields << rest.left(colon);
+            rest = rest.mid(colon + 1);
+        }
+    }
+    fields << rest;
+    return fields;
+}
+
+qint32 STRTOINT(const QString &TEXT) {
+    static const QRegularExpression plain(QStringLiteral("^[+-]?[0-9]+$"));
+    bool ok = false;
+    const qlonglong value = plain.match(TEXT).hasMatch() ? TEXT.toLongLong(&ok, 10) : 0;
+    if (!ok || value < std::numeric_limits<qint32>::min() ||
+        value > std::numeric_limits<qint32>::max())
+        throw EIntegerError(TEXT);
+    return qint32(value);
+}
+
+void TOGGLETEXT(QPushButton *TOGGLE, const QString &DATALIST) {
+    if (!TOGGLE)
+        return;
+    const qsizetype semi = DATALIST.indexOf(QLatin1Char(';'));
+    if (TOGGLE->isChecked())
+        TOGGLE->setText(semi < 0 ? DATALIST : DATALIST.mid(semi + 1));
+    else
+        TOGGLE->setText(semi < 0 ? QString() : DATALIST.left(semi));
+}
+
+} // namespace iocontrol
+
+using namespace iocontrol;
+
+TIO_Control::TIO_Control(QWidget *parent) : QWidget(parent), directionTimer(new QTimer(this)) {
+    Ui::IO_Control form;
+    form.setupUi(this);
     setObjectName(QStringLiteral("IO_Control"));
     IO_Control = this;
+    directionTimer->setSingleShot(true);
+    directionTimer->setInterval(DIRECTION_DELAY_MS);
+    connect(directionTimer, &QTimer::timeout, this, [this] {
+        // The wait after a direction packet is over: the block starts from no outputs set.
+        IODATA[size_t(nextBlock)] = 0;
+        ++nextBlock;
+        SEND_DIRECTION();
+    });
+    signals_::ADD_HANDLE(QStringLiteral("IO_Control"), this);
 }
 
 TIO_Control::~TIO_Control() {
     if (IO_Control == this)
         IO_Control = nullptr;
+}
+
+bool TIO_Control::ANNOUNCING() const {
+    return directionTimer->isActive();
+}
+
+void TIO_Control::CLEAR_PANEL() {
+    directionTimer->stop();
+    for (TItem &item : ITEMLIST)
+        item = TItem();
+    ITEMCOUNT = 0;
+    qDeleteAll(GROUPLIST); // the items' controls go with their groups
+    GROUPLIST.clear();
+}
+
+void TIO_Control::FormActivate() {
+    const QString path = CONFIG_FILE.isEmpty()
+                             ? system_init::EXTEND_PATH(QStringLiteral("ioconfig.txt"))
+                             : CONFIG_FILE;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return; // no file: the panel stays as it is, silently
+    const QByteArray content = file.readAll();
+    file.close();
+    // A build that stopped on a bad bits field is not repeated for the same file: closing the
+    // error report activates this window again, and every activation would report it anew.
+    if (!failedContent.isNull() && content == failedContent)
+        return;
+    failedContent = QByteArray();
+
+    CLEAR_PANEL();
+    int groupTop = 10, columnLeft = 10, widest = 0, lowest = 0;
+    int itemTop = 2, itemLeft = 5;
+    bool firstOfColumn = true;
+    QGroupBox *group = nullptr;
+    directionMask.fill(0);
+    highestBlock = 0;
+
+    QList<QByteArray> lines = content.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QByteArray raw : lines) {
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        const QString line = QString::fromUtf8(raw).left(LINE_LIMIT);
+        if (line.isEmpty())
+            continue;
+        const QChar first = line.at(0);
+        if (first == QLatin1Char(';') || first == QLatin1Char('@'))
+            continue;
+        if (first == QLatin1Char('[')) {
+            if (!firstOfColumn && group)
+                groupTop += group->height();
+            group = new QGroupBox(line.mid(1, line.size() - 2), this);
+            group->setGeometry(columnLeft, groupTop, 100, 50);
+            group->show();
+            group->raise();
+            GROUPLIST << group;
+            firstOfColumn = false;
+            itemTop = 2;
+            itemLeft = 5;
+            continue;
+        }
+        if (first == QLatin1Char('&')) {
+            const QString command = line.mid(1, 79).trimmed();
+            if (command.compare(QLatin1String("group"), Qt::CaseInsensitive) == 0) {
+                columnLeft = widest;
+                groupTop = 10;
+                firstOfColumn = true;
+            } else if (command.compare(QLatin1String("item"), Qt::CaseInsensitive) == 0 && group) {
+                itemLeft = group->width() - 5;
+                itemTop = 2;
+            }
+            continue;
+        }
+        // An item line. Without a group it has nowhere to go; past the table it is dropped.
+        if (!group || ITEMCOUNT >= MAX_ITEMS)
+            continue;
+        const QStringList fields = SPLIT_ITEM(line);
+        qint32 bits = 0;
+        try {
+            bits = STRTOINT(fields[3]);
+        } catch (const EIntegerError &) {
+            failedContent = content;
+            throw;
+        }
+        const int device = IO_DEVICE(fields[4]);
+        if (device < 0)
+            continue; // not a device of ours: no block to put it in
+        TItem item = GENITEM(group, itemTop, itemLeft, fields[0], fields[1], fields[2]);
+        item.BITLIST = bits;
+        item.BLOCKNUM = device + 1;
+        highestBlock = std::max(highestBlock, item.BLOCKNUM);
+        qint32 &mask = directionMask[size_t(item.BLOCKNUM)];
+        QWidget *control = nullptr;
+        if (item.BUTTON || item.TOGGLE) {
+            mask &= ~bits;
+            if (item.TOGGLE)
+                TOGGLETEXT(item.TOGGLE, item.DATALIST);
+            control = item.BUTTON ? static_cast<QWidget *>(item.BUTTON)
+                                  : static_cast<QWidget *>(item.TOGGLE);
+        } else if (item.CHK) {
+            mask |= bits;
+            control = item.CHK;
+        }
+        ITEMLIST[size_t(ITEMCOUNT++)] = item;
+        if (!control)
+            continue;
+        const int top = logicalTop(control);
+        const int neededWidth = control->x() + control->width() + 15;
+        const int neededHeight = top + control->height() + 35;
+        itemTop += control->height() + 12;
+        if (group->width() < neededWidth)
+            group->resize(neededWidth, group->height());
+        if (group->height() < neededHeight)
+            group->resize(group->width(), neededHeight);
+        widest = std::max(widest, group->x() + group->width() + 15);
+        lowest = std::max(lowest, group->y() + group->height() + 35);
+    }
+
+    builtSize = QSize(widest, lowest);
+    resize(builtSize);
+    nextBlock = 1;
+    SEND_DIRECTION();
+}
+
+void TIO_Control::SEND_DIRECTION() {
+    if (nextBlock < 1 || nextBlock > highestBlock)
+        return;
+    const QByteArray packet = ctrl_protocol::ENCODE_IO_DIRECTION(
+        quint16(nextBlock), quint16(directionMask[size_t(nextBlock)]));
+    if (CTRL)
+        CTRL->SEND_DIRECT(packet, ctrl_protocol::CONSOLE_MSG_LEN);
+    // The next block follows after the wait, with the window running meanwhile.
+    directionTimer->start();
+}
+
+TItem TIO_Control::GENITEM(QGroupBox *GROUP, int TOP, int LEFT, const QString &TEXT,
+                           const QString &KIND, const QString &DATA) {
+    TItem item;
+    const int offset = clientTop(GROUP);
+    item.LAB = new QLabel(TEXT, GROUP);
+    item.LAB->move(LEFT, TOP + offset);
+    item.LAB->adjustSize();
+    item.LAB->show();
+    item.DATALIST = DATA;
+    if (KIND.startsWith(QLatin1String("button"), Qt::CaseInsensitive)) {
+        auto *button = new QPushButton(DATA, GROUP);
+        button->setGeometry(LEFT + 100, TOP - 2 + offset, 60, button->sizeHint().height());
+        button->installEventFilter(this);
+        button->show();
+        item.BUTTON = button;
+    } else if (KIND.startsWith(QLatin1String("toggle"), Qt::CaseInsensitive)) {
+        auto *toggle = new QPushButton(GROUP);
+        toggle->setCheckable(true);
+        toggle->setChecked(false);
+        // Room for a short caption: the caption is set after creation.
+        toggle->setGeometry(LEFT + 100, TOP + offset, 75, toggle->sizeHint().height());
+        connect(toggle, &QPushButton::toggled, this, [this, toggle] { ToggleBox1Click(toggle); });
+        toggle->show();
+        item.TOGGLE = toggle;
+    } else if (KIND.startsWith(QLatin1String("input"), Qt::CaseInsensitive)) {
+        auto *check = new QCheckBox(GROUP);
+        check->setChecked(false);
+        check->setGeometry(QRect(QPoint(LEFT + 100, TOP + offset), check->sizeHint()));
+        check->show();
+        item.CHK = check;
+    }
+    return item;
+}
+
+int TIO_Control::FIND_ITEM(QObject *SENDER) const {
+    if (!SENDER)
+        return -1;
+    for (int i = 0; i < MAX_ITEMS; ++i) {
+        const TItem &item = ITEMLIST[size_t(i)];
+        if (item.BUTTON == SENDER || item.TOGGLE == SENDER || item.CHK == SENDER)
+            return i;
+    }
+    return -1;
+}
+
+void TIO_Control::SEND_IO_SET(int BLOCK, bool DIRECT) {
+    const QByteArray packet =
+        ctrl_protocol::ENCODE_IO_SET(quint16(BLOCK), quint16(IODATA[size_t(BLOCK)]));
+    if (!CTRL)
+        return;
+    if (DIRECT)
+        CTRL->SEND_DIRECT(packet, ctrl_protocol::CONSOLE_MSG_LEN);
+    else
+        CTRL->TCPSEND(packet, ctrl_protocol::CONSOLE_MSG_LEN);
+}
+
+// Releasing clears exactly the item's bits. (Masking with bits xor 255 would leave bits above
+// the eighth switched on for good in a 16-bit block.)
+void TIO_Control::Button1MouseDown(QObject *SENDER) {
+    const int i = FIND_ITEM(SENDER);
+    if (i < 0 || !ITEMLIST[size_t(i)].BUTTON)
+        return;
+    const TItem &item = ITEMLIST[size_t(i)];
+    IODATA[size_t(item.BLOCKNUM)] |= item.BITLIST;
+    SEND_IO_SET(item.BLOCKNUM, true);
+}
+
+void TIO_Control::Button1MouseUp(QObject *SENDER) {
+    const int i = FIND_ITEM(SENDER);
+    if (i < 0 || !ITEMLIST[size_t(i)].BUTTON)
+        return;
+    const TItem &item = ITEMLIST[size_t(i)];
+    IODATA[size_t(item.BLOCKNUM)] &= ~item.BITLIST;
+    SEND_IO_SET(item.BLOCKNUM, true);
+}
+
+void TIO_Control::ToggleBox1Click(QObject *SENDER) {
+    const int i = FIND_ITEM(SENDER);
+    if (i < 0 || !ITEMLIST[size_t(i)].TOGGLE)
+        return;
+    const TItem &item = ITEMLIST[size_t(i)];
+    qint32 &value = IODATA[size_t(item.BLOCKNUM)];
+    if (item.TOGGLE->isChecked())
+        value |= item.BITLIST;
+    else
+        value &= ~item.BITLIST;
+    SEND_IO_SET(item.BLOCKNUM, false);
+    TOGGLETEXT(item.TOGGLE, item.DATALIST);
+}
+
+void TIO_Control::IO_SHOW(qint32 MESSAGE, qint32 PARAM) {
+    for (int i = 0; i < ITEMCOUNT; ++i) {
+        const TItem item = ITEMLIST[size_t(i)];
+        if (item.BLOCKNUM != MESSAGE)
+            continue;
+        const bool on = (PARAM & item.BITLIST) != 0;
+        if (item.CHK)
+            item.CHK->setChecked(on);
+        // A toggle whose state changes reacts as if clicked: its packet goes back out.
+        if (item.TOGGLE)
+            item.TOGGLE->setChecked(on);
+    }
+}
+
+bool TIO_Control::event(QEvent *e) {
+    if (auto *msg = signals_::MESSAGE(e, signals_::WM_IO_IN_MESSAGE)) {
+        if (std::unique_ptr<signals_::TSig_data> data = msg->TAKE_PAYLOAD<signals_::TSig_data>())
+            IO_SHOW(data->MESSAGE, data->PARAM);
+        return true;
+    }
+    if (e->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QWidget::event(e);
+}
+
+bool TIO_Control::eventFilter(QObject *watched, QEvent *e) {
+    const QEvent::Type type = e->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+        type == QEvent::MouseButtonRelease) {
+        if (static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
+            if (type == QEvent::MouseButtonRelease)
+                Button1MouseUp(watched);
+            else
+                Button1MouseDown(watched);
+        }
+    }
+    return QWidget::eventFilter(watched, e);
 }

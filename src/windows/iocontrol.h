@@ -1,12 +1,123 @@
 #pragma once
-// The IO control panel. Created once at program start, hidden until it is opened.
+// The IO control panel: built at every activation from "ioconfig.txt" in the program folder.
+// The file arranges items in groups; an item is a momentary button, a latched toggle or an
+// input check box, owning bits of one IO block of the controller. The panel keeps each block's
+// output value and sends it whole whenever one of its outputs changes; input reports of the
+// controller (message 1058) set the items of the reported block.
+#include "links/ipconnect.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
 #include <QWidget>
+
+#include <array>
+#include <stdexcept>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace iocontrol {
+
+constexpr int MAX_ITEMS = 101;  // ITEMLIST indices 0..100
+constexpr int BLOCK_COUNT = 11; // IO blocks 0..10
+constexpr int LINE_LIMIT = 255; // characters of a configuration line that are read
+constexpr int DIRECTION_DELAY_MS = 100;
+
+// One item of the panel.
+struct TItem {
+    QPointer<QLabel> LAB;
+    QPointer<QPushButton> BUTTON;
+    QPointer<QPushButton> TOGGLE; // checkable
+    QPointer<QCheckBox> CHK;
+    qint32 BLOCKNUM = 0;
+    qint32 SIZE = 0;     // reserved
+    qint32 BLOCKPOS = 0; // reserved
+    qint32 BYTEPOS = 0;  // reserved
+    QString DATALIST;
+    qint32 BITLIST = 0;
+    QString POSLIST; // reserved
+};
+
+// The bits field of an item line is not an integer.
+class EIntegerError : public std::runtime_error {
+public:
+    explicit EIntegerError(const QString &field);
+};
+
+// The device number of a device name (compared after upper-casing): "NONE" 0, "USBDOME" 1;
+// -1 for any other name.
+int IO_DEVICE(const QString &NAME);
+
+// The five fields of an item line: label, kind, data list, bits, device. Each of the first four
+// ends at the next ":" (empty when none is left); the fifth is the rest. Not trimmed.
+QStringList SPLIT_ITEM(const QString &LINE);
+
+// The bits field as a 32-bit integer: optional sign and decimal digits, nothing else.
+// Throws EIntegerError otherwise.
+qint32 STRTOINT(const QString &TEXT);
+
+// Sets a toggle's caption from its data list: the part after the first ";" when on, the part
+// before it when off; without ";" the whole text when on and nothing when off.
+void TOGGLETEXT(QPushButton *TOGGLE, const QString &DATALIST);
+
+} // namespace iocontrol
 
 class TIO_Control : public QWidget {
     Q_OBJECT
 public:
     explicit TIO_Control(QWidget *parent = nullptr);
     ~TIO_Control() override;
+
+    // The controller client, handed over (and replaced) by the main window.
+    QPointer<ipconnect::TTCP_Client> CTRL;
+
+    std::array<iocontrol::TItem, iocontrol::MAX_ITEMS> ITEMLIST;
+    int ITEMCOUNT = 0; // items of the current build
+    QList<QGroupBox *> GROUPLIST;
+    std::array<qint32, iocontrol::BLOCK_COUNT> IODATA{};
+
+    // The configuration file; empty means "ioconfig.txt" in the program folder.
+    QString CONFIG_FILE;
+
+    // Builds the panel from the file and starts announcing the block directions. Throws
+    // EIntegerError for a bits field that is not an integer (the build stops there).
+    void FormActivate();
+    // Message 1058: the input bits PARAM of block MESSAGE.
+    void IO_SHOW(qint32 MESSAGE, qint32 PARAM);
+
+    // Creates an item's label and, by kind, its control in GROUP.
+    iocontrol::TItem GENITEM(QGroupBox *GROUP, int TOP, int LEFT, const QString &TEXT,
+                             const QString &KIND, const QString &DATA);
+
+    // Client size set by the last build (widest and lowest extent).
+    QSize BUILT_SIZE() const { return builtSize; }
+    // Direction packets of the last build still waiting for their turn.
+    bool ANNOUNCING() const;
+
+protected:
+    bool event(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    void Button1MouseDown(QObject *SENDER);
+    void Button1MouseUp(QObject *SENDER);
+    void ToggleBox1Click(QObject *SENDER);
+    void CLEAR_PANEL();
+    void SEND_IO_SET(int BLOCK, bool DIRECT);
+    void SEND_DIRECTION();
+    int FIND_ITEM(QObject *SENDER) const;
+
+    QTimer *directionTimer;
+    std::array<qint32, iocontrol::BLOCK_COUNT> directionMask{};
+    int nextBlock = 0;
+    int highestBlock = 0;
+    QSize builtSize;
+    QByteArray failedContent; // file content whose build stopped with an error
 };
 
 // The one window of this class, set while it is created at program start.

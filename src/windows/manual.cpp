@@ -1,13 +1,129 @@
 #include "manual.h"
 
+#include "links/ctrl_protocol.h"
+#include "ui_manual.h"
+
+#include <QEvent>
+
 TF_Manual *F_Manual = nullptr;
 
-TF_Manual::TF_Manual(QWidget *parent) : QWidget(parent) {
+TF_Manual::TF_Manual(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), ui(std::make_unique<Ui::F_Manual>()) {
+    ui->setupUi(this);
     setObjectName(QStringLiteral("F_Manual"));
     F_Manual = this;
+    SNDDATA = ipconnect::NEWBUF();
+    for (QPushButton *button : {ui->Button1, ui->Button2, ui->Button4, ui->Button5})
+        button->installEventFilter(this);
+    connect(ui->Button3, &QPushButton::clicked, this, &TF_Manual::Button3Click);
+    FormCreate();
 }
 
 TF_Manual::~TF_Manual() {
     if (F_Manual == this)
         F_Manual = nullptr;
+}
+
+QPushButton *TF_Manual::Button1() const {
+    return ui->Button1;
+}
+QPushButton *TF_Manual::Button2() const {
+    return ui->Button2;
+}
+QPushButton *TF_Manual::Button3() const {
+    return ui->Button3;
+}
+QPushButton *TF_Manual::Button4() const {
+    return ui->Button4;
+}
+QPushButton *TF_Manual::Button5() const {
+    return ui->Button5;
+}
+
+void TF_Manual::FormCreate() {
+    DATA = signals_::THWdata();
+    SPEED_STR = {QStringLiteral("Slow"), QStringLiteral("Middle"), QStringLiteral("Fast")};
+}
+
+void TF_Manual::FormActivate() {
+    // The captions come from the language file once that module translates windows; until then
+    // the built-in names stay.
+    ui->Button3->setText(SPEED_STR[size_t(CURSPEED - 1)]);
+}
+
+void TF_Manual::Button3Click() {
+    CURSPEED = CURSPEED % 3 + 1;
+    ui->Button3->setText(SPEED_STR[size_t(CURSPEED - 1)]);
+}
+
+void TF_Manual::Button1MouseDown() {
+    DATA.BUTTONS = (DATA.BUTTONS | signals_::BUP) & ~signals_::BDOWN;
+    SEND_BUTTONS();
+}
+
+void TF_Manual::Button1MouseUp() {
+    DATA.BUTTONS &= ~(signals_::BUP | signals_::BDOWN);
+    SEND_BUTTONS();
+}
+
+void TF_Manual::Button5MouseDown() {
+    DATA.BUTTONS |= signals_::BDOWN;
+    SEND_BUTTONS();
+}
+
+void TF_Manual::Button5MouseUp() {
+    DATA.BUTTONS &= ~signals_::BDOWN;
+    SEND_BUTTONS();
+}
+
+void TF_Manual::Button2MouseDown() {
+    DATA.BUTTONS |= signals_::BLEFT;
+    SEND_BUTTONS();
+}
+
+void TF_Manual::Button2MouseUp() {
+    DATA.BUTTONS &= ~signals_::BLEFT;
+    SEND_BUTTONS();
+}
+
+void TF_Manual::Button4MouseDown() {
+    DATA.BUTTONS |= signals_::BRIGHT;
+    SEND_BUTTONS();
+}
+
+void TF_Manual::Button4MouseUp() {
+    DATA.BUTTONS &= ~signals_::BRIGHT;
+    SEND_BUTTONS();
+}
+
+void TF_Manual::SEND_BUTTONS() {
+    SNDDATA = ctrl_protocol::ENCODE_BUTTONS(quint16(DATA.BUTTONS), quint16(CURSPEED));
+    SNDDATA.resize(ipconnect::BUFSIZE, '\0');
+    if (CTRL)
+        CTRL->TCPSEND(SNDDATA, ctrl_protocol::CONSOLE_MSG_LEN);
+}
+
+bool TF_Manual::event(QEvent *e) {
+    if (e->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QWidget::event(e);
+}
+
+bool TF_Manual::eventFilter(QObject *watched, QEvent *e) {
+    // Any mouse button counts. The second press of a double click arrives as a double-click
+    // event, which is a press as well.
+    const bool down =
+        e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
+    const bool up = e->type() == QEvent::MouseButtonRelease;
+    if (down || up) {
+        if (watched == ui->Button1)
+            down ? Button1MouseDown() : Button1MouseUp();
+        else if (watched == ui->Button2)
+            down ? Button2MouseDown() : Button2MouseUp();
+        else if (watched == ui->Button4)
+            down ? Button4MouseDown() : Button4MouseUp();
+        else if (watched == ui->Button5)
+            down ? Button5MouseDown() : Button5MouseUp();
+    }
+    return QWidget::eventFilter(watched, e);
 }

@@ -1,13 +1,205 @@
 #include "scope_view.h"
 
+#include "frame/params.h"
+#include "sky/convert.h"
+#include "ui_scope_view.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <cmath>
+
 TFScope *FScope = nullptr;
 
-TFScope::TFScope(QWidget *parent) : QWidget(parent) {
+namespace scope_view {
+
+int RND(double x) {
+    // nearbyint rounds in the current mode, which is to nearest with halves to even.
+    return int(std::nearbyint(x));
+}
+
+void EQ_ROTATION(double RA, double DE, double &HROT, double &VROT) {
+    HROT = 0 - (1296000 - RA) / 648000;
+    if (HROT > 1)
+        HROT = HROT - 2;
+    if (HROT < -1)
+        HROT = HROT + 2;
+    VROT = DE / 324000;
+}
+
+void HOR_ROTATION(double AZ, double ALT, double &HROT, double &VROT) {
+    HROT = 1 - AZ / 648000;
+    VROT = ALT / 648000;
+}
+
+void DRAW_SKETCH(TCanvas &canvas, int WIDTH, int HEIGHT, double HROT, double VROT,
+                 bool EQUATORIAL) {
+    const QColor grey(128, 128, 128);
+    const QColor black(0, 0, 0);
+    const double pi = convert::PI;
+
+    const int V = EQUATORIAL ? HEIGHT / 2 : (HEIGHT * 3) / 4;
+    const int H = WIDTH / 2;
+    const int L = RND(H * 0.8); // tube length
+    const int R = RND(H * 0.2); // tube width
+    const double X = std::cos(VROT * pi) * std::cos((HROT - OFFSET) * pi);
+    const double Y = std::cos(VROT * pi) * std::sin((HROT - OFFSET) * pi);
+    const QPoint T(H + RND(L * X), V - RND(L * std::sin(VROT * pi) + L * 0.2 * Y));
+    const QPoint G(H + RND(L * X), V - RND(L * 0.2 * Y));
+    const QPoint C(H, V);
+    const QPoint P1(H - RND(H * 0.7), V + RND(H * 0.2));
+    const QPoint P2(H + RND(H * 0.65), V + RND(H * 0.1));
+    const QPoint P3(H - RND(H * 0.65), V - RND(H * 0.1));
+    const QPoint P4(H + RND(H * 0.7), V - RND(H * 0.2));
+    const bool facing = -0.2 < HROT && HROT < 0.6; // tube opening turned towards the viewer
+    const int opening = R - RND(R * 0.25);
+
+    // A tube pointing below the horizon lies behind the mount: drawn first.
+    if (VROT < 0) {
+        canvas.PEN_WIDTH(R);
+        canvas.PEN_COLOR(grey);
+        canvas.LINE(C, T);
+    }
+    canvas.PEN_WIDTH(1);
+    canvas.PEN_COLOR(black);
+    canvas.LINE(C, QPoint(H, V - RND(H * 0.9)));
+    canvas.LINE(C, P1);
+    canvas.LINE(C, P2);
+    canvas.LINE(C, P3);
+    canvas.LINE(C, P4);
+    canvas.PEN_WIDTH(5);
+    canvas.PEN_COLOR(black);
+    canvas.LINE(C, G);
+    if (VROT >= 0) {
+        canvas.PEN_WIDTH(R);
+        canvas.PEN_COLOR(grey);
+        canvas.LINE(C, T);
+        if (facing) {
+            canvas.PEN_WIDTH(opening);
+            canvas.PEN_COLOR(black);
+            canvas.LINE(T, T);
+        }
+    }
+    if (EQUATORIAL && facing) {
+        const QPoint D(H + RND(L * X), V - RND(L * std::sin(VROT * 0.5 * pi) + L * 0.2 * Y));
+        canvas.PEN_WIDTH(opening);
+        canvas.PEN_COLOR(black);
+        canvas.LINE(D, D);
+    }
+    if (EQUATORIAL) {
+        canvas.TEXT(P1, QStringLiteral("0"));
+        canvas.TEXT(P2, QStringLiteral("6"));
+        canvas.TEXT(P3, QStringLiteral("18"));
+        canvas.TEXT(P4, QStringLiteral("12"));
+    } else {
+        canvas.TEXT(P1, QStringLiteral("S"));
+        canvas.TEXT(P2, QStringLiteral("E"));
+        canvas.TEXT(P3, QStringLiteral("W"));
+        canvas.TEXT(P4, QStringLiteral("N"));
+    }
+}
+
+bool PAINT_SCOPE(TCanvas &canvas, int WIDTH, int HEIGHT, double RA, double DE, double LSTM,
+                 const QString &LAT, bool VIEW_EQ) {
+    double lat = 0;
+    try {
+        lat = convert::DEGTOREAL(LAT);
+    } catch (const convert::EConvertError &) {
+        // A malformed site latitude leaves the view empty; the operator fixes it in the
+        // parameters, and a message box on every repaint would make the program unusable.
+        return false;
+    }
+    double HROT = 0, VROT = 0;
+    if (VIEW_EQ) {
+        EQ_ROTATION(RA, DE, HROT, VROT);
+    } else {
+        double AZ = 0, ALT = 0;
+        convert::RATOAZ(RA, DE, lat, LSTM, AZ, ALT);
+        HOR_ROTATION(AZ, ALT, HROT, VROT);
+    }
+    DRAW_SKETCH(canvas, WIDTH, HEIGHT, HROT, VROT, VIEW_EQ);
+    return true;
+}
+
+namespace {
+
+// The sketch on a widget: wide pens with round ends, as the tube is drawn as one thick line.
+class TPainterCanvas : public TCanvas {
+public:
+    explicit TPainterCanvas(QPainter &painter) : p(painter) {
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(pen);
+    }
+    void PEN_WIDTH(int width) override {
+        pen.setWidth(width);
+        p.setPen(pen);
+    }
+    void PEN_COLOR(const QColor &colour) override {
+        pen.setColor(colour);
+        p.setPen(pen);
+    }
+    void LINE(QPoint from, QPoint to) override {
+        if (from == to)
+            p.drawPoint(from);
+        else
+            p.drawLine(from, to);
+    }
+    void TEXT(QPoint topLeft, const QString &text) override {
+        // Text in the canvas font and colour, whatever the pen width.
+        p.save();
+        p.setPen(QPen(pen.color()));
+        p.drawText(topLeft + QPoint(0, p.fontMetrics().ascent()), text);
+        p.restore();
+    }
+
+private:
+    QPainter &p;
+    QPen pen;
+};
+
+} // namespace
+} // namespace scope_view
+
+TFScope::TFScope(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::FScope>()) {
+    ui->setupUi(this);
     setObjectName(QStringLiteral("FScope"));
     FScope = this;
+    ui->PaintBox1->installEventFilter(this);
 }
 
 TFScope::~TFScope() {
     if (FScope == this)
         FScope = nullptr;
+}
+
+QWidget *TFScope::PaintBox1() const {
+    return ui->PaintBox1;
+}
+
+void TFScope::REPAINT() {
+    ui->PaintBox1->update();
+}
+
+bool TFScope::PaintBox1Paint(scope_view::TCanvas &canvas) {
+    return scope_view::PAINT_SCOPE(canvas, ui->PaintBox1->width(), ui->PaintBox1->height(), RA, DE,
+                                   LSTM, params::GET_PARAM(QStringLiteral("Lat")),
+                                   params::GET_BPARAM(QStringLiteral("View_Eq")));
+}
+
+bool TFScope::eventFilter(QObject *watched, QEvent *e) {
+    if (watched == ui->PaintBox1 && e->type() == QEvent::Paint) {
+        QPainter painter(ui->PaintBox1);
+        scope_view::TPainterCanvas canvas(painter);
+        PaintBox1Paint(canvas);
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void TFScope::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    ui->PaintBox1->setGeometry(rect()); // the paint box fills the client area
 }

@@ -1,12 +1,78 @@
 #pragma once
-// The telescope orientation view. Created once at program start, hidden until it is opened.
+// The telescope orientation view: a perspective sketch of the mount with a ground cross, a
+// vertical axis, an arm and a tube pointing where the telescope points. The main window writes
+// RA, DE and LSTM on every position report and repaints the paint box.
+//
+// The sketch is drawn through TCanvas so that tests can record the drawing calls.
+#include <QColor>
+#include <QPoint>
+#include <QString>
 #include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class FScope;
+}
+
+namespace scope_view {
+
+// Rotation of the sketch around the vertical axis, in half turns.
+constexpr double OFFSET = 0.69;
+
+// The canvas operations the sketch uses.
+class TCanvas {
+public:
+    virtual ~TCanvas() = default;
+    virtual void PEN_WIDTH(int width) = 0;
+    virtual void PEN_COLOR(const QColor &colour) = 0;
+    virtual void LINE(QPoint from, QPoint to) = 0;
+    virtual void TEXT(QPoint topLeft, const QString &text) = 0;
+};
+
+// Rounds to the nearest integer, halves to even.
+int RND(double x);
+
+// Tube direction in half turns. Equatorial: from RA alone (HROT) and DE (VROT). Horizontal:
+// from azimuth (north 1, east 0.5, south 0, west -0.5) and altitude.
+void EQ_ROTATION(double RA, double DE, double &HROT, double &VROT);
+void HOR_ROTATION(double AZ, double ALT, double &HROT, double &VROT);
+
+// Draws the sketch for a paint box of WIDTH x HEIGHT pixels in painter's order.
+void DRAW_SKETCH(TCanvas &canvas, int WIDTH, int HEIGHT, double HROT, double VROT, bool EQUATORIAL);
+
+// The whole paint: latitude text (degrees form) and mode as the parameters give them. A
+// malformed latitude draws nothing and returns false.
+bool PAINT_SCOPE(TCanvas &canvas, int WIDTH, int HEIGHT, double RA, double DE, double LSTM,
+                 const QString &LAT, bool VIEW_EQ);
+
+} // namespace scope_view
 
 class TFScope : public QWidget {
     Q_OBJECT
 public:
     explicit TFScope(QWidget *parent = nullptr);
     ~TFScope() override;
+
+    double RA = 0;   // right ascension, arcseconds of angle
+    double DE = 0;   // declination, arcseconds
+    double LSTM = 0; // local sidereal time, arcseconds of angle
+
+    // The paint box: fills the client area.
+    QWidget *PaintBox1() const;
+    // Asks the paint box to repaint (after new values).
+    void REPAINT();
+
+    // The paint handler's drawing onto any canvas, with the parameters Lat and View_Eq read
+    // now. False when Lat is malformed (nothing drawn).
+    bool PaintBox1Paint(scope_view::TCanvas &canvas);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    std::unique_ptr<Ui::FScope> ui;
 };
 
 // The one window of this class, set while it is created at program start.
