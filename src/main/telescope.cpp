@@ -1,28 +1,217 @@
 #include "telescope.h"
 
 #include "application.h"
+#include "frame/colors.h"
+#include "frame/params.h"
 #include "frame/system_init.h"
+#include "links/ctrl_protocol.h"
+#include "sky/convert.h"
+#include "ui_main_view.h"
+#include "windows/emergency.h"
+#include "windows/iocontrol.h"
+#include "windows/list.h"
+#include "windows/manual.h"
+#include "windows/params_edit.h"
+#include "windows/preselect.h"
+#include "windows/scope_view.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLocale>
+#include <QPainter>
 #include <QTimer>
 
+#include <QTcpSocket>
+
+#include <algorithm>
 #include <clocale>
 #include <exception>
+#include <limits>
 
 TMain_View *Main_View = nullptr;
 
-TMain_View::TMain_View(QWidget *parent) : QMainWindow(parent) {
-    setObjectName(QStringLiteral("Main_View"));
-    Main_View = this;
-    FormCreate();
+namespace telescope {
+
+sound::TSound *PLAYSND = nullptr;
+bool WARNING = false;
+QString PREV_LOC;
+QString SUN_OBJ;
+int PRESELECT_TIME = 0;
+bool ENABLE_NEXT = false;
+signals_::Tpoint_data GOTO_POS;
+int LAST_MSG = 0;
+bool DOSCAN = false;
+bool SCANFIRST = false;
+QString OBJ_SAVE;
+
+void RESET_STATE() {
+    WARNING = false;
+    PREV_LOC.clear();
+    SUN_OBJ.clear();
+    PRESELECT_TIME = 0;
+    ENABLE_NEXT = false;
+    GOTO_POS = signals_::Tpoint_data();
+    LAST_MSG = 0;
+    DOSCAN = false;
+    SCANFIRST = false;
+    OBJ_SAVE.clear();
 }
 
+} // namespace telescope
+
+using namespace telescope;
+namespace cp = ctrl_protocol;
+
+namespace {
+
+constexpr int TICK_MS = 10; // the periodic cycle
+
+// Background colour of a control from a colour number: the Base role of an edit, the Window
+// role of a label (which fills its background).
+void SET_BG(QWidget *w, quint32 colour) {
+    QPalette palette = w->palette();
+    palette.setColor(w->backgroundRole(), colors::COLOR(colour));
+    w->setPalette(palette);
+}
+
+// Milliseconds of a timed alert: Warn_Time in seconds, kept within the timer's range.
+int WARN_MS() {
+    const qint64 ms = qint64(params::GET_IPARAM(QStringLiteral("Warn_Time"))) * 1000;
+    return int(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max()));
+}
+
+// An indicator lamp of 20 x 20 pixels.
+QPixmap LAMP(const QColor &colour) {
+    QPixmap pixmap(20, 20);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(40, 40, 40), 1.5));
+    QRadialGradient shade(QPointF(7, 7), 12);
+    shade.setColorAt(0, colour.lighter(160));
+    shade.setColorAt(1, colour);
+    painter.setBrush(shade);
+    painter.drawEllipse(QRectF(2, 2, 16, 16));
+    return pixmap;
+}
+
+// The form gives font sizes in points at 96 dots per inch; the design is in pixels (24 and
+// 16), so the sizes are fixed in pixels whatever the screen's resolution.
+void PIXEL_FONTS(QWidget *root) {
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (!w->testAttribute(Qt::WA_SetFont))
+            continue;
+        QFont font = w->font();
+        if (font.pointSizeF() > 0) {
+            font.setPixelSize(qRound(font.pointSizeF() * 4 / 3));
+            w->setFont(font);
+        }
+    }
+}
+
+// The catalogue window hands back its chosen object in POINT (it comes with the catalogue);
+// until it has one, nothing can be chosen.
+template <class LIST> const signals_::Tpoint_data *CHOSEN_OBJECT(LIST *list) {
+    if constexpr (requires { list->POINT; })
+        return &list->POINT;
+    else
+        return nullptr;
+}
+
+} // namespace
+
+TMain_View::TMain_View(QWidget *parent) : QMainWindow(parent), ui(new Ui::Main_View) {
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("Main_View"));
+    Main_View = this;
+    // One main window per program: it starts from the module's initial state.
+    RESET_STATE();
+
+    PIXEL_FONTS(this);
+    ui->conn_led_off->setPixmap(LAMP(QColor(70, 70, 70)));
+    ui->conn_led_on->setPixmap(LAMP(QColor(0, 200, 0)));
+    ui->data_led_off->setPixmap(LAMP(QColor(70, 70, 70)));
+    ui->data_led_on->setPixmap(LAMP(QColor(255, 190, 0)));
+    ui->conn_led_on->hide();
+    ui->data_led_on->hide();
+    ui->Allign1->menuAction()->setVisible(false);
+    SET_BG(ui->L_Object, colors::CL_BTNFACE);
+    ui->centralwidget->installEventFilter(this);
+
+    siderialTmr = new QTimer(this);
+    siderialTmr->setObjectName(QStringLiteral("siderial"));
+    siderialTmr->setInterval(TICK_MS);
+    timer1 = new QTimer(this);
+    timer1->setObjectName(QStringLiteral("Timer1"));
+    timer1->setSingleShot(true);
+
+    CONNECT_HANDLERS();
+    FormCreate();
+    siderialTmr->start();
+}
+
+TMain_View::~TMain_View() {
+    siderialTmr->stop();
+    if (CTRL)
+        CTRL->disconnect(this);
+    if (PLAYSND && PLAYSND->parent() == this)
+        PLAYSND = nullptr;
+    if (Main_View == this)
+        Main_View = nullptr;
+}
+
+void TMain_View::CONNECT_HANDLERS() {
+    connect(siderialTmr, &QTimer::timeout, this, &TMain_View::siderialTimer);
+    connect(timer1, &QTimer::timeout, this, &TMain_View::Timer1Timer);
+
+    const auto click = [this](QPushButton *button, void (TMain_View::*handler)()) {
+        connect(button, &QPushButton::clicked, this, handler);
+    };
+    const auto item = [this](QAction *action, void (TMain_View::*handler)()) {
+        connect(action, &QAction::triggered, this, handler);
+    };
+    click(ui->B_GoTo, &TMain_View::B_GoToClick);
+    item(ui->Goto1, &TMain_View::B_GoToClick);
+    click(ui->B_Track, &TMain_View::B_TrackClick);
+    item(ui->Track1, &TMain_View::B_TrackClick);
+    click(ui->B_Stop, &TMain_View::B_StopClick);
+    item(ui->Stop1, &TMain_View::B_StopClick);
+    click(ui->B_Park1, &TMain_View::Park1Click);
+    item(ui->Park1, &TMain_View::Park1Click);
+    click(ui->B_Unpark1, &TMain_View::UnPark1Click);
+    item(ui->UnPark1, &TMain_View::UnPark1Click);
+    click(ui->B_Flip, &TMain_View::B_FlipClick);
+    click(ui->B_UnFlip, &TMain_View::B_UnFlipClick);
+    item(ui->Calibrate1, &TMain_View::Calibrate1Click);
+    item(ui->Calibrate3, &TMain_View::Calibrate3Click);
+    click(ui->B_Manual, &TMain_View::B_ManualClick);
+    item(ui->Manual1, &TMain_View::B_ManualClick);
+    click(ui->B_Hardware, &TMain_View::B_HardwareClick);
+    item(ui->Hardware1, &TMain_View::B_HardwareClick);
+    click(ui->B_Object, &TMain_View::B_ObjectClick);
+    click(ui->B_Preselect, &TMain_View::B_PreselectClick);
+    click(ui->B_IOControl1, &TMain_View::IOControl1Click);
+    item(ui->IOControl1, &TMain_View::IOControl1Click);
+    item(ui->Parameters1, &TMain_View::Parameters1Click);
+    item(ui->Parameters2, &TMain_View::Parameters2Click);
+    item(ui->Scan1, &TMain_View::Scan1Click);
+    connect(ui->GoTo_RA, &QLineEdit::textChanged, this, &TMain_View::GoTo_RAChange);
+    connect(ui->GoTo_Dec, &QLineEdit::textChanged, this, &TMain_View::GoTo_DecChange);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Form events
+
 void TMain_View::FormCreate() {
+    SETUP_DONE = false;
+    // (Design geometry for proportional scaling is recorded here once scaling exists; the
+    // Version label stays out of it.)
+
     // Numbers in texts and files use "." whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());
+
+    signals_::ADD_HANDLE(QStringLiteral("Main_view"), this);
 
     system_init::DEFAULT_NAME = QStringLiteral("mountrix_remote.ini");
     try {
@@ -33,15 +222,558 @@ void TMain_View::FormCreate() {
         const QString text = QString::fromLocal8Bit(error.what());
         QTimer::singleShot(0, qApp, [text] { Application::REPORT_ERROR(text); });
     }
+
+    PLAYSND = new sound::TSound(this);
+    for (const char *name : {"Sun_Sound", "Horizon_Sound", "Lock_Sound"})
+        PLAYSND->ADD(QLatin1String(name), params::GET_PARAM(QLatin1String(name)));
+
+    WARNING = false;
+    for (int state = 0; state < cp::CTRL_STATE_COUNT; ++state)
+        VIEW_STATUS[state] = cp::CTRL_STATE_TEXT(state);
+    SUN_MSG = QStringLiteral("Sun in viewer");
+    HORIZON_MSG = QStringLiteral("Below horizon");
+    GOTO_POS = signals_::Tpoint_data();
+}
+
+void TMain_View::FormActivate() {
+    if (!SETUP_DONE) {
+        // (The language file is loaded here once translation exists.)
+        SETLANGUAGE();
+        convert::SETPRIORITYLEVEL(
+            quint8(params::GET_IPARAM(QStringLiteral("Run_Priority")) & 0xFF));
+        SCAN = std::make_unique<ipconnect::TTCP_Scan>();
+        NEW_CTRL();
+        if (params::GET_BPARAM(QStringLiteral("TCP_Server")))
+            NEW_STELL();
+        const QRect frame = frameGeometry();
+        if (FScope) {
+            FScope->move(frame.x() + frame.width() + 20, frame.y());
+            FScope->setVisible(params::GET_BPARAM(QStringLiteral("Scope_View")));
+        }
+        if (F_Manual)
+            F_Manual->move(frame.x() + 20, frame.y() + 20);
+        if (param_view)
+            param_view->move(frame.x() + 20, frame.y() + 20);
+        ui->Version->setText(QStringLiteral("Version %1 by Vornholt").arg(convert::GET_INFO()));
+        SETUP_DONE = true;
+    }
+    if (F_Emergency)
+        F_Emergency->setVisible(params::GET_BPARAM(QStringLiteral("Emergency_Button")));
+}
+
+void TMain_View::FormResize() {
+    // (Proportional scaling of the controls comes here when Window_Scale is on.)
+    // The Version label follows the bottom edge of the client area.
+    QLabel *version = ui->Version;
+    version->move(version->x(), ui->centralwidget->height() - (version->height() + 2));
+}
+
+bool TMain_View::eventFilter(QObject *watched, QEvent *e) {
+    // The client area (below the menu bar) changed its size.
+    if (watched == ui->centralwidget && e->type() == QEvent::Resize)
+        FormResize();
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void TMain_View::closeEvent(QCloseEvent *event) {
+    // FormClose: a failed save reaches the error report and the window stays open.
+    if (params::GET_BPARAM(QStringLiteral("Auto_save")))
+        params::SAVE_PARAM(QString());
     QMainWindow::closeEvent(event);
     if (event->isAccepted())
         QCoreApplication::quit();
 }
 
-TMain_View::~TMain_View() {
-    if (Main_View == this)
-        Main_View = nullptr;
+bool TMain_View::event(QEvent *e) {
+    if (e->type() == QEvent::WindowActivate)
+        FormActivate();
+    if (auto *msg = signals_::MESSAGE(e, signals_::WM_POINT_MESSAGE)) {
+        if (std::unique_ptr<signals_::Tpoint_data> point =
+                msg->TAKE_PAYLOAD<signals_::Tpoint_data>())
+            ONCHAGENEXT(*point);
+        return true;
+    }
+    if (auto *msg = signals_::MESSAGE(e, signals_::WM_EMERGENCY_STOP)) {
+        ONEMERGENCY(msg->PARAM());
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+void TMain_View::SETLANGUAGE() {
+    // Captions, alert texts and state texts come from the language file once it is read.
+}
+
+// ---------------------------------------------------------------------------------------------
+// Links
+
+void TMain_View::NEW_CTRL() {
+    if (CTRL) {
+        ipconnect::TTCP_Client *old = CTRL;
+        // Its messages are no longer wanted; its disconnect still turns the indicator off.
+        disconnect(old, &ipconnect::TTCP_Client::RECEIVED, this, nullptr);
+        disconnect(old, &ipconnect::TTCP_Client::DATA_ARRIVED, this, nullptr);
+        old->DISCONNECT(false);
+        old->deleteLater();
+    }
+    auto *client =
+        new ipconnect::TTCP_Client(params::GET_PARAM(QStringLiteral("TCP_Remote_Host")),
+                                   params::GET_IPARAM(QStringLiteral("TCP_Remote_Port")), this);
+    connect(client, &ipconnect::TTCP_Client::DATA_ARRIVED, this, &TMain_View::LINK_ON);
+    connect(client, &ipconnect::TTCP_Client::RECEIVED, this, &TMain_View::ONCTRLRCV);
+    connect(client, &ipconnect::TTCP_Client::DISCONNECTED_EVENT, this, &TMain_View::ONCTRLDISC);
+    CTRL = client;
+    if (F_Manual)
+        F_Manual->CTRL = client;
+    if (IO_Control)
+        IO_Control->CTRL = client;
+}
+
+void TMain_View::NEW_STELL() {
+    if (STELL) {
+        // Closed now, not later: the new server may want the same port at once.
+        delete STELL.data();
+    }
+    if (!params::GET_BPARAM(QStringLiteral("TCP_Server")))
+        return;
+    auto *server =
+        new ipconnect::TTCP_SERVER(params::GET_IPARAM(QStringLiteral("TCP_Server_Port")), this);
+    connect(server, &ipconnect::TTCP_SERVER::DATA_ARRIVED, this, &TMain_View::LINK_ON);
+    connect(server, &ipconnect::TTCP_SERVER::RECEIVED, this, &TMain_View::ONSTELLARIUMRCV);
+    STELL = server;
+}
+
+void TMain_View::LINK_ON() {
+    ui->conn_led_on->show();
+}
+
+void TMain_View::ONCTRLDISC() {
+    ui->conn_led_on->hide();
+}
+
+void TMain_View::ONSTELLARIUMRCV(QTcpSocket *ASOCKET, const QByteArray &MESSAGE) {
+    // The planetarium's go-to requests are handled with the planetarium link.
+    Q_UNUSED(ASOCKET);
+    Q_UNUSED(MESSAGE);
+}
+
+void TMain_View::ONSTATEMESSAGE(int MSG) {
+    if (MSG >= 0 && MSG <= 10)
+        ui->Control_Status->setText(VIEW_STATUS[MSG]);
+}
+
+void TMain_View::ONCTRLRCV(const QByteArray &MESSAGE) {
+    const cp::TCtrlMsg msg = cp::DECODE_CTRL(MESSAGE);
+    if (msg.KIND == cp::TCtrlMsg::Kind::INVALID)
+        return; // length field not 24
+
+    if (DOSCAN) {
+        // "scan host:port" becomes "Found host:port"; Timer1 brings back the text the scan
+        // replaced.
+        const QString text = ui->L_Object->text();
+        const qsizetype blank = text.indexOf(u' ');
+        ui->L_Object->setText(QStringLiteral("Found") + (blank < 0 ? text : text.mid(blank)));
+        timer1->start(WARN_MS());
+    }
+    DOSCAN = false;
+
+    switch (msg.KIND) {
+    case cp::TCtrlMsg::Kind::POSITION: {
+        const cp::TPosition &pos = msg.POS;
+        // Kept in 0..1296000 even when the rest of the report is refused.
+        LSTM = pos.LST_RANGED();
+        if (pos.STATE > cp::CTRL_STATE_LIMIT)
+            return;
+        ui->tele_RA->setText(convert::REALTOHOUR(pos.RA_RANGED()));
+        ui->tele_dec->setText(convert::REALTODEG(pos.DE));
+        if (FScope) {
+            FScope->LSTM = pos.LST;
+            FScope->RA = pos.RA;
+            FScope->DE = pos.DE;
+            FScope->REPAINT();
+        }
+        ONSTATEMESSAGE(pos.STATE);
+        if (STELL)
+            STELL->TCPSEND(MESSAGE, cp::CTRL_MSG_LEN);
+        break;
+    }
+    case cp::TCtrlMsg::Kind::ALERT: {
+        const cp::TAlert &alert = msg.ALERT;
+        const int flags = alert.FLAGS;
+        const int value = alert.VALUE;
+        if (flags & cp::MSG_SUN)
+            ONCHANGESUN(value);
+        if (flags & (cp::MSG_LOCK | cp::MSG_PARK | cp::MSG_FLRNG))
+            ONCHANGETARGET(value);
+        if (flags & value & cp::MSG_HOR)
+            ONDESTINMESSAGE();
+        if (flags & cp::MSG_FLIP)
+            ONFLIPCHANGE(value);
+        if (flags & cp::MSG_GOTO) {
+            GOTO_POS.RA = alert.RA;
+            GOTO_POS.DE = alert.DE;
+            ONGOTOMESSAGE(GOTO_POS);
+        }
+        if (flags & cp::MSG_EXT) {
+            switch (alert.EXT) {
+            case cp::MSG_EXT_FPR:
+                ONFLIPCHANGE(501);
+                break;
+            case cp::MSG_EXT_EMR:
+                (signals_::SIGNAL)(QStringLiteral("Emergency"), signals_::WM_EMERGENCY_STOP, 1);
+                break;
+            case cp::MSG_EXT_STP:
+                ONRANGESTOP();
+                break;
+            default:
+                break;
+            }
+        }
+        break;
+    }
+    case cp::TCtrlMsg::Kind::IO_REPORT: {
+        auto data = std::make_unique<signals_::TSig_data>();
+        data->MESSAGE = msg.BLOCK;
+        data->PARAM = msg.BITS;
+        (signals_::SIGNAL)(QStringLiteral("IO_Control"), signals_::WM_IO_IN_MESSAGE,
+                           std::move(data));
+        break;
+    }
+    case cp::TCtrlMsg::Kind::EMERGENCY_STATE:
+        (signals_::SIGNAL)(QStringLiteral("Emergency"), signals_::WM_EMERGENCY_STOP, msg.VALUE);
+        break;
+    case cp::TCtrlMsg::Kind::PARAM_TEXT:
+    case cp::TCtrlMsg::Kind::PARAM_END:
+        ONPARAMPACKET(MESSAGE);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The periodic cycle
+
+void TMain_View::siderialTimer() {
+    // 1. Link upkeep: while the controller is away, a fresh attempt every tick (an attempt
+    // still under way is abandoned); during a scan each attempt goes to the next address.
+    if (SETUP_DONE && !(CTRL && CTRL->CONNECTED())) {
+        if (DOSCAN && SCAN) {
+            QString probe;
+            if (SCANFIRST) {
+                PREV_LOC = ui->L_Object->text();
+                probe = SCAN->Start();
+            } else {
+                probe = SCAN->Next();
+            }
+            const qsizetype colon = probe.indexOf(u':');
+            if (colon >= 0) {
+                const QString host = probe.left(colon);
+                const QString port = probe.mid(colon + 1);
+                ui->L_Object->setText(QStringLiteral("scan %1:%2").arg(host, port));
+                params::SET_PARAM(QStringLiteral("TCP_Remote_Host"), host,
+                                  QStringLiteral("connect"));
+                params::SET_PARAM(QStringLiteral("TCP_Remote_Port"), port,
+                                  QStringLiteral("connect"));
+            }
+        }
+        SCANFIRST = false;
+        NEW_CTRL();
+    }
+
+    // 2. Preselect auto-advance, counted in tenths of Preselect_Delay seconds after a lock.
+    if (F_preselect && F_preselect->isVisible() && ENABLE_NEXT) {
+        const int delay = params::GET_IPARAM(QStringLiteral("Preselect_Delay"));
+        if (delay > 0) {
+            if (!F_preselect->isActiveWindow())
+                F_preselect->activateWindow();
+            ++PRESELECT_TIME;
+            if (qint64(PRESELECT_TIME) > qint64(delay) * 10) {
+                (signals_::SIGNAL)(QStringLiteral("F_preselect"), signals_::WM_NEXTPRE_MESSAGE, 0);
+                PRESELECT_TIME = 0;
+                ENABLE_NEXT = false;
+            }
+        }
+    }
+
+    // 3. Sidereal time.
+    const QString lst = convert::REALTOHOUR(LSTM);
+    if (ui->LocalMainSiderialTime->text() != lst)
+        ui->LocalMainSiderialTime->setText(lst);
+
+    // 4. and 5. The controller's parameter set: the editor opens when it has arrived, and
+    // edited entries go back one line per tick.
+    REMOTE_PARAM_EDIT();
+    PARAM_SENDER_STEP();
+}
+
+void TMain_View::REMOTE_PARAM_EDIT() {
+    // Opens the parameter editor on the controller's set (comes with the parameter exchange).
+}
+
+void TMain_View::PARAM_SENDER_STEP() {
+    // One step of the parameter sender (comes with the parameter exchange).
+}
+
+void TMain_View::ONPARAMPACKET(const QByteArray &MESSAGE) {
+    // Type-4 parameter text from the controller (comes with the parameter exchange).
+    Q_UNUSED(MESSAGE);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Alerts
+
+void TMain_View::TIMED_WARNING(const QString &TEXT, bool SOUND) {
+    if (WARNING)
+        return;
+    PREV_LOC = ui->L_Object->text();
+    ui->L_Object->setText(TEXT);
+    const quint32 colour = quint32(params::GET_IPARAM(QStringLiteral("Warn_Color")));
+    if (colour != 0)
+        SET_BG(ui->L_Object, colour);
+    WARNING = true;
+    if (SOUND && PLAYSND)
+        PLAYSND->PLAY(QStringLiteral("Horizon_Sound"));
+    timer1->start(WARN_MS());
+    repaint();
+}
+
+void TMain_View::Timer1Timer() {
+    ui->L_Object->setText(PREV_LOC);
+    SET_BG(ui->L_Object, colors::CL_BTNFACE);
+    WARNING = false;
+    timer1->stop();
+}
+
+void TMain_View::ONDESTINMESSAGE() {
+    TIMED_WARNING(HORIZON_MSG, true);
+}
+
+void TMain_View::ONRANGESTOP() {
+    TIMED_WARNING(RANGE_MSG, true);
+}
+
+void TMain_View::ONFLIPCHANGE(int VALUE) {
+    if (VALUE < 500)
+        ui->data_led_on->setVisible(VALUE & cp::MSG_FLIP);
+    else if (VALUE == 501)
+        TIMED_WARNING(FLIP_PASSED_MSG, false);
+}
+
+void TMain_View::ONCHANGESUN(int VALUE) {
+    if (VALUE == 1) {
+        SUN_OBJ = ui->L_Object->text();
+        ui->L_Object->setText(SUN_MSG);
+        SET_BG(ui->L_Object, quint32(params::GET_IPARAM(QStringLiteral("Warn_Color"))));
+        if (PLAYSND)
+            PLAYSND->PLAY(QStringLiteral("Sun_Sound"));
+    } else {
+        ui->L_Object->setText(SUN_OBJ);
+        SET_BG(ui->L_Object, colors::CL_BTNFACE);
+    }
+}
+
+void TMain_View::ONCHANGETARGET(int VALUE) {
+    if (VALUE == LAST_MSG)
+        return;
+    LAST_MSG = VALUE;
+    QLineEdit *const all[] = {ui->tele_RA, ui->tele_dec, ui->GoTo_RA, ui->GoTo_Dec};
+    for (QLineEdit *field : all)
+        field->setEnabled(true);
+    quint32 colour = colors::CL_WINDOW;
+    if (VALUE & cp::MSG_FLRNG) {
+        colour = quint32(params::GET_IPARAM(QStringLiteral("Flip_Color")));
+    } else if (VALUE & cp::MSG_LOCK) {
+        colour = quint32(params::GET_IPARAM(QStringLiteral("Lock_Color")));
+        if (PLAYSND)
+            PLAYSND->PLAY(QStringLiteral("Lock_Sound"));
+        ENABLE_NEXT = true;
+    }
+    SET_BG(ui->tele_RA, colour);
+    SET_BG(ui->tele_dec, colour);
+    if (VALUE & cp::MSG_PARK) {
+        for (QLineEdit *field : all)
+            field->setEnabled(false);
+        SET_BG(ui->tele_RA, colors::CL_WINDOW);
+        SET_BG(ui->tele_dec, colors::CL_WINDOW);
+    }
+}
+
+void TMain_View::ONGOTOMESSAGE(const signals_::Tpoint_data &POINT) {
+    SET_TARGET(POINT.RA, POINT.DE);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void TMain_View::SEND(const QByteArray &MESSAGE) {
+    // A send while the link is down is lost without a message.
+    if (CTRL)
+        CTRL->TCPSEND(MESSAGE, int(MESSAGE.size()));
+}
+
+void TMain_View::SET_TARGET(double RA, double DE) {
+    ui->GoTo_RA->setText(convert::REALTOHOUR(RA));
+    ui->GoTo_Dec->setText(convert::REALTODEG(DE));
+}
+
+void TMain_View::B_GoToClick() {
+    // Sent as the fields hold it, valid or not; a text the parser refuses reaches the error
+    // report.
+    const double ra = convert::HOURTOREAL(ui->GoTo_RA->text());
+    const double dec = convert::DEGTOREAL(ui->GoTo_Dec->text());
+    SEND(cp::ENCODE_GOTO(ra, dec));
+}
+
+void TMain_View::B_TrackClick() {
+    SEND(cp::ENCODE_BUTTONS(signals_::BTRACK, 0));
+}
+
+void TMain_View::B_StopClick() {
+    SEND(cp::ENCODE_BUTTONS(signals_::BSTOP, 0));
+}
+
+void TMain_View::Park1Click() {
+    SEND(cp::ENCODE_BUTTONS(signals_::BPARK, 256));
+}
+
+void TMain_View::UnPark1Click() {
+    SEND(cp::ENCODE_BUTTONS(signals_::BUNPARK, 512));
+}
+
+void TMain_View::B_FlipClick() {
+    SEND(cp::ENCODE_BUTTONS(signals_::BFLIP, 0));
+}
+
+void TMain_View::B_UnFlipClick() {
+    SEND(cp::ENCODE_BUTTONS(signals_::BUNFLIP, 0));
+}
+
+void TMain_View::Calibrate1Click() {
+    const double ra = convert::HOURTOREAL(ui->GoTo_RA->text());
+    const double dec = convert::DEGTOREAL(ui->GoTo_Dec->text());
+    SEND(cp::ENCODE_CALIBRATE(ra, dec));
+}
+
+void TMain_View::Calibrate3Click() {
+    SEND(cp::ENCODE_CALIBRATE_REF());
+}
+
+void TMain_View::ONEMERGENCY(qint64 PARAM) {
+    QByteArray msg = cp::ENCODE_EMERGENCY(PARAM != 0);
+    cp::PUT16(msg, 6, quint16(PARAM)); // the message's own value: 1 stop, 0 release
+    SEND(msg);
+}
+
+void TMain_View::ONCHAGENEXT(const signals_::Tpoint_data &POINT) {
+    ui->L_Object->setText(POINT.NAME);
+    SUN_OBJ = POINT.NAME;
+    SET_TARGET(POINT.RA, POINT.DE);
+    B_GoToClick();
+}
+
+void TMain_View::B_ManualClick() {
+    if (F_Manual)
+        F_Manual->show();
+}
+
+void TMain_View::B_HardwareClick() {
+    if (!FScope)
+        return;
+    const QRect frame = frameGeometry();
+    FScope->move(frame.x() + frame.width() + 20, frame.y());
+    FScope->show();
+}
+
+void TMain_View::B_ObjectClick() {
+    if (!F_list)
+        return;
+    if (F_list->exec() != QDialog::Accepted)
+        return;
+    const signals_::Tpoint_data *point = CHOSEN_OBJECT(F_list);
+    if (!point)
+        return;
+    ui->L_Object->setText(point->NAME);
+    SET_TARGET(point->RA, point->DE);
+    B_GoToClick();
+}
+
+void TMain_View::B_PreselectClick() {
+    if (F_preselect)
+        F_preselect->show();
+}
+
+void TMain_View::IOControl1Click() {
+    if (IO_Control)
+        IO_Control->show();
+}
+
+void TMain_View::Parameters1Click() {
+    if (!param_view)
+        return;
+    const QRect frame = frameGeometry();
+    param_view->move(frame.x() + frame.width() / 2, frame.y() + frame.height() / 2);
+    // (The editor is given the console's own table once it edits one.)
+    const int result = param_view->exec();
+    // Cancel closes the dialog as rejected; every other result saved the parameters.
+    if (result != QDialog::Rejected && result != 2) {
+        NEW_CTRL();
+        NEW_STELL();
+    }
+    FormActivate();
+}
+
+void TMain_View::Parameters2Click() {
+    // The request of the controller's parameter set comes with the parameter exchange.
+}
+
+void TMain_View::Scan1Click() {
+    SCANFIRST = true;
+    DOSCAN = true;
+}
+
+void TMain_View::GoTo_RAChange() {
+    SET_BG(ui->GoTo_RA, convert::CHECK_FORMAT(ui->GoTo_RA->text(), convert::RA_FORMAT)
+                            ? colors::CL_WINDOW
+                            : colors::CL_RED);
+}
+
+void TMain_View::GoTo_DecChange() {
+    SET_BG(ui->GoTo_Dec, convert::CHECK_FORMAT(ui->GoTo_Dec->text(), convert::DEC_FORMAT)
+                             ? colors::CL_WINDOW
+                             : colors::CL_RED);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Controls
+
+QLabel *TMain_View::L_Object() const {
+    return ui->L_Object;
+}
+QLineEdit *TMain_View::Control_Status() const {
+    return ui->Control_Status;
+}
+QLineEdit *TMain_View::LocalMainSiderialTime() const {
+    return ui->LocalMainSiderialTime;
+}
+QLineEdit *TMain_View::tele_RA() const {
+    return ui->tele_RA;
+}
+QLineEdit *TMain_View::tele_dec() const {
+    return ui->tele_dec;
+}
+QLineEdit *TMain_View::GoTo_RA() const {
+    return ui->GoTo_RA;
+}
+QLineEdit *TMain_View::GoTo_Dec() const {
+    return ui->GoTo_Dec;
+}
+QLabel *TMain_View::conn_led_on() const {
+    return ui->conn_led_on;
+}
+QLabel *TMain_View::data_led_on() const {
+    return ui->data_led_on;
+}
+QLabel *TMain_View::Version() const {
+    return ui->Version;
 }

@@ -1,0 +1,55 @@
+#pragma once
+// The sound table: named sounds held in memory as whole WAV images, played without blocking
+// the window thread. A new start replaces the sound that plays; an empty image only stops it.
+// Without an audio device every start is silent (no message, no wait).
+#include <QAudioFormat>
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QAudioSink;
+
+namespace sound {
+
+struct TSOUNDLIST {
+    QString NAME;
+    QByteArray SOUND; // the file's bytes; empty when the file was missing
+};
+
+// The PCM samples of a WAV image and their format. False (and nothing filled) when the image
+// is not a RIFF/WAVE file with integer PCM of 8, 16 or 32 bits or 32-bit float samples, or
+// has no samples. A data chunk longer than the image is cut at its end.
+bool PARSE_WAV(const QByteArray &IMAGE, QAudioFormat &FORMAT, QByteArray &PCM);
+
+class TSound : public QObject {
+    Q_OBJECT
+public:
+    explicit TSound(QObject *parent = nullptr);
+    ~TSound() override;
+
+    QList<TSOUNDLIST> LIST; // in order of addition
+
+    // Appends an entry; the file, when it exists and can be read, is loaded whole.
+    void ADD(const QString &SOUND_NAME, const QString &SOUND_FILE);
+    // Starts every entry named exactly SOUND_NAME (case-sensitive), one after the other, each
+    // start replacing the previous sound. A name that was never added changes nothing.
+    void PLAY(const QString &SOUND_NAME);
+
+    // Is a sound being played on an audio device right now.
+    bool PLAYING() const;
+
+    // Called with the entry's name and image at every start, before the output is touched
+    // (tests watch the starts through it; empty by default).
+    static std::function<void(const QString &NAME, const QByteArray &IMAGE)> ON_START;
+
+private:
+    void START(const TSOUNDLIST &ENTRY);
+    void STOP();
+
+    QAudioSink *sink = nullptr;
+};
+
+} // namespace sound
