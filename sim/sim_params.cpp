@@ -202,46 +202,46 @@ QList<QByteArray> TSimParams::ANSWER() const {
     return packets;
 }
 
-bool TSimParams::FEED(const TConsoleMsg &msg, QList<QByteArray> &reply) {
+bool TSimParams::FEED(TInbox &inbox, const TConsoleMsg &msg, QList<QByteArray> &reply) {
     if (msg.KIND == TConsoleMsg::Kind::PARAM_TEXT) {
-        if (received.size() + msg.TEXT.size() > MAX_TRANSFER) {
-            overflow = true; // this transfer cannot be checked any more
-            received.clear();
+        if (inbox.RECEIVED.size() + msg.TEXT.size() > MAX_TRANSFER) {
+            inbox.OVERFLOW_ = true; // this transfer cannot be checked any more
+            inbox.RECEIVED.clear();
         }
-        if (!overflow)
-            received += msg.TEXT;
+        if (!inbox.OVERFLOW_)
+            inbox.RECEIVED += msg.TEXT;
         return false;
     }
     if (msg.KIND != TConsoleMsg::Kind::PARAM_END)
         return false;
-    if (received.isEmpty() && !overflow) {
+    if (inbox.RECEIVED.isEmpty() && !inbox.OVERFLOW_) {
         log(QStringLiteral("parameter end without text: nothing to apply"));
         return false;
     }
     // The last line is the digest of everything before it.
-    bool good = !overflow && received.endsWith('\n');
+    bool good = !inbox.OVERFLOW_ && inbox.RECEIVED.endsWith('\n');
     QByteArray content;
     if (good) {
-        const QByteArray body = received.chopped(1);
+        const QByteArray body = inbox.RECEIVED.chopped(1);
         const qsizetype cut = body.lastIndexOf('\n');
-        content = received.left(cut + 1);
+        content = inbox.RECEIVED.left(cut + 1);
         const QString digest = TRIM(QString::fromUtf8(body.mid(cut + 1)));
         good = !content.isEmpty() && MD5_HEX(content) == digest;
     }
-    received.clear();
-    overflow = false;
+    inbox.RECEIVED.clear();
+    inbox.OVERFLOW_ = false;
     if (good) {
-        retries = 0;
+        inbox.RETRIES = 0;
         const int applied = apply(content);
         log(QStringLiteral("parameters accepted: %1 setting(s) applied").arg(applied));
         return true;
     }
-    if (++retries <= MAX_RETRIES) {
+    if (++inbox.RETRIES <= MAX_RETRIES) {
         log(QStringLiteral("parameter digest wrong: asking the console to send again"));
         reply.append(ENCODE_CTRL_PARAM_END());
     } else {
         log(QStringLiteral("parameter digest wrong again: giving up"));
-        retries = 0;
+        inbox.RETRIES = 0;
     }
     return false;
 }

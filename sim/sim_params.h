@@ -49,12 +49,18 @@ public:
     // The answer to a parameter request: text packets of every line, the digest line, the end.
     QList<QByteArray> ANSWER() const;
 
-    // One parameter packet from the console (text or end). Returns true when a transfer was
+    // What one console has sent of its current transfer.
+    struct TInbox {
+        QByteArray RECEIVED;
+        bool OVERFLOW_ = false; // more than MAX_TRANSFER: the transfer cannot be checked
+        int RETRIES = 0;        // digest mismatches in a row
+    };
+    // One parameter packet from a console (text or end). Returns true when a transfer was
     // accepted and applied; reply gets what to send back (an empty end packet after a digest
     // mismatch: the console then sends again, at most MAX_RETRIES times in a row).
-    bool FEED(const ctrl_protocol::TConsoleMsg &msg, QList<QByteArray> &reply);
+    bool FEED(TInbox &inbox, const ctrl_protocol::TConsoleMsg &msg, QList<QByteArray> &reply);
     static constexpr int MAX_RETRIES = 3;
-    // Largest transfer text kept from the console, in bytes.
+    // Largest transfer text kept from a console, in bytes.
     static constexpr int MAX_TRANSFER = 64 * 1024;
 
     // File: lines as in TEXT(); unknown names and bad values are skipped (reported in why).
@@ -70,9 +76,6 @@ private:
     void log(const QString &text) const;
 
     QList<TSimParam> table;
-    QByteArray received;
-    bool overflow = false;
-    int retries = 0;
     std::function<void(const QString &)> logger;
 };
 

@@ -225,12 +225,21 @@ void TSimServer::onReadyRead(QTcpSocket *socket) {
             client = c.get();
     if (!client)
         return;
-    const QList<QByteArray> messages = client->framer.FEED(socket->readAll());
-    for (const QByteArray &message : messages)
-        handle(socket, message);
+    const QByteArray bytes = socket->readAll();
+    const qsizetype before = client->framer.PENDING();
+    const QList<QByteArray> messages = client->framer.FEED(bytes);
+    const qsizetype dropped = before + bytes.size() - client->framer.PENDING() -
+                              messages.size() * qsizetype(CONSOLE_MSG_LEN);
+    if (dropped > 0)
+        log(QStringLiteral("in  %1 byte(s) dropped: length field not 20").arg(dropped));
+    for (const QByteArray &message : messages) {
+        handle(*client, message);
+        if (client->socket->state() != QAbstractSocket::ConnectedState)
+            break;
+    }
 }
 
-void TSimServer::handle(QTcpSocket *from, const QByteArray &message) {
+void TSimServer::handle(TClient &from, const QByteArray &message) {
     const TConsoleMsg msg = DECODE_CONSOLE(message);
     log(QStringLiteral("in  ") + DESCRIBE_CONSOLE(msg));
     switch (msg.KIND) {
@@ -239,15 +248,15 @@ void TSimServer::handle(QTcpSocket *from, const QByteArray &message) {
         break; // logged above, ignored
     case TConsoleMsg::Kind::PARAM_REQUEST:
         for (const QByteArray &packet : params.ANSWER())
-            send(from, packet);
+            send(from.socket, packet);
         break;
     case TConsoleMsg::Kind::PARAM_TEXT:
     case TConsoleMsg::Kind::PARAM_END: {
         QList<QByteArray> reply;
-        if (params.FEED(msg, reply))
+        if (params.FEED(from.inbox, msg, reply))
             applySettings();
         for (const QByteArray &packet : reply)
-            send(from, packet);
+            send(from.socket, packet);
         break;
     }
     default:

@@ -53,11 +53,12 @@ private:
     struct TClient {
         QTcpSocket *socket = nullptr;
         framing::TFramer framer{ctrl_protocol::CONSOLE_MSG_LEN, framing::TBadLength::DROP};
+        TSimParams::TInbox inbox;
     };
 
     void onReadyRead(QTcpSocket *socket);
     void onDisconnected(QTcpSocket *socket);
-    void handle(QTcpSocket *from, const QByteArray &message);
+    void handle(TClient &from, const QByteArray &message);
     void send(QTcpSocket *to, const QByteArray &message);
     void broadcast(const QByteArray &message);
     void flushOutbox();

@@ -3,6 +3,7 @@
 #include "sim_model.h"
 #include "sky/convert.h"
 
+#include <QDateTime>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -76,6 +77,16 @@ TEST(SimClock, GreenwichSiderealTime) {
     EXPECT_NEAR(sim::GMST(2451545.0), 280.46061837 * 3600, 0.01);
     EXPECT_NEAR(sim::GMST(2446895.5), convert::HOURTOREAL("13h10m46.3668s"), 0.01);
     EXPECT_DOUBLE_EQ(sim::JULIAN_DATE(0), 2440587.5);
+}
+
+TEST(SimSun, FromTheElementsFile) {
+    // At the March equinox of 2024 the Sun stands near 0 h, 0 deg.
+    double ra = 0, dec = 0;
+    ASSERT_TRUE(sim::PLANETS_SUN(
+        sim::JULIAN_DATE(QDateTime(QDate(2024, 3, 20), QTime(3, 6), Qt::UTC).toMSecsSinceEpoch()),
+        ra, dec));
+    EXPECT_LT(raDiff(ra, 0), 1 * DEG);
+    EXPECT_NEAR(dec, 0, 1 * DEG);
 }
 
 TEST_F(MountTest, GoToSlewsArrivesTracksAndReportsTheLockOnce) {

@@ -41,10 +41,11 @@ QList<QByteArray> sendAll(TParamExchange &state, const params::PARAM_LIST_T &tab
 }
 
 // Feeds console packets to the simulator; returns true when a transfer was applied.
-bool deliver(TSimParams &sim, const QList<QByteArray> &packets, QList<QByteArray> &reply) {
+bool deliver(TSimParams &sim, TSimParams::TInbox &inbox, const QList<QByteArray> &packets,
+             QList<QByteArray> &reply) {
     bool applied = false;
     for (const QByteArray &p : packets)
-        applied = sim.FEED(DECODE_CONSOLE(p), reply) || applied;
+        applied = sim.FEED(inbox, DECODE_CONSOLE(p), reply) || applied;
     return applied;
 }
 
@@ -82,6 +83,7 @@ TEST(SimParams, AnswerIsReceivedWholeByTheConsole) {
 
 TEST(SimParams, EditsSentByTheConsoleAreApplied) {
     TSimParams sim;
+    TSimParams::TInbox inbox;
     params::PARAM_LIST_T table;
     int count = 0;
     TParamExchange state;
@@ -105,7 +107,7 @@ TEST(SimParams, EditsSentByTheConsoleAreApplied) {
         p->MODIFIED = true;
     }
     QList<QByteArray> reply;
-    EXPECT_TRUE(deliver(sim, sendAll(state, table), reply));
+    EXPECT_TRUE(deliver(sim, inbox, sendAll(state, table), reply));
     EXPECT_TRUE(reply.isEmpty());
     for (const auto &e : edits)
         EXPECT_EQ(sim.VALUE(e.name), QString::fromUtf8(e.stored)) << e.name;
@@ -128,6 +130,7 @@ TEST(SimParams, EditsSentByTheConsoleAreApplied) {
 
 TEST(SimParams, WrongDigestChangesNothingAndAsksAgain) {
     TSimParams sim;
+    TSimParams::TInbox inbox;
     params::PARAM_LIST_T table;
     int count = 0;
     TParamExchange state;
@@ -139,7 +142,7 @@ TEST(SimParams, WrongDigestChangesNothingAndAsksAgain) {
 
     for (int attempt = 1; attempt <= TSimParams::MAX_RETRIES + 1; ++attempt) {
         QList<QByteArray> reply;
-        EXPECT_FALSE(deliver(sim, packets, reply));
+        EXPECT_FALSE(deliver(sim, inbox, packets, reply));
         EXPECT_EQ(sim.VALUE("Slew_Rate"), "4");
         if (attempt <= TSimParams::MAX_RETRIES) {
             // The empty end packet makes the console send its edits again.
@@ -152,12 +155,13 @@ TEST(SimParams, WrongDigestChangesNothingAndAsksAgain) {
     }
     // An end packet with no text before it applies nothing and asks for nothing.
     QList<QByteArray> reply;
-    EXPECT_FALSE(sim.FEED(DECODE_CONSOLE(ENCODE_PARAM_END()), reply));
+    EXPECT_FALSE(sim.FEED(inbox, DECODE_CONSOLE(ENCODE_PARAM_END()), reply));
     EXPECT_TRUE(reply.isEmpty());
     // A transfer larger than the simulator keeps is refused, not stored.
     for (int i = 0; i < TSimParams::MAX_TRANSFER / 14 + 10; ++i)
-        sim.FEED(DECODE_CONSOLE(CONSOLE_TEXT_PACKETS("Slew_Rate = 1\n")[0]), reply);
-    EXPECT_FALSE(deliver(sim, CONSOLE_TEXT_PACKETS(DIGEST_LINE("x")) << ENCODE_PARAM_END(), reply));
+        sim.FEED(inbox, DECODE_CONSOLE(CONSOLE_TEXT_PACKETS("Slew_Rate = 1\n")[0]), reply);
+    EXPECT_FALSE(
+        deliver(sim, inbox, CONSOLE_TEXT_PACKETS(DIGEST_LINE("x")) << ENCODE_PARAM_END(), reply));
     EXPECT_EQ(sim.VALUE("Slew_Rate"), "4");
 }
 
