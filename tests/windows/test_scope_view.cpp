@@ -1,0 +1,175 @@
+// The orientation sketch on recorded drawing calls: the worked example, the painter's order of
+// a tube above and below the horizon, the equatorial mode, rounding halves to even, and a
+// malformed site latitude.
+#include "frame/params.h"
+#include "windows/scope_view.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+using namespace scope_view;
+
+namespace {
+
+class TRecorder : public TCanvas {
+public:
+    QStringList calls;
+    void PEN_WIDTH(int width) override { calls << QStringLiteral("W%1").arg(width); }
+    void PEN_COLOR(const QColor &c) override {
+        calls << (c == QColor(0, 0, 0)         ? QStringLiteral("black")
+                  : c == QColor(128, 128, 128) ? QStringLiteral("grey")
+                                               : c.name());
+    }
+    void LINE(QPoint a, QPoint b) override {
+        calls << QStringLiteral("%1,%2-%3,%4").arg(a.x()).arg(a.y()).arg(b.x()).arg(b.y());
+    }
+    void TEXT(QPoint p, const QString &text) override {
+        calls << QStringLiteral("%1@%2,%3").arg(text).arg(p.x()).arg(p.y());
+    }
+    QString joined() const { return calls.join(QLatin1Char(' ')); }
+};
+
+TEST(ScopeSketch, WorkedExampleSouthAt45DegreesInHorizontalMode) {
+    double HROT = 0, VROT = 0;
+    HOR_ROTATION(648000, 162000, HROT, VROT);
+    EXPECT_DOUBLE_EQ(HROT, 0);
+    EXPECT_DOUBLE_EQ(VROT, 0.25);
+    TRecorder r;
+    DRAW_SKETCH(r, 517, 423, HROT, VROT, false);
+    // C = (258, 317); cross and axis, arm to G = (176, 341), tube to T = (176, 195) with width
+    // 52 after the cross, opening dot with width 39, labels at P1..P4.
+    EXPECT_EQ(r.joined(), "W1 black 258,317-258,85 258,317-77,369 258,317-426,343 "
+                          "258,317-90,291 258,317-439,265 W5 black 258,317-176,341 "
+                          "W52 grey 258,317-176,195 W39 black 176,195-176,195 "
+                          "S@77,369 E@426,343 W@90,291 N@439,265");
+}
+
+TEST(ScopeSketch, TubeBelowTheHorizonIsDrawnFirstAndWithoutOpening) {
+    TRecorder r;
+    DRAW_SKETCH(r, 517, 423, 0, -0.1, false);
+    ASSERT_GE(r.calls.size(), 3);
+    EXPECT_EQ(r.calls.mid(0, 2), (QStringList{"W52", "grey"}));
+    EXPECT_TRUE(r.calls[2].startsWith("258,317-"));
+    EXPECT_EQ(r.calls.count("grey"), 1);
+    EXPECT_FALSE(r.calls.contains("W39"));
+}
+
+TEST(ScopeSketch, OpeningDotOnlyWhenTheTubeFacesTheViewer) {
+    struct Row {
+        double AZ, ALT;
+        bool dot;
+    } table[] = {
+        {648000, 0, true},       // south horizon: HROT 0, VROT 0, drawn after the cross
+        {0, 162000, false},      // north: HROT 1
+        {324000, 162000, true},  // east: HROT 0.5
+        {972000, 162000, false}, // west: HROT -0.5
+        {790000, 162000, false}, // HROT -0.22: just outside the open range
+    };
+    for (const Row &row : table) {
+        SCOPED_TRACE(row.AZ);
+        double HROT, VROT;
+        HOR_ROTATION(row.AZ, row.ALT, HROT, VROT);
+        TRecorder r;
+        DRAW_SKETCH(r, 517, 423, HROT, VROT, false);
+        EXPECT_EQ(r.calls.contains("W39"), row.dot);
+        EXPECT_EQ(r.calls.indexOf("grey"), 11); // after cross, axis and arm
+    }
+    // South horizon: T from X = cos(-0.69 pi), Y = sin(-0.69 pi).
+    TRecorder r;
+    DRAW_SKETCH(r, 517, 423, 0, 0, false);
+    EXPECT_TRUE(r.joined().contains("W52 grey 258,317-142,351 W39 black 142,351-142,351"))
+        << r.joined().toStdString();
+}
+
+TEST(ScopeSketch, EquatorialRotationFromRightAscensionAlone) {
+    struct Row {
+        double RA, DE, HROT, VROT;
+    } table[] = {
+        {0, 0, 0, 0},                 // -2 wraps to 0
+        {648000, 324000, -1, 1},      // -1 is not below -1: stays
+        {324000, -162000, 0.5, -0.5}, // -1.5 wraps to 0.5
+        {972000, 0, -0.5, 0},
+        {1296000, 0, 0, 0},
+    };
+    for (const Row &row : table) {
+        SCOPED_TRACE(row.RA);
+        double HROT, VROT;
+        EQ_ROTATION(row.RA, row.DE, HROT, VROT);
+        EXPECT_DOUBLE_EQ(HROT, row.HROT);
+        EXPECT_DOUBLE_EQ(VROT, row.VROT);
+    }
+}
+
+TEST(ScopeSketch, EquatorialModeCentresVerticallyAndAddsTheHalfAngleDot) {
+    TRecorder r;
+    DRAW_SKETCH(r, 517, 423, 0, 0.25, true);
+    // V = 423 div 2 = 211. Opening dot at T, then the second dot at half the altitude angle:
+    // 211 - rnd(206 sin(pi/8) - 24.09) = 211 - 55.
+    const QString s = r.joined();
+    EXPECT_TRUE(s.contains("W39 black 176,89-176,89 W39 black 176,156-176,156")) << s.toStdString();
+    EXPECT_TRUE(s.endsWith("0@77,263 6@426,237 18@90,185 12@439,159")) << s.toStdString();
+
+    // Below the equator the second dot still comes (after the cross), the first does not.
+    TRecorder below;
+    DRAW_SKETCH(below, 517, 423, 0, -0.25, true);
+    EXPECT_EQ(below.calls.count("W39"), 1);
+    EXPECT_EQ(below.calls.indexOf("grey"), 1);
+}
+
+TEST(ScopeSketch, EveryCoordinateRoundsHalvesToEven) {
+    EXPECT_EQ(RND(0.5), 0);
+    EXPECT_EQ(RND(1.5), 2);
+    EXPECT_EQ(RND(2.5), 2);
+    EXPECT_EQ(RND(-3.5), -4);
+    // H = 5: axis rnd(4.5) = 4, P1 x rnd(3.5) = 4, P2 rnd(3.25) = 3 and rnd(0.5) = 0.
+    TRecorder r;
+    DRAW_SKETCH(r, 11, 8, 1, 0, false);
+    EXPECT_EQ(r.calls.mid(2, 5),
+              (QStringList{"5,6-5,2", "5,6-1,7", "5,6-8,6", "5,6-2,6", "5,6-9,5"}));
+}
+
+class ScopeWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        params::CLEAR_PARAMS();
+        params::INIT_PARAM();
+        window.resize(517, 423);
+    }
+    TFScope window;
+};
+
+TEST_F(ScopeWindow, PaintsFromItsValuesAndTheParametersReadAtEachPaint) {
+    EXPECT_EQ(window.PaintBox1()->size(), QSize(517, 423)); // follows the client area
+    window.RA = 0;
+    window.DE = 0;
+    window.LSTM = 0;
+    TRecorder hor;
+    EXPECT_TRUE(window.PaintBox1Paint(hor));
+    EXPECT_TRUE(hor.calls.contains("N@439,265"));
+
+    params::SET_PARAM(QStringLiteral("View_Eq"), QStringLiteral("Yes"));
+    TRecorder eq;
+    EXPECT_TRUE(window.PaintBox1Paint(eq));
+    EXPECT_TRUE(eq.calls.contains("12@439,159"));
+}
+
+TEST_F(ScopeWindow, MalformedLatitudeDrawsNothingAndRaisesNothing) {
+    params::SET_PARAM(QStringLiteral("Lat"), QStringLiteral("52x24"));
+    TRecorder r;
+    EXPECT_FALSE(window.PaintBox1Paint(r));
+    EXPECT_TRUE(r.calls.isEmpty());
+    EXPECT_NO_THROW(window.PaintBox1()->grab());
+}
+
+TEST_F(ScopeWindow, RealPaintShowsTheGreyTubeAndTheBlackOpening) {
+    // Pointing south at 45 degrees from a site at 45 degrees north: the worked example's tube.
+    params::SET_PARAM(QStringLiteral("Lat"), QStringLiteral("45d00'00.0\""));
+    window.RA = 0;
+    window.DE = 0;
+    window.LSTM = 0;
+    const QImage image = window.PaintBox1()->grab().toImage();
+    EXPECT_EQ(image.pixelColor(176, 195), QColor(0, 0, 0));       // opening dot
+    EXPECT_EQ(image.pixelColor(217, 256), QColor(128, 128, 128)); // along the tube
+}
+
+} // namespace
