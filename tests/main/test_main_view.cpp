@@ -1,0 +1,485 @@
+// The main window against a scripted controller on loopback: reports shown, commands sent
+// byte for byte, alerts, the client's life cycle and the preselect auto-advance.
+#include "frame/colors.h"
+#include "links/ctrl_protocol.h"
+#include "main_view_fixture.h"
+#include "sky/convert.h"
+#include "windows/emergency.h"
+#include "windows/iocontrol.h"
+#include "windows/manual.h"
+#include "windows/params_edit.h"
+#include "windows/preselect.h"
+#include "windows/scope_view.h"
+
+#include <QAction>
+#include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <functional>
+
+namespace cp = ctrl_protocol;
+
+namespace {
+
+QColor bg(const QWidget *w) {
+    return w->palette().color(w->backgroundRole());
+}
+
+// A console message: 20 bytes, length and type, then 16-bit fields at the given offsets.
+QByteArray console(int type, std::initializer_list<std::pair<int, int>> fields) {
+    QByteArray msg(20, '\0');
+    cp::PUT16(msg, 0, 20);
+    cp::PUT16(msg, 2, quint16(type));
+    for (const auto &[at, value] : fields)
+        cp::PUT16(msg, at, quint16(value));
+    return msg;
+}
+
+QByteArray withAngles(QByteArray msg, const char *ra, const char *dec) {
+    msg.replace(12, 4, QByteArray::fromHex(ra));
+    msg.replace(16, 4, QByteArray::fromHex(dec));
+    return msg;
+}
+
+// Records the window messages posted to a name.
+class MessageProbe : public QObject {
+public:
+    explicit MessageProbe(const QString &name) { signals_::ADD_HANDLE(name, this); }
+    QList<std::pair<quint32, qint64>> got;
+    QList<signals_::TSig_data> io;
+
+protected:
+    bool event(QEvent *e) override {
+        if (auto *msg = signals_::MESSAGE(e)) {
+            got.append({msg->MESSAGE(), msg->PARAM()});
+            if (auto data = msg->TAKE_PAYLOAD<signals_::TSig_data>())
+                io.append(*data);
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+} // namespace
+
+TEST_F(MainViewTest, PositionReportShowsPositionStateAndSiderealTime) {
+    params::SET_PARAM("TCP_Server", "On");
+    params::SET_PARAM("TCP_Server_Port", "0");
+    params::SET_PARAM("TCP_Clients", "127.0.0.1");
+    connectLink();
+    ASSERT_TRUE(view->STELL);
+    QTcpSocket planetarium;
+    planetarium.connectToHost(QHostAddress::LocalHost, view->STELL->SERVERPORT());
+    ASSERT_TRUE(planetarium.waitForConnected(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->STELL->CONNECTIONCOUNT == 1; }));
+
+    // RA bytes 00 00 00 80 are 12 h, Dec bytes 00 00 00 C0 are -90 degrees; the sidereal time
+    // of 23 h is read as -1 h and shown brought into range.
+    QByteArray report = cp::ENCODE_POSITION(23 * 54000.0, 0, 0, cp::CTRL_TRACKING);
+    report.replace(12, 4, QByteArray::fromHex("00000080"));
+    report.replace(16, 4, QByteArray::fromHex("000000c0"));
+    deliver(report);
+    EXPECT_EQ(view->tele_RA()->text(), convert::REALTOHOUR(648000));
+    EXPECT_EQ(view->tele_RA()->text().trimmed(), "12h00m00.0s");
+    EXPECT_EQ(view->tele_dec()->text().trimmed(), "-90d00'00.0\"");
+    EXPECT_EQ(view->Control_Status()->text(), "Tracking");
+    EXPECT_TRUE(view->conn_led_on()->isVisible() || !view->conn_led_on()->isHidden());
+    EXPECT_DOUBLE_EQ(view->LSTM, 23 * 54000.0);
+    view->siderialTimer();
+    EXPECT_EQ(view->LocalMainSiderialTime()->text().trimmed(), "23h00m00.0s");
+    // The orientation view gets the angles as read (signed), and the report goes on to the
+    // planetarium unchanged.
+    EXPECT_DOUBLE_EQ(FScope->RA, -648000);
+    EXPECT_DOUBLE_EQ(FScope->DE, -324000);
+    EXPECT_DOUBLE_EQ(FScope->LSTM, -54000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return planetarium.bytesAvailable() >= 24; }));
+    EXPECT_EQ(planetarium.readAll(), report);
+
+    // A state above 32: neither the position nor the state change, and nothing is forwarded.
+    deliver(cp::ENCODE_POSITION(1000, 54000, 3600, 33));
+    EXPECT_EQ(view->tele_RA()->text().trimmed(), "12h00m00.0s");
+    EXPECT_EQ(view->Control_Status()->text(), "Tracking");
+    // States outside 0..10 leave the text; 7 has no built-in text.
+    deliver(cp::ENCODE_POSITION(1000, 54000, 3600, 11));
+    EXPECT_EQ(view->Control_Status()->text(), "Tracking");
+    EXPECT_EQ(view->tele_RA()->text().trimmed(), "1h00m00.0s");
+    deliver(cp::ENCODE_POSITION(1000, 54000, 3600, cp::CTRL_FLIP));
+    EXPECT_EQ(view->Control_Status()->text(), "");
+    // Only the two accepted reports reached the planetarium (state 11 and 7 are accepted).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return planetarium.bytesAvailable() >= 48; }));
+    const QByteArray forwarded = planetarium.readAll();
+    EXPECT_EQ(forwarded.size(), 48);
+    EXPECT_EQ(cp::GET32(forwarded, 20), 11);
+}
+
+TEST_F(MainViewTest, WrongLengthFieldLightsTheIndicatorOnlyAndDisconnectDarkensIt) {
+    connectLink();
+    EXPECT_TRUE(view->conn_led_on()->isHidden());
+    QByteArray report = cp::ENCODE_POSITION(0, 54000, 0, cp::CTRL_TRACKING);
+    cp::PUT16(report, 0, 20);
+    deliver(report, 0);
+    EXPECT_FALSE(view->conn_led_on()->isHidden());
+    EXPECT_EQ(view->tele_RA()->text().trimmed(), "0h00m00.0s");
+    EXPECT_EQ(view->Control_Status()->text(), "Stop");
+
+    ctrl.peer->disconnectFromHost();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->conn_led_on()->isHidden(); }));
+}
+
+TEST_F(MainViewTest, EveryCommandSendsItsExactBytes) {
+    connectLink();
+    view->GoTo_RA()->setText("6h00m00.0s");
+    view->GoTo_Dec()->setText("-10d00'00.0\"");
+    const auto click = [this](const char *name) {
+        return [this, name] { view->findChild<QPushButton *>(name)->click(); };
+    };
+    const auto menu = [this](const char *name) {
+        return [this, name] { view->findChild<QAction *>(name)->trigger(); };
+    };
+    const QByteArray gotoMsg = withAngles(console(0, {}), "00000040", "398ee3f8");
+    const struct {
+        const char *what;
+        std::function<void()> act;
+        QByteArray bytes;
+    } cases[] = {
+        {"B_GoTo", click("B_GoTo"), gotoMsg},
+        {"Goto1", menu("Goto1"), gotoMsg},
+        {"B_Track", click("B_Track"), console(2, {{4, 2}})},
+        {"Track1", menu("Track1"), console(2, {{4, 2}})},
+        {"B_Stop", click("B_Stop"), console(2, {{4, 4}})},
+        {"Stop1", menu("Stop1"), console(2, {{4, 4}})},
+        {"B_Park1", click("B_Park1"), console(2, {{4, 256}, {6, 256}})},
+        {"Park1", menu("Park1"), console(2, {{4, 256}, {6, 256}})},
+        {"B_Unpark1", click("B_Unpark1"), console(2, {{4, 512}, {6, 512}})},
+        {"UnPark1", menu("UnPark1"), console(2, {{4, 512}, {6, 512}})},
+        {"B_Flip", click("B_Flip"), console(2, {{4, 1024}})},
+        {"B_UnFlip", click("B_UnFlip"), console(2, {{4, 2048}})},
+        {"Calibrate1", menu("Calibrate1"),
+         withAngles(console(2, {{4, 4096}}), "00000040", "398ee3f8")},
+        {"Calibrate3", menu("Calibrate3"), console(3, {{4, 105}})},
+        {"emergency 1", [] { (signals_::SIGNAL)("Main_view", signals_::WM_EMERGENCY_STOP, 1); },
+         console(3, {{4, 104}, {6, 1}})},
+        {"emergency 0", [] { (signals_::SIGNAL)("Main_view", signals_::WM_EMERGENCY_STOP, 0); },
+         console(3, {{4, 104}, {6, 0}})},
+    };
+    for (const auto &c : cases) {
+        c.act();
+        EXPECT_EQ(ctrl.take(20).toHex(' '), c.bytes.toHex(' ')) << c.what;
+    }
+}
+
+TEST_F(MainViewTest, InvalidTargetTurnsRedAndGoToStillSends) {
+    connectLink();
+    const QColor normal = colors::COLOR(colors::CL_WINDOW);
+    const QColor red(255, 0, 0);
+    ASSERT_NE(normal, red);
+    view->GoTo_RA()->setText("25h00m00.0s");
+    EXPECT_EQ(bg(view->GoTo_RA()), red);
+    view->GoTo_Dec()->setText("-10d00'00.0\"");
+    EXPECT_EQ(bg(view->GoTo_Dec()), normal);
+    view->B_GoToClick();
+    const QByteArray sent = ctrl.take(20);
+    EXPECT_EQ(cp::GET32(sent, 12), cp::ANGLE_TO_WIRE(25 * 54000.0));
+    view->GoTo_RA()->setText("5h00m00.0s");
+    EXPECT_EQ(bg(view->GoTo_RA()), normal);
+    view->GoTo_Dec()->setText("-10d00'00.0");
+    EXPECT_EQ(bg(view->GoTo_Dec()), red);
+}
+
+TEST_F(MainViewTest, TimedWarningsOneAtATimeThenTheTextComesBack) {
+    params::SET_PARAM("Warn_Time", "1");
+    params::SET_PARAM("Warn_Color", "$000000FF");
+    connectLink();
+    view->L_Object()->setText("M31");
+    const QColor normal = bg(view->L_Object());
+    EXPECT_EQ(normal, colors::COLOR(colors::CL_BTNFACE));
+
+    // Two below-horizon reports in one read: only the first shows and sounds.
+    const QByteArray horizon = cp::ENCODE_ALERT(cp::MSG_HOR, cp::MSG_HOR);
+    deliver(horizon + horizon, 2);
+    EXPECT_EQ(view->L_Object()->text(), "Below horizon");
+    EXPECT_EQ(bg(view->L_Object()), QColor(255, 0, 0));
+    EXPECT_EQ(sounds, QStringList{"Horizon_Sound"});
+    EXPECT_TRUE(telescope::WARNING);
+    // A range stop within the same time is ignored as well; flags without the value bit
+    // warn about nothing.
+    view->ONRANGESTOP();
+    deliver(cp::ENCODE_ALERT(cp::MSG_HOR, 0));
+    EXPECT_EQ(sounds.size(), 1);
+
+    QSignalSpy ended(view->Timer1(), &QTimer::timeout);
+    ASSERT_TRUE(ended.wait(5000));
+    EXPECT_EQ(view->L_Object()->text(), "M31");
+    EXPECT_EQ(bg(view->L_Object()), normal);
+    EXPECT_FALSE(telescope::WARNING);
+    EXPECT_FALSE(view->Timer1()->isActive());
+
+    // With Warn_Color 0 the warning keeps the colour, and flip passed plays no sound.
+    params::SET_PARAM("Warn_Color", "0");
+    view->FLIP_PASSED_MSG = "Flip passed";
+    deliver(cp::ENCODE_ALERT(cp::MSG_EXT, 0, cp::MSG_EXT_FPR));
+    EXPECT_EQ(view->L_Object()->text(), "Flip passed");
+    EXPECT_EQ(bg(view->L_Object()), normal);
+    EXPECT_EQ(sounds.size(), 1);
+    ASSERT_TRUE(ended.wait(5000));
+    EXPECT_EQ(view->L_Object()->text(), "M31");
+}
+
+TEST_F(MainViewTest, SunAlertSavesAndRestoresItsOwnText) {
+    params::SET_PARAM("Warn_Time", "1");
+    params::SET_PARAM("Warn_Color", "0");
+    connectLink();
+    view->L_Object()->setText("M42");
+    deliver(cp::ENCODE_ALERT(cp::MSG_SUN, 1));
+    EXPECT_EQ(view->L_Object()->text(), "Sun in viewer");
+    EXPECT_EQ(bg(view->L_Object()), QColor(0, 0, 0)); // Warn_Color 0 is black here
+    EXPECT_EQ(sounds, QStringList{"Sun_Sound"});
+
+    // A warning over the sun alert, then the sun goes: the sun's saved text at once, and when
+    // the warning ends the text that the warning replaced.
+    view->ONDESTINMESSAGE();
+    deliver(cp::ENCODE_ALERT(cp::MSG_SUN, 3)); // not exactly 1: off
+    EXPECT_EQ(view->L_Object()->text(), "M42");
+    EXPECT_EQ(bg(view->L_Object()), colors::COLOR(colors::CL_BTNFACE));
+    QSignalSpy ended(view->Timer1(), &QTimer::timeout);
+    ASSERT_TRUE(ended.wait(5000));
+    EXPECT_EQ(view->L_Object()->text(), "Sun in viewer");
+}
+
+TEST_F(MainViewTest, TargetStateColoursDisablesAndSoundsOnce) {
+    params::SET_PARAM("Lock_Color", "$0000FF00");
+    params::SET_PARAM("Flip_Color", "$0000FFFF");
+    connectLink();
+    const QColor normal = colors::COLOR(colors::CL_WINDOW);
+    const QColor lock(0, 255, 0), flip(255, 255, 0);
+    ASSERT_TRUE(normal != lock && normal != flip && normal != QColor(255, 0, 0));
+    const quint8 target = cp::MSG_LOCK | cp::MSG_PARK | cp::MSG_FLRNG;
+
+    // The first report with 0 equals the initial state: nothing happens.
+    view->tele_RA()->setEnabled(false);
+    deliver(cp::ENCODE_ALERT(target, 0));
+    EXPECT_FALSE(view->tele_RA()->isEnabled());
+    view->tele_RA()->setEnabled(true);
+
+    deliver(cp::ENCODE_ALERT(target, cp::MSG_LOCK) + cp::ENCODE_ALERT(target, cp::MSG_LOCK), 2);
+    EXPECT_EQ(bg(view->tele_RA()), lock);
+    EXPECT_EQ(bg(view->tele_dec()), lock);
+    EXPECT_EQ(sounds, QStringList{"Lock_Sound"});
+    EXPECT_TRUE(telescope::ENABLE_NEXT);
+
+    deliver(cp::ENCODE_ALERT(target, cp::MSG_FLRNG | cp::MSG_LOCK));
+    EXPECT_EQ(bg(view->tele_RA()), flip);
+    EXPECT_EQ(sounds.size(), 1); // flip range outranks the lock: no sound
+
+    deliver(cp::ENCODE_ALERT(target, 0));
+    EXPECT_EQ(bg(view->tele_RA()), normal);
+
+    // Lock and park together: the lock is taken (sound, auto-advance), then the fields are
+    // disabled with the normal colour.
+    telescope::ENABLE_NEXT = false;
+    deliver(cp::ENCODE_ALERT(target, cp::MSG_LOCK | cp::MSG_PARK));
+    for (QLineEdit *field : {view->tele_RA(), view->tele_dec(), view->GoTo_RA(), view->GoTo_Dec()})
+        EXPECT_FALSE(field->isEnabled()) << field->objectName().toStdString();
+    EXPECT_EQ(bg(view->tele_RA()), normal);
+    EXPECT_EQ(sounds.size(), 2);
+    EXPECT_TRUE(telescope::ENABLE_NEXT);
+
+    deliver(cp::ENCODE_ALERT(target, 0));
+    EXPECT_TRUE(view->GoTo_RA()->isEnabled());
+}
+
+TEST_F(MainViewTest, FlipIndicatorTargetReportAndForwardedIoAndEmergency) {
+    connectLink();
+    MessageProbe io("IO_Control"), emergency("Emergency");
+    deliver(cp::ENCODE_ALERT(cp::MSG_FLIP, cp::MSG_FLIP));
+    EXPECT_FALSE(view->data_led_on()->isHidden());
+    deliver(cp::ENCODE_ALERT(cp::MSG_FLIP, 0));
+    EXPECT_TRUE(view->data_led_on()->isHidden());
+
+    // A reported target fills the target fields and sends nothing.
+    deliver(cp::ENCODE_ALERT(cp::MSG_GOTO, 0, 0, 6 * 54000.0, -36000));
+    EXPECT_EQ(view->GoTo_RA()->text().trimmed(), "6h00m00.0s");
+    EXPECT_EQ(view->GoTo_Dec()->text().trimmed(), "-10d00'00.0\"");
+    EXPECT_DOUBLE_EQ(telescope::GOTO_POS.RA, 6 * 54000.0);
+
+    deliver(cp::ENCODE_IO_REPORT(2, 0x0105) + cp::ENCODE_EMERGENCY_STATE(1) +
+                cp::ENCODE_ALERT(cp::MSG_EXT, 0, cp::MSG_EXT_EMR),
+            3);
+    QTest::qWait(0);
+    ASSERT_EQ(io.io.size(), 1);
+    EXPECT_EQ(io.io[0].MESSAGE, 2);
+    EXPECT_EQ(io.io[0].PARAM, 0x0105);
+    using Msg = std::pair<quint32, qint64>;
+    EXPECT_EQ(emergency.got,
+              (QList<Msg>{{signals_::WM_EMERGENCY_STOP, 1}, {signals_::WM_EMERGENCY_STOP, 1}}));
+    QTest::qWait(50);
+    EXPECT_TRUE(ctrl.received.isEmpty());
+}
+
+TEST_F(MainViewTest, PreselectEntryIsSentAsANewGoTo) {
+    connectLink();
+    auto point = std::make_unique<signals_::Tpoint_data>();
+    point->RA = 6 * 54000.0;
+    point->DE = -36000;
+    point->NAME = "NGC 7000";
+    point->SRC = signals_::SRCPRE;
+    (signals_::SIGNAL)("Main_view", signals_::WM_POINT_MESSAGE, std::move(point));
+    EXPECT_EQ(ctrl.take(20).toHex(), withAngles(console(0, {}), "00000040", "398ee3f8").toHex());
+    EXPECT_EQ(view->L_Object()->text(), "NGC 7000");
+    EXPECT_EQ(telescope::SUN_OBJ, "NGC 7000");
+}
+
+TEST_F(MainViewTest, ScanAnswerShowsFoundThenTheSavedText) {
+    params::SET_PARAM("Warn_Time", "1");
+    connectLink();
+    // No probing here: the link stands, so the cycle never asks for a probe address.
+    view->siderial()->stop();
+    telescope::PREV_LOC = "M13";
+    view->L_Object()->setText("scan 127.0.0.1:10003");
+    telescope::DOSCAN = true;
+    deliver(cp::ENCODE_POSITION(0, 0, 0, cp::CTRL_STOP));
+    EXPECT_FALSE(telescope::DOSCAN);
+    EXPECT_EQ(view->L_Object()->text(), "Found 127.0.0.1:10003");
+    QSignalSpy ended(view->Timer1(), &QTimer::timeout);
+    ASSERT_TRUE(ended.wait(5000));
+    EXPECT_EQ(view->L_Object()->text(), "M13");
+}
+
+TEST_F(MainViewTest, ClientIsReplacedEveryTickUntilTheControllerAnswers) {
+    // A port with nobody behind it: take one from the system and give it back.
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    params::SET_PARAM("TCP_Remote_Port", QString::number(port));
+    view->FormActivate();
+    QList<QPointer<ipconnect::TTCP_Client>> seen;
+    for (int tick = 0; tick < 20; ++tick) {
+        seen.append(view->CTRL);
+        EXPECT_EQ(F_Manual->CTRL, view->CTRL);
+        EXPECT_EQ(IO_Control->CTRL, view->CTRL);
+        view->siderialTimer();
+        EXPECT_NE(view->CTRL, seen.last()) << tick;
+    }
+    // The replaced clients are released, not kept.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](const auto &c) { return c.isNull(); }));
+    EXPECT_TRUE(view->conn_led_on()->isHidden());
+    EXPECT_EQ(view->Control_Status()->text(), "Stop");
+
+    // The controller comes up: the next attempts reach it, and then the client stays.
+    QTcpServer late;
+    ASSERT_TRUE(late.listen(QHostAddress::LocalHost, port));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->CTRL && view->CTRL->CONNECTED(); }, 10000));
+    const QPointer<ipconnect::TTCP_Client> stays = view->CTRL;
+    for (int tick = 0; tick < 20; ++tick)
+        view->siderialTimer();
+    QTest::qWait(50);
+    EXPECT_EQ(view->CTRL, stays);
+}
+
+TEST_F(MainViewTest, PreselectAdvancesAfterTheDelayInTicks) {
+    view->siderial()->stop();
+    MessageProbe preselect("F_preselect");
+    F_preselect->show();
+    const auto ticksToAdvance = [&](const char *delay, int most) {
+        params::SET_PARAM("Preselect_Delay", delay);
+        preselect.got.clear();
+        telescope::ENABLE_NEXT = true;
+        for (int tick = 1; tick <= most; ++tick) {
+            view->siderialTimer();
+            QCoreApplication::sendPostedEvents(&preselect);
+            if (!preselect.got.isEmpty())
+                return tick;
+        }
+        return 0;
+    };
+    EXPECT_EQ(ticksToAdvance("5", 100), 51);
+    EXPECT_EQ(preselect.got.value(0),
+              (std::pair<quint32, qint64>{signals_::WM_NEXTPRE_MESSAGE, 0}));
+    EXPECT_FALSE(telescope::ENABLE_NEXT);
+    EXPECT_EQ(ticksToAdvance("0", 200), 0);
+    F_preselect->hide();
+    EXPECT_EQ(ticksToAdvance("1", 50), 0);
+}
+
+TEST_F(MainViewTest, SavedParametersRebuildTheLinks) {
+    connectLink();
+    ScriptedController second;
+    const auto closeEditor = [](int result) {
+        QTimer::singleShot(0, [result] { param_view->done(result); });
+    };
+
+    // Cancel keeps the link as it is.
+    params::SET_PARAM("TCP_Remote_Port", QString::number(second.port()));
+    const QPointer<ipconnect::TTCP_Client> first = view->CTRL;
+    closeEditor(QDialog::Rejected);
+    view->Parameters1Click();
+    EXPECT_EQ(view->CTRL, first);
+
+    // Saved: the old link goes, the new one reaches the new port, for every window.
+    params::SET_PARAM("TCP_Server", "On");
+    params::SET_PARAM("TCP_Server_Port", "0");
+    closeEditor(QDialog::Accepted);
+    view->Parameters1Click();
+    ASSERT_TRUE(second.waitForClient(view->CTRL));
+    EXPECT_EQ(F_Manual->CTRL, view->CTRL);
+    EXPECT_EQ(IO_Control->CTRL, view->CTRL);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }));
+    ASSERT_TRUE(view->STELL);
+    EXPECT_TRUE(view->STELL->LISTENING());
+    const quint16 planetariumPort = view->STELL->SERVERPORT();
+
+    // The planetarium port closes when the server is switched off.
+    params::SET_PARAM("TCP_Server", "Off");
+    closeEditor(QDialog::Accepted);
+    view->Parameters1Click();
+    EXPECT_FALSE(view->STELL);
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, planetariumPort);
+    EXPECT_FALSE(probe.waitForConnected(2000));
+}
+
+TEST_F(MainViewTest, ActivationShowsTheEmergencyWindowEveryTime) {
+    params::SET_PARAM("Emergency_Button", "Yes");
+    view->FormActivate();
+    EXPECT_TRUE(F_Emergency->isVisible());
+    F_Emergency->close();
+    view->FormActivate();
+    EXPECT_TRUE(F_Emergency->isVisible());
+    params::SET_PARAM("Emergency_Button", "No");
+    view->FormActivate();
+    EXPECT_FALSE(F_Emergency->isVisible());
+    EXPECT_TRUE(view->Version()->text().startsWith("Version "));
+    EXPECT_TRUE(view->Version()->text().endsWith(" by Vornholt"));
+}
+
+TEST_F(MainViewTest, VersionLabelFollowsTheBottomEdge) {
+    params::SET_PARAM("Window_Scale", "No");
+    view->show();
+    const QPoint goTo = view->GoTo_RA()->pos();
+    for (int height : {423, 600}) {
+        view->resize(495, height);
+        QWidget *client = view->centralWidget();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->height() == height; }));
+        EXPECT_EQ(view->Version()->y() + view->Version()->height() + 2, client->height());
+    }
+    EXPECT_EQ(view->GoTo_RA()->pos(), goTo);
+}
+
+TEST_F(MainViewTest, ClosingSavesTheParameterFileOnlyWithAutoSave) {
+    const QString file = system_init::CONFIGPATH + system_init::CONFIGFILE;
+    params::SAVE_PARAM(QString());
+    const QByteArray before = mrtest::readFile(file);
+    params::SET_PARAM("Warn_Time", "7");
+    view->close();
+    EXPECT_EQ(mrtest::readFile(file), before);
+    params::SET_PARAM("Auto_save", "Yes");
+    view->show();
+    view->close();
+    EXPECT_TRUE(mrtest::readFile(file).contains("Warn_Time = 7"));
+}
