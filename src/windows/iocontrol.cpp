@@ -24,9 +24,12 @@ QString invalidText(const QString &field) {
     return QStringLiteral("\"%1\" is an invalid integer").arg(field);
 }
 
-// Item positions are given inside the group's client area, below its caption.
+// Item positions are given inside the group's client area, below its caption and frame.
 int clientTop(const QGroupBox *group) {
-    return group->fontMetrics().height();
+    return group->contentsRect().top();
+}
+int clientLeft(const QGroupBox *group) {
+    return group->contentsRect().left();
 }
 
 // A control's top in client coordinates of its group.
@@ -247,6 +250,7 @@ TItem TIO_Control::GENITEM(QGroupBox *GROUP, int TOP, int LEFT, const QString &T
                            const QString &KIND, const QString &DATA) {
     TItem item;
     const int offset = clientTop(GROUP);
+    LEFT += clientLeft(GROUP);
     item.LAB = new QLabel(TEXT, GROUP);
     item.LAB->move(LEFT, TOP + offset);
     item.LAB->adjustSize();

@@ -127,7 +127,7 @@ namespace {
 // The sketch on a widget: wide pens with round ends, as the tube is drawn as one thick line.
 class TPainterCanvas : public TCanvas {
 public:
-    explicit TPainterCanvas(QPainter &painter) : p(painter) {
+    TPainterCanvas(QPainter &painter, const QColor &text) : p(painter), textColour(text) {
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
         p.setRenderHint(QPainter::Antialiasing);
@@ -148,9 +148,9 @@ public:
             p.drawLine(from, to);
     }
     void TEXT(QPoint topLeft, const QString &text) override {
-        // Text in the canvas font and colour, whatever the pen width.
+        // Labels in the canvas font and its colour, not in the pen's.
         p.save();
-        p.setPen(QPen(pen.color()));
+        p.setPen(QPen(textColour));
         p.drawText(topLeft + QPoint(0, p.fontMetrics().ascent()), text);
         p.restore();
     }
@@ -158,6 +158,7 @@ public:
 private:
     QPainter &p;
     QPen pen;
+    QColor textColour;
 };
 
 } // namespace
@@ -192,7 +193,8 @@ bool TFScope::PaintBox1Paint(scope_view::TCanvas &canvas) {
 bool TFScope::eventFilter(QObject *watched, QEvent *e) {
     if (watched == ui->PaintBox1 && e->type() == QEvent::Paint) {
         QPainter painter(ui->PaintBox1);
-        scope_view::TPainterCanvas canvas(painter);
+        scope_view::TPainterCanvas canvas(painter,
+                                          ui->PaintBox1->palette().color(QPalette::WindowText));
         PaintBox1Paint(canvas);
         return true;
     }
