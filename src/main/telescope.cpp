@@ -95,17 +95,22 @@ QPixmap LAMP(const QColor &colour) {
     return pixmap;
 }
 
-// The form gives font sizes in points at 96 dots per inch; the design is in pixels (24 and
-// 16), so the sizes are fixed in pixels whatever the screen's resolution.
+// The form gives font sizes in points at 96 dots per inch; the design sizes are character cell
+// heights in pixels (24 and 16). Each font gets the pixel size whose line height fits that cell,
+// whatever the screen's resolution and the font's own proportions.
 void PIXEL_FONTS(QWidget *root) {
     for (QWidget *w : root->findChildren<QWidget *>()) {
         if (!w->testAttribute(Qt::WA_SetFont))
             continue;
         QFont font = w->font();
-        if (font.pointSizeF() > 0) {
-            font.setPixelSize(qRound(font.pointSizeF() * 4 / 3));
-            w->setFont(font);
-        }
+        if (font.pointSizeF() <= 0)
+            continue;
+        const int cell = qRound(font.pointSizeF() * 4 / 3);
+        font.setPixelSize(cell);
+        const int height = QFontMetrics(font).height();
+        if (height > cell)
+            font.setPixelSize(qMax(1, cell * cell / height));
+        w->setFont(font);
     }
 }
 
@@ -287,6 +292,13 @@ void TMain_View::closeEvent(QCloseEvent *event) {
 bool TMain_View::event(QEvent *e) {
     if (e->type() == QEvent::WindowActivate)
         FormActivate();
+    // Without a window manager nothing activates the window: its first showing builds the
+    // links all the same.
+    if (e->type() == QEvent::Show && !SETUP_DONE)
+        QTimer::singleShot(0, this, [this] {
+            if (!SETUP_DONE)
+                FormActivate();
+        });
     if (auto *msg = signals_::MESSAGE(e, signals_::WM_POINT_MESSAGE)) {
         if (std::unique_ptr<signals_::Tpoint_data> point =
                 msg->TAKE_PAYLOAD<signals_::Tpoint_data>())
