@@ -106,8 +106,10 @@ bool TTCP_Client::SEND_DIRECT(const QByteArray &BUF, int LEN) {
         return false;
     const bool written = TCP_CLNT->write(bytes) == bytes.size();
     // Hand the bytes to the system now: one send is one message on the wire, even when the
-    // caller then blocks the window thread for a moment between packets.
-    TCP_CLNT->flush();
+    // caller then blocks the window thread for a moment between packets. While the connection
+    // is still being set up the socket keeps them and sends them once it stands.
+    if (CONNECTED())
+        TCP_CLNT->flush();
     return written;
 }
 

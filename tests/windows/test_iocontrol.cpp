@@ -138,9 +138,7 @@ TEST_F(IOPanel, ButtonRepeatsTheBlockValueWithTheToggleStillOn) {
     EXPECT_EQ(panel.IODATA[2], 1);
 }
 
-// Disabled until the client's direct send keeps bytes written while it is still connecting
-// (its flush during the connection set-up drops them today).
-TEST_F(IOPanel, DISABLED_ButtonPacketsSkipTheConnectedTestAndTogglesDoNot) {
+TEST_F(IOPanel, ButtonPacketsSkipTheConnectedTestAndTogglesDoNot) {
     build({"[A]", "T:toggle:Off;On:1:NONE", "B:button:Go:2:NONE"});
     directions();
     // A client still connecting: the button's bytes wait in the socket and go out once it
