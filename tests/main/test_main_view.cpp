@@ -193,6 +193,7 @@ TEST_F(MainViewTest, TimedWarningsOneAtATimeThenTheTextComesBack) {
     params::SET_PARAM("Warn_Color", "$000000FF");
     connectLink();
     view->L_Object()->setText("M31");
+    QSignalSpy ended(view->Timer1(), &QTimer::timeout); // before any warning can end
     const QColor normal = bg(view->L_Object());
     EXPECT_EQ(normal, colors::COLOR(colors::CL_BTNFACE));
 
@@ -209,8 +210,7 @@ TEST_F(MainViewTest, TimedWarningsOneAtATimeThenTheTextComesBack) {
     deliver(cp::ENCODE_ALERT(cp::MSG_HOR, 0));
     EXPECT_EQ(sounds.size(), 1);
 
-    QSignalSpy ended(view->Timer1(), &QTimer::timeout);
-    ASSERT_TRUE(ended.wait(5000));
+    ASSERT_TRUE(ended.count() > 0 || ended.wait(5000));
     EXPECT_EQ(view->L_Object()->text(), "M31");
     EXPECT_EQ(bg(view->L_Object()), normal);
     EXPECT_FALSE(telescope::WARNING);
@@ -223,7 +223,7 @@ TEST_F(MainViewTest, TimedWarningsOneAtATimeThenTheTextComesBack) {
     EXPECT_EQ(view->L_Object()->text(), "Flip passed");
     EXPECT_EQ(bg(view->L_Object()), normal);
     EXPECT_EQ(sounds.size(), 1);
-    ASSERT_TRUE(ended.wait(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 2; }, 5000));
     EXPECT_EQ(view->L_Object()->text(), "M31");
 }
 
@@ -239,12 +239,12 @@ TEST_F(MainViewTest, SunAlertSavesAndRestoresItsOwnText) {
 
     // A warning over the sun alert, then the sun goes: the sun's saved text at once, and when
     // the warning ends the text that the warning replaced.
+    QSignalSpy ended(view->Timer1(), &QTimer::timeout);
     view->ONDESTINMESSAGE();
     deliver(cp::ENCODE_ALERT(cp::MSG_SUN, 3)); // not exactly 1: off
     EXPECT_EQ(view->L_Object()->text(), "M42");
     EXPECT_EQ(bg(view->L_Object()), colors::COLOR(colors::CL_BTNFACE));
-    QSignalSpy ended(view->Timer1(), &QTimer::timeout);
-    ASSERT_TRUE(ended.wait(5000));
+    ASSERT_TRUE(ended.count() > 0 || ended.wait(5000));
     EXPECT_EQ(view->L_Object()->text(), "Sun in viewer");
 }
 
@@ -339,11 +339,11 @@ TEST_F(MainViewTest, ScanAnswerShowsFoundThenTheSavedText) {
     telescope::PREV_LOC = "M13";
     view->L_Object()->setText("scan 127.0.0.1:10003");
     telescope::DOSCAN = true;
+    QSignalSpy ended(view->Timer1(), &QTimer::timeout);
     deliver(cp::ENCODE_POSITION(0, 0, 0, cp::CTRL_STOP));
     EXPECT_FALSE(telescope::DOSCAN);
     EXPECT_EQ(view->L_Object()->text(), "Found 127.0.0.1:10003");
-    QSignalSpy ended(view->Timer1(), &QTimer::timeout);
-    ASSERT_TRUE(ended.wait(5000));
+    ASSERT_TRUE(ended.count() > 0 || ended.wait(5000));
     EXPECT_EQ(view->L_Object()->text(), "M13");
 }
 
