@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLocale>
+#include <QTcpServer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -54,6 +55,15 @@ TEST(StartUp, WindowsAreCreatedWithTheParametersLoaded) {
 
 TEST(StartUp, ClosingTheMainWindowEndsTheEventLoop) {
     system_init::PLANETARIUM_SETUP = nullptr;
+    // Showing the main window builds its links: keep them off the default ports (a closed
+    // loopback port for the controller, no planetarium server) and the priority unchanged.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const QByteArray closedPort = QByteArray::number(probe.serverPort());
+    probe.close();
+    ASSERT_TRUE(mrtest::writeFile(mrtest::homeDir() + "/Mountrix/mountrix_remote.ini",
+                                  "TCP_Remote_Port = " + closedPort +
+                                      "\r\nTCP_Server = Off\r\nRun_Priority = 2\r\n"));
     TApp_Windows windows = CREATE_WINDOWS();
     windows.Main_View->show();
     windows.F_Manual->show(); // another open window does not keep the program running
