@@ -225,7 +225,7 @@ bool TSimParams::FEED(TInbox &inbox, const TConsoleMsg &msg, QList<QByteArray> &
         const QByteArray body = inbox.RECEIVED.chopped(1);
         const qsizetype cut = body.lastIndexOf('\n');
         content = inbox.RECEIVED.left(cut + 1);
-        const QString digest = TRIM(QString::fromUtf8(body.mid(cut + 1)));
+        const QString digest = convert::TRIM(QString::fromUtf8(body.mid(cut + 1)));
         good = !content.isEmpty() && MD5_HEX(content) == digest;
     }
     inbox.RECEIVED.clear();
@@ -249,7 +249,7 @@ bool TSimParams::FEED(TInbox &inbox, const TConsoleMsg &msg, QList<QByteArray> &
 int TSimParams::apply(const QByteArray &text) {
     int applied = 0;
     for (const QByteArray &raw : text.split('\n')) {
-        const QString line = TRIM(QString::fromUtf8(raw));
+        const QString line = convert::TRIM(QString::fromUtf8(raw));
         if (line.isEmpty() || line.startsWith(QLatin1String("#[")) ||
             line.startsWith(QLatin1Char('[')))
             continue; // names are unique, sections only group them

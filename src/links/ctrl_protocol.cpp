@@ -379,16 +379,6 @@ TCtrlMsg DECODE_CTRL(const QByteArray &msg) {
 // ---------------------------------------------------------------------------------------------
 // Text lines of the parameter exchange
 
-QString TRIM(const QString &text) {
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && text[from].unicode() <= 0x20)
-        ++from;
-    while (to > from && text[to - 1].unicode() <= 0x20)
-        --to;
-    return text.mid(from, to - from);
-}
-
 QString MD5_HEX(const QByteArray &text) {
     return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
 }
@@ -424,8 +414,8 @@ bool SPLIT_PARAM_LINE(const QString &line, QString &name, QString &value) {
     const qsizetype eq = line.indexOf(QLatin1Char('='));
     if (eq < 0)
         return false;
-    name = TRIM(line.left(eq));
-    value = TRIM(line.mid(eq + 1));
+    name = convert::TRIM(line.left(eq));
+    value = convert::TRIM(line.mid(eq + 1));
     return true;
 }
 
@@ -496,7 +486,7 @@ TReceiveResult RECEIVE_PARAM_PACKET(TParamExchange &state, const QByteArray &pac
         QString name;
         QString value;
         if (text.startsWith(QLatin1Char('['))) {
-            const QString trimmed = TRIM(text);
+            const QString trimmed = convert::TRIM(text);
             state.SECTION = trimmed.mid(1, qMax<qsizetype>(trimmed.size() - 2, 0));
             state.DATASTR.clear();
         } else if (SPLIT_PARAM_LINE(text, name, value)) {

@@ -228,9 +228,6 @@ TCtrlMsg DECODE_CTRL(const QByteArray &msg);
 // ---------------------------------------------------------------------------------------------
 // Parameter-set exchange: text lines
 
-// Removes blanks and control characters (every character up to U+0020) at both ends.
-QString TRIM(const QString &text);
-
 // MD5 (RFC 1321) of the bytes as 32 lowercase hexadecimal characters.
 QString MD5_HEX(const QByteArray &text);
 // The digest line of a transfer: MD5_HEX(text) and a line feed.

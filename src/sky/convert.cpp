@@ -14,10 +14,7 @@
 
 namespace convert {
 
-namespace {
-
-// Trim as the text fields are trimmed: blanks and every control character (code <= 32).
-QString trimCtl(const QString &s) {
+QString TRIM(const QString &s) {
     qsizetype b = 0;
     qsizetype e = s.size();
     while (b < e && s.at(b).unicode() <= 32)
@@ -26,6 +23,8 @@ QString trimCtl(const QString &s) {
         --e;
     return s.mid(b, e - b);
 }
+
+namespace {
 
 // Text between the 1-based positions FROM and TO, both excluded; empty when TO <= FROM + 1.
 QString between(const QString &s, qsizetype from, qsizetype to) {
@@ -198,7 +197,7 @@ QString REALTODEG(double DEC) {
 
 double HOURTOREAL(const QString &RA) {
     SET_NUMBER_FORMAT();
-    const QString s = trimCtl(RA);
+    const QString s = TRIM(RA);
     const qsizetype hsep = pos1(s, QLatin1Char('h'));
     const qsizetype msep = pos1(s, QLatin1Char('m'));
     const qsizetype ssep = pos1(s, QLatin1Char('s'));
@@ -219,10 +218,10 @@ double HOURTOREAL(const QString &RA) {
 double DEGTOREAL(const QString &DEC) {
     SET_NUMBER_FORMAT();
     double sign = 1;
-    QString s = trimCtl(DEC);
+    QString s = TRIM(DEC);
     if (s.startsWith(QLatin1Char('-'))) {
         sign = -1;
-        s = trimCtl(s.mid(1, 15));
+        s = TRIM(s.mid(1, 15));
     }
     const qsizetype dsep = pos1(s, QLatin1Char('d'));
     const qsizetype qsep = pos1(s, QLatin1Char('\''));

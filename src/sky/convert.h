@@ -15,6 +15,10 @@
 
 namespace convert {
 
+// Removes blanks and control characters (codes up to 32) at both ends, as text fields and
+// file values are trimmed.
+QString TRIM(const QString &text);
+
 using REAL = double;
 
 constexpr qint16 POS_SIZE = 3600;     // arcseconds per degree

@@ -18,17 +18,6 @@ const QString PLANETS_ENTRY = QStringLiteral("planets");
 // Newton steps for Kepler's equation; ordinary orbits need fewer than ten.
 constexpr int MAX_KEPLER_STEPS = 100;
 
-// Trim blanks and control characters (code <= 32) at both ends.
-QString trimCtl(const QString &s) {
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s.at(b).unicode() <= 32)
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
-}
-
 // Splits LINE at ";" into AR from index 0: the text before each ";" is the next element, the
 // rest after the last ";" only when it is not empty; only 255 characters after each ";" count.
 // Elements that receive no piece keep their text; pieces beyond AR's size are dropped.
@@ -96,7 +85,7 @@ QString ELEMENT(int N, const QString &LINE) {
             ++start;
         line = line.mid(start);
     }
-    return trimCtl(current);
+    return convert::TRIM(current);
 }
 
 void GET_ELEMENTS(const QString &FILENAME, const QString &PLANET, T_ELEMENT &P_ELEMENTS) {
