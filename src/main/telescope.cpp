@@ -5,6 +5,7 @@
 #include "frame/params.h"
 #include "frame/system_init.h"
 #include "links/ctrl_protocol.h"
+#include "links/planetarium_protocol.h"
 #include "sky/convert.h"
 #include "ui_main_view.h"
 #include "windows/emergency.h"
@@ -348,8 +349,12 @@ void TMain_View::NEW_STELL() {
     }
     if (!params::GET_BPARAM(QStringLiteral("TCP_Server")))
         return;
-    auto *server =
-        new ipconnect::TTCP_SERVER(params::GET_IPARAM(QStringLiteral("TCP_Server_Port")), this);
+    // A port number outside 0..65535 would otherwise be cut to 16 bits and open some other
+    // port; it opens none, quietly, like a port that cannot be listened on.
+    const int port = params::GET_IPARAM(QStringLiteral("TCP_Server_Port"));
+    if (port < 0 || port > 65535)
+        return;
+    auto *server = new ipconnect::TTCP_SERVER(port, this);
     connect(server, &ipconnect::TTCP_SERVER::DATA_ARRIVED, this, &TMain_View::LINK_ON);
     connect(server, &ipconnect::TTCP_SERVER::RECEIVED, this, &TMain_View::ONSTELLARIUMRCV);
     STELL = server;
@@ -364,9 +369,28 @@ void TMain_View::ONCTRLDISC() {
 }
 
 void TMain_View::ONSTELLARIUMRCV(QTcpSocket *ASOCKET, const QByteArray &MESSAGE) {
-    // The planetarium's go-to requests are handled with the planetarium link.
+    // Any client may ask; the answer goes to the mount (or the preselect list), not back to it.
     Q_UNUSED(ASOCKET);
-    Q_UNUSED(MESSAGE);
+    LINK_ON(); // lit by every receive, also by a message that is then ignored
+    const planetarium_protocol::TGoto request = planetarium_protocol::DECODE_GOTO(MESSAGE);
+    if (!request.VALID)
+        return; // another length or type: nothing moves
+
+    // While the preselect list is open, the planetarium picks candidate entries for it.
+    if (F_preselect && F_preselect->isVisible()) {
+        auto point = std::make_unique<signals_::Tpoint_data>();
+        point->RA = request.RA;
+        point->DE = request.DE;
+        point->SRC = signals_::SRCTCP;
+        (signals_::SIGNAL)(QStringLiteral("F_preselect"), signals_::WM_POINT_MESSAGE,
+                           std::move(point));
+        return;
+    }
+
+    // The target fields take the position and GoTo sends what they hold; the object line
+    // keeps its text.
+    SET_TARGET(request.RA, request.DE);
+    B_GoToClick();
 }
 
 void TMain_View::ONSTATEMESSAGE(int MSG) {

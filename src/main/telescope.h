@@ -120,7 +120,7 @@ public:
     // panel.
     void NEW_CTRL();
     // Closes the planetarium server, and opens a new one on TCP_Server_Port when TCP_Server is
-    // on.
+    // on (none for a port number outside 0..65535).
     void NEW_STELL();
 
     // Controls (named as in the form).
