@@ -103,6 +103,9 @@ TEST(Signals, OrderHoldsAcrossReceivers) {
 
 TEST(Signals, LaterRegistrationWins) {
     Receiver older, newer;
+    // The table is never emptied: look only at the entries this test adds (repeated runs in
+    // one process leave earlier ones behind).
+    const qsizetype first = WIN_HND.size();
     ADD_HANDLE("Twice", &older);
     ADD_HANDLE("Twice", &newer);
     (SIGNAL)("Twice", WM_NEXTPRE_MESSAGE, 0);
@@ -112,7 +115,7 @@ TEST(Signals, LaterRegistrationWins) {
     EXPECT_EQ(newer.got[0].message, WM_NEXTPRE_MESSAGE);
     // Both registrations stay in the table, in registration order.
     int seen = 0;
-    for (const WH &w : WIN_HND) {
+    for (const WH &w : WIN_HND.mid(first)) {
         if (w.NAME == "Twice") {
             EXPECT_EQ(w.HNDL, quint64(reinterpret_cast<quintptr>(seen++ ? &newer : &older)));
         }
