@@ -282,7 +282,9 @@ bool TMain_View::eventFilter(QObject *watched, QEvent *e) {
 }
 
 void TMain_View::closeEvent(QCloseEvent *event) {
-    // FormClose: a failed save reaches the error report and the window stays open.
+    // FormClose: a failed save reaches the error report and the window stays open. A close
+    // event starts accepted, and an accepted one hides the window even when the save throws.
+    event->ignore();
     if (params::GET_BPARAM(QStringLiteral("Auto_save")))
         params::SAVE_PARAM(QString());
     QMainWindow::closeEvent(event);

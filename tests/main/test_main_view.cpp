@@ -12,6 +12,7 @@
 #include "windows/scope_view.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -482,4 +483,18 @@ TEST_F(MainViewTest, ClosingSavesTheParameterFileOnlyWithAutoSave) {
     view->show();
     view->close();
     EXPECT_TRUE(mrtest::readFile(file).contains("Warn_Time = 7"));
+}
+
+TEST_F(MainViewTest, FailedAutoSaveKeepsTheWindowOpen) {
+    // closeEvent is protected: reach it through a member pointer of a derived class.
+    struct Access : TMain_View {
+        using TMain_View::closeEvent;
+    };
+    params::SET_PARAM("Auto_save", "Yes");
+    params::FILE_WRITER = [](const QString &, const QByteArray &) { return false; };
+    QCloseEvent close;
+    EXPECT_ANY_THROW((view->*&Access::closeEvent)(&close));
+    params::FILE_WRITER = &params::WRITE_FILE;
+    // An accepted close event would hide the main window while the program runs on.
+    EXPECT_FALSE(close.isAccepted());
 }
