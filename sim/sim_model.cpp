@@ -551,11 +551,11 @@ QByteArray TMount::POSITION_REPORT() const {
 }
 
 QList<QByteArray> TMount::GREETING() const {
+    // Target and flip state also when clear: a console that comes back after a dropped link
+    // or a restart of the simulator may still show a lock, park or flip that has ended.
     QList<QByteArray> reports{POSITION_REPORT()};
-    if (targetBits)
-        reports.append(ENCODE_ALERT(MSG_LOCK | MSG_PARK | MSG_FLRNG, targetBits));
-    if (flipped)
-        reports.append(ENCODE_ALERT(MSG_FLIP, MSG_FLIP));
+    reports.append(ENCODE_ALERT(MSG_LOCK | MSG_PARK | MSG_FLRNG, targetBits));
+    reports.append(ENCODE_ALERT(MSG_FLIP, flipped ? MSG_FLIP : 0));
     if (state == CTRL_EMERGENCY)
         reports.append(ENCODE_EMERGENCY_STATE(1));
     return reports;

@@ -92,7 +92,8 @@ public:
     QList<QByteArray> TAKE_OUTBOX();
     // The position report for now.
     QByteArray POSITION_REPORT() const;
-    // Reports that tell a newly connected console the states it cannot know yet.
+    // Reports that tell a newly connected console the states it cannot know yet (target and
+    // flip state always, so that a console that saw them set earlier sees them end).
     QList<QByteArray> GREETING() const;
 
     double JD() const;

@@ -385,3 +385,24 @@ TEST_F(MountTest, CommandsArriveThroughTheirMessages) {
     EXPECT_NEAR(report.POS.DE, mount->DEC(), 0.01);
     EXPECT_LT(raDiff(report.POS.LST_RANGED(), mount->LST()), 0.1);
 }
+
+TEST_F(MountTest, GreetingTellsTheTargetAndFlipStateAlsoWhenClear) {
+    // A console that reconnects may still show a lock and a flip that ended meanwhile.
+    const auto greeting = [this] {
+        QList<TCtrlMsg> out;
+        for (const QByteArray &m : mount->GREETING())
+            out.append(DECODE_CTRL(m));
+        return out;
+    };
+    QList<TCtrlMsg> hello = greeting();
+    ASSERT_FALSE(hello.isEmpty());
+    EXPECT_EQ(hello[0].KIND, TCtrlMsg::Kind::POSITION);
+    EXPECT_EQ(count(hello, MSG_LOCK | MSG_PARK | MSG_FLRNG, 0), 1);
+    EXPECT_EQ(count(hello, MSG_FLIP, 0), 1);
+
+    mount->GOTO(raAt(20 * DEG), 30 * DEG); // west of the meridian: flipped side
+    ASSERT_TRUE(runUntil(CTRL_TRACKING, 60));
+    hello = greeting();
+    EXPECT_EQ(count(hello, MSG_LOCK | MSG_PARK | MSG_FLRNG, MSG_LOCK), 1);
+    EXPECT_EQ(count(hello, MSG_FLIP, MSG_FLIP), 1);
+}
