@@ -9,6 +9,12 @@
 
 namespace uAdapterInfo {
 
+QString ADAPTER_LINE(const QHostAddress &IP, const QHostAddress &MASK) {
+    const QHostAddress mask =
+        MASK.protocol() == QAbstractSocket::IPv4Protocol ? MASK : QHostAddress(quint32(0xFFFFFFFF));
+    return IP.toString() + u',' + mask.toString();
+}
+
 bool GET_IP_LIST(QStringList &LIST) {
     LIST.clear();
     std::vector<std::pair<quint32, QString>> rows;
@@ -23,10 +29,7 @@ bool GET_IP_LIST(QStringList &LIST) {
             const quint32 value = ip.toIPv4Address(&ok);
             if (!ok)
                 continue;
-            QHostAddress mask = entry.netmask();
-            if (mask.protocol() != QAbstractSocket::IPv4Protocol)
-                mask = QHostAddress(quint32(0));
-            rows.emplace_back(value, ip.toString() + u',' + mask.toString());
+            rows.emplace_back(value, ADAPTER_LINE(ip, entry.netmask()));
         }
     }
     if (interfaces.isEmpty())

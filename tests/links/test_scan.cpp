@@ -107,6 +107,16 @@ TEST(Scan, LastQualifyingLineDecides) {
     EXPECT_EQ(scan.CNT4, 3);
 }
 
+TEST(AdapterInfo, AddressWithoutMaskIsScannedAloneNeverTheWholeSpace) {
+    const QString line = uAdapterInfo::ADAPTER_LINE(QHostAddress("10.1.2.3"), QHostAddress());
+    EXPECT_EQ(line, "10.1.2.3,255.255.255.255");
+    TTCP_Scan scan;
+    EXPECT_EQ(scan.Start({line}), "10.1.2.3:10000");
+    const Drained d = drain(scan, 100);
+    EXPECT_EQ(d.probes, 10); // the other ten ports of the same host, then the scan is over
+    EXPECT_EQ(d.last, "10.1.2.3:10010");
+}
+
 TEST(AdapterInfo, LinesAreAddressAndMaskInAscendingOrder) {
     // Reads the local interface table only.
     QStringList list;
