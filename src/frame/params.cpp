@@ -196,8 +196,17 @@ void GET_SECTIONS(SECTION_LIST &list, bool HIDDEN, const PARAM_LIST_T &table) {
 
 void LOAD_PARAM(const QString &FILENAME, const QString &SECTION) {
     Q_UNUSED(FILENAME); // the parameter file is always CONFIGPATH + CONFIGFILE
-    QFile file(system_init::CONFIGPATH + system_init::CONFIGFILE);
+    const QString path = system_init::CONFIGPATH + system_init::CONFIGFILE;
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
+        // A file that is there but cannot be read holds the user's settings: it is put aside
+        // under a name that no save or backup ever removes before the defaults take its place.
+        if (QFileInfo::exists(path)) {
+            QString aside = path + QStringLiteral(".unreadable");
+            for (int n = 1; QFileInfo::exists(aside); ++n)
+                aside = path + QStringLiteral(".unreadable") + QString::number(n);
+            QDir().rename(path, aside);
+        }
         SAVE_PARAM(QString());
         return;
     }

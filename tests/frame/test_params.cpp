@@ -361,6 +361,21 @@ TEST_F(ParamFile, FailedWriteKeepsTheCurrentFileAndReportsTheError) {
     EXPECT_EQ(QDir(dir).entryList(QDir::Files).size(), 2);
 }
 
+TEST_F(ParamFile, UnreadableFileIsPutAsideNotLostToLaterSaves) {
+    // Something is at the file's place that cannot be opened for reading (as root, permissions
+    // cannot make a file unreadable; a folder of that name can never be opened as a file).
+    ASSERT_TRUE(mrtest::writeFile(file() + "/inside", "the user's settings"));
+    LOAD_PARAM(file(), QString());
+    EXPECT_EQ(content(), firstRunFile(system_init::GET_EXEPATH()));
+    EXPECT_EQ(GET_PARAM("Warn_Time"), "5");
+    // Saves and backups rotate their own names only: what was put aside stays.
+    SAVE_PARAM(QString());
+    CREATE_BACKUP();
+    SAVE_PARAM("Window");
+    SAVE_PARAM(QString());
+    EXPECT_EQ(mrtest::readFile(file() + ".unreadable/inside"), "the user's settings");
+}
+
 TEST_F(ParamFile, MissingFolderIsAnErrorForSaveAndFirstLoad) {
     system_init::CONFIGPATH = dir + "missing/";
     EXPECT_THROW(SAVE_PARAM(QString()), IO_ERROR);
