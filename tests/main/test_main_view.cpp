@@ -229,7 +229,8 @@ TEST_F(MainViewTest, TimedWarningsOneAtATimeThenTheTextComesBack) {
 }
 
 TEST_F(MainViewTest, SunAlertSavesAndRestoresItsOwnText) {
-    params::SET_PARAM("Warn_Time", "1");
+    // Long enough that the warning cannot end during the loopback round trip below.
+    params::SET_PARAM("Warn_Time", "3");
     params::SET_PARAM("Warn_Color", "0");
     connectLink();
     view->L_Object()->setText("M42");
