@@ -2,6 +2,9 @@
 // The platform layer: every service that differs between operating systems goes through here,
 // and this is the only place that looks at the operating system.
 #include <QString>
+#include <QtGlobal>
+
+class QHostAddress;
 
 namespace platform {
 
@@ -30,5 +33,31 @@ bool copyFile(const QString &src, const QString &dst);
 
 // Process priority level 1 (lowest) to 4 (highest); refusals and other levels are ignored.
 void setPriorityClass(int level);
+
+} // namespace platform
+
+// ---- TCP connection attempts
+//
+// A connection attempt that costs exactly one connect() call and one socket: the socket
+// library's own connect re-issues connect() to learn the result and tries again after a
+// refusal, which doubles the attempts a console makes while its controller is away.
+
+namespace platform {
+
+enum class TConnectState { PENDING, CONNECTED, FAILED };
+
+// Starts a non-blocking connection to an IPv4 or IPv6 address. Returns the socket handle, or
+// -1 when no attempt could be started here (the caller falls back to the socket library).
+qintptr startConnect(const QHostAddress &address, quint16 port);
+
+// Where the attempt stands, without waiting and without another connect() call.
+TConnectState connectState(qintptr handle);
+
+// True when a connected socket's local address and port equal its peer's: a connection
+// attempt to a free port of the ephemeral range can meet itself (TCP simultaneous open).
+bool connectedToItself(qintptr handle);
+
+// Closes a handle that was not handed over to a socket object.
+void closeHandle(qintptr handle);
 
 } // namespace platform

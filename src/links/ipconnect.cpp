@@ -1,9 +1,11 @@
 #include "ipconnect.h"
 
 #include "frame/params.h"
+#include "frame/platform.h"
 
 #include <QHostAddress>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -71,27 +73,99 @@ TTCP_Client::TTCP_Client(const QString &HOST, int PORT, QObject *parent)
     : QObject(parent), TCP_CLNT(new QTcpSocket(this)), RCVDATA(NEWBUF()), host(HOST),
       port(quint16(PORT)), framer(24, framing::TBadLength::DROP, MAX_PENDING) {
     TCP_CLNT->setReadBufferSize(MAX_PENDING);
-    connect(TCP_CLNT, &QTcpSocket::connected, this, &TTCP_Client::ONCONNECT);
+    connect(TCP_CLNT, &QTcpSocket::connected, this, [this] {
+        // A connection made by the socket library (host names) can meet itself too.
+        if (TCP_CLNT->localPort() == TCP_CLNT->peerPort() &&
+            TCP_CLNT->localAddress() == TCP_CLNT->peerAddress()) {
+            TCP_CLNT->abort();
+            return;
+        }
+        ONCONNECT();
+    });
     connect(TCP_CLNT, &QTcpSocket::disconnected, this, &TTCP_Client::ONDISCONNECT);
     connect(TCP_CLNT, &QTcpSocket::readyRead, this, &TTCP_Client::ONRECEIVE);
 
     CONNECTTIME = QDateTime::currentDateTime();
     SCANNING = false;
-    const QHostAddress address(host.trimmed());
-    if (!address.isNull())
+    const QString name = host.trimmed();
+    const QHostAddress address(name);
+    if (!address.isNull()) {
+        handle = platform::startConnect(address, port);
+        if (handle >= 0) {
+            notifier = new QSocketNotifier(handle, QSocketNotifier::Write, this);
+            connect(notifier, &QSocketNotifier::activated, this, [this] { POLL_CONNECT(); });
+            return;
+        }
         TCP_CLNT->connectToHost(address, port);
-    else if (!host.trimmed().isEmpty())
-        TCP_CLNT->connectToHost(host.trimmed(), port); // looked up in the background
+    } else if (!name.isEmpty()) {
+        TCP_CLNT->connectToHost(name, port); // looked up in the background
+    }
 }
 
 TTCP_Client::~TTCP_Client() {
     // No events from the socket while this object is half destroyed.
     TCP_CLNT->disconnect(this);
     TCP_CLNT->abort();
+    DROP_HANDLE();
 }
 
 bool TTCP_Client::CONNECTED() const {
     return TCP_CLNT->state() == QAbstractSocket::ConnectedState;
+}
+
+bool TTCP_Client::CONNECTING() const {
+    if (handle >= 0)
+        return true;
+    const auto state = TCP_CLNT->state();
+    return state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState;
+}
+
+bool TTCP_Client::POLL_CONNECT() {
+    if (handle >= 0) {
+        switch (platform::connectState(handle)) {
+        case platform::TConnectState::PENDING:
+            break;
+        case platform::TConnectState::CONNECTED:
+            ATTEMPT_DONE(!platform::connectedToItself(handle));
+            break;
+        case platform::TConnectState::FAILED:
+            ATTEMPT_DONE(false);
+            break;
+        }
+    }
+    return CONNECTED();
+}
+
+void TTCP_Client::ATTEMPT_DONE(bool connected) {
+    if (!connected) {
+        DROP_HANDLE();
+        return;
+    }
+    delete notifier;
+    notifier = nullptr;
+    const qintptr adopted = handle;
+    handle = -1;
+    if (!TCP_CLNT->setSocketDescriptor(adopted, QAbstractSocket::ConnectedState)) {
+        platform::closeHandle(adopted);
+        return;
+    }
+    TCP_CLNT->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    QPointer<TTCP_Client> self(this);
+    ONCONNECT();
+    if (self && !waiting.isEmpty() && CONNECTED()) {
+        TCP_CLNT->write(waiting);
+        TCP_CLNT->flush();
+    }
+    if (self)
+        waiting.clear();
+}
+
+void TTCP_Client::DROP_HANDLE() {
+    delete notifier;
+    notifier = nullptr;
+    platform::closeHandle(handle);
+    handle = -1;
+    waiting.clear();
 }
 
 bool TTCP_Client::TCPSEND(const QByteArray &BUF, int LEN) {
@@ -102,7 +176,14 @@ bool TTCP_Client::TCPSEND(const QByteArray &BUF, int LEN) {
 
 bool TTCP_Client::SEND_DIRECT(const QByteArray &BUF, int LEN) {
     const QByteArray bytes = FIRST(BUF, LEN);
-    if (bytes.isEmpty() || !TCP_CLNT->isOpen())
+    if (bytes.isEmpty())
+        return false;
+    if (handle >= 0) {
+        // Our own attempt is under way: the bytes go out once the connection stands.
+        waiting += bytes;
+        return true;
+    }
+    if (!TCP_CLNT->isOpen())
         return false;
     const bool written = TCP_CLNT->write(bytes) == bytes.size();
     // Hand the bytes to the system now: one send is one message on the wire, even when the
@@ -114,6 +195,7 @@ bool TTCP_Client::SEND_DIRECT(const QByteArray &BUF, int LEN) {
 }
 
 void TTCP_Client::DISCONNECT(bool FORCED) {
+    DROP_HANDLE();
     if (FORCED)
         TCP_CLNT->abort();
     else

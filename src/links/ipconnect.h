@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QString>
 
+class QSocketNotifier;
 class QTcpServer;
 class QTcpSocket;
 
@@ -65,6 +66,12 @@ public:
 
     // The socket reports connected.
     bool CONNECTED() const;
+    // The connection attempt is still under way.
+    bool CONNECTING() const;
+    // Takes the result of an attempt that has completed in the system but whose event has not
+    // been handled yet (the periodic cycle asks before it abandons the attempt, so that a
+    // connection made a moment ago is not dropped for a new one). Returns CONNECTED().
+    bool POLL_CONNECT();
 
     // Sends the first LEN bytes of BUF when connected, otherwise drops them silently.
     // Returns whether they were handed to the socket.
@@ -88,10 +95,17 @@ private:
     void ONCONNECT();
     void ONDISCONNECT();
     void ONRECEIVE();
+    void ATTEMPT_DONE(bool connected);
+    void DROP_HANDLE();
 
     QString host;
     quint16 port;
     framing::TFramer framer;
+    // The attempt of our own (one connect() call), until the socket object takes it over.
+    qintptr handle = -1;
+    QSocketNotifier *notifier = nullptr;
+    // Direct sends made while our own attempt is under way, sent once it stands.
+    QByteArray waiting;
 };
 
 class TTCP_SERVER;

@@ -1,5 +1,7 @@
 #include "application.h"
 
+#include "frame/guard.h"
+#include "frame/signals.h"
 #include "telescope.h"
 #include "windows/emergency.h"
 #include "windows/iocontrol.h"
@@ -61,6 +63,55 @@ TApp_Windows::~TApp_Windows() {
 }
 TApp_Windows::TApp_Windows(TApp_Windows &&) noexcept = default;
 
+namespace {
+
+// The one place where windows meet: the controller session of the main window feeds the
+// manual window, the IO panel, the orientation view and the emergency window.
+void WIRE_WINDOWS(TApp_Windows &windows) {
+    static const guard::TReporter report = &Application::REPORT_ERROR;
+    using ctrl_session::CtrlSession;
+    CtrlSession *session = windows.Main_View->SESSION;
+    TF_Manual *manual = windows.F_Manual.get();
+    TIO_Control *io = windows.IO_Control.get();
+    TFScope *scope = windows.FScope.get();
+
+    // The manual window and the IO panel send through whatever client they were last given.
+    guard::CONNECT(
+        session, &CtrlSession::CLIENT_CHANGED, manual,
+        [manual](ipconnect::TTCP_Client *client) { manual->CTRL = client; }, &report);
+    guard::CONNECT(
+        session, &CtrlSession::CLIENT_CHANGED, io,
+        [io](ipconnect::TTCP_Client *client) { io->CTRL = client; }, &report);
+    guard::CONNECT(
+        session, &CtrlSession::POSITION, scope,
+        [scope](const ctrl_protocol::TPosition &position) {
+            scope->LSTM = position.LST;
+            scope->RA = position.RA;
+            scope->DE = position.DE;
+            scope->REPAINT();
+        },
+        &report);
+    // Window messages, as the IO panel and the emergency window take them from any sender.
+    guard::CONNECT(
+        session, &CtrlSession::IO_REPORT, io,
+        [](quint16 block, quint16 bits) {
+            auto data = std::make_unique<signals_::TSig_data>();
+            data->MESSAGE = block;
+            data->PARAM = bits;
+            (signals_::SIGNAL)(QStringLiteral("IO_Control"), signals_::WM_IO_IN_MESSAGE,
+                               std::move(data));
+        },
+        &report);
+    guard::CONNECT(
+        session, &CtrlSession::EMERGENCY, windows.F_Emergency.get(),
+        [](int value) {
+            (signals_::SIGNAL)(QStringLiteral("Emergency"), signals_::WM_EMERGENCY_STOP, value);
+        },
+        &report);
+}
+
+} // namespace
+
 TApp_Windows CREATE_WINDOWS() {
     TApp_Windows windows;
     windows.Main_View = std::make_unique<TMain_View>();
@@ -72,5 +123,6 @@ TApp_Windows CREATE_WINDOWS() {
     windows.FScope = std::make_unique<TFScope>();
     windows.IO_Control = std::make_unique<TIO_Control>();
     windows.F_Emergency = std::make_unique<TF_Emergency>();
+    WIRE_WINDOWS(windows);
     return windows;
 }

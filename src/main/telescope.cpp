@@ -5,7 +5,6 @@
 #include "frame/params.h"
 #include "frame/system_init.h"
 #include "links/ctrl_protocol.h"
-#include "links/planetarium_protocol.h"
 #include "sky/convert.h"
 #include "ui_main_view.h"
 #include "windows/emergency.h"
@@ -16,13 +15,12 @@
 #include "windows/preselect.h"
 #include "windows/scope_view.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLocale>
 #include <QPainter>
 #include <QTimer>
-
-#include <QTcpSocket>
 
 #include <algorithm>
 #include <clocale>
@@ -41,8 +39,6 @@ int PRESELECT_TIME = 0;
 bool ENABLE_NEXT = false;
 signals_::Tpoint_data GOTO_POS;
 int LAST_MSG = 0;
-bool DOSCAN = false;
-bool SCANFIRST = false;
 QString OBJ_SAVE;
 
 void RESET_STATE() {
@@ -53,8 +49,6 @@ void RESET_STATE() {
     ENABLE_NEXT = false;
     GOTO_POS = signals_::Tpoint_data();
     LAST_MSG = 0;
-    DOSCAN = false;
-    SCANFIRST = false;
     OBJ_SAVE.clear();
 }
 
@@ -126,7 +120,9 @@ template <class LIST> const signals_::Tpoint_data *CHOSEN_OBJECT(LIST *list) {
 
 } // namespace
 
-TMain_View::TMain_View(QWidget *parent) : QMainWindow(parent), ui(new Ui::Main_View) {
+TMain_View::TMain_View(QWidget *parent)
+    : QMainWindow(parent), SESSION(new ctrl_session::CtrlSession(this)),
+      REPORT(&Application::REPORT_ERROR), ui(new Ui::Main_View) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Main_View"));
     Main_View = this;
@@ -158,8 +154,7 @@ TMain_View::TMain_View(QWidget *parent) : QMainWindow(parent), ui(new Ui::Main_V
 
 TMain_View::~TMain_View() {
     siderialTmr->stop();
-    if (CTRL)
-        CTRL->disconnect(this);
+    SESSION->disconnect(this);
     if (PLAYSND && PLAYSND->parent() == this)
         PLAYSND = nullptr;
     if (Main_View == this)
@@ -167,42 +162,58 @@ TMain_View::~TMain_View() {
 }
 
 void TMain_View::CONNECT_HANDLERS() {
-    connect(siderialTmr, &QTimer::timeout, this, &TMain_View::siderialTimer);
-    connect(timer1, &QTimer::timeout, this, &TMain_View::Timer1Timer);
+    // Every handler runs guarded: what it throws is reported, never unwound through Qt.
+    const auto on = [this](auto *sender, auto signal, auto handler) {
+        guard::CONNECT(sender, signal, this, handler, &REPORT);
+    };
+    on(siderialTmr, &QTimer::timeout, &TMain_View::siderialTimer);
+    on(timer1, &QTimer::timeout, &TMain_View::Timer1Timer);
 
-    const auto click = [this](QPushButton *button, void (TMain_View::*handler)()) {
-        connect(button, &QPushButton::clicked, this, handler);
-    };
-    const auto item = [this](QAction *action, void (TMain_View::*handler)()) {
-        connect(action, &QAction::triggered, this, handler);
-    };
-    click(ui->B_GoTo, &TMain_View::B_GoToClick);
-    item(ui->Goto1, &TMain_View::B_GoToClick);
-    click(ui->B_Track, &TMain_View::B_TrackClick);
-    item(ui->Track1, &TMain_View::B_TrackClick);
-    click(ui->B_Stop, &TMain_View::B_StopClick);
-    item(ui->Stop1, &TMain_View::B_StopClick);
-    click(ui->B_Park1, &TMain_View::Park1Click);
-    item(ui->Park1, &TMain_View::Park1Click);
-    click(ui->B_Unpark1, &TMain_View::UnPark1Click);
-    item(ui->UnPark1, &TMain_View::UnPark1Click);
-    click(ui->B_Flip, &TMain_View::B_FlipClick);
-    click(ui->B_UnFlip, &TMain_View::B_UnFlipClick);
-    item(ui->Calibrate1, &TMain_View::Calibrate1Click);
-    item(ui->Calibrate3, &TMain_View::Calibrate3Click);
-    click(ui->B_Manual, &TMain_View::B_ManualClick);
-    item(ui->Manual1, &TMain_View::B_ManualClick);
-    click(ui->B_Hardware, &TMain_View::B_HardwareClick);
-    item(ui->Hardware1, &TMain_View::B_HardwareClick);
-    click(ui->B_Object, &TMain_View::B_ObjectClick);
-    click(ui->B_Preselect, &TMain_View::B_PreselectClick);
-    click(ui->B_IOControl1, &TMain_View::IOControl1Click);
-    item(ui->IOControl1, &TMain_View::IOControl1Click);
-    item(ui->Parameters1, &TMain_View::Parameters1Click);
-    item(ui->Parameters2, &TMain_View::Parameters2Click);
-    item(ui->Scan1, &TMain_View::Scan1Click);
-    connect(ui->GoTo_RA, &QLineEdit::textChanged, this, &TMain_View::GoTo_RAChange);
-    connect(ui->GoTo_Dec, &QLineEdit::textChanged, this, &TMain_View::GoTo_DecChange);
+    const std::pair<QPushButton *, void (TMain_View::*)()> buttons[] = {
+        {ui->B_GoTo, &TMain_View::B_GoToClick},
+        {ui->B_Track, &TMain_View::B_TrackClick},
+        {ui->B_Stop, &TMain_View::B_StopClick},
+        {ui->B_Park1, &TMain_View::Park1Click},
+        {ui->B_Unpark1, &TMain_View::UnPark1Click},
+        {ui->B_Flip, &TMain_View::B_FlipClick},
+        {ui->B_UnFlip, &TMain_View::B_UnFlipClick},
+        {ui->B_Manual, &TMain_View::B_ManualClick},
+        {ui->B_Hardware, &TMain_View::B_HardwareClick},
+        {ui->B_Object, &TMain_View::B_ObjectClick},
+        {ui->B_Preselect, &TMain_View::B_PreselectClick},
+        {ui->B_IOControl1, &TMain_View::IOControl1Click}};
+    for (const auto &[button, handler] : buttons)
+        on(button, &QPushButton::clicked, handler);
+    const std::pair<QAction *, void (TMain_View::*)()> items[] = {
+        {ui->Goto1, &TMain_View::B_GoToClick},
+        {ui->Track1, &TMain_View::B_TrackClick},
+        {ui->Stop1, &TMain_View::B_StopClick},
+        {ui->Park1, &TMain_View::Park1Click},
+        {ui->UnPark1, &TMain_View::UnPark1Click},
+        {ui->Calibrate1, &TMain_View::Calibrate1Click},
+        {ui->Calibrate3, &TMain_View::Calibrate3Click},
+        {ui->Manual1, &TMain_View::B_ManualClick},
+        {ui->Hardware1, &TMain_View::B_HardwareClick},
+        {ui->IOControl1, &TMain_View::IOControl1Click},
+        {ui->Parameters1, &TMain_View::Parameters1Click},
+        {ui->Parameters2, &TMain_View::Parameters2Click},
+        {ui->Scan1, &TMain_View::Scan1Click}};
+    for (const auto &[action, handler] : items)
+        on(action, &QAction::triggered, handler);
+    on(ui->GoTo_RA, &QLineEdit::textChanged, &TMain_View::GoTo_RAChange);
+    on(ui->GoTo_Dec, &QLineEdit::textChanged, &TMain_View::GoTo_DecChange);
+
+    using ctrl_session::CtrlSession;
+    on(SESSION, &CtrlSession::DATA_ARRIVED, &TMain_View::LINK_ON);
+    on(SESSION, &CtrlSession::SIDEREAL_TIME, [this](double lstm) { LSTM = lstm; });
+    on(SESSION, &CtrlSession::POSITION, &TMain_View::ONCTRLRCV);
+    on(SESSION, &CtrlSession::ALERT, &TMain_View::ONALERTRCV);
+    on(SESSION, &CtrlSession::LINK_DOWN, &TMain_View::ONCTRLDISC);
+    on(SESSION, &CtrlSession::LINK_UP, &TMain_View::ONCTRLCONN);
+    on(SESSION, &CtrlSession::NOT_RESPONDING, &TMain_View::ONNOTRESPONDING);
+    on(SESSION, &CtrlSession::SCAN_PROBE, &TMain_View::ONSCANPROBE);
+    on(SESSION, &CtrlSession::SCAN_ANSWER, &TMain_View::ONSCANANSWER);
+    on(SESSION, &CtrlSession::PLANETARIUM_GOTO, &TMain_View::ONSTELLARIUMRCV);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -238,6 +249,8 @@ void TMain_View::FormCreate() {
         VIEW_STATUS[state] = cp::CTRL_STATE_TEXT(state);
     SUN_MSG = QStringLiteral("Sun in viewer");
     HORIZON_MSG = QStringLiteral("Below horizon");
+    NOT_CONNECTED_MSG = QStringLiteral("Not connected");
+    NOT_RESPONDING_MSG = QStringLiteral("Not responding");
     GOTO_POS = signals_::Tpoint_data();
 }
 
@@ -247,10 +260,7 @@ void TMain_View::FormActivate() {
         SETLANGUAGE();
         convert::SETPRIORITYLEVEL(
             quint8(params::GET_IPARAM(QStringLiteral("Run_Priority")) & 0xFF));
-        SCAN = std::make_unique<ipconnect::TTCP_Scan>();
-        NEW_CTRL();
-        if (params::GET_BPARAM(QStringLiteral("TCP_Server")))
-            NEW_STELL();
+        SESSION->START();
         const QRect frame = frameGeometry();
         if (FScope) {
             FScope->move(frame.x() + frame.width() + 20, frame.y());
@@ -320,78 +330,73 @@ void TMain_View::SETLANGUAGE() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Links
-
-void TMain_View::NEW_CTRL() {
-    if (CTRL) {
-        ipconnect::TTCP_Client *old = CTRL;
-        // Its messages are no longer wanted; its disconnect still turns the indicator off.
-        disconnect(old, &ipconnect::TTCP_Client::RECEIVED, this, nullptr);
-        disconnect(old, &ipconnect::TTCP_Client::DATA_ARRIVED, this, nullptr);
-        old->DISCONNECT(false);
-        old->deleteLater();
-    }
-    auto *client =
-        new ipconnect::TTCP_Client(params::GET_PARAM(QStringLiteral("TCP_Remote_Host")),
-                                   params::GET_IPARAM(QStringLiteral("TCP_Remote_Port")), this);
-    connect(client, &ipconnect::TTCP_Client::DATA_ARRIVED, this, &TMain_View::LINK_ON);
-    connect(client, &ipconnect::TTCP_Client::RECEIVED, this, &TMain_View::ONCTRLRCV);
-    connect(client, &ipconnect::TTCP_Client::DISCONNECTED_EVENT, this, &TMain_View::ONCTRLDISC);
-    CTRL = client;
-    if (F_Manual)
-        F_Manual->CTRL = client;
-    if (IO_Control)
-        IO_Control->CTRL = client;
-}
-
-void TMain_View::NEW_STELL() {
-    if (STELL) {
-        // Closed now, not later: the new server may want the same port at once.
-        delete STELL.data();
-    }
-    if (!params::GET_BPARAM(QStringLiteral("TCP_Server")))
-        return;
-    // A port number outside 0..65535 would otherwise be cut to 16 bits and open some other
-    // port; it opens none, quietly, like a port that cannot be listened on.
-    const int port = params::GET_IPARAM(QStringLiteral("TCP_Server_Port"));
-    if (port < 0 || port > 65535)
-        return;
-    auto *server = new ipconnect::TTCP_SERVER(port, this);
-    connect(server, &ipconnect::TTCP_SERVER::DATA_ARRIVED, this, &TMain_View::LINK_ON);
-    connect(server, &ipconnect::TTCP_SERVER::RECEIVED, this, &TMain_View::ONSTELLARIUMRCV);
-    STELL = server;
-}
+// Controller link
 
 void TMain_View::LINK_ON() {
     ui->conn_led_on->show();
 }
 
-void TMain_View::ONCTRLDISC() {
-    ui->conn_led_on->hide();
+void TMain_View::SHOW_STALE(bool STALE) {
+    // Greyed text: the position is the last one known, not the mount's position now.
+    for (QLineEdit *field : {ui->tele_RA, ui->tele_dec}) {
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::Text, STALE ? QColor(150, 150, 150)
+                                               : QApplication::palette().color(QPalette::Text));
+        field->setPalette(palette);
+    }
+    staleShown = STALE;
 }
 
-void TMain_View::ONSTELLARIUMRCV(QTcpSocket *ASOCKET, const QByteArray &MESSAGE) {
-    // Any client may ask; the answer goes to the mount (or the preselect list), not back to it.
-    Q_UNUSED(ASOCKET);
-    LINK_ON(); // lit by every receive, also by a message that is then ignored
-    const planetarium_protocol::TGoto request = planetarium_protocol::DECODE_GOTO(MESSAGE);
-    if (!request.VALID)
-        return; // another length or type: nothing moves
+void TMain_View::ONCTRLDISC() {
+    ui->conn_led_on->hide();
+    if (!staleShown)
+        stateBeforeLoss = ui->Control_Status->text();
+    ui->Control_Status->setText(NOT_CONNECTED_MSG);
+    SHOW_STALE(true);
+}
 
+void TMain_View::ONCTRLCONN() {
+    // The link stands again; the position stays greyed until the controller reports one.
+    if (staleShown)
+        ui->Control_Status->setText(stateBeforeLoss);
+}
+
+void TMain_View::ONNOTRESPONDING() {
+    if (!staleShown)
+        stateBeforeLoss = ui->Control_Status->text();
+    ui->Control_Status->setText(NOT_RESPONDING_MSG);
+    SHOW_STALE(true);
+}
+
+void TMain_View::ONSCANPROBE(const QString &HOST, const QString &PORT, bool FIRST) {
+    if (FIRST)
+        PREV_LOC = ui->L_Object->text();
+    ui->L_Object->setText(QStringLiteral("scan %1:%2").arg(HOST, PORT));
+}
+
+void TMain_View::ONSCANANSWER() {
+    // "scan host:port" becomes "Found host:port"; Timer1 brings back the text the scan
+    // replaced.
+    const QString text = ui->L_Object->text();
+    const qsizetype blank = text.indexOf(u' ');
+    ui->L_Object->setText(QStringLiteral("Found") + (blank < 0 ? text : text.mid(blank)));
+    timer1->start(WARN_MS());
+}
+
+void TMain_View::ONSTELLARIUMRCV(double RA, double DE) {
     // While the preselect list is open, the planetarium picks candidate entries for it.
     if (F_preselect && F_preselect->isVisible()) {
         auto point = std::make_unique<signals_::Tpoint_data>();
-        point->RA = request.RA;
-        point->DE = request.DE;
+        point->RA = RA;
+        point->DE = DE;
         point->SRC = signals_::SRCTCP;
         (signals_::SIGNAL)(QStringLiteral("F_preselect"), signals_::WM_POINT_MESSAGE,
                            std::move(point));
         return;
     }
-
     // The target fields take the position and GoTo sends what they hold; the object line
     // keeps its text.
-    SET_TARGET(request.RA, request.DE);
+    SET_TARGET(RA, DE);
     B_GoToClick();
 }
 
@@ -400,92 +405,36 @@ void TMain_View::ONSTATEMESSAGE(int MSG) {
         ui->Control_Status->setText(VIEW_STATUS[MSG]);
 }
 
-void TMain_View::ONCTRLRCV(const QByteArray &MESSAGE) {
-    const cp::TCtrlMsg msg = cp::DECODE_CTRL(MESSAGE);
-    if (msg.KIND == cp::TCtrlMsg::Kind::INVALID)
-        return; // length field not 24
+void TMain_View::ONCTRLRCV(const cp::TPosition &POS) {
+    ui->tele_RA->setText(convert::REALTOHOUR(POS.RA_RANGED()));
+    ui->tele_dec->setText(convert::REALTODEG(POS.DE));
+    if (staleShown)
+        SHOW_STALE(false);
+    ONSTATEMESSAGE(POS.STATE);
+}
 
-    if (DOSCAN) {
-        // "scan host:port" becomes "Found host:port"; Timer1 brings back the text the scan
-        // replaced.
-        const QString text = ui->L_Object->text();
-        const qsizetype blank = text.indexOf(u' ');
-        ui->L_Object->setText(QStringLiteral("Found") + (blank < 0 ? text : text.mid(blank)));
-        timer1->start(WARN_MS());
+void TMain_View::ONALERTRCV(const cp::TAlert &ALERT) {
+    const int flags = ALERT.FLAGS;
+    const int value = ALERT.VALUE;
+    if (flags & cp::MSG_SUN)
+        ONCHANGESUN(value);
+    if (flags & (cp::MSG_LOCK | cp::MSG_PARK | cp::MSG_FLRNG))
+        ONCHANGETARGET(value);
+    if (flags & value & cp::MSG_HOR)
+        ONDESTINMESSAGE();
+    if (flags & cp::MSG_FLIP)
+        ONFLIPCHANGE(value);
+    if (flags & cp::MSG_GOTO) {
+        GOTO_POS.RA = ALERT.RA;
+        GOTO_POS.DE = ALERT.DE;
+        ONGOTOMESSAGE(GOTO_POS);
     }
-    DOSCAN = false;
-
-    switch (msg.KIND) {
-    case cp::TCtrlMsg::Kind::POSITION: {
-        const cp::TPosition &pos = msg.POS;
-        // Kept in 0..1296000 even when the rest of the report is refused.
-        LSTM = pos.LST_RANGED();
-        if (pos.STATE > cp::CTRL_STATE_LIMIT)
-            return;
-        ui->tele_RA->setText(convert::REALTOHOUR(pos.RA_RANGED()));
-        ui->tele_dec->setText(convert::REALTODEG(pos.DE));
-        if (FScope) {
-            FScope->LSTM = pos.LST;
-            FScope->RA = pos.RA;
-            FScope->DE = pos.DE;
-            FScope->REPAINT();
-        }
-        ONSTATEMESSAGE(pos.STATE);
-        if (STELL)
-            STELL->TCPSEND(MESSAGE, cp::CTRL_MSG_LEN);
-        break;
-    }
-    case cp::TCtrlMsg::Kind::ALERT: {
-        const cp::TAlert &alert = msg.ALERT;
-        const int flags = alert.FLAGS;
-        const int value = alert.VALUE;
-        if (flags & cp::MSG_SUN)
-            ONCHANGESUN(value);
-        if (flags & (cp::MSG_LOCK | cp::MSG_PARK | cp::MSG_FLRNG))
-            ONCHANGETARGET(value);
-        if (flags & value & cp::MSG_HOR)
-            ONDESTINMESSAGE();
-        if (flags & cp::MSG_FLIP)
-            ONFLIPCHANGE(value);
-        if (flags & cp::MSG_GOTO) {
-            GOTO_POS.RA = alert.RA;
-            GOTO_POS.DE = alert.DE;
-            ONGOTOMESSAGE(GOTO_POS);
-        }
-        if (flags & cp::MSG_EXT) {
-            switch (alert.EXT) {
-            case cp::MSG_EXT_FPR:
-                ONFLIPCHANGE(501);
-                break;
-            case cp::MSG_EXT_EMR:
-                (signals_::SIGNAL)(QStringLiteral("Emergency"), signals_::WM_EMERGENCY_STOP, 1);
-                break;
-            case cp::MSG_EXT_STP:
-                ONRANGESTOP();
-                break;
-            default:
-                break;
-            }
-        }
-        break;
-    }
-    case cp::TCtrlMsg::Kind::IO_REPORT: {
-        auto data = std::make_unique<signals_::TSig_data>();
-        data->MESSAGE = msg.BLOCK;
-        data->PARAM = msg.BITS;
-        (signals_::SIGNAL)(QStringLiteral("IO_Control"), signals_::WM_IO_IN_MESSAGE,
-                           std::move(data));
-        break;
-    }
-    case cp::TCtrlMsg::Kind::EMERGENCY_STATE:
-        (signals_::SIGNAL)(QStringLiteral("Emergency"), signals_::WM_EMERGENCY_STOP, msg.VALUE);
-        break;
-    case cp::TCtrlMsg::Kind::PARAM_TEXT:
-    case cp::TCtrlMsg::Kind::PARAM_END:
-        ONPARAMPACKET(MESSAGE);
-        break;
-    default:
-        break;
+    // (An emergency extension reaches the emergency window through the session.)
+    if (flags & cp::MSG_EXT) {
+        if (ALERT.EXT == cp::MSG_EXT_FPR)
+            ONFLIPCHANGE(501);
+        else if (ALERT.EXT == cp::MSG_EXT_STP)
+            ONRANGESTOP();
     }
 }
 
@@ -493,31 +442,10 @@ void TMain_View::ONCTRLRCV(const QByteArray &MESSAGE) {
 // The periodic cycle
 
 void TMain_View::siderialTimer() {
-    // 1. Link upkeep: while the controller is away, a fresh attempt every tick (an attempt
-    // still under way is abandoned); during a scan each attempt goes to the next address.
-    if (SETUP_DONE && !(CTRL && CTRL->CONNECTED())) {
-        if (DOSCAN && SCAN) {
-            QString probe;
-            if (SCANFIRST) {
-                PREV_LOC = ui->L_Object->text();
-                probe = SCAN->Start();
-            } else {
-                probe = SCAN->Next();
-            }
-            const qsizetype colon = probe.indexOf(u':');
-            if (colon >= 0) {
-                const QString host = probe.left(colon);
-                const QString port = probe.mid(colon + 1);
-                ui->L_Object->setText(QStringLiteral("scan %1:%2").arg(host, port));
-                params::SET_PARAM(QStringLiteral("TCP_Remote_Host"), host,
-                                  QStringLiteral("connect"));
-                params::SET_PARAM(QStringLiteral("TCP_Remote_Port"), port,
-                                  QStringLiteral("connect"));
-            }
-        }
-        SCANFIRST = false;
-        NEW_CTRL();
-    }
+    // 1. Link upkeep: while the controller is away, a fresh attempt every tick; during a
+    // scan each attempt goes to the next address.
+    if (SETUP_DONE)
+        SESSION->TICK();
 
     // 2. Preselect auto-advance, counted in tenths of Preselect_Delay seconds after a lock.
     if (F_preselect && F_preselect->isVisible() && ENABLE_NEXT) {
@@ -551,11 +479,6 @@ void TMain_View::REMOTE_PARAM_EDIT() {
 
 void TMain_View::PARAM_SENDER_STEP() {
     // One step of the parameter sender (comes with the parameter exchange).
-}
-
-void TMain_View::ONPARAMPACKET(const QByteArray &MESSAGE) {
-    // Type-4 parameter text from the controller (comes with the parameter exchange).
-    Q_UNUSED(MESSAGE);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -645,9 +568,10 @@ void TMain_View::ONGOTOMESSAGE(const signals_::Tpoint_data &POINT) {
 // Commands
 
 void TMain_View::SEND(const QByteArray &MESSAGE) {
-    // A send while the link is down is lost without a message.
-    if (CTRL)
-        CTRL->TCPSEND(MESSAGE, int(MESSAGE.size()));
+    // A send while the link is down is lost (the state field says "Not connected"); a silent
+    // controller refuses it now rather than execute it whenever it wakes up.
+    if (SESSION->SEND(MESSAGE) == ctrl_session::TSendResult::NOT_RESPONDING)
+        TIMED_WARNING(NOT_RESPONDING_MSG, false);
 }
 
 void TMain_View::SET_TARGET(double RA, double DE) {
@@ -700,7 +624,8 @@ void TMain_View::Calibrate3Click() {
 void TMain_View::ONEMERGENCY(qint64 PARAM) {
     QByteArray msg = cp::ENCODE_EMERGENCY(PARAM != 0);
     cp::PUT16(msg, 6, quint16(PARAM)); // the message's own value: 1 stop, 0 release
-    SEND(msg);
+    // Sent even to a controller that has gone quiet: it may only be slow.
+    SESSION->SEND_ALWAYS(msg);
 }
 
 void TMain_View::ONCHAGENEXT(const signals_::Tpoint_data &POINT) {
@@ -755,8 +680,8 @@ void TMain_View::Parameters1Click() {
     const int result = param_view->exec();
     // Cancel closes the dialog as rejected; every other result saved the parameters.
     if (result != QDialog::Rejected && result != 2) {
-        NEW_CTRL();
-        NEW_STELL();
+        SESSION->NEW_CTRL();
+        SESSION->NEW_STELL();
     }
     FormActivate();
 }
@@ -766,8 +691,7 @@ void TMain_View::Parameters2Click() {
 }
 
 void TMain_View::Scan1Click() {
-    SCANFIRST = true;
-    DOSCAN = true;
+    SESSION->REQUEST_SCAN();
 }
 
 void TMain_View::GoTo_RAChange() {

@@ -1,17 +1,16 @@
 #pragma once
-// The main window: owner of the controller link, the planetarium server and the network
-// scanner. Its 10 ms timer is the program's only periodic driver (link upkeep, preselect
-// auto-advance, sidereal time, the parameter editor and sender); the controller's reports
-// arrive in ONCTRLRCV; its buttons and menu entries send the mount commands; the controller's
-// alerts change the object line, the position fields, the flip indicator and play sounds.
+// The main window: shows what the controller session reports and turns the operator's clicks
+// into commands. Its 10 ms timer is the program's only periodic driver (link upkeep, preselect
+// auto-advance, sidereal time, the parameter editor and sender). The session owns the links
+// and decodes the messages; the window's handlers (ONCTRLRCV, ONCHANGESUN, ...) only show the
+// typed values: the position fields, the state, the object line, the flip indicator, sounds.
+#include "frame/guard.h"
 #include "frame/signals.h"
 #include "frame/sound.h"
-#include "links/ipconnect.h"
-#include "links/scan.h"
+#include "links/ctrl_session.h"
 
 #include <QByteArray>
 #include <QMainWindow>
-#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -23,7 +22,6 @@ class Main_View;
 class QLabel;
 class QLineEdit;
 class QTimer;
-class QTcpSocket;
 
 // Module state of the main window (shared with the scan, the preselect list and the later
 // parameter exchange).
@@ -37,8 +35,6 @@ extern int PRESELECT_TIME;             // ticks counted towards the preselect au
 extern bool ENABLE_NEXT;               // a new lock on target: the auto-advance may count
 extern signals_::Tpoint_data GOTO_POS; // last target position reported by the controller
 extern int LAST_MSG;                   // value byte of the last target-state report
-extern bool DOSCAN;                    // a scan is requested and not yet answered
-extern bool SCANFIRST;                 // the next probe starts a new scan
 extern QString OBJ_SAVE;               // object line saved before a parameter transfer
 
 // Resets the module state to its values at program start (tests).
@@ -52,11 +48,11 @@ public:
     explicit TMain_View(QWidget *parent = nullptr);
     ~TMain_View() override;
 
-    // Links (created at the first activation).
-    QPointer<ipconnect::TTCP_Client> CTRL;  // the controller link
-    QPointer<ipconnect::TTCP_SERVER> STELL; // the planetarium server, absent when TCP_Server is off
-    std::unique_ptr<ipconnect::TTCP_Scan> SCAN;
+    // The links and their messages (started at the first activation).
+    ctrl_session::CtrlSession *const SESSION;
     double LSTM = 0; // local sidereal time, arcseconds of angle, 0 <= LSTM < 1296000
+    // Receives the text of an exception that left one of this window's handlers.
+    guard::TReporter REPORT;
 
     bool SETUP_DONE = false;
     std::array<QString, 11> VIEW_STATUS; // text per controller state 0..10
@@ -64,6 +60,8 @@ public:
     QString SUN_MSG;
     QString FLIP_PASSED_MSG;
     QString RANGE_MSG;
+    QString NOT_CONNECTED_MSG;  // state field while the controller link is down
+    QString NOT_RESPONDING_MSG; // state field and refusal while the controller is silent
 
     // Form events.
     void FormCreate();
@@ -75,12 +73,17 @@ public:
     void Timer1Timer();
     void SETLANGUAGE();
 
-    // Controller link.
+    // Controller link: adapters of the session's signals.
     void ONSTATEMESSAGE(int MSG);
-    void ONCTRLRCV(const QByteArray &MESSAGE);
+    void ONCTRLRCV(const ctrl_protocol::TPosition &POS);
+    void ONALERTRCV(const ctrl_protocol::TAlert &ALERT);
     void ONCTRLDISC();
+    void ONCTRLCONN();
+    void ONNOTRESPONDING();
     void LINK_ON(); // the link indicator, at every receive event of either link
-    void ONSTELLARIUMRCV(QTcpSocket *ASOCKET, const QByteArray &MESSAGE);
+    void ONSCANPROBE(const QString &HOST, const QString &PORT, bool FIRST);
+    void ONSCANANSWER();
+    void ONSTELLARIUMRCV(double RA, double DE);
 
     // Window messages 1035 and 1052.
     void ONCHAGENEXT(const signals_::Tpoint_data &POINT);
@@ -115,14 +118,6 @@ public:
     void GoTo_RAChange();
     void GoTo_DecChange();
 
-    // Replaces the controller client by a new one for TCP_Remote_Host and TCP_Remote_Port
-    // (the old one is disconnected and released) and hands it to the manual window and the IO
-    // panel.
-    void NEW_CTRL();
-    // Closes the planetarium server, and opens a new one on TCP_Server_Port when TCP_Server is
-    // on (none for a port number outside 0..65535).
-    void NEW_STELL();
-
     // Controls (named as in the form).
     QLabel *L_Object() const;
     QLineEdit *Control_Status() const;
@@ -146,15 +141,17 @@ private:
     void CONNECT_HANDLERS();
     void TIMED_WARNING(const QString &TEXT, bool SOUND);
     void SEND(const QByteArray &MESSAGE);
+    void SHOW_STALE(bool STALE);
     void SET_TARGET(double RA, double DE);
     // Cycle steps 4 and 5 and the type-4 receive path: the parameter exchange.
     void REMOTE_PARAM_EDIT();
     void PARAM_SENDER_STEP();
-    void ONPARAMPACKET(const QByteArray &MESSAGE);
 
     std::unique_ptr<Ui::Main_View> ui;
     QTimer *siderialTmr = nullptr;
     QTimer *timer1 = nullptr;
+    bool staleShown = false; // the position fields show the last known position, greyed
+    QString stateBeforeLoss; // the state text that "Not connected" replaced
 };
 
 // The main window, set while it is created at program start.

@@ -86,17 +86,17 @@ protected:
     // Builds the links as the first activation does and waits for the controller link.
     void connectLink() {
         view->FormActivate();
-        ASSERT_TRUE(ctrl.waitForClient(view->CTRL));
+        ASSERT_TRUE(ctrl.waitForClient(view->SESSION->CTRL));
     }
 
     // Sends controller bytes holding `messages` whole messages and waits until the window has
     // handled them (with 0: until the bytes have been read).
     void deliver(const QByteArray &bytes, int messages = 1) {
         int whole = 0, reads = 0;
-        const auto a =
-            QObject::connect(view->CTRL, &ipconnect::TTCP_Client::RECEIVED, [&] { ++whole; });
-        const auto b =
-            QObject::connect(view->CTRL, &ipconnect::TTCP_Client::DATA_ARRIVED, [&] { ++reads; });
+        const auto a = QObject::connect(view->SESSION->CTRL, &ipconnect::TTCP_Client::RECEIVED,
+                                        [&] { ++whole; });
+        const auto b = QObject::connect(view->SESSION->CTRL, &ipconnect::TTCP_Client::DATA_ARRIVED,
+                                        [&] { ++reads; });
         ctrl.send(bytes);
         EXPECT_TRUE(QTest::qWaitFor([&] { return messages ? whole >= messages : reads > 0; }));
         QObject::disconnect(a);

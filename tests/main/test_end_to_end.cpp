@@ -79,7 +79,8 @@ protected:
         params::SET_PARAM("Auto_save", "No");
         params::SET_PARAM("Lock_Color", "$0000FF00");
         view->FormActivate();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->CTRL && view->CTRL->CONNECTED(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return view->SESSION->CTRL && view->SESSION->CTRL->CONNECTED(); }, 10000));
         QObject::connect(view->Control_Status(), &QLineEdit::textChanged,
                          [this](const QString &text) { states << text; });
     }

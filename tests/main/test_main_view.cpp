@@ -70,11 +70,11 @@ TEST_F(MainViewTest, PositionReportShowsPositionStateAndSiderealTime) {
     params::SET_PARAM("TCP_Server_Port", "0");
     params::SET_PARAM("TCP_Clients", "127.0.0.1");
     connectLink();
-    ASSERT_TRUE(view->STELL);
+    ASSERT_TRUE(view->SESSION->STELL);
     QTcpSocket planetarium;
-    planetarium.connectToHost(QHostAddress::LocalHost, view->STELL->SERVERPORT());
+    planetarium.connectToHost(QHostAddress::LocalHost, view->SESSION->STELL->SERVERPORT());
     ASSERT_TRUE(planetarium.waitForConnected(5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->STELL->CONNECTIONCOUNT == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->SESSION->STELL->CONNECTIONCOUNT == 1; }));
 
     // RA bytes 00 00 00 80 are 12 h, Dec bytes 00 00 00 C0 are -90 degrees; the sidereal time
     // of 23 h is read as -1 h and shown brought into range.
@@ -340,10 +340,10 @@ TEST_F(MainViewTest, ScanAnswerShowsFoundThenTheSavedText) {
     view->siderial()->stop();
     telescope::PREV_LOC = "M13";
     view->L_Object()->setText("scan 127.0.0.1:10003");
-    telescope::DOSCAN = true;
+    view->SESSION->REQUEST_SCAN();
     QSignalSpy ended(view->Timer1(), &QTimer::timeout);
     deliver(cp::ENCODE_POSITION(0, 0, 0, cp::CTRL_STOP));
-    EXPECT_FALSE(telescope::DOSCAN);
+    EXPECT_FALSE(view->SESSION->SCANNING());
     EXPECT_EQ(view->L_Object()->text(), "Found 127.0.0.1:10003");
     ASSERT_TRUE(ended.count() > 0 || ended.wait(5000));
     EXPECT_EQ(view->L_Object()->text(), "M13");
@@ -361,27 +361,28 @@ TEST_F(MainViewTest, ClientIsReplacedEveryTickUntilTheControllerAnswers) {
     view->FormActivate();
     QList<QPointer<ipconnect::TTCP_Client>> seen;
     for (int tick = 0; tick < 20; ++tick) {
-        seen.append(view->CTRL);
-        EXPECT_EQ(F_Manual->CTRL, view->CTRL);
-        EXPECT_EQ(IO_Control->CTRL, view->CTRL);
+        seen.append(view->SESSION->CTRL);
+        EXPECT_EQ(F_Manual->CTRL, view->SESSION->CTRL);
+        EXPECT_EQ(IO_Control->CTRL, view->SESSION->CTRL);
         view->siderialTimer();
-        EXPECT_NE(view->CTRL, seen.last()) << tick;
+        EXPECT_NE(view->SESSION->CTRL, seen.last()) << tick;
     }
     // The replaced clients are released, not kept.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](const auto &c) { return c.isNull(); }));
     EXPECT_TRUE(view->conn_led_on()->isHidden());
-    EXPECT_EQ(view->Control_Status()->text(), "Stop");
+    EXPECT_EQ(view->Control_Status()->text(), "Not connected");
 
     // The controller comes up: the next attempts reach it, and then the client stays.
     QTcpServer late;
     ASSERT_TRUE(late.listen(QHostAddress::LocalHost, port));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->CTRL && view->CTRL->CONNECTED(); }, 10000));
-    const QPointer<ipconnect::TTCP_Client> stays = view->CTRL;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return view->SESSION->CTRL && view->SESSION->CTRL->CONNECTED(); }, 10000));
+    const QPointer<ipconnect::TTCP_Client> stays = view->SESSION->CTRL;
     for (int tick = 0; tick < 20; ++tick)
         view->siderialTimer();
     QTest::qWait(50);
-    EXPECT_EQ(view->CTRL, stays);
+    EXPECT_EQ(view->SESSION->CTRL, stays);
 }
 
 TEST_F(MainViewTest, PreselectAdvancesAfterTheDelayInTicks) {
@@ -418,29 +419,29 @@ TEST_F(MainViewTest, SavedParametersRebuildTheLinks) {
 
     // Cancel keeps the link as it is.
     params::SET_PARAM("TCP_Remote_Port", QString::number(second.port()));
-    const QPointer<ipconnect::TTCP_Client> first = view->CTRL;
+    const QPointer<ipconnect::TTCP_Client> first = view->SESSION->CTRL;
     closeEditor(QDialog::Rejected);
     view->Parameters1Click();
-    EXPECT_EQ(view->CTRL, first);
+    EXPECT_EQ(view->SESSION->CTRL, first);
 
     // Saved: the old link goes, the new one reaches the new port, for every window.
     params::SET_PARAM("TCP_Server", "On");
     params::SET_PARAM("TCP_Server_Port", "0");
     closeEditor(QDialog::Accepted);
     view->Parameters1Click();
-    ASSERT_TRUE(second.waitForClient(view->CTRL));
-    EXPECT_EQ(F_Manual->CTRL, view->CTRL);
-    EXPECT_EQ(IO_Control->CTRL, view->CTRL);
+    ASSERT_TRUE(second.waitForClient(view->SESSION->CTRL));
+    EXPECT_EQ(F_Manual->CTRL, view->SESSION->CTRL);
+    EXPECT_EQ(IO_Control->CTRL, view->SESSION->CTRL);
     EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }));
-    ASSERT_TRUE(view->STELL);
-    EXPECT_TRUE(view->STELL->LISTENING());
-    const quint16 planetariumPort = view->STELL->SERVERPORT();
+    ASSERT_TRUE(view->SESSION->STELL);
+    EXPECT_TRUE(view->SESSION->STELL->LISTENING());
+    const quint16 planetariumPort = view->SESSION->STELL->SERVERPORT();
 
     // The planetarium port closes when the server is switched off.
     params::SET_PARAM("TCP_Server", "Off");
     closeEditor(QDialog::Accepted);
     view->Parameters1Click();
-    EXPECT_FALSE(view->STELL);
+    EXPECT_FALSE(view->SESSION->STELL);
     QTcpSocket probe;
     probe.connectToHost(QHostAddress::LocalHost, planetariumPort);
     EXPECT_FALSE(probe.waitForConnected(2000));

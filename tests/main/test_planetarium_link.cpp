@@ -56,21 +56,21 @@ protected:
         params::SET_PARAM("TCP_Server_Port", "0");
         params::SET_PARAM("TCP_Clients", "127.0.0.1");
         connectLink();
-        ASSERT_TRUE(view->STELL);
-        ASSERT_TRUE(view->STELL->LISTENING());
+        ASSERT_TRUE(view->SESSION->STELL);
+        ASSERT_TRUE(view->SESSION->STELL->LISTENING());
     }
 
     // A planetarium client from the address `from`, connected to the console's server (and,
     // when listed, counted by it).
     std::unique_ptr<QTcpSocket> planetarium(const char *from = "127.0.0.1", bool listed = true) {
-        const int before = view->STELL->CONNECTIONCOUNT;
+        const int before = view->SESSION->STELL->CONNECTIONCOUNT;
         auto socket = std::make_unique<QTcpSocket>();
         EXPECT_TRUE(socket->bind(QHostAddress(QString::fromLatin1(from)), 0));
-        socket->connectToHost(QHostAddress::LocalHost, view->STELL->SERVERPORT());
+        socket->connectToHost(QHostAddress::LocalHost, view->SESSION->STELL->SERVERPORT());
         EXPECT_TRUE(socket->waitForConnected(5000));
         if (listed) {
-            EXPECT_TRUE(
-                QTest::qWaitFor([&] { return view->STELL->CONNECTIONCOUNT == before + 1; }));
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return view->SESSION->STELL->CONNECTIONCOUNT == before + 1; }));
         }
         return socket;
     }
@@ -78,8 +78,8 @@ protected:
     // Writes a planetarium message and waits until the window has handled it.
     void request(QTcpSocket &client, const QByteArray &bytes) {
         int handled = 0;
-        const auto c =
-            QObject::connect(view->STELL, &ipconnect::TTCP_SERVER::RECEIVED, [&] { ++handled; });
+        const auto c = QObject::connect(view->SESSION->STELL, &ipconnect::TTCP_SERVER::RECEIVED,
+                                        [&] { ++handled; });
         client.write(bytes);
         client.flush();
         EXPECT_TRUE(QTest::qWaitFor([&] { return handled > 0; }));
@@ -201,7 +201,7 @@ TEST_F(PlanetariumLinkTest, ReportsReachEveryListedClientByteForByteAndNoOther) 
     stranger->flush();
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return stranger->state() == QAbstractSocket::UnconnectedState; }));
-    EXPECT_EQ(view->STELL->CONNECTIONCOUNT, 2);
+    EXPECT_EQ(view->SESSION->STELL->CONNECTIONCOUNT, 2);
 
     // Two reports in one write, with time bytes the console does not interpret.
     QByteArray reports = cp::ENCODE_POSITION(54000, 648000, 162000, cp::CTRL_TRACKING) +
@@ -221,24 +221,24 @@ TEST_F(PlanetariumLinkTest, ReportsReachEveryListedClientByteForByteAndNoOther) 
 TEST_F(PlanetariumLinkTest, ServerFollowsTheEditedParametersOnItsPort) {
     startServer();
     auto old = planetarium();
-    const quint16 port = view->STELL->SERVERPORT();
+    const quint16 port = view->SESSION->STELL->SERVERPORT();
     params::SET_PARAM("TCP_Server_Port", QString::number(port));
 
     // Cancel keeps the server and its clients.
-    const QPointer<ipconnect::TTCP_SERVER> before = view->STELL;
+    const QPointer<ipconnect::TTCP_SERVER> before = view->SESSION->STELL;
     closeEditor(QDialog::Rejected);
     view->Parameters1Click();
-    EXPECT_EQ(view->STELL, before);
-    EXPECT_EQ(view->STELL->CONNECTIONCOUNT, 1);
+    EXPECT_EQ(view->SESSION->STELL, before);
+    EXPECT_EQ(view->SESSION->STELL->CONNECTIONCOUNT, 1);
 
     // Saved: a new server at once on the same port; the old one's clients are dropped.
     closeEditor(QDialog::Accepted);
     view->Parameters1Click();
-    ASSERT_TRUE(view->STELL);
-    EXPECT_NE(view->STELL, before);
-    EXPECT_EQ(view->STELL->SERVERPORT(), port);
+    ASSERT_TRUE(view->SESSION->STELL);
+    EXPECT_NE(view->SESSION->STELL, before);
+    EXPECT_EQ(view->SESSION->STELL->SERVERPORT(), port);
     EXPECT_TRUE(QTest::qWaitFor([&] { return old->state() == QAbstractSocket::UnconnectedState; }));
-    ASSERT_TRUE(ctrl.waitForClient(view->CTRL));
+    ASSERT_TRUE(ctrl.waitForClient(view->SESSION->CTRL));
 
     // The new server drives the mount and gets the reports.
     auto client = planetarium();
@@ -252,7 +252,7 @@ TEST_F(PlanetariumLinkTest, ServerFollowsTheEditedParametersOnItsPort) {
     params::SET_PARAM("TCP_Server", "Off");
     closeEditor(QDialog::Accepted);
     view->Parameters1Click();
-    EXPECT_FALSE(view->STELL);
+    EXPECT_FALSE(view->SESSION->STELL);
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return client->state() == QAbstractSocket::UnconnectedState; }));
     QTcpSocket probe;
@@ -262,8 +262,8 @@ TEST_F(PlanetariumLinkTest, ServerFollowsTheEditedParametersOnItsPort) {
     params::SET_PARAM("TCP_Server", "On");
     closeEditor(QDialog::Accepted);
     view->Parameters1Click();
-    ASSERT_TRUE(view->STELL);
-    EXPECT_EQ(view->STELL->SERVERPORT(), port);
+    ASSERT_TRUE(view->SESSION->STELL);
+    EXPECT_EQ(view->SESSION->STELL->SERVERPORT(), port);
     planetarium();
 
     // A port number beyond 16 bits opens nothing, and above all not the port it would be cut
@@ -271,7 +271,7 @@ TEST_F(PlanetariumLinkTest, ServerFollowsTheEditedParametersOnItsPort) {
     params::SET_PARAM("TCP_Server_Port", QString::number(65536 + port));
     closeEditor(QDialog::Accepted);
     view->Parameters1Click();
-    EXPECT_FALSE(view->STELL && view->STELL->LISTENING());
+    EXPECT_FALSE(view->SESSION->STELL && view->SESSION->STELL->LISTENING());
     QTcpSocket cut;
     cut.connectToHost(QHostAddress::LocalHost, port);
     EXPECT_FALSE(cut.waitForConnected(2000));

@@ -1,0 +1,134 @@
+#include "platform.h"
+
+#include <QHostAddress>
+
+#if defined(Q_OS_UNIX)
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace platform {
+
+#if defined(Q_OS_UNIX)
+
+namespace {
+
+// The socket address of address:port; false for anything but IPv4 and IPv6.
+bool toSockaddr(const QHostAddress &address, quint16 port, sockaddr_storage &out,
+                socklen_t &length) {
+    std::memset(&out, 0, sizeof out);
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        auto *in = reinterpret_cast<sockaddr_in *>(&out);
+        in->sin_family = AF_INET;
+        in->sin_port = htons(port);
+        in->sin_addr.s_addr = htonl(address.toIPv4Address());
+        length = sizeof(sockaddr_in);
+        return true;
+    }
+    if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+        auto *in6 = reinterpret_cast<sockaddr_in6 *>(&out);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(port);
+        const Q_IPV6ADDR raw = address.toIPv6Address();
+        std::memcpy(&in6->sin6_addr, raw.c, sizeof raw.c);
+        in6->sin6_scope_id = address.scopeId().toUInt();
+        length = sizeof(sockaddr_in6);
+        return true;
+    }
+    return false;
+}
+
+bool sameEndpoint(const sockaddr_storage &a, const sockaddr_storage &b) {
+    if (a.ss_family != b.ss_family)
+        return false;
+    if (a.ss_family == AF_INET) {
+        const auto &x = reinterpret_cast<const sockaddr_in &>(a);
+        const auto &y = reinterpret_cast<const sockaddr_in &>(b);
+        return x.sin_port == y.sin_port && x.sin_addr.s_addr == y.sin_addr.s_addr;
+    }
+    if (a.ss_family == AF_INET6) {
+        const auto &x = reinterpret_cast<const sockaddr_in6 &>(a);
+        const auto &y = reinterpret_cast<const sockaddr_in6 &>(b);
+        return x.sin6_port == y.sin6_port &&
+               std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof x.sin6_addr) == 0;
+    }
+    return false;
+}
+
+} // namespace
+
+qintptr startConnect(const QHostAddress &address, quint16 port) {
+    sockaddr_storage target;
+    socklen_t length = 0;
+    if (!toSockaddr(address, port, target, length))
+        return -1;
+    const int fd = ::socket(target.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&target), length) == 0 ||
+        errno == EINPROGRESS)
+        return fd;
+    // Refused at once: still a handle, whose state says so; the caller closes it.
+    return fd;
+}
+
+TConnectState connectState(qintptr handle) {
+    pollfd entry{int(handle), POLLOUT, 0};
+    const int ready = ::poll(&entry, 1, 0);
+    if (ready == 0)
+        return TConnectState::PENDING;
+    if (ready < 0)
+        return errno == EINTR ? TConnectState::PENDING : TConnectState::FAILED;
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(int(handle), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
+        return TConnectState::FAILED;
+    if (entry.revents & (POLLERR | POLLHUP | POLLNVAL))
+        return TConnectState::FAILED;
+    // Writable without error: connected.
+    sockaddr_storage peer;
+    socklen_t peerLength = sizeof peer;
+    if (::getpeername(int(handle), reinterpret_cast<sockaddr *>(&peer), &peerLength) != 0)
+        return TConnectState::FAILED;
+    return TConnectState::CONNECTED;
+}
+
+bool connectedToItself(qintptr handle) {
+    sockaddr_storage local, peer;
+    socklen_t localLength = sizeof local, peerLength = sizeof peer;
+    if (::getsockname(int(handle), reinterpret_cast<sockaddr *>(&local), &localLength) != 0 ||
+        ::getpeername(int(handle), reinterpret_cast<sockaddr *>(&peer), &peerLength) != 0)
+        return false;
+    return sameEndpoint(local, peer);
+}
+
+void closeHandle(qintptr handle) {
+    if (handle >= 0)
+        ::close(int(handle));
+}
+
+#else
+
+qintptr startConnect(const QHostAddress &, quint16) {
+    return -1;
+}
+TConnectState connectState(qintptr) {
+    return TConnectState::FAILED;
+}
+bool connectedToItself(qintptr) {
+    return false;
+}
+void closeHandle(qintptr) {}
+
+#endif
+
+} // namespace platform

@@ -1,0 +1,225 @@
+#include "ctrl_session.h"
+
+#include "frame/params.h"
+#include "links/adapter_info.h"
+#include "links/planetarium_protocol.h"
+
+#include <QTcpSocket>
+
+namespace ctrl_session {
+
+namespace cp = ctrl_protocol;
+using ipconnect::TTCP_Client;
+using ipconnect::TTCP_SERVER;
+
+CtrlSession::CtrlSession(QObject *parent) : QObject(parent) {
+    ADDRESS_LIST = [] {
+        QStringList list;
+        uAdapterInfo::GET_IP_LIST(list);
+        return list;
+    };
+}
+
+CtrlSession::~CtrlSession() {
+    if (CTRL)
+        CTRL->disconnect(this);
+}
+
+void CtrlSession::START() {
+    if (started)
+        return;
+    started = true;
+    clock.start();
+    scan = std::make_unique<ipconnect::TTCP_Scan>();
+    Q_EMIT LINK_DOWN();
+    NEW_CTRL();
+    if (params::GET_BPARAM(QStringLiteral("TCP_Server")))
+        NEW_STELL();
+}
+
+void CtrlSession::NEW_CTRL() {
+    if (CTRL) {
+        TTCP_Client *old = CTRL;
+        // Nothing more is wanted from it, not even its disconnect: the link state is ours.
+        old->disconnect(this);
+        old->DISCONNECT(false);
+        old->deleteLater();
+    }
+    if (linkUp)
+        SET_LINK(false);
+    auto *client = new TTCP_Client(params::GET_PARAM(QStringLiteral("TCP_Remote_Host")),
+                                   params::GET_IPARAM(QStringLiteral("TCP_Remote_Port")), this);
+    guard::CONNECT(client, &TTCP_Client::DATA_ARRIVED, this, &CtrlSession::ONDATA, &REPORT);
+    guard::CONNECT(client, &TTCP_Client::RECEIVED, this, &CtrlSession::ONRECEIVED, &REPORT);
+    guard::CONNECT(client, &TTCP_Client::CONNECTED_EVENT, this, &CtrlSession::ONCONNECTED, &REPORT);
+    guard::CONNECT(client, &TTCP_Client::DISCONNECTED_EVENT, this, &CtrlSession::ONDISCONNECTED,
+                   &REPORT);
+    CTRL = client;
+    Q_EMIT CLIENT_CHANGED(client);
+}
+
+void CtrlSession::NEW_STELL() {
+    if (STELL)
+        delete STELL.data(); // closed now: the new server may want the same port at once
+    if (!params::GET_BPARAM(QStringLiteral("TCP_Server")))
+        return;
+    // A port number outside 0..65535 would be cut to 16 bits and open some other port.
+    const int port = params::GET_IPARAM(QStringLiteral("TCP_Server_Port"));
+    if (port < 0 || port > 65535)
+        return;
+    auto *server = new TTCP_SERVER(port, this);
+    guard::CONNECT(server, &TTCP_SERVER::DATA_ARRIVED, this, &CtrlSession::ONDATA, &REPORT);
+    guard::CONNECT(server, &TTCP_SERVER::RECEIVED, this, &CtrlSession::ONPLANETARIUM, &REPORT);
+    STELL = server;
+}
+
+void CtrlSession::TICK() {
+    if (!started)
+        return;
+    // An attempt whose answer is already in does not make way for a new one.
+    if (CTRL && CTRL->POLL_CONNECT()) {
+        WATCH();
+        return;
+    }
+    // Abandoned after one tick, as every tick without a link starts afresh.
+    if (doScan)
+        SCAN_STEP();
+    scanFirst = false;
+    NEW_CTRL();
+}
+
+void CtrlSession::SCAN_STEP() {
+    const QString probe = scanFirst ? scan->Start(ADDRESS_LIST()) : scan->Next();
+    const qsizetype colon = probe.indexOf(u':');
+    if (colon < 0)
+        return; // a carry step: host and port stay as they are
+    const QString host = probe.left(colon);
+    const QString port = probe.mid(colon + 1);
+    Q_EMIT SCAN_PROBE(host, port, scanFirst);
+    params::SET_PARAM(QStringLiteral("TCP_Remote_Host"), host, QStringLiteral("connect"));
+    params::SET_PARAM(QStringLiteral("TCP_Remote_Port"), port, QStringLiteral("connect"));
+}
+
+void CtrlSession::REQUEST_SCAN() {
+    doScan = true;
+    scanFirst = true;
+}
+
+void CtrlSession::WATCH() {
+    if (lastMessage < 0 || steadySince < 0)
+        return;
+    // Only a controller that has reported steadily is expected to go on doing so; one that
+    // speaks only on change is never called silent.
+    if (lastMessage - steadySince < WATCHDOG.STEADY_SPAN)
+        return;
+    const qint64 quiet = clock.elapsed() - lastMessage;
+    if (quiet >= WATCHDOG.DROP) {
+        // Reconnect through the normal cycle; what the socket still held for it is dropped.
+        CTRL->DISCONNECT(true);
+        ONDISCONNECTED();
+        return;
+    }
+    if (quiet >= WATCHDOG.SILENT && !silent) {
+        silent = true;
+        Q_EMIT NOT_RESPONDING();
+    }
+}
+
+TSendResult CtrlSession::SEND(const QByteArray &message) {
+    if (!CTRL || !CTRL->CONNECTED())
+        return TSendResult::NOT_CONNECTED;
+    if (silent)
+        return TSendResult::NOT_RESPONDING;
+    return SEND_ALWAYS(message);
+}
+
+TSendResult CtrlSession::SEND_ALWAYS(const QByteArray &message) {
+    if (!CTRL || !CTRL->TCPSEND(message, int(message.size())))
+        return TSendResult::NOT_CONNECTED;
+    return TSendResult::SENT;
+}
+
+void CtrlSession::SET_LINK(bool up) {
+    linkUp = up;
+    lastMessage = -1;
+    steadySince = -1;
+    silent = false;
+    if (up)
+        Q_EMIT LINK_UP();
+    else
+        Q_EMIT LINK_DOWN();
+}
+
+void CtrlSession::ONCONNECTED() {
+    SET_LINK(true);
+}
+
+void CtrlSession::ONDISCONNECTED() {
+    if (linkUp)
+        SET_LINK(false);
+}
+
+void CtrlSession::ONDATA() {
+    Q_EMIT DATA_ARRIVED();
+}
+
+void CtrlSession::ONRECEIVED(const QByteArray &message) {
+    const cp::TCtrlMsg msg = cp::DECODE_CTRL(message);
+    if (msg.KIND == cp::TCtrlMsg::Kind::INVALID)
+        return; // length field not 24
+
+    const qint64 now = clock.elapsed();
+    if (lastMessage < 0 || now - lastMessage > WATCHDOG.STEADY_GAP)
+        steadySince = now;
+    lastMessage = now;
+    if (silent) {
+        silent = false;
+        Q_EMIT RESPONDING_AGAIN();
+    }
+    if (doScan) {
+        doScan = false;
+        Q_EMIT SCAN_ANSWER();
+    }
+
+    switch (msg.KIND) {
+    case cp::TCtrlMsg::Kind::POSITION:
+        // Kept in 0..1296000 even when the rest of the report is refused.
+        lstm = msg.POS.LST_RANGED();
+        Q_EMIT SIDEREAL_TIME(lstm);
+        if (msg.POS.STATE > cp::CTRL_STATE_LIMIT)
+            return;
+        // The planetarium draws the telescope from the report as the controller sent it.
+        if (STELL)
+            STELL->TCPSEND(message, cp::CTRL_MSG_LEN);
+        Q_EMIT POSITION(msg.POS);
+        break;
+    case cp::TCtrlMsg::Kind::ALERT:
+        Q_EMIT ALERT(msg.ALERT);
+        // An emergency the controller reports as an alert is its emergency state too.
+        if ((msg.ALERT.FLAGS & cp::MSG_EXT) && msg.ALERT.EXT == cp::MSG_EXT_EMR)
+            Q_EMIT EMERGENCY(1);
+        break;
+    case cp::TCtrlMsg::Kind::IO_REPORT:
+        Q_EMIT IO_REPORT(msg.BLOCK, msg.BITS);
+        break;
+    case cp::TCtrlMsg::Kind::EMERGENCY_STATE:
+        Q_EMIT EMERGENCY(msg.VALUE);
+        break;
+    case cp::TCtrlMsg::Kind::PARAM_TEXT:
+    case cp::TCtrlMsg::Kind::PARAM_END:
+        Q_EMIT PARAM_PACKET(message);
+        break;
+    default:
+        break;
+    }
+}
+
+void CtrlSession::ONPLANETARIUM(QTcpSocket *socket, const QByteArray &message) {
+    // Any client may ask; the answer goes to the mount, not back to it.
+    Q_UNUSED(socket);
+    const planetarium_protocol::TGoto request = planetarium_protocol::DECODE_GOTO(message);
+    if (request.VALID)
+        Q_EMIT PLANETARIUM_GOTO(request.RA, request.DE);
+}
+
+} // namespace ctrl_session
