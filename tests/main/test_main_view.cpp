@@ -129,6 +129,33 @@ TEST_F(MainViewTest, WrongLengthFieldLightsTheIndicatorOnlyAndDisconnectDarkensI
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->conn_led_on()->isHidden(); }));
 }
 
+TEST_F(MainViewTest, LostControllerShowsNotConnectedAndStalePositionUntilItIsBack) {
+    connectLink();
+    deliver(cp::ENCODE_POSITION(0, 54000, 3600, cp::CTRL_TRACKING));
+    EXPECT_EQ(view->Control_Status()->text(), "Tracking");
+    const QColor live = view->tele_RA()->palette().color(QPalette::Text);
+    EXPECT_EQ(live, QApplication::palette().color(QPalette::Text));
+
+    // The controller goes away: within two ticks the display says so.
+    const quint16 port = ctrl.port();
+    ctrl.server.close();
+    ctrl.peer->abort();
+    for (int tick = 0; tick < 2 && view->Control_Status()->text() != "Not connected"; ++tick)
+        QTest::qWait(10);
+    EXPECT_EQ(view->Control_Status()->text(), "Not connected");
+    EXPECT_NE(view->tele_RA()->palette().color(QPalette::Text), live);
+    EXPECT_NE(view->tele_dec()->palette().color(QPalette::Text), live);
+    EXPECT_EQ(view->tele_RA()->text().trimmed(), "1h00m00.0s"); // the last known, greyed
+
+    // It comes back on the same port: the next report brings the live display back.
+    ASSERT_TRUE(ctrl.server.listen(QHostAddress::LocalHost, port));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->SESSION->LINK_IS_UP(); }));
+    ASSERT_TRUE(ctrl.waitForClient(view->SESSION->CTRL));
+    deliver(cp::ENCODE_POSITION(0, 108000, 0, cp::CTRL_POINTING));
+    EXPECT_EQ(view->Control_Status()->text(), "Pointing");
+    EXPECT_EQ(view->tele_RA()->palette().color(QPalette::Text), live);
+}
+
 TEST_F(MainViewTest, EveryCommandSendsItsExactBytes) {
     connectLink();
     view->GoTo_RA()->setText("6h00m00.0s");

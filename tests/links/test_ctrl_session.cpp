@@ -1,0 +1,272 @@
+// The controller session without any window, against loopback peers on ports the system
+// chooses: framing into typed signals, forwarding to planetarium clients, the reconnection
+// cycle, the link signals and the watchdog of a controller that stops answering.
+#include "frame/params.h"
+#include "frame/platform.h"
+#include "links/ctrl_session.h"
+
+#include <QHostAddress>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace ctrl_session;
+namespace cp = ctrl_protocol;
+
+namespace {
+
+// A controller stand-in: accepts every connection, talks to the newest one.
+struct Peer {
+    QTcpServer server;
+    QPointer<QTcpSocket> socket;
+    QByteArray received;
+    int accepted = 0;
+    bool closeAtOnce = false;
+
+    Peer() {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *s = server.nextPendingConnection()) {
+                ++accepted;
+                if (closeAtOnce) {
+                    s->abort();
+                    s->deleteLater();
+                    continue;
+                }
+                socket = s;
+                QObject::connect(s, &QTcpSocket::readyRead, [this, s] {
+                    if (s == socket)
+                        received += s->readAll();
+                });
+            }
+        });
+    }
+    void send(const QByteArray &bytes) {
+        socket->write(bytes);
+        socket->flush();
+    }
+};
+
+// A port with nobody behind it.
+quint16 closedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        params::CLEAR_PARAMS();
+        params::INIT_PARAM();
+        params::SET_PARAM("TCP_Remote_Host", "127.0.0.1");
+        params::SET_PARAM("TCP_Remote_Port", QString::number(peer.server.serverPort()));
+        params::SET_PARAM("TCP_Server", "Off");
+        session.REPORT = [this](const QString &text) { errors << text; };
+        session.ADDRESS_LIST = [] { return QStringList(); }; // never probe a real network
+    }
+    void connectNow() {
+        session.START();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session.LINK_IS_UP() && peer.socket; }));
+    }
+    // Ticks every 10 ms, as the periodic cycle does, for the given time.
+    void tickFor(int ms) {
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [this] { session.TICK(); });
+        timer.start(10);
+        QTest::qWait(ms);
+    }
+
+    Peer peer;
+    CtrlSession session;
+    QStringList errors;
+};
+
+} // namespace
+
+TEST_F(SessionTest, MessagesInPiecesAndTogetherAreHandledOnceEachAndTyped) {
+    QSignalSpy positions(&session, &CtrlSession::POSITION);
+    QSignalSpy alerts(&session, &CtrlSession::ALERT);
+    QSignalSpy io(&session, &CtrlSession::IO_REPORT);
+    QSignalSpy emergency(&session, &CtrlSession::EMERGENCY);
+    QSignalSpy param(&session, &CtrlSession::PARAM_PACKET);
+    QSignalSpy lst(&session, &CtrlSession::SIDEREAL_TIME);
+    connectNow();
+
+    const QByteArray position = cp::ENCODE_POSITION(54000, 648000, 3600, cp::CTRL_TRACKING);
+    // A report in three pieces.
+    peer.send(position.left(5));
+    QTest::qWait(20);
+    peer.send(position.mid(5, 10));
+    QTest::qWait(20);
+    peer.send(position.mid(15));
+    ASSERT_TRUE(positions.wait(2000) || positions.count() == 1);
+    EXPECT_EQ(positions.count(), 1);
+    EXPECT_DOUBLE_EQ(session.LSTM(), 54000);
+
+    // Every other kind, all in one write, plus a report with an unusable state.
+    const QByteArray all = cp::ENCODE_ALERT(cp::MSG_LOCK, cp::MSG_LOCK) +
+                           cp::ENCODE_IO_REPORT(2, 0x0f) + cp::ENCODE_EMERGENCY_STATE(1) +
+                           cp::CTRL_TEXT_PACKETS("a = 1\n").first() + cp::ENCODE_CTRL_PARAM_END() +
+                           cp::ENCODE_POSITION(108000, 0, 0, 99) +
+                           cp::ENCODE_ALERT(cp::MSG_EXT, 0, cp::MSG_EXT_EMR);
+    peer.send(all);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.count() == 2; }));
+    EXPECT_EQ(positions.count(), 1); // state 99 is refused ...
+    EXPECT_EQ(lst.count(), 2);       // ... but its sidereal time is kept
+    EXPECT_DOUBLE_EQ(session.LSTM(), 108000);
+    ASSERT_EQ(io.count(), 1);
+    EXPECT_EQ(io.at(0).at(0).value<quint16>(), 2);
+    EXPECT_EQ(io.at(0).at(1).value<quint16>(), 0x0f);
+    // The emergency state message, then the emergency alert extension.
+    ASSERT_EQ(emergency.count(), 2);
+    EXPECT_EQ(emergency.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(param.count(), 2);
+    EXPECT_EQ(alerts.at(0).at(0).value<cp::TAlert>().FLAGS, cp::MSG_LOCK);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(SessionTest, ReportsGoToEveryPlanetariumClientByteForByte) {
+    params::SET_PARAM("TCP_Server", "On");
+    params::SET_PARAM("TCP_Server_Port", "0");
+    params::SET_PARAM("TCP_Clients", "127.0.0.1");
+    connectNow();
+    ASSERT_TRUE(session.STELL);
+    QTcpSocket a, b;
+    a.connectToHost(QHostAddress::LocalHost, session.STELL->SERVERPORT());
+    b.connectToHost(QHostAddress::LocalHost, session.STELL->SERVERPORT());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.STELL->CONNECTIONCOUNT == 2; }));
+
+    const QByteArray reports = cp::ENCODE_POSITION(54000, 648000, 162000, cp::CTRL_TRACKING) +
+                               cp::ENCODE_ALERT(cp::MSG_SUN, 1) +
+                               cp::ENCODE_POSITION(108000, 1000, -3600, cp::CTRL_POINTING);
+    peer.send(reports);
+    QByteArray gotA, gotB;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        gotA += a.readAll();
+        gotB += b.readAll();
+        return gotA.size() >= 48 && gotB.size() >= 48;
+    }));
+    const QByteArray positionsOnly = reports.left(24) + reports.mid(48);
+    EXPECT_EQ(gotA.toHex(), positionsOnly.toHex());
+    EXPECT_EQ(gotB.toHex(), positionsOnly.toHex());
+
+    // A planetarium go-to becomes a typed request.
+    QSignalSpy go(&session, &CtrlSession::PLANETARIUM_GOTO);
+    QByteArray request(20, '\0');
+    request[0] = 20;
+    request[15] = 0x40; // RA a quarter circle
+    a.write(request);
+    ASSERT_TRUE(go.wait(2000));
+    EXPECT_DOUBLE_EQ(go.at(0).at(0).toDouble(), 324000);
+}
+
+TEST_F(SessionTest, OneAttemptPerTickWhileThePeerRefusesOrHangsUp) {
+    // Closed port: every tick replaces the client, each client makes one connect() call.
+    params::SET_PARAM("TCP_Remote_Port", QString::number(closedPort()));
+    QSignalSpy clients(&session, &CtrlSession::CLIENT_CHANGED);
+    session.START();
+    tickFor(1000);
+    EXPECT_GE(clients.count(), 50);
+    EXPECT_LE(clients.count(), 102);
+    EXPECT_FALSE(session.LINK_IS_UP());
+
+    // A peer that accepts and closes: never more connections than ticks.
+    peer.closeAtOnce = true;
+    params::SET_PARAM("TCP_Remote_Port", QString::number(peer.server.serverPort()));
+    clients.clear();
+    tickFor(1000);
+    EXPECT_GE(peer.accepted, 30);
+    EXPECT_LE(peer.accepted, clients.count() + 1);
+    EXPECT_LE(peer.accepted, 102);
+}
+
+TEST_F(SessionTest, OneConnectionToARunningControllerAndLinkSignals) {
+    QSignalSpy up(&session, &CtrlSession::LINK_UP);
+    QSignalSpy down(&session, &CtrlSession::LINK_DOWN);
+    session.START();
+    EXPECT_EQ(down.count(), 1); // down until it stands
+    tickFor(300);
+    EXPECT_TRUE(session.LINK_IS_UP());
+    EXPECT_EQ(peer.accepted, 1);
+    EXPECT_EQ(up.count(), 1);
+
+    peer.socket->abort();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return down.count() == 2; }));
+    tickFor(100);
+    EXPECT_EQ(peer.accepted, 2);
+    EXPECT_EQ(up.count(), 2);
+}
+
+TEST_F(SessionTest, SilentControllerIsNotRespondingThenDroppedAndReconnected) {
+    session.WATCHDOG = {500, 1000, 300, 1000}; // a tenth of the real times, reports at 10/s
+    QSignalSpy silent(&session, &CtrlSession::NOT_RESPONDING);
+    QSignalSpy down(&session, &CtrlSession::LINK_DOWN);
+    connectNow();
+    QTimer reports;
+    QObject::connect(&reports, &QTimer::timeout,
+                     [this] { peer.send(cp::ENCODE_POSITION(0, 0, 0, cp::CTRL_TRACKING)); });
+    reports.start(100);
+    tickFor(1300);
+    EXPECT_TRUE(session.RESPONDING());
+    reports.stop(); // the controller hangs: it reads nothing more and says nothing
+
+    tickFor(450);
+    EXPECT_EQ(silent.count(), 1);
+    peer.received.clear();
+    EXPECT_EQ(session.SEND(cp::ENCODE_GOTO(54000, 0)), TSendResult::NOT_RESPONDING);
+    EXPECT_EQ(session.SEND_ALWAYS(cp::ENCODE_EMERGENCY(true)), TSendResult::SENT);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.received.size() >= 20; }));
+    EXPECT_EQ(peer.received.toHex(), cp::ENCODE_EMERGENCY(true).toHex());
+
+    const int downBefore = int(down.count());
+    tickFor(900); // dropped at 1000 ms of silence, then a new attempt
+    EXPECT_EQ(down.count(), downBefore + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.accepted == 2 && session.LINK_IS_UP(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(peer.received.toHex(), cp::ENCODE_EMERGENCY(true).toHex()); // no go-to, ever
+}
+
+TEST_F(SessionTest, ControllerThatSpeaksOnlyOnChangeIsNeverCalledSilent) {
+    session.WATCHDOG = {500, 1000, 300, 1000};
+    QSignalSpy silent(&session, &CtrlSession::NOT_RESPONDING);
+    connectNow();
+    for (int i = 0; i < 4; ++i) {
+        peer.send(cp::ENCODE_ALERT(cp::MSG_SUN, 0));
+        tickFor(600); // longer than the steady gap
+    }
+    tickFor(1200);
+    EXPECT_EQ(silent.count(), 0);
+    EXPECT_TRUE(session.LINK_IS_UP());
+    EXPECT_EQ(peer.accepted, 1);
+}
+
+TEST(SelfConnection, ASocketThatMetItselfIsRecognised) {
+    // Simultaneous open: a socket bound to a port and connected to that same port.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local), 0);
+    socklen_t length = sizeof local;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &length);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&local), sizeof local), 0);
+    EXPECT_TRUE(platform::connectedToItself(fd));
+    ::close(fd);
+
+    Peer peer;
+    const qintptr other = platform::startConnect(QHostAddress::LocalHost, peer.server.serverPort());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return platform::connectState(other) != platform::TConnectState::PENDING; }));
+    EXPECT_EQ(platform::connectState(other), platform::TConnectState::CONNECTED);
+    EXPECT_FALSE(platform::connectedToItself(other));
+    platform::closeHandle(other);
+}
