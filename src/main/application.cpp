@@ -16,8 +16,6 @@
 
 #include <exception>
 
-std::function<void(const QString &)> Application::ERROR_REPORTER;
-
 Application::Application(int &argc, char **argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Mountrix Remote"));
     setApplicationVersion(QStringLiteral(MR_VERSION));
@@ -26,25 +24,18 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv) {
 }
 
 bool Application::notify(QObject *receiver, QEvent *event) {
-    return GUARDED([&] { return QApplication::notify(receiver, event); });
+    // The last resort: handlers connected through guard::CONNECT report their own errors.
+    return GUARDED([&] { return QApplication::notify(receiver, event); }, &REPORT_ERROR);
 }
 
-bool Application::GUARDED(const std::function<bool()> &handler) {
-    try {
-        return handler();
-    } catch (const std::exception &error) {
-        REPORT_ERROR(QString::fromLocal8Bit(error.what()));
-    } catch (...) {
-        REPORT_ERROR(QStringLiteral("Unknown error"));
-    }
-    return false;
+bool Application::GUARDED(const std::function<bool()> &handler,
+                          const std::function<void(const QString &)> &report) {
+    bool handled = false;
+    guard::RUN(report, [&] { handled = handler(); });
+    return handled;
 }
 
 void Application::REPORT_ERROR(const QString &text) {
-    if (ERROR_REPORTER) {
-        ERROR_REPORTER(text);
-        return;
-    }
     QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), text);
 }
 
@@ -69,19 +60,26 @@ namespace {
 // manual window, the IO panel, the orientation view and the emergency window.
 void WIRE_WINDOWS(TApp_Windows &windows) {
     static const guard::TReporter report = &Application::REPORT_ERROR;
+    windows.F_Manual->REPORT = report;
+    windows.IO_Control->REPORT = report;
+    windows.F_Emergency->REPORT = report;
     using ctrl_session::CtrlSession;
     CtrlSession *session = windows.Main_View->SESSION;
     TF_Manual *manual = windows.F_Manual.get();
     TIO_Control *io = windows.IO_Control.get();
     TFScope *scope = windows.FScope.get();
 
-    // The manual window and the IO panel send through whatever client they were last given.
-    guard::CONNECT(
-        session, &CtrlSession::CLIENT_CHANGED, manual,
-        [manual](ipconnect::TTCP_Client *client) { manual->CTRL = client; }, &report);
-    guard::CONNECT(
-        session, &CtrlSession::CLIENT_CHANGED, io,
-        [io](ipconnect::TTCP_Client *client) { io->CTRL = client; }, &report);
+    // The manual window and the IO panel send through whatever client they were last given;
+    // while the controller is not responding they are given none, so that their commands are
+    // dropped instead of queued for whenever it wakes up.
+    const auto handOver = [session, manual, io] {
+        ipconnect::TTCP_Client *client = session->RESPONDING() ? session->CTRL.data() : nullptr;
+        manual->CTRL = client;
+        io->CTRL = client;
+    };
+    for (auto signal : {&CtrlSession::NOT_RESPONDING, &CtrlSession::RESPONDING_AGAIN})
+        guard::CONNECT(session, signal, manual, handOver, &report);
+    guard::CONNECT(session, &CtrlSession::CLIENT_CHANGED, manual, handOver, &report);
     guard::CONNECT(
         session, &CtrlSession::POSITION, scope,
         [scope](const ctrl_protocol::TPosition &position) {

@@ -25,12 +25,11 @@ public:
     // An exception that leaves an event handler is reported and the program goes on.
     bool notify(QObject *receiver, QEvent *event) override;
 
-    // Runs an event handler; an exception leaving it is reported and counts as not handled.
-    static bool GUARDED(const std::function<bool()> &handler);
-    // Shows an error text in a message box (or hands it to ERROR_REPORTER when set).
+    // Runs an event handler; an exception leaving it goes to report and counts as not handled.
+    static bool GUARDED(const std::function<bool()> &handler,
+                        const std::function<void(const QString &)> &report);
+    // The general error report: the text in a message box.
     static void REPORT_ERROR(const QString &text);
-    // Replaces the message box, for tests; empty restores it.
-    static std::function<void(const QString &)> ERROR_REPORTER;
 };
 
 // The program's windows, owned for the whole run; destroyed in reverse order of creation.

@@ -237,7 +237,7 @@ void TMain_View::FormCreate() {
         // The parameter file could not be written: the console runs on with its defaults and
         // says so once the event loop runs.
         const QString text = QString::fromLocal8Bit(error.what());
-        QTimer::singleShot(0, qApp, [text] { Application::REPORT_ERROR(text); });
+        QTimer::singleShot(0, this, [this, text] { guard::RUN(REPORT, [&] { REPORT(text); }); });
     }
 
     PLAYSND = new sound::TSound(this);

@@ -27,7 +27,7 @@ TF_Emergency::TF_Emergency(QWidget *parent)
     ui->Image1->installEventFilter(this);
     ui->Image1->setAttribute(Qt::WA_TranslucentBackground);
     ui->UnlockEnable1->menuAction()->setEnabled(false);
-    connect(ui->Unlock1, &QAction::triggered, this, &TF_Emergency::Unlock1Click);
+    guard::CONNECT(ui->Unlock1, &QAction::triggered, this, &TF_Emergency::Unlock1Click, &REPORT);
     SET_BACKGROUND(palette().color(QPalette::Window));
     FormCreate();
 }

@@ -3,6 +3,7 @@
 // picture asks the main window to send the emergency stop; the window then turns red and its
 // Unlock entry releases the stop again. It also follows the emergency state reported by the
 // controller (message 1052 posted to "Emergency").
+#include "frame/guard.h"
 #include <QColor>
 #include <QMainWindow>
 
@@ -24,6 +25,8 @@ public:
     // File name of the picture in the program folder.
     static inline const QString PICTURE_FILE = QStringLiteral("emergency.png");
 
+    // Receives the text of an exception that left one of this window's handlers.
+    guard::TReporter REPORT;
     void FormCreate();
     void FormActivate();
     void FormResize();

@@ -97,12 +97,15 @@ TIO_Control::TIO_Control(QWidget *parent) : QWidget(parent), directionTimer(new 
     IO_Control = this;
     directionTimer->setSingleShot(true);
     directionTimer->setInterval(DIRECTION_DELAY_MS);
-    connect(directionTimer, &QTimer::timeout, this, [this] {
-        // The wait after a direction packet is over: the block starts from no outputs set.
-        IODATA[size_t(nextBlock)] = 0;
-        ++nextBlock;
-        SEND_DIRECTION();
-    });
+    guard::CONNECT(
+        directionTimer, &QTimer::timeout, this,
+        [this] {
+            // The wait after a direction packet is over: the block starts from no outputs set.
+            IODATA[size_t(nextBlock)] = 0;
+            ++nextBlock;
+            SEND_DIRECTION();
+        },
+        &REPORT);
     signals_::ADD_HANDLE(QStringLiteral("IO_Control"), this);
 }
 
@@ -268,7 +271,9 @@ TItem TIO_Control::GENITEM(QGroupBox *GROUP, int TOP, int LEFT, const QString &T
         toggle->setChecked(false);
         // Room for a short caption: the caption is set after creation.
         toggle->setGeometry(LEFT + 100, TOP + offset, 75, toggle->sizeHint().height());
-        connect(toggle, &QPushButton::toggled, this, [this, toggle] { ToggleBox1Click(toggle); });
+        guard::CONNECT(
+            toggle, &QPushButton::toggled, this, [this, toggle] { ToggleBox1Click(toggle); },
+            &REPORT);
         toggle->show();
         item.TOGGLE = toggle;
     } else if (KIND.startsWith(QLatin1String("input"), Qt::CaseInsensitive)) {

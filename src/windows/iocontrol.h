@@ -4,6 +4,7 @@
 // input check box, owning bits of one IO block of the controller. The panel keeps each block's
 // output value and sends it whole whenever one of its outputs changes; input reports of the
 // controller (message 1058) set the items of the reported block.
+#include "frame/guard.h"
 #include "links/ipconnect.h"
 
 #include <QList>
@@ -74,6 +75,8 @@ public:
     ~TIO_Control() override;
 
     // The controller client, handed over (and replaced) by the main window.
+    // Receives the text of an exception that left one of this window's handlers.
+    guard::TReporter REPORT;
     QPointer<ipconnect::TTCP_Client> CTRL;
 
     std::array<iocontrol::TItem, iocontrol::MAX_ITEMS> ITEMLIST;

@@ -15,7 +15,7 @@ TF_Manual::TF_Manual(QWidget *parent)
     SNDDATA = ipconnect::NEWBUF();
     for (QPushButton *button : {ui->Button1, ui->Button2, ui->Button4, ui->Button5})
         button->installEventFilter(this);
-    connect(ui->Button3, &QPushButton::clicked, this, &TF_Manual::Button3Click);
+    guard::CONNECT(ui->Button3, &QPushButton::clicked, this, &TF_Manual::Button3Click, &REPORT);
     FormCreate();
 }
 

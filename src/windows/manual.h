@@ -2,6 +2,7 @@
 // The manual slewing window: four direction buttons in a cross around a speed button. Every
 // press and every release of a direction button sends the set of held directions and the
 // chosen speed to the controller (a type-2 message of 20 bytes).
+#include "frame/guard.h"
 #include "frame/signals.h"
 #include "links/ipconnect.h"
 
@@ -26,6 +27,8 @@ public:
 
     // The controller client, handed over (and replaced) by the main window. A null or
     // disconnected client drops the message; the held set is still kept.
+    // Receives the text of an exception that left one of this window's handlers.
+    guard::TReporter REPORT;
     QPointer<ipconnect::TTCP_Client> CTRL;
 
     // Held directions (BUP, BDOWN, BLEFT, BRIGHT); SPEED is not used. Kept for the whole run.

@@ -156,6 +156,18 @@ TEST_F(MainViewTest, LostControllerShowsNotConnectedAndStalePositionUntilItIsBac
     EXPECT_EQ(view->tele_RA()->palette().color(QPalette::Text), live);
 }
 
+TEST_F(MainViewTest, ExceptionInAHandlerGoesToTheWindowsReporterAndNothingIsSent) {
+    connectLink();
+    QStringList reported;
+    view->REPORT = [&](const QString &text) { reported << text; };
+    view->GoTo_RA()->setText("12x");
+    view->findChild<QPushButton *>("B_GoTo")->click(); // throws inside the click handler
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported[0].endsWith("is an invalid float")) << reported[0].toStdString();
+    view->B_StopClick(); // the window goes on: the next command is the first on the wire
+    EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_BUTTONS(signals_::BSTOP, 0).toHex());
+}
+
 TEST_F(MainViewTest, EveryCommandSendsItsExactBytes) {
     connectLink();
     view->GoTo_RA()->setText("6h00m00.0s");

@@ -81,11 +81,10 @@ TEST(StartUp, ClosingTheMainWindowEndsTheEventLoop) {
 
 TEST(ErrorReport, ExceptionLeavingAHandlerIsShownAndTheProgramGoesOn) {
     QStringList reported;
-    Application::ERROR_REPORTER = [&](const QString &text) { reported << text; };
+    const auto report = [&](const QString &text) { reported << text; };
     EXPECT_FALSE(Application::GUARDED(
-        []() -> bool { throw std::runtime_error("\"12x\" is an invalid float"); }));
-    EXPECT_FALSE(Application::GUARDED([]() -> bool { throw 42; }));
-    EXPECT_TRUE(Application::GUARDED([] { return true; }));
-    Application::ERROR_REPORTER = nullptr;
+        []() -> bool { throw std::runtime_error("\"12x\" is an invalid float"); }, report));
+    EXPECT_FALSE(Application::GUARDED([]() -> bool { throw 42; }, report));
+    EXPECT_TRUE(Application::GUARDED([] { return true; }, report));
     EXPECT_EQ(reported, (QStringList{"\"12x\" is an invalid float", "Unknown error"}));
 }
