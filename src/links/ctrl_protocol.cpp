@@ -1,5 +1,6 @@
 #include "links/ctrl_protocol.h"
 
+#include "frame/button_flags.h"
 #include "sky/convert.h"
 
 #include <QCryptographicHash>
@@ -108,7 +109,7 @@ QByteArray ENCODE_BUTTONS(quint16 buttons, quint16 speed) {
 }
 
 QByteArray ENCODE_CALIBRATE(double ra, double dec) {
-    QByteArray msg = ENCODE_BUTTONS(4096 /* BCAL */, 0);
+    QByteArray msg = ENCODE_BUTTONS(signals_::BCAL, 0);
     PUT32(msg, 12, ANGLE_TO_WIRE(ra));
     PUT32(msg, 16, ANGLE_TO_WIRE(dec));
     return msg;
