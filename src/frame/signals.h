@@ -118,11 +118,14 @@ struct WH {
     QPointer<QObject> OBJ;
 };
 
-// Registrations in order of registration; entries are never removed.
+// Registrations in order of registration; the program never removes entries.
 extern QList<WH> WIN_HND;
 
 // Appends a registration; registering a name again keeps both, the later one wins.
 void ADD_HANDLE(const QString &NAME, QObject *WINDOW);
+
+// Forgets every registration (tests that need a table of their own start with it).
+void clearHandles();
 
 using TPayload = std::variant<std::monostate, std::unique_ptr<Tpoint_data>,
                               std::unique_ptr<TSig_data>, std::unique_ptr<THWdata>>;

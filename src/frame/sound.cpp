@@ -10,8 +10,6 @@
 
 namespace sound {
 
-std::function<void(const QString &, const QByteArray &)> TSound::ON_START;
-
 namespace {
 
 constexpr quint16 WAVE_PCM = 1;

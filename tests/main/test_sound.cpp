@@ -85,11 +85,11 @@ TEST(Wav, FormatsAndDamagedImages) {
 TEST(SoundTable, PlaysEveryEntryOfTheExactNameAndStaysSilentWithoutAFile) {
     QStringList started;
     QList<int> sizes;
-    sound::TSound::ON_START = [&](const QString &name, const QByteArray &image) {
+    sound::TSound table;
+    table.ON_START = [&](const QString &name, const QByteArray &image) {
         started << name;
         sizes << int(image.size());
     };
-    sound::TSound table;
     table.ADD("Sun_Sound", DATA + "Windows XP Battery Critical.wav");
     table.ADD("Lock_Sound", mrtest::homeDir() + "/missing.wav");
     table.ADD("Sun_Sound", DATA + "ding.wav");
@@ -110,5 +110,4 @@ TEST(SoundTable, PlaysEveryEntryOfTheExactNameAndStaysSilentWithoutAFile) {
     EXPECT_FALSE(table.PLAYING());
     // Playing never waits for the sound (here there may be no audio device at all).
     EXPECT_LT(clock.elapsed(), 5000);
-    sound::TSound::ON_START = nullptr;
 }
