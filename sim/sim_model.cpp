@@ -1,5 +1,6 @@
 #include "sim_model.h"
 
+#include "frame/button_flags.h"
 #include "sky/convert.h"
 #include "sky/planets.h"
 
@@ -9,6 +10,7 @@
 namespace sim {
 
 using namespace ctrl_protocol;
+using namespace signals_; // the button flags
 
 namespace {
 
@@ -16,9 +18,7 @@ constexpr double HALF_CIRCLE = 648000;
 constexpr double QUARTER_CIRCLE = 324000;
 constexpr double J2000 = 2451545.0; // Julian date of 2000 January 1, 12 h
 
-constexpr quint16 DIRECTION_BUTTONS = 8 | 16 | 32 | 64; // BUP | BDOWN | BLEFT | BRIGHT
-constexpr quint16 BSTOP = 4, BTRACK = 2, BPARK = 256, BUNPARK = 512, BFLIP = 1024, BUNFLIP = 2048,
-                  BCAL = 4096, BUP = 8, BDOWN = 16, BLEFT = 32, BRIGHT = 64;
+constexpr quint16 DIRECTION_BUTTONS = BUP | BDOWN | BLEFT | BRIGHT;
 
 // An hour angle into [-648000, 648000).
 double wrapHa(double x) {

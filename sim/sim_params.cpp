@@ -1,10 +1,10 @@
 #include "sim_params.h"
 
+#include "frame/safe_file.h"
 #include "sim_options.h"
 #include "sky/convert.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -281,15 +281,9 @@ bool TSimParams::LOAD(const QString &path, QString *why) {
 }
 
 bool TSimParams::SAVE(const QString &path, QString *why) const {
-    QSaveFile file(path);
     QByteArray text = TEXT();
     text.replace("\n", "\r\n");
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        if (why)
-            *why = file.errorString();
-        return false;
-    }
-    return true;
+    return safe_file::saveFile(path, text, why);
 }
 
 } // namespace sim

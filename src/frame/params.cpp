@@ -1,5 +1,6 @@
 #include "params.h"
 
+#include "platform.h"
 #include "system_init.h"
 
 #include <QDir>
@@ -13,7 +14,6 @@ namespace params {
 PARAM_LIST_T PARAM_LIST;
 int PARAM_LEN = 0;
 QString DEFAULT_INI;
-FILE_WRITER_T FILE_WRITER = &WRITE_FILE;
 
 namespace {
 
@@ -91,16 +91,6 @@ int toInt32(const QString &text) {
 }
 
 } // namespace
-
-bool WRITE_FILE(const QString &PATH, const QByteArray &DATA) {
-    QFile file(PATH);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    if (file.write(DATA) != DATA.size() || !file.flush())
-        return false;
-    file.close();
-    return file.error() == QFileDevice::NoError;
-}
 
 void PARAM_REMOTE_ADD(PARAM_LIST_T &table, int &count, const QString &NAME, const QString &VALUE,
                       const QString &SECTION, const QString &POS_VAL, const QString &UNITS,
@@ -243,10 +233,10 @@ void LOAD_PARAM(const QString &FILENAME, const QString &SECTION) {
     }
 }
 
-void SAVE_PARAM(const QString &SECTION) {
-    const QString path = system_init::CONFIGPATH + system_init::CONFIGFILE;
-    const QString backup = system_init::CONFIGPATH + backupName();
+namespace {
 
+// The parameter file's new content for SAVE_PARAM(SECTION); `path` is the current file.
+QByteArray newContent(const QString &path, const QString &SECTION) {
     QByteArray out;
     bool written = false;
     if (!SECTION.isEmpty()) {
@@ -293,23 +283,28 @@ void SAVE_PARAM(const QString &SECTION) {
             appendSection(out, SECTION);
         }
     }
+    return out;
+}
 
-    const QString temporary = path + QStringLiteral(".tmp");
-    QFile::remove(temporary);
-    if (!FILE_WRITER(temporary, out)) {
-        QFile::remove(temporary);
-        throw IO_ERROR(
-            QStringLiteral("Unable to write the parameter file %1").arg(path).toStdString());
-    }
-    QFile::remove(backup);
-    QFile::rename(path, backup);
-    if (!QFile::rename(temporary, path)) {
-        // Put the old file back where it was rather than leave none.
-        QFile::rename(backup, path);
-        QFile::remove(temporary);
-        throw IO_ERROR(
-            QStringLiteral("Unable to replace the parameter file %1").arg(path).toStdString());
-    }
+} // namespace
+
+void SAVE_PARAM(const QString &SECTION, const safe_file::FileWriter &WRITER) {
+    const QString path = system_init::CONFIGPATH + system_init::CONFIGFILE;
+    const QString backup = system_init::CONFIGPATH + backupName();
+    const QByteArray out = newContent(path, SECTION);
+
+    // The current file becomes the backup as a copy, taken once the new content is complete
+    // on the disk: up to the one rename that follows, the old file stays at the parameter
+    // file's name, so there is a complete parameter file at every instant.
+    const auto keepBackup = [&] {
+        QFile::remove(backup);
+        platform::copyFile(path, backup); // no current file yet: no backup
+    };
+    QString reason;
+    if (!WRITER.save(path, out, &reason, keepBackup))
+        throw IO_ERROR(QStringLiteral("Unable to write the parameter file %1: %2")
+                           .arg(path, reason)
+                           .toStdString());
 }
 
 void CREATE_BACKUP() {

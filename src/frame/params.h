@@ -1,6 +1,8 @@
 #pragma once
 // The parameter store: named text values grouped in sections, the console's own table and
 // the controller's parameter set alike, and the parameter file that holds the console's own.
+#include "safe_file.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -56,21 +58,17 @@ public:
 };
 
 // Throws IO_ERROR (a std::runtime_error) when the file cannot be written or a read fails
-// part-way. The file is always CONFIGPATH + CONFIGFILE of the start-up module. A save writes
-// the new content completely to a temporary file beside the parameter file before the old
-// file becomes the ".old" backup, so a failed save leaves the current file as it was.
+// part-way. The file is always CONFIGPATH + CONFIGFILE of the start-up module. A save goes
+// through WRITER (safe_file): the new content is written and synced completely beside the
+// parameter file, the current file is copied to the ".old" backup, and one rename puts the new
+// file in place. A failed save leaves the current file as it was.
 void LOAD_PARAM(const QString &FILENAME, const QString &SECTION);
-void SAVE_PARAM(const QString &SECTION);
+void SAVE_PARAM(const QString &SECTION,
+                const safe_file::FileWriter &WRITER = safe_file::FileWriter());
 void CREATE_BACKUP();
 
 // Registers the 31 defaults (the default parameter set).
 void INIT_PARAM();
-
-// Writes DATA as the complete content of the file PATH; false when that failed. The save
-// writes its temporary file through this; tests replace it to make a write fail.
-using FILE_WRITER_T = bool (*)(const QString &PATH, const QByteArray &DATA);
-bool WRITE_FILE(const QString &PATH, const QByteArray &DATA);
-extern FILE_WRITER_T FILE_WRITER;
 
 // Empties the console's table (tests and a fresh start only).
 void CLEAR_PARAMS();

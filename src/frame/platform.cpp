@@ -6,11 +6,16 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <system_error>
+
 #if defined(Q_OS_UNIX)
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 #if defined(Q_OS_WIN)
 #include <QSettings>
+#include <io.h>
 #include <windows.h>
 #endif
 
@@ -96,6 +101,19 @@ bool copyFile(const QString &src, const QString &dst) {
     // user read-only copies of files meant to be edited.
     QFile::setPermissions(dst, QFile::permissions(dst) | QFile::ReadOwner | QFile::WriteOwner);
     return true;
+}
+
+bool syncToDisk(QFileDevice &file, QString *error) {
+#if defined(Q_OS_WIN)
+    const bool ok = _commit(file.handle()) == 0;
+#elif defined(Q_OS_UNIX)
+    const bool ok = ::fsync(file.handle()) == 0;
+#else
+    const bool ok = true;
+#endif
+    if (!ok && error)
+        *error = QString::fromStdString(std::generic_category().message(errno));
+    return ok;
 }
 
 void setPriorityClass(int level) {

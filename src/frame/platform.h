@@ -6,6 +6,8 @@
 
 class QHostAddress;
 
+class QFileDevice;
+
 namespace platform {
 
 // Full path of the running executable.
@@ -30,6 +32,10 @@ QString rootPath();
 // Copies src to dst, replacing an existing dst. Returns false when nothing was copied; dst is
 // left alone when src does not exist.
 bool copyFile(const QString &src, const QString &dst);
+
+// Forces what was written to the open file onto the disk (fsync). False with the system's
+// reason in `error` when that failed.
+bool syncToDisk(QFileDevice &file, QString *error);
 
 // Process priority level 1 (lowest) to 4 (highest); refusals and other levels are ignored.
 void setPriorityClass(int level);

@@ -44,6 +44,10 @@ void ADD_HANDLE(const QString &NAME, QObject *WINDOW) {
     WIN_HND.append(WH{NAME, quint64(reinterpret_cast<quintptr>(WINDOW)), WINDOW});
 }
 
+void clearHandles() {
+    WIN_HND.clear();
+}
+
 TMessageEvent::TMessageEvent(quint32 SIGNAL, qint64 PARAM, TPayload payload)
     : QEvent(QEvent::Type(SIGNAL)), param(PARAM), payload(std::move(payload)) {}
 

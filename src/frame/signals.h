@@ -28,6 +28,8 @@
 // A payload travels owned by its event: the receiver takes it with TAKE_PAYLOAD, and whatever
 // nobody took is freed with the event. A message to a name nobody registered, or to a window
 // that no longer exists, is lost and its payload freed at once.
+#include "button_flags.h"
+
 #include <QEvent>
 #include <QList>
 #include <QObject>
@@ -65,22 +67,7 @@ public:
     qint32 SPEED = 0;
 };
 
-// Button flags (also the button word of the controller protocol).
-constexpr qint32 BPOINT = 1;
-constexpr qint32 BTRACK = 2;
-constexpr qint32 BSTOP = 4;
-constexpr qint32 BUP = 8;
-constexpr qint32 BDOWN = 16;
-constexpr qint32 BLEFT = 32;
-constexpr qint32 BRIGHT = 64;
-constexpr qint32 BPOWER = 128;
-constexpr qint32 BPARK = 256;
-constexpr qint32 BUNPARK = 512;
-constexpr qint32 BFLIP = 1024;
-constexpr qint32 BUNFLIP = 2048;
-constexpr qint32 BCAL = 4096;
-constexpr qint32 BEMERG = 8192;
-constexpr qint32 BCLREMR = 16384;
+// The button flags BPOINT … BCLREMR are in button_flags.h.
 
 // Message numbers. They lie in Qt's user event range (1000 .. 65535).
 constexpr quint32 WM_STATE_MESSAGE = 1024;
@@ -131,11 +118,14 @@ struct WH {
     QPointer<QObject> OBJ;
 };
 
-// Registrations in order of registration; entries are never removed.
+// Registrations in order of registration; the program never removes entries.
 extern QList<WH> WIN_HND;
 
 // Appends a registration; registering a name again keeps both, the later one wins.
 void ADD_HANDLE(const QString &NAME, QObject *WINDOW);
+
+// Forgets every registration (tests that need a table of their own start with it).
+void clearHandles();
 
 using TPayload = std::variant<std::monostate, std::unique_ptr<Tpoint_data>,
                               std::unique_ptr<TSig_data>, std::unique_ptr<THWdata>>;

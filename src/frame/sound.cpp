@@ -1,24 +1,16 @@
 #include "sound.h"
 
+#include "le_bytes.h"
+
 #include <QAudioDevice>
 #include <QAudioSink>
 #include <QBuffer>
 #include <QFile>
 #include <QMediaDevices>
-#include <QtEndian>
 
 namespace sound {
 
-std::function<void(const QString &, const QByteArray &)> TSound::ON_START;
-
 namespace {
-
-quint32 LE32(const QByteArray &b, qsizetype at) {
-    return qFromLittleEndian<quint32>(b.constData() + at);
-}
-quint16 LE16(const QByteArray &b, qsizetype at) {
-    return qFromLittleEndian<quint16>(b.constData() + at);
-}
 
 constexpr quint16 WAVE_PCM = 1;
 constexpr quint16 WAVE_FLOAT = 3;
@@ -34,21 +26,21 @@ bool PARSE_WAV(const QByteArray &IMAGE, QAudioFormat &FORMAT, QByteArray &PCM) {
     qsizetype at = 12;
     while (at + 8 <= IMAGE.size()) {
         const QByteArray id = IMAGE.mid(at, 4);
-        const quint32 size = LE32(IMAGE, at + 4);
+        const quint32 size = le_bytes::read32(IMAGE, at + 4);
         const qsizetype body = at + 8;
         const qsizetype available = IMAGE.size() - body;
         if (id == "fmt ") {
             if (size < 16 || available < 16)
                 return false;
-            quint16 tag = LE16(IMAGE, body);
-            const quint16 channels = LE16(IMAGE, body + 2);
-            const quint32 rate = LE32(IMAGE, body + 4);
-            const quint16 bits = LE16(IMAGE, body + 14);
+            quint16 tag = le_bytes::read16(IMAGE, body);
+            const quint16 channels = le_bytes::read16(IMAGE, body + 2);
+            const quint32 rate = le_bytes::read32(IMAGE, body + 4);
+            const quint16 bits = le_bytes::read16(IMAGE, body + 14);
             if (tag == WAVE_EXTENSIBLE) {
                 // The sub-format GUID begins with the plain format tag.
                 if (size < 40 || available < 40)
                     return false;
-                tag = LE16(IMAGE, body + 24);
+                tag = le_bytes::read16(IMAGE, body + 24);
             }
             if (channels == 0 || channels > 8 || rate == 0 || rate > 384000)
                 return false;

@@ -41,9 +41,9 @@ public:
     // Is a sound being played on an audio device right now.
     bool PLAYING() const;
 
-    // Called with the entry's name and image at every start, before the output is touched
-    // (tests watch the starts through it; empty by default).
-    static std::function<void(const QString &NAME, const QByteArray &IMAGE)> ON_START;
+    // Called with the entry's name and image at every start of this table, before the output
+    // is touched (tests watch the starts through it; empty by default).
+    std::function<void(const QString &NAME, const QByteArray &IMAGE)> ON_START;
 
 private:
     void START(const TSOUNDLIST &ENTRY);

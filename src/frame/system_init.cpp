@@ -9,13 +9,6 @@
 
 #include <exception>
 
-#if __has_include("links/stellarium_setup.h")
-#include "links/stellarium_setup.h"
-#define MR_PLANETARIUM_SETUP (&stellarium_setup::SETUP_STELARIUM)
-#else
-#define MR_PLANETARIUM_SETUP nullptr
-#endif
-
 namespace system_init {
 
 QString CONFIGPATH;
@@ -24,7 +17,6 @@ QString DOCPATH;
 QString ROOTPATH;
 std::vector<cmd_param> CMD_PARAMS;
 QString DEFAULT_NAME = QStringLiteral("tele_control.ini");
-void (*PLANETARIUM_SETUP)() = MR_PLANETARIUM_SETUP;
 
 namespace {
 
@@ -125,7 +117,7 @@ void GET_CONF() {
     GET_CONF(runningArguments());
 }
 
-void INIT(const QStringList &ARGS) {
+void INIT(const QStringList &ARGS, const std::function<void()> &PLANETARIUM_SETUP) {
     params::INIT_PARAM();
     params::DEFAULT_INI = DEFAULT_NAME;
     GET_CONF(ARGS);
@@ -145,8 +137,8 @@ void INIT(const QStringList &ARGS) {
         std::rethrow_exception(fileError);
 }
 
-void INIT() {
-    INIT(runningArguments());
+void INIT(const std::function<void()> &PLANETARIUM_SETUP) {
+    INIT(runningArguments(), PLANETARIUM_SETUP);
 }
 
 void COPYTODOCPATH(const QString &FILENAME) {

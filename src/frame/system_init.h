@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace system_init {
@@ -29,10 +30,6 @@ extern std::vector<cmd_param> CMD_PARAMS;
 // name before it calls INIT.
 extern QString DEFAULT_NAME;
 
-// The planetarium's configuration setup, run as the last start-up step when set; it points to
-// the links' setup routine when that is built in (tests may replace it).
-extern void (*PLANETARIUM_SETUP)();
-
 // The program folder, ending with the separator; empty when the path has no separator.
 QString GET_EXEPATH();
 // A bare file name is looked up in the program folder; a name with a separator is unchanged.
@@ -50,10 +47,12 @@ QString GET_CMD_PARAM(QChar ID, const QString &DEFAULT);
 void GET_CONF(const QStringList &ARGS);
 void GET_CONF();
 
-// The start-up sequence. An input/output error of the parameter file is thrown after the
-// remaining steps have run, so the console still starts with its defaults.
-void INIT(const QStringList &ARGS);
-void INIT();
+// The start-up sequence. PLANETARIUM_SETUP, when set, is its last step: the caller hands in
+// the planetarium's configuration setup (stellarium_setup::SETUP_STELARIUM), which belongs to
+// the links. An input/output error of the parameter file is thrown after the remaining steps
+// have run, so the console still starts with its defaults.
+void INIT(const QStringList &ARGS, const std::function<void()> &PLANETARIUM_SETUP = {});
+void INIT(const std::function<void()> &PLANETARIUM_SETUP = {});
 
 // Copies a file from the program folder into the documents folder unless the user has one.
 void COPYTODOCPATH(const QString &FILENAME);

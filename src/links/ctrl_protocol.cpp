@@ -1,5 +1,6 @@
 #include "links/ctrl_protocol.h"
 
+#include "frame/button_flags.h"
 #include "sky/convert.h"
 
 #include <QCryptographicHash>
@@ -82,41 +83,6 @@ double WIRE_TO_RA_F32(qint32 raw) {
     return convert::RANGELOOP(WIRE_TO_ANGLE_F32(raw), 0, 1296000);
 }
 
-quint16 GET16(const QByteArray &msg, int base) {
-    quint16 value = 0;
-    for (int i = 1; i >= 0; --i) {
-        const int index = base + i;
-        value = quint16(value << 8);
-        if (index >= 0 && index < msg.size())
-            value |= quint8(msg[index]);
-    }
-    return value;
-}
-
-qint32 GET32(const QByteArray &msg, int base) {
-    quint32 value = 0;
-    for (int i = 3; i >= 0; --i) {
-        const int index = base + i;
-        value <<= 8;
-        if (index >= 0 && index < msg.size())
-            value |= quint8(msg[index]);
-    }
-    return qint32(value);
-}
-
-void PUT16(QByteArray &msg, int base, quint16 value) {
-    for (int i = 0; i < 2; ++i)
-        if (base + i >= 0 && base + i < msg.size())
-            msg[base + i] = char((value >> (8 * i)) & 0xFF);
-}
-
-void PUT32(QByteArray &msg, int base, qint32 value) {
-    const quint32 bits = quint32(value);
-    for (int i = 0; i < 4; ++i)
-        if (base + i >= 0 && base + i < msg.size())
-            msg[base + i] = char((bits >> (8 * i)) & 0xFF);
-}
-
 int MSG_LENGTH(const QByteArray &msg) {
     return msg.size() < 4 ? -1 : GET16(msg, 0);
 }
@@ -143,7 +109,7 @@ QByteArray ENCODE_BUTTONS(quint16 buttons, quint16 speed) {
 }
 
 QByteArray ENCODE_CALIBRATE(double ra, double dec) {
-    QByteArray msg = ENCODE_BUTTONS(4096 /* BCAL */, 0);
+    QByteArray msg = ENCODE_BUTTONS(signals_::BCAL, 0);
     PUT32(msg, 12, ANGLE_TO_WIRE(ra));
     PUT32(msg, 16, ANGLE_TO_WIRE(dec));
     return msg;

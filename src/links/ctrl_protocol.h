@@ -8,6 +8,7 @@
 //
 // Angles travel as a 32-bit fraction of the full circle: 2^32 = 360 degrees = 24 hours.
 // Inside the program every angle is a double in arcseconds (full circle 1296000).
+#include "frame/le_bytes.h"
 #include "frame/params.h"
 
 #include <QByteArray>
@@ -103,11 +104,20 @@ double WIRE_TO_ANGLE(qint32 raw);
 // whole circle (RANGELOOP).
 double WIRE_TO_RA_F32(qint32 raw);
 
-// Little-endian access to message bytes; reads outside the message give 0.
-quint16 GET16(const QByteArray &msg, int base);
-qint32 GET32(const QByteArray &msg, int base);
-void PUT16(QByteArray &msg, int base, quint16 value);
-void PUT32(QByteArray &msg, int base, qint32 value);
+// Little-endian access to message bytes; reads outside the message give 0 and writes outside
+// it are skipped.
+inline quint16 GET16(const QByteArray &msg, int base) {
+    return le_bytes::read16(msg, base);
+}
+inline qint32 GET32(const QByteArray &msg, int base) {
+    return qint32(le_bytes::read32(msg, base));
+}
+inline void PUT16(QByteArray &msg, int base, quint16 value) {
+    le_bytes::write16(msg, base, value);
+}
+inline void PUT32(QByteArray &msg, int base, qint32 value) {
+    le_bytes::write32(msg, base, quint32(value));
+}
 
 // Length and type of a message; -1 when it is shorter than its header.
 int MSG_LENGTH(const QByteArray &msg);

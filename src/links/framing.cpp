@@ -1,5 +1,7 @@
 #include "framing.h"
 
+#include "frame/le_bytes.h"
+
 namespace framing {
 
 TFramer::TFramer(int expected, TBadLength onBad, int maxBuffered)
@@ -18,7 +20,7 @@ QList<QByteArray> TFramer::FEED(const QByteArray &bytes) {
 
     qsizetype pos = 0;
     while (buffer.size() - pos >= 2) {
-        const int length = quint8(buffer[pos]) | (quint8(buffer[pos + 1]) << 8);
+        const int length = le_bytes::read16(buffer, pos);
         if (onBad == TBadLength::DROP) {
             if (length != expected) {
                 // Nothing after a bad length can be trusted to start a message: resynchronise

@@ -1,5 +1,6 @@
 #include "ipconnect.h"
 
+#include "frame/le_bytes.h"
 #include "frame/params.h"
 #include "frame/platform.h"
 
@@ -19,27 +20,11 @@ QByteArray NEWBUF() {
 }
 
 void WRITEBUF(QByteArray &BUF, qint32 BASE, qint32 LEN, qint32 VAL) {
-    const quint32 value = quint32(VAL);
-    for (qint64 i = 0; i < LEN; ++i) {
-        const qint64 at = qint64(BASE) + i;
-        if (at < 0)
-            continue;
-        if (at >= BUF.size())
-            break;
-        BUF[at] = i < 4 ? char((value >> (8 * i)) & 0xff) : '\0';
-    }
+    le_bytes::write(BUF, BASE, LEN, quint32(VAL));
 }
 
 qint32 READBUF(const QByteArray &BUF, qint32 BASE, qint32 LEN) {
-    quint32 sum = 0;
-    // Bytes past the fourth are weighted by 256^i = 0 in 32-bit arithmetic.
-    const qint64 count = qBound(1, LEN, 4);
-    for (qint64 i = 0; i < count; ++i) {
-        const qint64 at = qint64(BASE) + i;
-        if (at >= 0 && at < BUF.size())
-            sum += quint32(quint8(BUF[at])) << (8 * i);
-    }
-    return qint32(sum);
+    return qint32(le_bytes::read(BUF, BASE, qMax(LEN, 1))); // at least one byte is read
 }
 
 namespace {

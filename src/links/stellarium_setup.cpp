@@ -1,12 +1,12 @@
 #include "stellarium_setup.h"
 
 #include "frame/platform.h"
+#include "frame/safe_file.h"
 #include "frame/system_init.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSysInfo>
 
 namespace stellarium_setup {
@@ -59,14 +59,7 @@ bool writeLines(const QString &path, const QList<QByteArray> &lines, const QByte
         data += line;
         data += lineEnd;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return safe_file::saveFile(path, data);
 }
 
 // "key = false" -> "key = true", "key=false" -> "key= true"; a line without "=" stays as it is.

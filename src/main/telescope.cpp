@@ -5,6 +5,7 @@
 #include "frame/params.h"
 #include "frame/system_init.h"
 #include "links/ctrl_protocol.h"
+#include "links/stellarium_setup.h"
 #include "sky/convert.h"
 #include "ui_main_view.h"
 #include "windows/emergency.h"
@@ -232,7 +233,7 @@ void TMain_View::FormCreate() {
 
     system_init::DEFAULT_NAME = QStringLiteral("mountrix_remote.ini");
     try {
-        system_init::INIT();
+        system_init::INIT([] { stellarium_setup::SETUP_STELARIUM(); });
     } catch (const std::exception &error) {
         // The parameter file could not be written: the console runs on with its defaults and
         // says so once the event loop runs.

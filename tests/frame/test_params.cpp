@@ -1,5 +1,6 @@
 // The parameter store and its file: lookups, load rules, full and section saves, backups, and
 // a save that cannot write its new file.
+#include "failing_writer.h"
 #include "frame/params.h"
 #include "frame/system_init.h"
 #include "test_env.h"
@@ -22,10 +23,7 @@ protected:
         CLEAR_PARAMS();
         INIT_PARAM();
     }
-    void TearDown() override {
-        FILE_WRITER = &WRITE_FILE;
-        CLEAR_PARAMS();
-    }
+    void TearDown() override { CLEAR_PARAMS(); }
     QString file() const { return dir + "mountrix_remote.ini"; }
     QByteArray content() const { return mrtest::readFile(file()); }
     void load(const QByteArray &text, const QString &section = QString()) {
@@ -348,17 +346,34 @@ TEST_F(ParamFile, FailedWriteKeepsTheCurrentFileAndReportsTheError) {
     ASSERT_TRUE(mrtest::writeFile(file(), original));
     ASSERT_TRUE(mrtest::writeFile(dir + "mountrix_remote.old", "previous backup"));
 
-    // A write that breaks off part-way, as on a full disk.
-    FILE_WRITER = [](const QString &path, const QByteArray &data) {
-        mrtest::writeFile(path, data.left(data.size() / 2));
-        return false;
-    };
-    EXPECT_THROW(SAVE_PARAM(QString()), IO_ERROR);
-    EXPECT_THROW(SAVE_PARAM("Window"), std::runtime_error);
+    const mrtest::FailingWriter fullDisk(mrtest::FailingWriter::WRITE);
+    try {
+        SAVE_PARAM(QString(), fullDisk);
+        ADD_FAILURE() << "the save reported success";
+    } catch (const IO_ERROR &error) {
+        EXPECT_TRUE(QString(error.what()).contains(file()));
+        EXPECT_TRUE(QString(error.what()).contains("No space left on device"));
+    }
+    EXPECT_THROW(SAVE_PARAM("Window", fullDisk), std::runtime_error);
 
     EXPECT_EQ(content(), original);
     EXPECT_EQ(mrtest::readFile(dir + "mountrix_remote.old"), "previous backup");
-    EXPECT_EQ(QDir(dir).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST_F(ParamFile, SaveNeverLeavesTheFileNameEmpty) {
+    // The last step, the rename of the complete new file over the old one, fails: the old
+    // file is still at the parameter file's name, and its copy is the backup.
+    const QByteArray original = "[Window]\r\nWarn_Time = 9\r\n; kept\r\n";
+    ASSERT_TRUE(mrtest::writeFile(file(), original));
+    const mrtest::FailingWriter failedRename(mrtest::FailingWriter::REPLACE);
+    for (const QString &section : {QString(), QStringLiteral("Window")}) {
+        EXPECT_THROW(SAVE_PARAM(section, failedRename), IO_ERROR);
+        EXPECT_EQ(content(), original);
+        EXPECT_EQ(mrtest::readFile(dir + "mountrix_remote.old"), original);
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{"mountrix_remote.ini", "mountrix_remote.old"}));
+    }
 }
 
 TEST_F(ParamFile, UnreadableFileIsPutAsideNotLostToLaterSaves) {

@@ -102,10 +102,8 @@ TEST(Signals, OrderHoldsAcrossReceivers) {
 }
 
 TEST(Signals, LaterRegistrationWins) {
+    clearHandles(); // the table holds this test's registrations only
     Receiver older, newer;
-    // The table is never emptied: look only at the entries this test adds (repeated runs in
-    // one process leave earlier ones behind).
-    const qsizetype first = WIN_HND.size();
     ADD_HANDLE("Twice", &older);
     ADD_HANDLE("Twice", &newer);
     (SIGNAL)("Twice", WM_NEXTPRE_MESSAGE, 0);
@@ -114,13 +112,15 @@ TEST(Signals, LaterRegistrationWins) {
     ASSERT_EQ(newer.got.size(), 1u);
     EXPECT_EQ(newer.got[0].message, WM_NEXTPRE_MESSAGE);
     // Both registrations stay in the table, in registration order.
-    int seen = 0;
-    for (const WH &w : WIN_HND.mid(first)) {
-        if (w.NAME == "Twice") {
-            EXPECT_EQ(w.HNDL, quint64(reinterpret_cast<quintptr>(seen++ ? &newer : &older)));
-        }
-    }
-    EXPECT_EQ(seen, 2);
+    ASSERT_EQ(WIN_HND.size(), 2);
+    EXPECT_EQ(WIN_HND[0].NAME, "Twice");
+    EXPECT_EQ(WIN_HND[0].HNDL, quint64(reinterpret_cast<quintptr>(&older)));
+    EXPECT_EQ(WIN_HND[1].NAME, "Twice");
+    EXPECT_EQ(WIN_HND[1].HNDL, quint64(reinterpret_cast<quintptr>(&newer)));
+    clearHandles();
+    (SIGNAL)("Twice", WM_NEXTPRE_MESSAGE, 0);
+    pump();
+    EXPECT_EQ(newer.got.size(), 1u) << "a cleared table delivers nothing";
 }
 
 TEST(Signals, NothingReachesAWindowBeforeItRegisters) {

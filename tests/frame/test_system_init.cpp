@@ -67,15 +67,14 @@ protected:
         params::DEFAULT_INI = "mountrix_remote.ini";
         params::CLEAR_PARAMS();
     }
-    void TearDown() override {
-        params::CLEAR_PARAMS();
-        PLANETARIUM_SETUP = savedSetup;
-    }
+    void TearDown() override { params::CLEAR_PARAMS(); }
     QString expand(QString text) const { return text.replace("@", base).replace("~", home); }
 
     QString base;
     QString home;
-    void (*savedSetup)() = PLANETARIUM_SETUP;
+    int setupCalls = 0;
+    // The planetarium setup step handed to INIT: counts its runs.
+    std::function<void()> countSetup = [this] { ++setupCalls; };
 };
 
 } // namespace
@@ -196,24 +195,14 @@ TEST(Platform, CopyFileReplacesButNeedsASource) {
     EXPECT_TRUE(QFile::permissions(dir + "dst") & QFile::WriteOwner);
 }
 
-namespace {
-int setupCalls = 0;
-void countSetup() {
-    ++setupCalls;
-}
-} // namespace
-
 TEST_F(StartUp, InitLoadsTheFileCopiesCataloguesAndPreparesThePlanetarium) {
-    EXPECT_NE(PLANETARIUM_SETUP, nullptr); // the links' setup is wired in
-    PLANETARIUM_SETUP = &countSetup;
-    setupCalls = 0;
     ProgramFile messier("messier.lst", "M 1\r\n");
     ProgramFile ngc("HCNGC.lst", "NGC 1\r\n");
     DEFAULT_NAME = "mountrix_remote.ini";
     params::DEFAULT_INI.clear();
     ASSERT_TRUE(mrtest::writeFile(base + "/cfg/mountrix_remote.ini", "Warn_Time = 7\r\n"));
 
-    INIT({"-i" + base + "/cfg/", "-d" + base});
+    INIT({"-i" + base + "/cfg/", "-d" + base}, countSetup);
     EXPECT_EQ(params::DEFAULT_INI, "mountrix_remote.ini");
     EXPECT_EQ(params::PARAM_LEN, 31);
     EXPECT_EQ(params::GET_IPARAM("Warn_Time"), 7);
@@ -223,9 +212,8 @@ TEST_F(StartUp, InitLoadsTheFileCopiesCataloguesAndPreparesThePlanetarium) {
 }
 
 TEST_F(StartUp, InitWithAnUnwritableParameterFileStillFinishesAndReports) {
-    PLANETARIUM_SETUP = &countSetup;
-    setupCalls = 0;
-    EXPECT_THROW(INIT({"-i" + base + "/no/such/folder/", "-d" + base}), params::IO_ERROR);
+    EXPECT_THROW(INIT({"-i" + base + "/no/such/folder/", "-d" + base}, countSetup),
+                 params::IO_ERROR);
     EXPECT_EQ(params::GET_PARAM("TCP_Server_Port"), "10001");
     EXPECT_TRUE(QFileInfo(base + "/Mountrix").isDir());
     EXPECT_EQ(setupCalls, 1); // the last step ran

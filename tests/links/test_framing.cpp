@@ -1,5 +1,6 @@
 // Cutting whole messages out of a TCP byte stream: split messages, several per read, bad
 // length fields under both policies, and the bound on pending bytes.
+#include "frame/le_bytes.h"
 #include "links/framing.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +19,7 @@ QByteArray msg(int len, char tag, int size = -1) {
     if (size < 0)
         size = len;
     QByteArray b(size, '\0');
-    b[0] = char(len & 0xff);
-    if (size > 1)
-        b[1] = char((len >> 8) & 0xff);
+    le_bytes::write16(b, 0, quint16(len)); // as much of it as fits
     if (size > 4)
         b[4] = tag;
     return b;
@@ -104,7 +103,7 @@ TEST(Framing, Table) {
             const QList<QByteArray> got = framer.FEED(c.reads[i].bytes);
             EXPECT_EQ(tagsOf(got), c.reads[i].tags) << "read " << i;
             for (const QByteArray &m : got)
-                EXPECT_EQ(m.size(), quint8(m[0]) | (quint8(m[1]) << 8)) << "read " << i;
+                EXPECT_EQ(m.size(), le_bytes::read16(m, 0)) << "read " << i;
         }
         EXPECT_EQ(framer.FAILED(), c.failed);
     }

@@ -69,7 +69,6 @@ public:
 class MainViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        system_init::PLANETARIUM_SETUP = nullptr;
         windows.emplace(CREATE_WINDOWS());
         view = windows->Main_View.get();
         params::SET_PARAM("TCP_Remote_Host", "127.0.0.1");
@@ -77,11 +76,10 @@ protected:
         params::SET_PARAM("TCP_Server", "Off");
         params::SET_PARAM("Run_Priority", "2");
         params::SET_PARAM("Auto_save", "No");
-        sound::TSound::ON_START = [this](const QString &name, const QByteArray &) {
+        telescope::PLAYSND->ON_START = [this](const QString &name, const QByteArray &) {
             sounds << name;
         };
     }
-    void TearDown() override { sound::TSound::ON_START = nullptr; }
 
     // Builds the links as the first activation does and waits for the controller link.
     void connectLink() {

@@ -69,7 +69,6 @@ protected:
             << out.toStdString();
         const QString port = listening.match(QString::fromUtf8(out)).captured(1);
 
-        system_init::PLANETARIUM_SETUP = nullptr;
         windows.emplace(CREATE_WINDOWS());
         view = windows->Main_View.get();
         params::SET_PARAM("TCP_Remote_Host", "127.0.0.1");

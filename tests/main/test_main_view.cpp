@@ -532,10 +532,11 @@ TEST_F(MainViewTest, FailedAutoSaveKeepsTheWindowOpen) {
         using TMain_View::closeEvent;
     };
     params::SET_PARAM("Auto_save", "Yes");
-    params::FILE_WRITER = [](const QString &, const QByteArray &) { return false; };
+    // A folder that does not exist: the save cannot write (the next window's start-up resolves
+    // the folder again).
+    system_init::CONFIGPATH = mrtest::homeDir() + "/no/such/folder/";
     QCloseEvent close;
     EXPECT_ANY_THROW((view->*&Access::closeEvent)(&close));
-    params::FILE_WRITER = &params::WRITE_FILE;
     // An accepted close event would hide the main window while the program runs on.
     EXPECT_FALSE(close.isAccepted());
 }

@@ -1,10 +1,10 @@
 // The sound table: WAV images in memory, exact-name lookup, starts in order, silence for a
 // missing file, and the WAV reader that feeds the audio output.
+#include "frame/le_bytes.h"
 #include "frame/sound.h"
 #include "test_env.h"
 
 #include <QElapsedTimer>
-#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,12 +17,12 @@ QByteArray wav(quint16 tag, quint16 channels, quint32 rate, quint16 bits, const 
                quint32 claimed = 0) {
     const auto le32 = [](quint32 v) {
         QByteArray b(4, '\0');
-        qToLittleEndian(v, b.data());
+        le_bytes::write32(b, 0, v);
         return b;
     };
     const auto le16 = [](quint16 v) {
         QByteArray b(2, '\0');
-        qToLittleEndian(v, b.data());
+        le_bytes::write16(b, 0, v);
         return b;
     };
     const quint16 align = quint16(channels * bits / 8);
@@ -85,11 +85,11 @@ TEST(Wav, FormatsAndDamagedImages) {
 TEST(SoundTable, PlaysEveryEntryOfTheExactNameAndStaysSilentWithoutAFile) {
     QStringList started;
     QList<int> sizes;
-    sound::TSound::ON_START = [&](const QString &name, const QByteArray &image) {
+    sound::TSound table;
+    table.ON_START = [&](const QString &name, const QByteArray &image) {
         started << name;
         sizes << int(image.size());
     };
-    sound::TSound table;
     table.ADD("Sun_Sound", DATA + "Windows XP Battery Critical.wav");
     table.ADD("Lock_Sound", mrtest::homeDir() + "/missing.wav");
     table.ADD("Sun_Sound", DATA + "ding.wav");
@@ -110,5 +110,4 @@ TEST(SoundTable, PlaysEveryEntryOfTheExactNameAndStaysSilentWithoutAFile) {
     EXPECT_FALSE(table.PLAYING());
     // Playing never waits for the sound (here there may be no audio device at all).
     EXPECT_LT(clock.elapsed(), 5000);
-    sound::TSound::ON_START = nullptr;
 }

@@ -1,6 +1,7 @@
 // Program start: the nine windows, the start-up routine run by the main window, the general
 // error report, and the end of the program when the main window closes.
 #include "frame/params.h"
+#include "frame/platform.h"
 #include "frame/system_init.h"
 #include "main/application.h"
 #include "main/telescope.h"
@@ -15,6 +16,7 @@
 #include "windows/scope_view.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QTcpServer>
@@ -24,7 +26,9 @@
 #include <stdexcept>
 
 TEST(StartUp, WindowsAreCreatedWithTheParametersLoaded) {
-    system_init::PLANETARIUM_SETUP = nullptr;
+    // A planetarium folder in the private home shows that the start-up ran its setup step.
+    const QString planetarium = platform::planetariumFolder();
+    ASSERT_TRUE(mrtest::writeFile(planetarium + "config.ini", "[main]\n"));
     {
         TApp_Windows windows = CREATE_WINDOWS();
         const QWidget *all[] = {
@@ -48,13 +52,14 @@ TEST(StartUp, WindowsAreCreatedWithTheParametersLoaded) {
         EXPECT_EQ(system_init::CONFIGPATH, mrtest::homeDir() + "/Mountrix/");
         EXPECT_TRUE(QFileInfo::exists(system_init::CONFIGPATH + system_init::CONFIGFILE));
         EXPECT_EQ(QLocale().decimalPoint(), ".");
+        EXPECT_TRUE(QFileInfo::exists(planetarium + "config.org"));
     }
+    QDir(planetarium).removeRecursively();
     EXPECT_EQ(Main_View, nullptr);
     EXPECT_EQ(F_list, nullptr);
 }
 
 TEST(StartUp, ClosingTheMainWindowEndsTheEventLoop) {
-    system_init::PLANETARIUM_SETUP = nullptr;
     // Showing the main window builds its links: keep them off the default ports (a closed
     // loopback port for the controller, no planetarium server) and the priority unchanged.
     QTcpServer probe;

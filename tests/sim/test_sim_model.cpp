@@ -1,5 +1,6 @@
 // The simulated mount on simulated time: slews, lock, refusals, meridian alerts, park, flip,
 // manual moves, emergency and IO.
+#include "frame/button_flags.h"
 #include "sim_model.h"
 #include "sky/convert.h"
 
@@ -300,7 +301,7 @@ TEST_F(MountTest, ManualSpeedsAndStop) {
     } cases[] = {{1, 1}, {2, 4}, {3, 16}};
     for (const Case &c : cases) {
         const double dec = mount->DEC();
-        mount->MANUAL(8 /* BUP */, c.speed);
+        mount->MANUAL(signals_::BUP, c.speed);
         EXPECT_EQ(mount->STATE(), CTRL_MOVING);
         mount->ADVANCE(4);
         mount->MANUAL(0, c.speed);
@@ -309,7 +310,7 @@ TEST_F(MountTest, ManualSpeedsAndStop) {
     }
     // Left is east: RA grows. Stopped again, nothing moves.
     const double ra = mount->RA();
-    mount->MANUAL(32 /* BLEFT */, 2);
+    mount->MANUAL(signals_::BLEFT, 2);
     mount->ADVANCE(2);
     mount->MANUAL(0, 0);
     EXPECT_NEAR(raDiff(mount->RA(), ra), 2 * DEG, 60);

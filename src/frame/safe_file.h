@@ -1,0 +1,39 @@
+#pragma once
+// Writing a whole file safely. The new content goes to a temporary file in the target's own
+// folder, is flushed and synced to the disk, and one atomic rename then puts it in the
+// target's place: a reader, a crash or a full disk finds either the old or the new complete
+// file, never a part of one. On any failure the target stays as it was, the temporary file is
+// removed and the error names the system's reason.
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+class QFileDevice;
+
+namespace safe_file {
+
+class FileWriter {
+public:
+    virtual ~FileWriter() = default;
+
+    // Makes `data` the whole content of `path` (a symbolic link has its target replaced).
+    // `beforeReplace` runs once the new content is complete and synced, just before the
+    // rename (the parameter file keeps its backup there). False on failure, with the system's
+    // reason (such as "No space left on device") in `error` when given.
+    bool save(const QString &path, const QByteArray &data, QString *error = nullptr,
+              const std::function<void()> &beforeReplace = {}) const;
+
+protected:
+    // The two steps that touch the new content; tests override one to make it fail. Each
+    // gives false with the reason in `error` (never null here).
+    // Writes, flushes and syncs `data` to the open temporary file.
+    virtual bool writeAll(QFileDevice &file, const QByteArray &data, QString *error) const;
+    // Renames `temporary` over `target` in one step, replacing a file that is there.
+    virtual bool replace(const QString &temporary, const QString &target, QString *error) const;
+};
+
+// FileWriter().save(path, data, error): the usual way to write a file.
+bool saveFile(const QString &path, const QByteArray &data, QString *error = nullptr);
+
+} // namespace safe_file
