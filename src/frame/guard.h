@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <functional>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -37,8 +38,40 @@ template <class Body> void RUN(const TReporter &report, Body &&body) noexcept {
     }
 }
 
+namespace detail {
+
+// Calls handler with the receiver (for a member function) and the first N signal arguments,
+// for the largest N it accepts: a handler may ignore trailing arguments, as Qt's own slots may
+// (and must ignore a signal's private tag).
+template <class Handler, class Receiver, class Tuple, size_t... I>
+constexpr bool invocable(std::index_sequence<I...>) {
+    if constexpr (std::is_member_function_pointer_v<Handler>)
+        return std::is_invocable_v<Handler, Receiver *, std::tuple_element_t<I, Tuple>...>;
+    else
+        return std::is_invocable_v<Handler, std::tuple_element_t<I, Tuple>...>;
+}
+
+template <size_t N, class Handler, class Receiver, class Tuple>
+void invokePrefix(const Handler &handler, Receiver *receiver, Tuple &args) {
+    if constexpr (invocable<Handler, Receiver, Tuple>(std::make_index_sequence<N>())) {
+        [&]<size_t... I>(std::index_sequence<I...>) {
+            if constexpr (std::is_member_function_pointer_v<Handler>)
+                std::invoke(handler, receiver, std::get<I>(args)...);
+            else
+                std::invoke(handler, std::get<I>(args)...);
+        }
+        (std::make_index_sequence<N>());
+    } else {
+        static_assert(N > 0, "the handler takes none of the signal's arguments");
+        if constexpr (N > 0)
+            invokePrefix<N - 1>(handler, receiver, args);
+    }
+}
+
+} // namespace detail
+
 // connect(sender, signal, receiver, handler) with the handler guarded. handler is a member
-// function of the receiver or a callable; it may take the signal's arguments or none.
+// function of the receiver or a callable; it may take the signal's arguments or fewer.
 // report is read at every call, so its owner may replace it later; it must live as long as
 // the receiver (a member of the receiver, or static).
 template <class Sender, class SignalClass, class... SigArgs, class Receiver, class Handler>
@@ -46,14 +79,8 @@ QMetaObject::Connection CONNECT(Sender *sender, void (SignalClass::*signal)(SigA
                                 Receiver *receiver, Handler handler, const TReporter *report) {
     return QObject::connect(sender, signal, receiver, [receiver, handler, report](SigArgs... args) {
         RUN(*report, [&] {
-            if constexpr (std::is_invocable_v<Handler, Receiver *, SigArgs...>)
-                std::invoke(handler, receiver, args...);
-            else if constexpr (std::is_invocable_v<Handler, Receiver *>)
-                std::invoke(handler, receiver);
-            else if constexpr (std::is_invocable_v<Handler, SigArgs...>)
-                std::invoke(handler, args...);
-            else
-                std::invoke(handler);
+            std::tuple<SigArgs &...> all(args...);
+            detail::invokePrefix<sizeof...(SigArgs)>(handler, receiver, all);
         });
     });
 }

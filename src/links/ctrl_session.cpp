@@ -139,6 +139,18 @@ TSendResult CtrlSession::SEND_ALWAYS(const QByteArray &message) {
     return TSendResult::SENT;
 }
 
+void CtrlSession::SEND_EMERGENCY(int VALUE) {
+    QByteArray message = cp::ENCODE_EMERGENCY(VALUE != 0);
+    cp::PUT16(message, 6, quint16(VALUE)); // the message's own value: 1 stop, 0 release
+    if (CTRL && CTRL->CONNECTED() && SEND_ALWAYS(message) == TSendResult::SENT) {
+        pendingEmergency = -1;
+        Q_EMIT EMERGENCY_SENT(VALUE);
+        return;
+    }
+    pendingEmergency = VALUE;
+    Q_EMIT EMERGENCY_PENDING(VALUE);
+}
+
 void CtrlSession::SET_LINK(bool up) {
     linkUp = up;
     lastMessage = -1;
@@ -151,6 +163,9 @@ void CtrlSession::SET_LINK(bool up) {
 }
 
 void CtrlSession::ONCONNECTED() {
+    // A stop given while the link was down goes out before anything else.
+    if (pendingEmergency >= 0)
+        SEND_EMERGENCY(pendingEmergency);
     SET_LINK(true);
 }
 

@@ -76,8 +76,14 @@ public:
     // Sends a command. Refused while the link is down or the controller is not responding:
     // nothing is queued for later.
     TSendResult SEND(const QByteArray &message);
-    // Sends whatever the controller's state (the emergency stop).
+    // Sends whatever the controller's state.
     TSendResult SEND_ALWAYS(const QByteArray &message);
+    // The emergency stop (VALUE 1) or its release (0). Sent at once when the link stands, even
+    // to a silent controller; otherwise kept and sent as the very first message of the next
+    // connection (a later call replaces a kept one). EMERGENCY_SENT or EMERGENCY_PENDING says
+    // which.
+    void SEND_EMERGENCY(int VALUE);
+    bool EMERGENCY_IS_PENDING() const { return pendingEmergency >= 0; }
 
     bool LINK_IS_UP() const { return linkUp; }
     bool RESPONDING() const { return !silent; }
@@ -107,6 +113,8 @@ Q_SIGNALS:
     void LINK_DOWN();
     void NOT_RESPONDING();
     void RESPONDING_AGAIN();
+    void EMERGENCY_SENT(int value);
+    void EMERGENCY_PENDING(int value);
 
 private:
     void ONCONNECTED();
@@ -124,6 +132,7 @@ private:
     bool doScan = false;
     bool scanFirst = false;
     bool silent = false;
+    int pendingEmergency = -1; // the emergency value waiting for a link, -1 none
     double lstm = 0;
     QElapsedTimer clock;     // runs from START
     qint64 lastMessage = -1; // ms on clock, -1 before the first message of a connection

@@ -100,8 +100,16 @@ void WIRE_WINDOWS(TApp_Windows &windows) {
                                std::move(data));
         },
         &report);
+    TF_Emergency *emergency = windows.F_Emergency.get();
+    guard::CONNECT(session, &CtrlSession::EMERGENCY_SENT, emergency, &TF_Emergency::ONSTOPSENT,
+                   &report);
+    guard::CONNECT(session, &CtrlSession::EMERGENCY_PENDING, emergency, &TF_Emergency::SHOW_PENDING,
+                   &report);
+    // A direction given while the mount is parked or stopped gets the main window's hint.
+    guard::CONNECT(manual, &TF_Manual::DIRECTION_PRESSED, windows.Main_View.get(),
+                   &TMain_View::ONMANUALCOMMAND, &report);
     guard::CONNECT(
-        session, &CtrlSession::EMERGENCY, windows.F_Emergency.get(),
+        session, &CtrlSession::EMERGENCY, emergency,
         [](int value) {
             (signals_::SIGNAL)(QStringLiteral("Emergency"), signals_::WM_EMERGENCY_STOP, value);
         },

@@ -53,6 +53,17 @@ void RESET_STATE() {
     OBJ_SAVE.clear();
 }
 
+void SET_BG(QWidget *w, quint32 colour) {
+    QPalette palette = w->palette();
+    palette.setColor(w->backgroundRole(), colors::COLOR(colour));
+    w->setPalette(palette);
+}
+
+int WARN_MS() {
+    const qint64 ms = qint64(params::GET_IPARAM(QStringLiteral("Warn_Time"))) * 1000;
+    return int(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max()));
+}
+
 } // namespace telescope
 
 using namespace telescope;
@@ -61,20 +72,6 @@ namespace cp = ctrl_protocol;
 namespace {
 
 constexpr int TICK_MS = 10; // the periodic cycle
-
-// Background colour of a control from a colour number: the Base role of an edit, the Window
-// role of a label (which fills its background).
-void SET_BG(QWidget *w, quint32 colour) {
-    QPalette palette = w->palette();
-    palette.setColor(w->backgroundRole(), colors::COLOR(colour));
-    w->setPalette(palette);
-}
-
-// Milliseconds of a timed alert: Warn_Time in seconds, kept within the timer's range.
-int WARN_MS() {
-    const qint64 ms = qint64(params::GET_IPARAM(QStringLiteral("Warn_Time"))) * 1000;
-    return int(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max()));
-}
 
 // An indicator lamp of 20 x 20 pixels.
 QPixmap LAMP(const QColor &colour) {
@@ -149,6 +146,7 @@ TMain_View::TMain_View(QWidget *parent)
     timer1->setSingleShot(true);
 
     CONNECT_HANDLERS();
+    SETUP_KEYS();
     FormCreate();
     siderialTmr->start();
 }
@@ -252,6 +250,10 @@ void TMain_View::FormCreate() {
     HORIZON_MSG = QStringLiteral("Below horizon");
     NOT_CONNECTED_MSG = QStringLiteral("Not connected");
     NOT_RESPONDING_MSG = QStringLiteral("Not responding");
+    REFUSED_MSG = QStringLiteral("Go-to refused: %1");
+    PARKED_HINT_MSG = QStringLiteral("The mount is parked and ignores this: Unpark it first");
+    EMERGENCY_HINT_MSG =
+        QStringLiteral("Emergency stop: the mount ignores this until Unlock in its window");
     GOTO_POS = signals_::Tpoint_data();
 }
 
@@ -407,6 +409,7 @@ void TMain_View::ONSTATEMESSAGE(int MSG) {
 }
 
 void TMain_View::ONCTRLRCV(const cp::TPosition &POS) {
+    lastState = POS.STATE;
     ui->tele_RA->setText(convert::REALTOHOUR(POS.RA_RANGED()));
     ui->tele_dec->setText(convert::REALTODEG(POS.DE));
     if (staleShown)
@@ -508,7 +511,10 @@ void TMain_View::Timer1Timer() {
 }
 
 void TMain_View::ONDESTINMESSAGE() {
-    TIMED_WARNING(HORIZON_MSG, true);
+    // A refused go-to stays on show until the next one, not only for Warn_Time.
+    SHOW_REFUSED(HORIZON_MSG);
+    if (PLAYSND)
+        PLAYSND->PLAY(QStringLiteral("Horizon_Sound"));
 }
 
 void TMain_View::ONRANGESTOP() {
@@ -529,9 +535,11 @@ void TMain_View::ONCHANGESUN(int VALUE) {
         SET_BG(ui->L_Object, quint32(params::GET_IPARAM(QStringLiteral("Warn_Color"))));
         if (PLAYSND)
             PLAYSND->PLAY(QStringLiteral("Sun_Sound"));
+        MARK_TARGET(true);
     } else {
         ui->L_Object->setText(SUN_OBJ);
         SET_BG(ui->L_Object, colors::CL_BTNFACE);
+        MARK_TARGET(false);
     }
 }
 
@@ -566,75 +574,7 @@ void TMain_View::ONGOTOMESSAGE(const signals_::Tpoint_data &POINT) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Commands
-
-void TMain_View::SEND(const QByteArray &MESSAGE) {
-    // A send while the link is down is lost (the state field says "Not connected"); a silent
-    // controller refuses it now rather than execute it whenever it wakes up.
-    if (SESSION->SEND(MESSAGE) == ctrl_session::TSendResult::NOT_RESPONDING)
-        TIMED_WARNING(NOT_RESPONDING_MSG, false);
-}
-
-void TMain_View::SET_TARGET(double RA, double DE) {
-    ui->GoTo_RA->setText(convert::REALTOHOUR(RA));
-    ui->GoTo_Dec->setText(convert::REALTODEG(DE));
-}
-
-void TMain_View::B_GoToClick() {
-    // Sent as the fields hold it, valid or not; a text the parser refuses reaches the error
-    // report.
-    const double ra = convert::HOURTOREAL(ui->GoTo_RA->text());
-    const double dec = convert::DEGTOREAL(ui->GoTo_Dec->text());
-    SEND(cp::ENCODE_GOTO(ra, dec));
-}
-
-void TMain_View::B_TrackClick() {
-    SEND(cp::ENCODE_BUTTONS(signals_::BTRACK, 0));
-}
-
-void TMain_View::B_StopClick() {
-    SEND(cp::ENCODE_BUTTONS(signals_::BSTOP, 0));
-}
-
-void TMain_View::Park1Click() {
-    SEND(cp::ENCODE_BUTTONS(signals_::BPARK, 256));
-}
-
-void TMain_View::UnPark1Click() {
-    SEND(cp::ENCODE_BUTTONS(signals_::BUNPARK, 512));
-}
-
-void TMain_View::B_FlipClick() {
-    SEND(cp::ENCODE_BUTTONS(signals_::BFLIP, 0));
-}
-
-void TMain_View::B_UnFlipClick() {
-    SEND(cp::ENCODE_BUTTONS(signals_::BUNFLIP, 0));
-}
-
-void TMain_View::Calibrate1Click() {
-    const double ra = convert::HOURTOREAL(ui->GoTo_RA->text());
-    const double dec = convert::DEGTOREAL(ui->GoTo_Dec->text());
-    SEND(cp::ENCODE_CALIBRATE(ra, dec));
-}
-
-void TMain_View::Calibrate3Click() {
-    SEND(cp::ENCODE_CALIBRATE_REF());
-}
-
-void TMain_View::ONEMERGENCY(qint64 PARAM) {
-    QByteArray msg = cp::ENCODE_EMERGENCY(PARAM != 0);
-    cp::PUT16(msg, 6, quint16(PARAM)); // the message's own value: 1 stop, 0 release
-    // Sent even to a controller that has gone quiet: it may only be slow.
-    SESSION->SEND_ALWAYS(msg);
-}
-
-void TMain_View::ONCHAGENEXT(const signals_::Tpoint_data &POINT) {
-    ui->L_Object->setText(POINT.NAME);
-    SUN_OBJ = POINT.NAME;
-    SET_TARGET(POINT.RA, POINT.DE);
-    B_GoToClick();
-}
+// Windows and menus (the mount commands are in main_commands.cpp)
 
 void TMain_View::B_ManualClick() {
     if (F_Manual)
@@ -693,18 +633,6 @@ void TMain_View::Parameters2Click() {
 
 void TMain_View::Scan1Click() {
     SESSION->REQUEST_SCAN();
-}
-
-void TMain_View::GoTo_RAChange() {
-    SET_BG(ui->GoTo_RA, convert::CHECK_FORMAT(ui->GoTo_RA->text(), convert::RA_FORMAT)
-                            ? colors::CL_WINDOW
-                            : colors::CL_RED);
-}
-
-void TMain_View::GoTo_DecChange() {
-    SET_BG(ui->GoTo_Dec, convert::CHECK_FORMAT(ui->GoTo_Dec->text(), convert::DEC_FORMAT)
-                             ? colors::CL_WINDOW
-                             : colors::CL_RED);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -40,6 +40,12 @@ extern QString OBJ_SAVE;               // object line saved before a parameter t
 // Resets the module state to its values at program start (tests).
 void RESET_STATE();
 
+// Background colour of a control from a colour number: the Base role of an edit, the Window
+// role of a label (which fills its background).
+void SET_BG(QWidget *w, quint32 colour);
+// Milliseconds of a timed alert: Warn_Time in seconds, kept within the timer's range.
+int WARN_MS();
+
 } // namespace telescope
 
 class TMain_View : public QMainWindow {
@@ -62,6 +68,9 @@ public:
     QString RANGE_MSG;
     QString NOT_CONNECTED_MSG;  // state field while the controller link is down
     QString NOT_RESPONDING_MSG; // state field and refusal while the controller is silent
+    QString REFUSED_MSG;        // object line of a refused go-to, %1 the reason
+    QString PARKED_HINT_MSG;    // a command given to a parked mount
+    QString EMERGENCY_HINT_MSG; // a command given to a mount in emergency stop
 
     // Form events.
     void FormCreate();
@@ -88,6 +97,10 @@ public:
     // Window messages 1035 and 1052.
     void ONCHAGENEXT(const signals_::Tpoint_data &POINT);
     void ONEMERGENCY(qint64 PARAM);
+    // Ctrl+Space from any console window.
+    void EmergencyStopKey();
+    // A direction given in the manual window.
+    void ONMANUALCOMMAND();
 
     // Alerts.
     void ONDESTINMESSAGE();
@@ -142,6 +155,12 @@ private:
     void TIMED_WARNING(const QString &TEXT, bool SOUND);
     void SEND(const QByteArray &MESSAGE);
     void SHOW_STALE(bool STALE);
+    void SETUP_KEYS();
+    bool READ_TARGET(double &RA, double &DE);
+    void IGNORED_HINT();
+    void SHOW_REFUSED(const QString &WHY);
+    void CLEAR_REFUSED();
+    void MARK_TARGET(bool REFUSED);
     void SET_TARGET(double RA, double DE);
     // Cycle steps 4 and 5 and the type-4 receive path: the parameter exchange.
     void REMOTE_PARAM_EDIT();
@@ -150,8 +169,12 @@ private:
     std::unique_ptr<Ui::Main_View> ui;
     QTimer *siderialTmr = nullptr;
     QTimer *timer1 = nullptr;
-    bool staleShown = false; // the position fields show the last known position, greyed
-    QString stateBeforeLoss; // the state text that "Not connected" replaced
+    bool staleShown = false;     // the position fields show the last known position, greyed
+    QString stateBeforeLoss;     // the state text that "Not connected" replaced
+    qint32 lastState = -1;       // the mount state of the last report
+    bool refusedShown = false;   // the object line says the last go-to was refused
+    bool targetMarked = false;   // the target fields hold a refused target
+    QString objectBeforeRefusal; // the object line that the refusal replaced
 };
 
 // The main window, set while it is created at program start.

@@ -14,6 +14,7 @@ TF_Emergency *F_Emergency = nullptr;
 namespace {
 // Stopped: pure red ($000000FF as a colour number).
 const QColor STOP_COLOUR(255, 0, 0);
+const QColor PENDING_COLOUR(255, 170, 0); // amber: asked for, not yet at the controller
 } // namespace
 
 TF_Emergency::TF_Emergency(QWidget *parent)
@@ -72,25 +73,52 @@ void TF_Emergency::SET_BACKGROUND(const QColor &colour) {
     ui->Shape1->setPalette(pal);
 }
 
+// The window shows red only once the stop has gone out (or the controller reports it): until
+// the main window's link confirms it, a stop or release shows as waiting.
 void TF_Emergency::Image1Click() {
-    if (!STOPPED())
-        (signals_::SIGNAL)(QStringLiteral("Main_view"), signals_::WM_EMERGENCY_STOP, 1);
-    SET_BACKGROUND(STOP_COLOUR);
-    UnlockEnable1()->setEnabled(true);
+    if (STOPPED())
+        return;
+    (signals_::SIGNAL)(QStringLiteral("Main_view"), signals_::WM_EMERGENCY_STOP, 1);
+    SHOW_PENDING(1);
 }
 
 void TF_Emergency::Unlock1Click() {
-    if (STOPPED())
-        (signals_::SIGNAL)(QStringLiteral("Main_view"), signals_::WM_EMERGENCY_STOP, 0);
-    SET_BACKGROUND(palette().color(QPalette::Window));
-    UnlockEnable1()->setEnabled(false);
+    if (!STOPPED())
+        return;
+    (signals_::SIGNAL)(QStringLiteral("Main_view"), signals_::WM_EMERGENCY_STOP, 0);
+    SHOW_PENDING(0);
 }
 
 void TF_Emergency::ONEMERGNECYMSG(qint64 PARAM) {
-    if (PARAM > 0)
-        Image1Click();
-    else
-        Unlock1Click();
+    // The controller's own word: shown at once; the console's stop follows it.
+    if (PARAM > 0) {
+        if (!STOPPED())
+            (signals_::SIGNAL)(QStringLiteral("Main_view"), signals_::WM_EMERGENCY_STOP, 1);
+        ONSTOPSENT(1);
+    } else {
+        if (STOPPED())
+            (signals_::SIGNAL)(QStringLiteral("Main_view"), signals_::WM_EMERGENCY_STOP, 0);
+        ONSTOPSENT(0);
+    }
+}
+
+void TF_Emergency::ONSTOPSENT(int VALUE) {
+    if (pending)
+        setWindowTitle(title);
+    pending = false;
+    SET_BACKGROUND(VALUE > 0 ? STOP_COLOUR : palette().color(QPalette::Window));
+    UnlockEnable1()->setEnabled(VALUE > 0);
+}
+
+void TF_Emergency::SHOW_PENDING(int VALUE) {
+    if (!pending)
+        title = windowTitle();
+    pending = true;
+    setWindowTitle(VALUE > 0 ? QStringLiteral("Stop waiting for the controller link")
+                             : QStringLiteral("Release waiting for the controller link"));
+    SET_BACKGROUND(PENDING_COLOUR);
+    // Unlock stays available: it withdraws a stop that has not gone out yet.
+    UnlockEnable1()->setEnabled(VALUE > 0);
 }
 
 void TF_Emergency::FormResize() {

@@ -34,6 +34,11 @@ public:
     void Unlock1Click();
     // Message 1052 from the controller link: above 0 stops, anything else releases.
     void ONEMERGNECYMSG(qint64 PARAM);
+    // The console's stop (1) or release (0) has reached the link.
+    void ONSTOPSENT(int VALUE);
+    // It waits for the link: shown amber until ONSTOPSENT.
+    void SHOW_PENDING(int VALUE);
+    bool PENDING() const { return pending; }
 
     // Stopped state: the Unlock entry is enabled.
     bool STOPPED() const;
@@ -55,6 +60,8 @@ private:
     void SET_BACKGROUND(const QColor &colour);
     std::unique_ptr<Ui::F_Emergency> ui;
     bool centred = false;
+    bool pending = false;
+    QString title; // the caption while nothing waits
     bool resizing = false;
 };
 

@@ -4,6 +4,7 @@
 #include "ui_manual.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 
 TF_Manual *F_Manual = nullptr;
 
@@ -13,8 +14,12 @@ TF_Manual::TF_Manual(QWidget *parent)
     setObjectName(QStringLiteral("F_Manual"));
     F_Manual = this;
     SNDDATA = ipconnect::NEWBUF();
-    for (QPushButton *button : {ui->Button1, ui->Button2, ui->Button4, ui->Button5})
-        button->installEventFilter(this);
+    // The direction buttons' mouse events; the keys act whichever control has the focus, and before
+    // a focused button would take Space as a click or the arrows as focus moves.
+    for (QWidget *w : {static_cast<QWidget *>(this), static_cast<QWidget *>(ui->Button1),
+                       static_cast<QWidget *>(ui->Button2), static_cast<QWidget *>(ui->Button3),
+                       static_cast<QWidget *>(ui->Button4), static_cast<QWidget *>(ui->Button5)})
+        w->installEventFilter(this);
     guard::CONNECT(ui->Button3, &QPushButton::clicked, this, &TF_Manual::Button3Click, &REPORT);
     FormCreate();
 }
@@ -59,6 +64,7 @@ void TF_Manual::Button3Click() {
 void TF_Manual::Button1MouseDown() {
     DATA.BUTTONS = (DATA.BUTTONS | signals_::BUP) & ~signals_::BDOWN;
     SEND_BUTTONS();
+    Q_EMIT DIRECTION_PRESSED();
 }
 
 void TF_Manual::Button1MouseUp() {
@@ -69,6 +75,7 @@ void TF_Manual::Button1MouseUp() {
 void TF_Manual::Button5MouseDown() {
     DATA.BUTTONS |= signals_::BDOWN;
     SEND_BUTTONS();
+    Q_EMIT DIRECTION_PRESSED();
 }
 
 void TF_Manual::Button5MouseUp() {
@@ -79,6 +86,7 @@ void TF_Manual::Button5MouseUp() {
 void TF_Manual::Button2MouseDown() {
     DATA.BUTTONS |= signals_::BLEFT;
     SEND_BUTTONS();
+    Q_EMIT DIRECTION_PRESSED();
 }
 
 void TF_Manual::Button2MouseUp() {
@@ -89,6 +97,7 @@ void TF_Manual::Button2MouseUp() {
 void TF_Manual::Button4MouseDown() {
     DATA.BUTTONS |= signals_::BRIGHT;
     SEND_BUTTONS();
+    Q_EMIT DIRECTION_PRESSED();
 }
 
 void TF_Manual::Button4MouseUp() {
@@ -109,7 +118,42 @@ bool TF_Manual::event(QEvent *e) {
     return QWidget::event(e);
 }
 
+bool TF_Manual::KEY_EVENT(QKeyEvent *key) {
+    const bool down = key->type() == QEvent::KeyPress;
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return false; // Ctrl+Space and the like belong to the whole console
+    using Handler = void (TF_Manual::*)();
+    struct Direction {
+        int key;
+        Handler press, release;
+    };
+    static const Direction directions[] = {
+        {Qt::Key_Up, &TF_Manual::Button1MouseDown, &TF_Manual::Button1MouseUp},
+        {Qt::Key_Down, &TF_Manual::Button5MouseDown, &TF_Manual::Button5MouseUp},
+        {Qt::Key_Left, &TF_Manual::Button2MouseDown, &TF_Manual::Button2MouseUp},
+        {Qt::Key_Right, &TF_Manual::Button4MouseDown, &TF_Manual::Button4MouseUp}};
+    for (const Direction &d : directions) {
+        if (key->key() != d.key)
+            continue;
+        // A held key repeats press and release: only the first press and the last release
+        // count, exactly like holding the button with the mouse.
+        if (!key->isAutoRepeat())
+            (this->*(down ? d.press : d.release))();
+        return true;
+    }
+    if (key->key() == Qt::Key_Space) {
+        if (down && !key->isAutoRepeat())
+            Button3Click();
+        return true;
+    }
+    return false;
+}
+
 bool TF_Manual::eventFilter(QObject *watched, QEvent *e) {
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+        if (KEY_EVENT(static_cast<QKeyEvent *>(e)))
+            return true;
+    }
     // Any mouse button counts. The second press of a double click arrives as a double-click
     // event, which is a press as well.
     const bool down =

@@ -17,6 +17,7 @@
 namespace Ui {
 class F_Manual;
 }
+class QKeyEvent;
 class QPushButton;
 
 class TF_Manual : public QWidget {
@@ -59,12 +60,19 @@ public:
     QPushButton *Button4() const;
     QPushButton *Button5() const;
 
+Q_SIGNALS:
+    // A direction was pressed (by mouse or key): the main window may warn that the mount
+    // will ignore it.
+    void DIRECTION_PRESSED();
+
 protected:
     bool event(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     void SEND_BUTTONS();
+    // Arrow keys as the direction buttons, Space as the speed button; true when taken.
+    bool KEY_EVENT(QKeyEvent *key);
     std::unique_ptr<Ui::F_Manual> ui;
 };
 

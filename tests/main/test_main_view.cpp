@@ -156,14 +156,13 @@ TEST_F(MainViewTest, LostControllerShowsNotConnectedAndStalePositionUntilItIsBac
     EXPECT_EQ(view->tele_RA()->palette().color(QPalette::Text), live);
 }
 
-TEST_F(MainViewTest, ExceptionInAHandlerGoesToTheWindowsReporterAndNothingIsSent) {
+TEST_F(MainViewTest, RefusedTargetGoesToTheWindowsReporterAndNothingIsSent) {
     connectLink();
     QStringList reported;
     view->REPORT = [&](const QString &text) { reported << text; };
     view->GoTo_RA()->setText("12x");
-    view->findChild<QPushButton *>("B_GoTo")->click(); // throws inside the click handler
-    ASSERT_EQ(reported.size(), 1);
-    EXPECT_TRUE(reported[0].endsWith("is an invalid float")) << reported[0].toStdString();
+    view->findChild<QPushButton *>("B_GoTo")->click();
+    EXPECT_EQ(reported, QStringList{"Target RA \"12x\" cannot be read as a position"});
     view->B_StopClick(); // the window goes on: the next command is the first on the wire
     EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_BUTTONS(signals_::BSTOP, 0).toHex());
 }
@@ -210,22 +209,97 @@ TEST_F(MainViewTest, EveryCommandSendsItsExactBytes) {
     }
 }
 
-TEST_F(MainViewTest, InvalidTargetTurnsRedAndGoToStillSends) {
+TEST_F(MainViewTest, TargetFieldsTakeCommonFormsAndRefuseWhatCannotBeSent) {
     connectLink();
+    QStringList reported;
+    view->REPORT = [&](const QString &text) { reported << text; };
     const QColor normal = colors::COLOR(colors::CL_WINDOW);
     const QColor red(255, 0, 0);
-    ASSERT_NE(normal, red);
-    view->GoTo_RA()->setText("25h00m00.0s");
-    EXPECT_EQ(bg(view->GoTo_RA()), red);
-    view->GoTo_Dec()->setText("-10d00'00.0\"");
-    EXPECT_EQ(bg(view->GoTo_Dec()), normal);
-    view->B_GoToClick();
-    const QByteArray sent = ctrl.take(20);
-    EXPECT_EQ(cp::GET32(sent, 12), cp::ANGLE_TO_WIRE(25 * 54000.0));
-    view->GoTo_RA()->setText("5h00m00.0s");
+
+    // Enter tidies the text into the console's own form and sends nothing.
+    view->GoTo_RA()->setText("05:35:17.2");
+    view->GoTo_Dec()->setText("-5 23 28");
+    QTest::keyClick(view->GoTo_RA(), Qt::Key_Return);
+    QTest::keyClick(view->GoTo_Dec(), Qt::Key_Enter);
+    EXPECT_EQ(view->GoTo_RA()->text(), "  5h35m17.2s");
+    EXPECT_EQ(view->GoTo_Dec()->text(), convert::REALTODEG(-19408));
     EXPECT_EQ(bg(view->GoTo_RA()), normal);
-    view->GoTo_Dec()->setText("-10d00'00.0");
-    EXPECT_EQ(bg(view->GoTo_Dec()), red);
+
+    // 25 hours wraps to 1 hour; the go-to carries it.
+    view->GoTo_RA()->setText("25h00m00.0s");
+    EXPECT_EQ(bg(view->GoTo_RA()), normal);
+    view->B_GoToClick();
+    EXPECT_EQ(cp::GET32(ctrl.take(20), 12), cp::ANGLE_TO_WIRE(54000.0));
+
+    // A declination beyond the pole and an unreadable or empty field: refused, named, red.
+    const struct {
+        const char *ra, *dec, *message;
+    } refused[] = {
+        {"5h", "+95", "Target Dec \"+95\" lies beyond \u00B190\u00B0"},
+        {"abc", "0", "Target RA \"abc\" cannot be read as a position"},
+        {"", "0", "Target RA \"\" is empty"},
+    };
+    for (const auto &c : refused) {
+        reported.clear();
+        view->GoTo_RA()->setText(c.ra);
+        view->GoTo_Dec()->setText(c.dec);
+        view->B_GoToClick();
+        view->Calibrate1Click();
+        EXPECT_EQ(reported, QStringList(2, QString::fromUtf8(c.message)));
+        EXPECT_EQ(bg(QString(c.ra) == "5h" ? view->GoTo_Dec() : view->GoTo_RA()), red);
+    }
+    view->B_StopClick(); // nothing else went out before it
+    EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_BUTTONS(signals_::BSTOP, 0).toHex());
+}
+
+TEST_F(MainViewTest, RefusedGoToStaysVisibleUntilTheNextOne) {
+    params::SET_PARAM("Warn_Time", "1");
+    params::SET_PARAM("Warn_Color", "$000000FF");
+    connectLink();
+    view->L_Object()->setText("M31");
+    view->GoTo_RA()->setText("0h42m44.0s");
+    view->GoTo_Dec()->setText("-41d16'09.0\"");
+    deliver(cp::ENCODE_ALERT(cp::MSG_HOR, cp::MSG_HOR));
+    EXPECT_EQ(view->L_Object()->text(), "Go-to refused: Below horizon");
+    EXPECT_EQ(sounds, QStringList{"Horizon_Sound"});
+    QTest::qWait(1300); // longer than Warn_Time: still there
+    EXPECT_EQ(view->L_Object()->text(), "Go-to refused: Below horizon");
+    EXPECT_EQ(bg(view->GoTo_RA()), QColor(255, 0, 0));
+    EXPECT_EQ(bg(view->GoTo_Dec()), QColor(255, 0, 0));
+
+    view->GoTo_RA()->setText("5h35m17.0s");
+    view->GoTo_Dec()->setText("-5d23'28.0\"");
+    view->B_GoToClick();
+    EXPECT_EQ(view->L_Object()->text(), "M31");
+    EXPECT_EQ(bg(view->GoTo_RA()), colors::COLOR(colors::CL_WINDOW));
+    EXPECT_EQ(bg(view->L_Object()), colors::COLOR(colors::CL_BTNFACE));
+}
+
+TEST_F(MainViewTest, ParkedOrStoppedMountGetsTheCommandAndAHint) {
+    params::SET_PARAM("Warn_Time", "5");
+    connectLink();
+    const struct {
+        qint32 state;
+        const char *hint;
+    } cases[] = {{cp::CTRL_PARK, "parked"}, {cp::CTRL_EMERGENCY, "Unlock"}};
+    for (const auto &c : cases) {
+        deliver(cp::ENCODE_POSITION(0, 0, 0, c.state));
+        view->Timer1Timer(); // no earlier hint on show
+        view->L_Object()->setText("M42");
+        view->B_TrackClick();
+        EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_BUTTONS(signals_::BTRACK, 0).toHex());
+        EXPECT_TRUE(view->L_Object()->text().contains(c.hint)) << c.hint;
+        view->Timer1Timer();
+        EXPECT_EQ(view->L_Object()->text(), "M42");
+        F_Manual->Button1MouseDown(); // the manual window's directions too
+        EXPECT_TRUE(view->L_Object()->text().contains(c.hint)) << c.hint;
+        F_Manual->Button1MouseUp();
+        ctrl.take(40);
+        view->Timer1Timer();
+    }
+    deliver(cp::ENCODE_POSITION(0, 0, 0, cp::CTRL_TRACKING));
+    view->B_TrackClick();
+    EXPECT_EQ(view->L_Object()->text(), "M42");
 }
 
 TEST_F(MainViewTest, TimedWarningsOneAtATimeThenTheTextComesBack) {
@@ -237,16 +311,17 @@ TEST_F(MainViewTest, TimedWarningsOneAtATimeThenTheTextComesBack) {
     const QColor normal = bg(view->L_Object());
     EXPECT_EQ(normal, colors::COLOR(colors::CL_BTNFACE));
 
-    // Two below-horizon reports in one read: only the first shows and sounds.
-    const QByteArray horizon = cp::ENCODE_ALERT(cp::MSG_HOR, cp::MSG_HOR);
-    deliver(horizon + horizon, 2);
-    EXPECT_EQ(view->L_Object()->text(), "Below horizon");
+    // Two range stops in one read: only the first shows and sounds.
+    view->RANGE_MSG = "Range limit";
+    const QByteArray range = cp::ENCODE_ALERT(cp::MSG_EXT, 0, cp::MSG_EXT_STP);
+    deliver(range + range, 2);
+    EXPECT_EQ(view->L_Object()->text(), "Range limit");
     EXPECT_EQ(bg(view->L_Object()), QColor(255, 0, 0));
     EXPECT_EQ(sounds, QStringList{"Horizon_Sound"});
     EXPECT_TRUE(telescope::WARNING);
-    // A range stop within the same time is ignored as well; flags without the value bit
-    // warn about nothing.
-    view->ONRANGESTOP();
+    // A flip passed within the same time is ignored as well; horizon flags without the value
+    // bit warn about nothing.
+    view->ONFLIPCHANGE(501);
     deliver(cp::ENCODE_ALERT(cp::MSG_HOR, 0));
     EXPECT_EQ(sounds.size(), 1);
 
@@ -281,7 +356,8 @@ TEST_F(MainViewTest, SunAlertSavesAndRestoresItsOwnText) {
     // A warning over the sun alert, then the sun goes: the sun's saved text at once, and when
     // the warning ends the text that the warning replaced.
     QSignalSpy ended(view->Timer1(), &QTimer::timeout);
-    view->ONDESTINMESSAGE();
+    view->RANGE_MSG = "Range limit";
+    view->ONRANGESTOP();
     deliver(cp::ENCODE_ALERT(cp::MSG_SUN, 3)); // not exactly 1: off
     EXPECT_EQ(view->L_Object()->text(), "M42");
     EXPECT_EQ(bg(view->L_Object()), colors::COLOR(colors::CL_BTNFACE));

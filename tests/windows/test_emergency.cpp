@@ -46,19 +46,26 @@ TEST_F(EmergencyWindow, StartsNormalWithThePictureFromTheProgramFolder) {
     EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
-TEST_F(EmergencyWindow, TwoClicksOnThePicturePostOneStop) {
+TEST_F(EmergencyWindow, ClicksPostOneStopAndRedWaitsForTheLink) {
     QTest::mouseClick(window.Image1(), Qt::LeftButton);
     QTest::mouseClick(window.Image1(), Qt::LeftButton);
     QTest::mouseClick(window.Image1(), Qt::RightButton); // not a click of the picture
     deliver();
     EXPECT_EQ(main.posted, (std::vector<qint64>{1}));
+    // Asked for, not yet at the controller: not shown as done.
     EXPECT_TRUE(window.STOPPED());
+    EXPECT_TRUE(window.PENDING());
+    EXPECT_NE(window.BACKGROUND(), red);
+    EXPECT_TRUE(window.UnlockEnable1()->isEnabled());
+    window.ONSTOPSENT(1); // the link confirms it went out
+    EXPECT_FALSE(window.PENDING());
     EXPECT_EQ(window.BACKGROUND(), red);
 
     window.Unlock1()->trigger();
-    window.Unlock1Click(); // already released: nothing more
+    window.Unlock1Click(); // already asked: nothing more
     deliver();
     EXPECT_EQ(main.posted, (std::vector<qint64>{1, 0}));
+    window.ONSTOPSENT(0);
     EXPECT_FALSE(window.STOPPED());
     EXPECT_EQ(window.BACKGROUND(), window.palette().color(QPalette::Window));
 }
@@ -73,9 +80,10 @@ TEST_F(EmergencyWindow, ControllerReportsPostOnlyOnAChangeOfState) {
     EXPECT_EQ(main.posted, (std::vector<qint64>{1, 0}));
     EXPECT_FALSE(window.STOPPED());
 
-    window.ONEMERGNECYMSG(6); // any value above 0 stops
+    window.ONEMERGNECYMSG(6); // any value above 0 stops, and the controller's word shows red
     deliver();
     EXPECT_TRUE(window.STOPPED());
+    EXPECT_EQ(window.BACKGROUND(), red);
     EXPECT_EQ(main.posted.back(), 1);
 }
 

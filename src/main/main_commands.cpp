@@ -1,0 +1,233 @@
+// The main window's mount commands: the buttons and menu entries that send to the controller,
+// the target fields they read, the keys that give the stop and the emergency stop, and the
+// hints shown when the mount will not follow a command.
+#include "telescope.h"
+
+#include "frame/colors.h"
+#include "frame/params.h"
+#include "links/ctrl_protocol.h"
+#include "sky/convert.h"
+#include "sky/target_text.h"
+#include "ui_main_view.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+using namespace telescope;
+namespace cp = ctrl_protocol;
+
+namespace {
+
+// Keys that act in every console window: Esc stops the mount, Ctrl+Space is the emergency
+// stop. In the main window its menu entries' shortcuts take them first; this filter serves the
+// other windows. Esc is left to modal dialogs and open menus, where it closes them: closing a
+// dialog must never stop a tracking mount.
+class TConsoleKeys : public QObject {
+public:
+    TConsoleKeys(TMain_View *view) : QObject(view), view(view) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override {
+        if (e->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        auto *key = static_cast<QKeyEvent *>(e);
+        const auto mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (key->key() == Qt::Key_Space && mods == Qt::ControlModifier) {
+            if (!key->isAutoRepeat())
+                guard::RUN(view->REPORT, [this] { view->EmergencyStopKey(); });
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape && mods == Qt::NoModifier &&
+            !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) {
+            if (!key->isAutoRepeat())
+                guard::RUN(view->REPORT, [this] { view->B_StopClick(); });
+            return true;
+        }
+        return false;
+    }
+
+private:
+    TMain_View *view;
+};
+
+} // namespace
+
+void TMain_View::SETUP_KEYS() {
+    // Shown in the menu beside the entries they trigger.
+    ui->Stop1->setShortcut(QKeySequence(Qt::Key_Escape));
+    auto *emergency = new QAction(QStringLiteral("Emergency stop"), this);
+    emergency->setObjectName(QStringLiteral("EmergencyStop1"));
+    emergency->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space));
+    guard::CONNECT(emergency, &QAction::triggered, this, &TMain_View::EmergencyStopKey, &REPORT);
+    for (QMenu *menu : menuBar()->findChildren<QMenu *>()) {
+        const QList<QAction *> actions = menu->actions();
+        const qsizetype at = actions.indexOf(ui->Stop1);
+        if (at >= 0) {
+            menu->insertAction(actions.value(at + 1), emergency);
+            break;
+        }
+    }
+    qApp->installEventFilter(new TConsoleKeys(this));
+    // Enter (or leaving the field) tidies the text; it never sends anything.
+    guard::CONNECT(
+        ui->GoTo_RA, &QLineEdit::editingFinished, this,
+        [this] { ui->GoTo_RA->setText(target_text::NORMALISE_RA(ui->GoTo_RA->text())); }, &REPORT);
+    guard::CONNECT(
+        ui->GoTo_Dec, &QLineEdit::editingFinished, this,
+        [this] { ui->GoTo_Dec->setText(target_text::NORMALISE_DEC(ui->GoTo_Dec->text())); },
+        &REPORT);
+}
+
+void TMain_View::EmergencyStopKey() {
+    ONEMERGENCY(1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void TMain_View::SEND(const QByteArray &MESSAGE) {
+    // A send while the link is down is lost (the state field says "Not connected"); a silent
+    // controller refuses it now rather than execute it whenever it wakes up.
+    if (SESSION->SEND(MESSAGE) == ctrl_session::TSendResult::NOT_RESPONDING)
+        TIMED_WARNING(NOT_RESPONDING_MSG, false);
+}
+
+void TMain_View::SET_TARGET(double RA, double DE) {
+    ui->GoTo_RA->setText(convert::REALTOHOUR(RA));
+    ui->GoTo_Dec->setText(convert::REALTODEG(DE));
+}
+
+bool TMain_View::READ_TARGET(double &RA, double &DE) {
+    // A text that cannot be read, or a declination beyond the pole, stops the command here:
+    // nothing goes to the mount.
+    const target_text::TParsed ra = target_text::PARSE_RA(ui->GoTo_RA->text());
+    const target_text::TParsed de = target_text::PARSE_DEC(ui->GoTo_Dec->text());
+    if (!ra.OK || !de.OK) {
+        REPORT(!ra.OK ? ra.ERROR : de.ERROR);
+        return false;
+    }
+    RA = ra.VALUE;
+    DE = de.VALUE;
+    return true;
+}
+
+void TMain_View::B_GoToClick() {
+    double ra = 0, dec = 0;
+    if (!READ_TARGET(ra, dec))
+        return;
+    CLEAR_REFUSED();
+    SEND(cp::ENCODE_GOTO(ra, dec));
+    IGNORED_HINT();
+}
+
+void TMain_View::B_TrackClick() {
+    SEND(cp::ENCODE_BUTTONS(signals_::BTRACK, 0));
+    IGNORED_HINT();
+}
+
+void TMain_View::B_StopClick() {
+    SEND(cp::ENCODE_BUTTONS(signals_::BSTOP, 0));
+}
+
+void TMain_View::Park1Click() {
+    SEND(cp::ENCODE_BUTTONS(signals_::BPARK, 256));
+}
+
+void TMain_View::UnPark1Click() {
+    SEND(cp::ENCODE_BUTTONS(signals_::BUNPARK, 512));
+}
+
+void TMain_View::B_FlipClick() {
+    SEND(cp::ENCODE_BUTTONS(signals_::BFLIP, 0));
+}
+
+void TMain_View::B_UnFlipClick() {
+    SEND(cp::ENCODE_BUTTONS(signals_::BUNFLIP, 0));
+}
+
+void TMain_View::Calibrate1Click() {
+    double ra = 0, dec = 0;
+    if (READ_TARGET(ra, dec))
+        SEND(cp::ENCODE_CALIBRATE(ra, dec));
+}
+
+void TMain_View::Calibrate3Click() {
+    SEND(cp::ENCODE_CALIBRATE_REF());
+}
+
+void TMain_View::ONEMERGENCY(qint64 PARAM) {
+    // Sent even to a controller that has gone quiet (it may only be slow), and kept for the
+    // next connection while the link is down.
+    SESSION->SEND_EMERGENCY(int(PARAM));
+}
+
+void TMain_View::ONCHAGENEXT(const signals_::Tpoint_data &POINT) {
+    ui->L_Object->setText(POINT.NAME);
+    SUN_OBJ = POINT.NAME;
+    SET_TARGET(POINT.RA, POINT.DE);
+    B_GoToClick();
+}
+
+void TMain_View::ONMANUALCOMMAND() {
+    IGNORED_HINT();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hints and refusals
+
+void TMain_View::IGNORED_HINT() {
+    // The command went out (the controller decides), but a parked or stopped mount will not
+    // follow it: say so at once, with what to do.
+    if (lastState == cp::CTRL_PARK)
+        TIMED_WARNING(PARKED_HINT_MSG, false);
+    else if (lastState == cp::CTRL_EMERGENCY)
+        TIMED_WARNING(EMERGENCY_HINT_MSG, false);
+}
+
+void TMain_View::SHOW_REFUSED(const QString &WHY) {
+    if (!refusedShown) {
+        // A timed alert on show gives way: its saved text is the one to come back.
+        objectBeforeRefusal = WARNING ? PREV_LOC : ui->L_Object->text();
+        timer1->stop();
+        WARNING = false;
+    }
+    refusedShown = true;
+    ui->L_Object->setText(REFUSED_MSG.arg(WHY));
+    SET_BG(ui->L_Object, quint32(params::GET_IPARAM(QStringLiteral("Warn_Color"))));
+    MARK_TARGET(true);
+}
+
+void TMain_View::MARK_TARGET(bool REFUSED) {
+    targetMarked = REFUSED;
+    GoTo_RAChange();
+    GoTo_DecChange();
+}
+
+void TMain_View::CLEAR_REFUSED() {
+    MARK_TARGET(false);
+    if (!refusedShown)
+        return;
+    refusedShown = false;
+    ui->L_Object->setText(objectBeforeRefusal);
+    SET_BG(ui->L_Object, colors::CL_BTNFACE);
+}
+
+// The target fields: red while the text cannot be read, the warning colour while the
+// controller has refused the target they hold.
+void TMain_View::GoTo_RAChange() {
+    const bool readable = target_text::PARSE_RA(ui->GoTo_RA->text()).OK;
+    SET_BG(ui->GoTo_RA, !readable      ? colors::CL_RED
+                        : targetMarked ? quint32(params::GET_IPARAM(QStringLiteral("Warn_Color")))
+                                       : colors::CL_WINDOW);
+}
+
+void TMain_View::GoTo_DecChange() {
+    const bool readable = target_text::PARSE_DEC(ui->GoTo_Dec->text()).OK;
+    SET_BG(ui->GoTo_Dec, !readable      ? colors::CL_RED
+                         : targetMarked ? quint32(params::GET_IPARAM(QStringLiteral("Warn_Color")))
+                                        : colors::CL_WINDOW);
+}

@@ -1,0 +1,171 @@
+#include "target_text.h"
+
+#include "sky/convert.h"
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace target_text {
+
+namespace {
+
+// One number of the text with the unit letter written after it (0 when none).
+struct TPart {
+    double VALUE = 0;
+    bool FRACTION = false;
+    char UNIT = 0; // 'h', 'd', 'm', 's'
+};
+
+char unitOf(QChar c) {
+    switch (c.unicode()) {
+    case u'h':
+    case u'H':
+        return 'h';
+    case u'd':
+    case u'D':
+    case u'\u00B0': // degree sign
+        return 'd';
+    case u'm':
+    case u'M':
+    case u'\'':
+    case u'\u2032': // prime
+        return 'm';
+    case u's':
+    case u'S':
+    case u'"':
+    case u'\u2033': // double prime
+        return 's';
+    default:
+        return 0;
+    }
+}
+
+// The numbers and units of TEXT (already without its sign); nothing when it has other
+// characters, more than three numbers, or a fraction before the last number.
+std::optional<std::vector<TPart>> SPLIT(const QString &text) {
+    std::vector<TPart> parts;
+    qsizetype at = 0;
+    const auto skipBlanks = [&] {
+        while (at < text.size() && (text[at].isSpace() || text[at] == u':' || text[at] == u','))
+            ++at;
+    };
+    skipBlanks();
+    while (at < text.size()) {
+        const qsizetype start = at;
+        while (at < text.size() && (text[at].isDigit() || text[at] == u'.'))
+            ++at;
+        const QString number = text.mid(start, at - start);
+        TPart part;
+        if (number.isEmpty() || number.count(u'.') > 1 || number == QLatin1String("."))
+            return std::nullopt;
+        part.VALUE = number.toDouble();
+        part.FRACTION = number.contains(u'.');
+        while (at < text.size() && text[at] == u' ')
+            ++at;
+        if (at < text.size() && unitOf(text[at]) != 0)
+            part.UNIT = unitOf(text[at++]);
+        if (!parts.empty() && parts.back().FRACTION)
+            return std::nullopt;
+        parts.push_back(part);
+        if (parts.size() > 3)
+            return std::nullopt;
+        skipBlanks();
+    }
+    if (parts.empty())
+        return std::nullopt;
+    return parts;
+}
+
+// Arcseconds of the parts read as major unit, minutes and seconds; MAJOR is 'h' or 'd' and
+// the arcseconds per major unit follow from it. Nothing when a unit stands in the wrong place
+// or minutes or seconds reach 60.
+std::optional<double> COMBINE(const std::vector<TPart> &parts, char major) {
+    static const char position[] = {0, 'm', 's'};
+    double value = 0;
+    const double scale = major == 'h' ? 54000.0 : 3600.0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const TPart &part = parts[i];
+        const char wanted = i == 0 ? major : position[i];
+        if (part.UNIT != 0 && part.UNIT != wanted)
+            return std::nullopt;
+        if (i > 0 && part.VALUE >= 60)
+            return std::nullopt;
+        value += part.VALUE * scale / std::pow(60.0, double(i));
+    }
+    return value;
+}
+
+struct TSigned {
+    QString BODY;
+    double SIGN = 1;
+};
+
+TSigned STRIP_SIGN(const QString &text) {
+    TSigned out{text, 1};
+    if (out.BODY.startsWith(u'-') || out.BODY.startsWith(u'+') || out.BODY.startsWith(u'\u2212')) {
+        out.SIGN = out.BODY.startsWith(u'+') ? 1 : -1;
+        out.BODY = out.BODY.mid(1).trimmed();
+    }
+    return out;
+}
+
+TParsed REFUSED(const QString &field, const QString &text, const QString &why) {
+    TParsed result;
+    result.ERROR = QStringLiteral("%1 \"%2\" %3").arg(field, text, why);
+    return result;
+}
+
+const QString UNREADABLE = QStringLiteral("cannot be read as a position");
+
+} // namespace
+
+TParsed PARSE_RA(const QString &TEXT, const QString &FIELD) {
+    const QString text = convert::TRIM(TEXT);
+    if (text.isEmpty())
+        return REFUSED(FIELD, text, QStringLiteral("is empty"));
+    const TSigned body = STRIP_SIGN(text);
+    const auto parts = SPLIT(body.BODY);
+    if (!parts)
+        return REFUSED(FIELD, text, UNREADABLE);
+    // Hours unless the text says degrees.
+    const char major = parts->front().UNIT == 'd' ? 'd' : 'h';
+    const auto value = COMBINE(*parts, major);
+    if (!value)
+        return REFUSED(FIELD, text, UNREADABLE);
+    TParsed result;
+    result.OK = true;
+    result.VALUE = convert::CHECKBOUND(body.SIGN * *value, 0, convert::FULL_CIRCLE);
+    return result;
+}
+
+TParsed PARSE_DEC(const QString &TEXT, const QString &FIELD) {
+    const QString text = convert::TRIM(TEXT);
+    if (text.isEmpty())
+        return REFUSED(FIELD, text, QStringLiteral("is empty"));
+    const TSigned body = STRIP_SIGN(text);
+    const auto parts = SPLIT(body.BODY);
+    if (!parts)
+        return REFUSED(FIELD, text, UNREADABLE);
+    const auto value = COMBINE(*parts, 'd');
+    if (!value)
+        return REFUSED(FIELD, text, UNREADABLE);
+    if (*value > 324000)
+        return REFUSED(FIELD, text, QStringLiteral("lies beyond \u00B190\u00B0"));
+    TParsed result;
+    result.OK = true;
+    result.VALUE = body.SIGN * *value;
+    return result;
+}
+
+QString NORMALISE_RA(const QString &TEXT) {
+    const TParsed parsed = PARSE_RA(TEXT);
+    return parsed.OK ? convert::REALTOHOUR(parsed.VALUE) : TEXT;
+}
+
+QString NORMALISE_DEC(const QString &TEXT) {
+    const TParsed parsed = PARSE_DEC(TEXT);
+    return parsed.OK ? convert::REALTODEG(parsed.VALUE) : TEXT;
+}
+
+} // namespace target_text

@@ -1,0 +1,27 @@
+#pragma once
+// Target positions as an operator types them. Besides the console's own forms ("5h35m17.2s",
+// "-5d23'28.0\"") the target fields take what star charts and other programs print:
+//   right ascension   "5 35 17", "05:35:17.2", "5h35m17s", "5h35.3m", "5.5877h", "5.5877"
+//                     (hours), "83.82°" or "83.82d" (degrees)
+//   declination       "-5 23 28", "-5:23:28", "-5°23'28\"", "-5d23m28s", "-5.391", "+5.391°"
+// A right ascension of 24 hours or more (or below 0) wraps into 0..24 h; a declination beyond
+// +-90 degrees is refused. The result is in arcseconds of angle.
+#include <QString>
+
+namespace target_text {
+
+struct TParsed {
+    bool OK = false;
+    double VALUE = 0; // arcseconds of angle
+    QString ERROR;    // why the text was refused, naming the field and the text
+};
+
+// FIELD names the field in the refusal ("Target RA", "Target Dec").
+TParsed PARSE_RA(const QString &TEXT, const QString &FIELD = QStringLiteral("Target RA"));
+TParsed PARSE_DEC(const QString &TEXT, const QString &FIELD = QStringLiteral("Target Dec"));
+
+// The console's own text of a readable target, or the text unchanged when it cannot be read.
+QString NORMALISE_RA(const QString &TEXT);
+QString NORMALISE_DEC(const QString &TEXT);
+
+} // namespace target_text

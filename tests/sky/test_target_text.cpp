@@ -1,0 +1,86 @@
+// Target texts as operators type them: the accepted forms with their normalised text, and the
+// refusals that must stop a go-to before anything is sent.
+#include "sky/convert.h"
+#include "sky/target_text.h"
+
+#include "qstring_print.h"
+
+#include <gtest/gtest.h>
+
+using namespace target_text;
+
+namespace {
+struct Accepted {
+    const char *text;
+    const char *normalised;
+};
+} // namespace
+
+TEST(TargetText, RightAscensionForms) {
+    const Accepted cases[] = {
+        {"5 35 17", "  5h35m17.0s"},      {"05:35:17.2", "  5h35m17.2s"},
+        {"5h35m17s", "  5h35m17.0s"},     {"5.5877h", "  5h35m15.7s"},
+        {"83.82\u00B0", "  5h35m16.8s"},  {"83.82d", "  5h35m16.8s"},
+        {"5h35.5m", "  5h35m30.0s"},      {"12h30m15.5s", "12h30m15.5s"},
+        {"  5h00m00.0s", "  5h00m00.0s"}, {"24h", "  0h00m00.0s"},
+        {"25 30", "  1h30m00.0s"},        {"-1h", "23h00m00.0s"},
+        {"5.5", "  5h30m00.0s"},          {"0", "  0h00m00.0s"},
+    };
+    for (const Accepted &c : cases) {
+        const TParsed parsed = PARSE_RA(QString::fromUtf8(c.text));
+        EXPECT_TRUE(parsed.OK) << c.text << ": " << parsed.ERROR.toStdString();
+        EXPECT_EQ(NORMALISE_RA(QString::fromUtf8(c.text)), QString::fromUtf8(c.normalised))
+            << c.text;
+    }
+}
+
+TEST(TargetText, DeclinationForms) {
+    const struct {
+        const char *text;
+        double arcsec;
+    } cases[] = {
+        {"-5 23 28", -19408},
+        {"-5:23:28", -19408},
+        {"-5.391", -5.391 * 3600},
+        {"+5.391\u00B0", 19407.6},
+        {"-5\u00B023'28\"", -19408},
+        {"-5d23m28s", -19408},
+        {"90", 324000},
+        {"-0 30", -1800},
+        {"  52d24'54.0\"", 188694},
+    };
+    for (const auto &c : cases) {
+        const TParsed parsed = PARSE_DEC(QString::fromUtf8(c.text));
+        EXPECT_TRUE(parsed.OK) << c.text << ": " << parsed.ERROR.toStdString();
+        EXPECT_NEAR(parsed.VALUE, c.arcsec, 1e-6) << c.text;
+        EXPECT_EQ(NORMALISE_DEC(QString::fromUtf8(c.text)), convert::REALTODEG(c.arcsec)) << c.text;
+    }
+}
+
+TEST(TargetText, RefusalsNameTheFieldAndTheText) {
+    const struct {
+        bool ra;
+        const char *text;
+        const char *error;
+    } cases[] = {
+        {true, "", "Target RA \"\" is empty"},
+        {true, "abc", "Target RA \"abc\" cannot be read as a position"},
+        {true, "5h75m", "Target RA \"5h75m\" cannot be read as a position"},
+        {true, "5.5 30", "Target RA \"5.5 30\" cannot be read as a position"},
+        {true, "5 35 17 2", "Target RA \"5 35 17 2\" cannot be read as a position"},
+        {true, "5m35h", "Target RA \"5m35h\" cannot be read as a position"},
+        {false, "+95", "Target Dec \"+95\" lies beyond \u00B190\u00B0"},
+        {false, "90 00 01", "Target Dec \"90 00 01\" lies beyond \u00B190\u00B0"},
+        {false, "5h", "Target Dec \"5h\" cannot be read as a position"},
+        {false, "1..2", "Target Dec \"1..2\" cannot be read as a position"},
+        {false, "--5", "Target Dec \"--5\" cannot be read as a position"},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const TParsed parsed = c.ra ? PARSE_RA(text) : PARSE_DEC(text);
+        EXPECT_FALSE(parsed.OK) << c.text;
+        EXPECT_EQ(parsed.ERROR, QString::fromUtf8(c.error));
+        // An unreadable text stays as the operator typed it.
+        EXPECT_EQ(c.ra ? NORMALISE_RA(text) : NORMALISE_DEC(text), text);
+    }
+}
