@@ -8,12 +8,12 @@ TParamTransfer::TParamTransfer(SEND_FN send, TEXT_FN objectText, QObject *parent
     : QObject(parent), send(std::move(send)), objectText(std::move(objectText)) {
     answerTimer.setSingleShot(true);
     answerTimer.setInterval(ANSWER_MS);
-    connect(&answerTimer, &QTimer::timeout, this, &TParamTransfer::ONANSWERTIMEOUT);
+    connect(&answerTimer, &QTimer::timeout, this, &TParamTransfer::onAnswerTimeout);
     // The gaps on the wire are lower limits the controller relies on: a coarse timer could
     // end a few milliseconds early.
     pacer.setSingleShot(true);
     pacer.setTimerType(Qt::PreciseTimer);
-    connect(&pacer, &QTimer::timeout, this, &TParamTransfer::ONPACER);
+    connect(&pacer, &QTimer::timeout, this, &TParamTransfer::onPacer);
 }
 
 TParamTransfer::~TParamTransfer() = default;
@@ -25,13 +25,13 @@ void TParamTransfer::SET_ANSWER_TIMEOUT(int ms) {
 // ---------------------------------------------------------------------------------------------
 // The object line
 
-void TParamTransfer::SAVE_OBJECT_TEXT() {
+void TParamTransfer::saveObjectText() {
     // While the other direction runs, the object line shows its text, not the object's.
     if (!requesting && !sending)
         OBJ_SAVE = objectText ? objectText() : QString();
 }
 
-void TParamTransfer::RESTORE_OBJECT_TEXT() {
+void TParamTransfer::restoreObjectText() {
     if (requesting)
         Q_EMIT OBJECT_TEXT(RECEIVING_TEXT);
     else if (!sending)
@@ -39,7 +39,7 @@ void TParamTransfer::RESTORE_OBJECT_TEXT() {
     // A running send shows its progress again at its next line.
 }
 
-void TParamTransfer::SHOW_PROGRESS() {
+void TParamTransfer::showProgress() {
     QString text = SENDING_TEXT;
     if (MSG_COUNT >= 1 && MSG_COUNT <= 3)
         text += QLatin1Char(' ') + QString(MSG_COUNT, QLatin1Char('.'));
@@ -52,7 +52,7 @@ void TParamTransfer::SHOW_PROGRESS() {
 // ---------------------------------------------------------------------------------------------
 // Receiving
 
-void TParamTransfer::RESET_RECEIVER() {
+void TParamTransfer::resetReceiver() {
     receiver = TParamExchange();
     incoming.clear();
     incomingLen = 0;
@@ -62,9 +62,9 @@ void TParamTransfer::RESET_RECEIVER() {
 bool TParamTransfer::REQUEST() {
     if (requesting)
         return true;
-    SAVE_OBJECT_TEXT();
+    saveObjectText();
     repeats = 0;
-    RESET_RECEIVER();
+    resetReceiver();
     if (!send || !send(ENCODE_PARAM_REQUEST())) {
         Q_EMIT FAILED(NO_LINK_TEXT);
         return false;
@@ -90,18 +90,18 @@ void TParamTransfer::RECEIVE(const QByteArray &message) {
     const TReceiveResult result = RECEIVE_PARAM_PACKET(receiver, message, incoming, incomingLen);
     if (kind == TCtrlMsg::Kind::PARAM_END) {
         collecting = false;
-        ONDIGEST(result);
+        onDigest(result);
     }
 }
 
-void TParamTransfer::ONDIGEST(TReceiveResult result) {
+void TParamTransfer::onDigest(TReceiveResult result) {
     switch (result) {
     case TReceiveResult::DIGEST_OK:
         REM_PARAMS = std::move(incoming);
         REM_PARAM_LEN = int(REM_PARAMS.size());
         incoming.clear();
         if (requesting)
-            END_REQUEST(QString());
+            endRequest(QString());
         Q_EMIT ARRIVED(REM_PARAMS);
         break;
     case TReceiveResult::DIGEST_WRONG:
@@ -109,13 +109,13 @@ void TParamTransfer::ONDIGEST(TReceiveResult result) {
         if (!requesting)
             break; // nobody asked for this set
         if (repeats >= MAX_REPEATS) {
-            END_REQUEST(DIGEST_TEXT);
+            endRequest(DIGEST_TEXT);
         } else {
             ++repeats;
             if (send(ENCODE_PARAM_REQUEST()))
                 answerTimer.start();
             else
-                END_REQUEST(NO_LINK_TEXT);
+                endRequest(NO_LINK_TEXT);
         }
         break;
     case TReceiveResult::SEND_AGAIN:
@@ -126,23 +126,23 @@ void TParamTransfer::ONDIGEST(TReceiveResult result) {
     }
 }
 
-void TParamTransfer::END_REQUEST(const QString &failure) {
+void TParamTransfer::endRequest(const QString &failure) {
     requesting = false;
     answerTimer.stop();
-    RESTORE_OBJECT_TEXT();
+    restoreObjectText();
     if (!failure.isEmpty())
         Q_EMIT FAILED(failure);
 }
 
-void TParamTransfer::ONANSWERTIMEOUT() {
+void TParamTransfer::onAnswerTimeout() {
     if (!requesting)
         return;
-    RESET_RECEIVER();
-    END_REQUEST(NO_ANSWER_TEXT);
+    resetReceiver();
+    endRequest(NO_ANSWER_TEXT);
 }
 
 void TParamTransfer::LINK_LOST() {
-    RESET_RECEIVER();
+    resetReceiver();
     const bool busy = requesting || sending;
     requesting = false;
     answerTimer.stop();
@@ -164,7 +164,7 @@ void TParamTransfer::SEND() {
         sendAgain = true;
         return;
     }
-    SAVE_OBJECT_TEXT();
+    saveObjectText();
     sending = true;
     sentAny = false;
     lastStep = false;
@@ -173,17 +173,17 @@ void TParamTransfer::SEND() {
     pacer.start(0);
 }
 
-void TParamTransfer::ONPACER() {
+void TParamTransfer::onPacer() {
     if (!sending)
         return;
     if (queue.isEmpty())
-        NEXT_STEP();
+        nextStep();
     else
-        SEND_NEXT_PACKET();
+        sendNextPacket();
 }
 
-void TParamTransfer::NEXT_STEP() {
-    SHOW_PROGRESS();
+void TParamTransfer::nextStep() {
+    showProgress();
     const TSendStep step = SEND_STEP(sender, REM_PARAMS);
     lastStep = step.DONE;
     queue.clear();
@@ -198,35 +198,35 @@ void TParamTransfer::NEXT_STEP() {
         queue.append({step.PACKETS[i], wait});
     }
     if (!queue.isEmpty())
-        SEND_NEXT_PACKET();
+        sendNextPacket();
     else if (lastStep)
-        END_SEND(QString());
+        endSend(QString());
     else
         pacer.start(STEP_MS);
 }
 
-void TParamTransfer::SEND_NEXT_PACKET() {
+void TParamTransfer::sendNextPacket() {
     const TQueued next = queue.takeFirst();
     if (!send || !send(next.packet)) {
-        END_SEND(sentAny ? LINK_LOST_TEXT : NO_LINK_TEXT);
+        endSend(sentAny ? LINK_LOST_TEXT : NO_LINK_TEXT);
         return;
     }
     sentAny = true;
     if (!queue.isEmpty())
         pacer.start(next.waitAfterMs);
     else if (lastStep)
-        END_SEND(QString());
+        endSend(QString());
     else
         pacer.start(next.waitAfterMs + STEP_MS);
 }
 
-void TParamTransfer::END_SEND(const QString &failure) {
+void TParamTransfer::endSend(const QString &failure) {
     sending = false;
     pacer.stop();
     queue.clear();
     const bool again = sendAgain && failure.isEmpty();
     sendAgain = false;
-    RESTORE_OBJECT_TEXT();
+    restoreObjectText();
     if (failure.isEmpty())
         Q_EMIT SENT();
     else

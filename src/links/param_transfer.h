@@ -91,17 +91,17 @@ Q_SIGNALS:
     void SENT();
 
 private:
-    void ONANSWERTIMEOUT();
-    void ONPACER();
-    void ONDIGEST(ctrl_protocol::TReceiveResult result);
-    void END_REQUEST(const QString &failure);
-    void NEXT_STEP();
-    void SEND_NEXT_PACKET();
-    void END_SEND(const QString &failure);
-    void SAVE_OBJECT_TEXT();
-    void SHOW_PROGRESS();
-    void RESTORE_OBJECT_TEXT();
-    void RESET_RECEIVER();
+    void onAnswerTimeout();
+    void onPacer();
+    void onDigest(ctrl_protocol::TReceiveResult result);
+    void endRequest(const QString &failure);
+    void nextStep();
+    void sendNextPacket();
+    void endSend(const QString &failure);
+    void saveObjectText();
+    void showProgress();
+    void restoreObjectText();
+    void resetReceiver();
 
     struct TQueued {
         QByteArray packet;
