@@ -8,12 +8,12 @@ TParamTransfer::TParamTransfer(SEND_FN send, TEXT_FN objectText, QObject *parent
     : QObject(parent), send(std::move(send)), objectText(std::move(objectText)) {
     answerTimer.setSingleShot(true);
     answerTimer.setInterval(ANSWER_MS);
-    connect(&answerTimer, &QTimer::timeout, this, &TParamTransfer::onAnswerTimeout);
+    guard::CONNECT(&answerTimer, &QTimer::timeout, this, &TParamTransfer::onAnswerTimeout, &REPORT);
     // The gaps on the wire are lower limits the controller relies on: a coarse timer could
     // end a few milliseconds early.
     pacer.setSingleShot(true);
     pacer.setTimerType(Qt::PreciseTimer);
-    connect(&pacer, &QTimer::timeout, this, &TParamTransfer::onPacer);
+    guard::CONNECT(&pacer, &QTimer::timeout, this, &TParamTransfer::onPacer, &REPORT);
 }
 
 TParamTransfer::~TParamTransfer() = default;

@@ -20,6 +20,7 @@
 // The object line: while a transfer runs OBJECT_TEXT gives "Receiving parameters" or the
 // sending progress ("Send parameters", then with one to three dots); afterwards the text the
 // object line had when the transfer began (read through the owner's function).
+#include "frame/guard.h"
 #include "frame/params.h"
 #include "links/ctrl_protocol.h"
 
@@ -59,6 +60,9 @@ public:
 
     TParamTransfer(SEND_FN send, TEXT_FN objectText, QObject *parent = nullptr);
     ~TParamTransfer() override;
+
+    // Receives the text of an exception that left one of the transfer's timer handlers.
+    guard::TReporter REPORT;
 
     // The controller's parameter set as last received (and as edited in place since).
     params::PARAM_LIST_T REM_PARAMS;

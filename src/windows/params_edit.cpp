@@ -3,7 +3,6 @@
 #include "frame/colors.h"
 #include "frame/param_check.h"
 #include "frame/system_init.h"
-#include "main/application.h"
 #include "ui_param_view.h"
 
 #include <QComboBox>
@@ -62,10 +61,14 @@ Tparam_view::Tparam_view(QWidget *parent)
     ui->setupUi(this);
     setObjectName(QStringLiteral("param_view"));
     param_view = this;
-    connect(ui->Exit_Button, &QPushButton::clicked, this, &Tparam_view::Exit_ButtonClick);
-    connect(ui->Save_Button, &QPushButton::clicked, this, &Tparam_view::Save_ButtonClick);
-    connect(ui->Cancel_Button, &QPushButton::clicked, this, &Tparam_view::Cancel_ButtonClick);
-    connect(ui->TabControl1, &QTabBar::currentChanged, this, &Tparam_view::TabControl1Change);
+    guard::CONNECT(ui->Exit_Button, &QPushButton::clicked, this, &Tparam_view::Exit_ButtonClick,
+                   &REPORT);
+    guard::CONNECT(ui->Save_Button, &QPushButton::clicked, this, &Tparam_view::Save_ButtonClick,
+                   &REPORT);
+    guard::CONNECT(ui->Cancel_Button, &QPushButton::clicked, this, &Tparam_view::Cancel_ButtonClick,
+                   &REPORT);
+    guard::CONNECT(ui->TabControl1, &QTabBar::currentChanged, this, &Tparam_view::TabControl1Change,
+                   &REPORT);
     FormCreate();
 }
 
@@ -281,8 +284,9 @@ void Tparam_view::Save_ButtonClick() {
         done(MR_OK);
         return;
     }
-    // A parameter file that cannot be written: the error is shown, the running table and the
-    // file stay as they were, and the window stays open with the typed values.
+    // A parameter file that cannot be written: the running table and the file stay as they
+    // were, the error goes to the window's reporter, and the window stays open with what is
+    // typed.
     const params::PARAM_LIST_T before = table();
     const QString path = system_init::CONFIGPATH + system_init::CONFIGFILE;
     const bool existed = QFile::exists(path);
@@ -290,24 +294,25 @@ void Tparam_view::Save_ButtonClick() {
     try {
         COMMIT_CHANGES();
         saveOwn();
-    } catch (const std::exception &error) {
+    } catch (const std::exception &) {
         table() = before;
         // Sections saved before the failing one are put back.
         if (existed && fileContent(path) != content)
-            params::WRITE_FILE(path, content);
-        Application::REPORT_ERROR(QString::fromLocal8Bit(error.what()));
-        return;
+            safe_file::saveFile(path, content);
+        throw;
     }
     done(MR_OK);
 }
 
 void Tparam_view::saveOwn() {
+    const safe_file::FileWriter usual;
+    const safe_file::FileWriter &writer = WRITER ? *WRITER : usual;
     params::CREATE_BACKUP();
     params::SECTION_LIST all;
     params::GET_SECTIONS(all, true, table());
     for (const QString &section : all)
         if (!section.isEmpty())
-            params::SAVE_PARAM(section);
+            params::SAVE_PARAM(section, writer);
 }
 
 void Tparam_view::Cancel_ButtonClick() {

@@ -11,7 +11,9 @@
 // the controller's set once it has arrived. Both show the window modally and return its
 // result: MR_OK (Save), MR_CLOSE (Exit: committed, nothing written or sent) or MR_CANCEL
 // (Cancel, Escape or the title bar: nothing committed).
+#include "frame/guard.h"
 #include "frame/params.h"
+#include "frame/safe_file.h"
 
 #include <QDialog>
 #include <QString>
@@ -67,6 +69,13 @@ public:
     bool REM_PARAM_SEND = false;
     // The tab row has been built for the current table; false rebuilds it at the next opening.
     bool FORM_FILLED = false;
+
+    // Receives the text of an exception that left one of this window's handlers, among them
+    // the error of a parameter file that cannot be written.
+    guard::TReporter REPORT;
+    // Writes the parameter file on Save (the usual safe writer when null; tests give one that
+    // fails).
+    const safe_file::FileWriter *WRITER = nullptr;
 
     // Opens modally on the console's own table (params::PARAM_LIST); the result.
     int EDIT_OWN();

@@ -3,13 +3,13 @@
 // that fails, hidden sections and a table without visible sections.
 #include "frame/params.h"
 #include "frame/system_init.h"
-#include "main/application.h"
 #include "test_env.h"
 #include "windows/params_edit.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +26,24 @@ using namespace params;
 namespace {
 
 const QString RED = "#ff0000";
+
+// A parameter file writer whose writes fail from the n-th on, as when the disk fills up.
+class TFillingDisk : public safe_file::FileWriter {
+public:
+    explicit TFillingDisk(int failFrom) : failFrom(failFrom) {}
+
+protected:
+    bool writeAll(QFileDevice &file, const QByteArray &data, QString *error) const override {
+        if (++writes < failFrom)
+            return FileWriter::writeAll(file, data, error);
+        *error = QStringLiteral("No space left on device");
+        return false;
+    }
+
+private:
+    int failFrom;
+    mutable int writes = 0;
+};
 
 QStringList tabs(const Tparam_view &view) {
     QStringList names;
@@ -76,13 +94,9 @@ protected:
         INIT_PARAM();
         SAVE_PARAM(QString());
         QFile::remove(dir + "mountrix_remote.old");
-        Application::ERROR_REPORTER = [this](const QString &text) { errors << text; };
+        view.REPORT = [this](const QString &text) { errors << text; };
     }
-    void TearDown() override {
-        Application::ERROR_REPORTER = nullptr;
-        FILE_WRITER = &WRITE_FILE;
-        CLEAR_PARAMS();
-    }
+    void TearDown() override { CLEAR_PARAMS(); }
 
     // Opens the editor; `inside` runs while it is shown, then Cancel closes it unless `inside`
     // closed it already. The result.
@@ -226,25 +240,22 @@ TEST_F(ParamEditor, SaveRotatesTheBackupsAndRewritesEverySection) {
 
 TEST_F(ParamEditor, AFailedSaveKeepsTheWindowTheEditsTheTableAndTheFile) {
     const QByteArray before = file();
-    // The first section is written, the second fails.
-    static int writes;
-    writes = 0;
-    FILE_WRITER = [](const QString &path, const QByteArray &data) {
-        return ++writes < 2 && WRITE_FILE(path, data);
-    };
+    const TFillingDisk fillingDisk(2); // the first section is written, the second fails
+    view.WRITER = &fillingDisk;
     const int result = openOwn([&] {
         row("Warn_Time").EDT->setText("9");
-        view.Save_ButtonClick();
+        view.Save_Button()->click();
         EXPECT_TRUE(view.isVisible());
-        EXPECT_EQ(errors.size(), 1);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].contains("No space left on device")) << errors[0].toStdString();
         EXPECT_EQ(row("Warn_Time").EDT->text(), "9");
         EXPECT_EQ(GET_PARAM("Warn_Time"), "5");
         EXPECT_FALSE(PARAM_LIST[GET_PARAM_INDEX("Warn_Time")].MODIFIED);
         EXPECT_EQ(file(), before);
 
         // Once the file can be written, Save goes through with what is typed.
-        FILE_WRITER = &WRITE_FILE;
-        view.Save_ButtonClick();
+        view.WRITER = nullptr;
+        view.Save_Button()->click();
     });
     EXPECT_EQ(result, Tparam_view::MR_OK);
     EXPECT_EQ(GET_PARAM("Warn_Time"), "9");
