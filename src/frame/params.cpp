@@ -76,18 +76,23 @@ int findFirst(const QString &name) {
 
 // Parses an integer the way the file's values are written: decimal with an optional sign, or
 // hexadecimal after "$" (colours); 0 when the text is no such number or does not fit 32 bits.
-int toInt32(const QString &text) {
+int toInt32(const QString &text, bool *converted = nullptr) {
     bool ok = false;
+    int result = 0;
     if (text.startsWith(u'$')) {
         const QStringView digits = QStringView(text).mid(1);
-        if (digits.isEmpty() || digits.size() > 8)
-            return 0;
-        const uint value = digits.toUInt(&ok, 16);
-        return ok && !digits.startsWith(u'+') && !digits.startsWith(u'-') ? static_cast<int>(value)
-                                                                          : 0;
+        if (!digits.isEmpty() && digits.size() <= 8) {
+            const uint value = digits.toUInt(&ok, 16);
+            ok = ok && !digits.startsWith(u'+') && !digits.startsWith(u'-');
+            result = ok ? static_cast<int>(value) : 0;
+        }
+    } else {
+        const int value = text.toInt(&ok, 10);
+        result = ok ? value : 0;
     }
-    const int value = text.toInt(&ok, 10);
-    return ok ? value : 0;
+    if (converted)
+        *converted = ok;
+    return result;
 }
 
 } // namespace
@@ -134,6 +139,12 @@ QString GET_PARAM(const QString &NAME) {
 
 int GET_IPARAM(const QString &NAME) {
     return toInt32(GET_PARAM(NAME));
+}
+
+bool TO_IPARAM(const QString &TEXT, int &VALUE) {
+    bool ok = false;
+    VALUE = toInt32(TEXT, &ok);
+    return ok;
 }
 
 bool GET_BPARAM(const QString &NAME) {

@@ -46,6 +46,9 @@ void PARAM_ADD(const QString &NAME, const QString &VALUE, const QString &SECTION
 int GET_PARAM_INDEX(const QString &NAME);
 QString GET_PARAM(const QString &NAME);
 int GET_IPARAM(const QString &NAME);
+// The integer GET_IPARAM reads from a value: decimal with an optional sign, or hexadecimal
+// after "$" (colours); false and 0 when the text is no such number or does not fit 32 bits.
+bool TO_IPARAM(const QString &TEXT, int &VALUE);
 bool GET_BPARAM(const QString &NAME);
 void SET_PARAM(const QString &NAME, const QString &VALUE, const QString &SECTION = QString());
 VALUE_LIST SPLIT_VALUES(const QString &STR, const QString &SEP);

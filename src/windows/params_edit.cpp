@@ -1,13 +1,337 @@
 #include "params_edit.h"
 
+#include "frame/colors.h"
+#include "frame/param_check.h"
+#include "frame/system_init.h"
+#include "ui_param_view.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QShowEvent>
+
+#include <algorithm>
+
 Tparam_view *param_view = nullptr;
 
-Tparam_view::Tparam_view(QWidget *parent) : QDialog(parent) {
+namespace {
+
+// Height of the controls of one row, in pixels (rows are ROW_PITCH apart).
+constexpr int ROW_HEIGHT = 23;
+// Room right of the unit label, in pixels.
+constexpr int UNIT_WIDTH = 100;
+
+// The combo box's items: the text before each ";" (possibly empty), and the text after the
+// last ";" when it is not empty.
+QStringList comboItems(const QString &POS_VAL) {
+    QStringList items = params::SPLIT_VALUES(POS_VAL, QStringLiteral(";"));
+    if (!items.isEmpty() && items.last().isEmpty())
+        items.removeLast();
+    return items;
+}
+
+// Smallest font a long parameter name is shrunk to, in points.
+constexpr double NAME_MIN_POINTS = 6.5;
+
+// A name wider than its label is drawn in a smaller font, so that the edit box beside it does
+// not cut it off.
+void fitName(QLabel *label, int width) {
+    QFont font = label->font();
+    if (font.pointSizeF() <= 0)
+        return;
+    while (QFontMetrics(font).horizontalAdvance(label->text()) > width &&
+           font.pointSizeF() > NAME_MIN_POINTS)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    label->setFont(font);
+}
+
+// The whole content of a file; empty when it cannot be read.
+QByteArray fileContent(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+Tparam_view::Tparam_view(QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::param_view>()) {
+    ui->setupUi(this);
     setObjectName(QStringLiteral("param_view"));
     param_view = this;
+    guard::CONNECT(ui->Exit_Button, &QPushButton::clicked, this, &Tparam_view::Exit_ButtonClick,
+                   &REPORT);
+    guard::CONNECT(ui->Save_Button, &QPushButton::clicked, this, &Tparam_view::Save_ButtonClick,
+                   &REPORT);
+    guard::CONNECT(ui->Cancel_Button, &QPushButton::clicked, this, &Tparam_view::Cancel_ButtonClick,
+                   &REPORT);
+    guard::CONNECT(ui->TabControl1, &QTabBar::currentChanged, this, &Tparam_view::TabControl1Change,
+                   &REPORT);
+    FormCreate();
 }
 
 Tparam_view::~Tparam_view() {
     if (param_view == this)
         param_view = nullptr;
+}
+
+QTabBar *Tparam_view::TabControl1() const {
+    return ui->TabControl1;
+}
+QScrollArea *Tparam_view::ScrollBox1() const {
+    return ui->ScrollBox1;
+}
+QPushButton *Tparam_view::Exit_Button() const {
+    return ui->Exit_Button;
+}
+QPushButton *Tparam_view::Save_Button() const {
+    return ui->Save_Button;
+}
+QPushButton *Tparam_view::Cancel_Button() const {
+    return ui->Cancel_Button;
+}
+
+params::PARAM_LIST_T &Tparam_view::table() const {
+    static params::PARAM_LIST_T none;
+    none.clear();
+    return LOC_PARAM_LIST ? *LOC_PARAM_LIST : none;
+}
+
+int Tparam_view::EDIT_OWN() {
+    LOC_PARAM_LIST = &params::PARAM_LIST;
+    LOC_PARAM_LEN = params::PARAM_LEN;
+    REMOTE_EDIT = false;
+    return exec();
+}
+
+int Tparam_view::EDIT_REMOTE(params::PARAM_LIST_T &table) {
+    FORM_FILLED = false;
+    LOC_PARAM_LIST = &table;
+    LOC_PARAM_LEN = int(table.size());
+    REMOTE_EDIT = true;
+    const int result = exec();
+    FORM_FILLED = false;
+    REMOTE_EDIT = false;
+    return result;
+}
+
+void Tparam_view::FormCreate() {
+    FORM_FILLED = false;
+}
+
+void Tparam_view::FormActivate() {
+    // Captions are translated here once the language module exists; the built-in ones stay.
+    params::PARAM_LIST_T &params = table();
+    LOC_PARAM_LEN = int(params.size());
+    params::GET_SECTIONS(sectionList, false, params);
+    FILL(params, LOC_PARAM_LEN);
+    if (!FORM_FILLED) {
+        rebuildTabs();
+        FORM_FILLED = true;
+    }
+    SELECT_SECTION(ui->TabControl1->tabText(ui->TabControl1->currentIndex()));
+    shadowList = params;
+    REM_PARAM_SEND = false;
+}
+
+void Tparam_view::FormResize() {
+    // The controls keep their design places.
+}
+
+void Tparam_view::rebuildTabs() {
+    QTabBar *tabs = ui->TabControl1;
+    const QSignalBlocker quiet(tabs);
+    while (tabs->count() > 0)
+        tabs->removeTab(tabs->count() - 1);
+    for (const QString &section : sectionList)
+        if (!section.isEmpty())
+            tabs->addTab(section);
+    tabs->setCurrentIndex(tabs->count() > 0 ? 0 : -1);
+}
+
+void Tparam_view::releaseRows() {
+    for (const form_param_t &row : formList) {
+        delete row.LAB;
+        delete row.EDT;
+        delete row.CMB;
+        delete row.UNT;
+    }
+    formList.clear();
+}
+
+void Tparam_view::markValue(QWidget *field, const params::param_t &entry, const QString &text) {
+    QPalette palette = field->palette();
+    palette.setColor(
+        QPalette::Base,
+        colors::COLOR(params::VALUE_USABLE(entry, text) ? colors::CL_WINDOW : colors::CL_RED));
+    field->setPalette(palette);
+}
+
+form_param_t Tparam_view::VIEW_PARAM_ADD(const QString &NAME, const QString &VALUE,
+                                         const QString &POS_VAL, const QString &UNITS, int TOP,
+                                         int LEFT) {
+    QWidget *area = ui->ScrollBox1Contents;
+    form_param_t row;
+    params::param_t entry;
+    entry.POS_VAL = POS_VAL;
+    entry.UNITS = UNITS;
+    const QRect valuePlace(LEFT + PARAM_LABEL_WIDTH, TOP, PARAM_EDIT_WIDTH, ROW_HEIGHT);
+    if (POS_VAL.isEmpty()) {
+        row.EDT = new QLineEdit(VALUE, area);
+        row.EDT->setGeometry(valuePlace);
+        connect(
+            row.EDT, &QLineEdit::textChanged, row.EDT,
+            [this, field = row.EDT, entry](const QString &text) { markValue(field, entry, text); });
+        markValue(row.EDT, entry, VALUE);
+    } else {
+        row.CMB = new QComboBox(area);
+        row.CMB->setEditable(true);
+        row.CMB->setInsertPolicy(QComboBox::NoInsert);
+        row.CMB->setGeometry(valuePlace);
+        const QStringList items = comboItems(POS_VAL);
+        row.CMB->addItems(items);
+        // The last item equal to the value is selected; without one the box starts empty.
+        row.CMB->setCurrentIndex(int(items.lastIndexOf(VALUE)));
+        if (row.CMB->currentIndex() < 0)
+            row.CMB->setEditText(QString());
+        row.CBOX = true;
+        connect(
+            row.CMB, &QComboBox::editTextChanged, row.CMB,
+            [this, field = row.CMB, entry](const QString &text) { markValue(field, entry, text); });
+        markValue(row.CMB, entry, row.CMB->currentText());
+    }
+    row.LAB = new QLabel(NAME, area);
+    row.LAB->setGeometry(LEFT, TOP, PARAM_LABEL_WIDTH, ROW_HEIGHT);
+    row.LAB->setToolTip(NAME);
+    fitName(row.LAB, PARAM_LABEL_WIDTH - 2);
+    row.LAB->raise();
+    row.UNT = new QLabel(UNITS, area);
+    row.UNT->setGeometry(LEFT + PARAM_LABEL_WIDTH + PARAM_EDIT_WIDTH, TOP, UNIT_WIDTH, ROW_HEIGHT);
+    row.UNT->setIndent(4);
+    return row;
+}
+
+void Tparam_view::FILL(const params::PARAM_LIST_T &PARAMS, int PARAM_SIZE) {
+    releaseRows();
+    const int size = std::clamp(PARAM_SIZE, 0, int(PARAMS.size()));
+    formList.reserve(std::size_t(size));
+    // Rows are counted per section; rows of sections without a tab are never shown.
+    QHash<QString, int> rowsOf;
+    for (int n = 0; n < size; ++n) {
+        const params::param_t &entry = PARAMS[std::size_t(n)];
+        int &v = rowsOf[entry.SECTION];
+        form_param_t row = VIEW_PARAM_ADD(entry.NAME, entry.VALUE, entry.POS_VAL, entry.UNITS,
+                                          ROW_PITCH * v + FIRST_TOP, LEFT_MARGIN);
+        row.SEC = entry.SECTION;
+        ++v;
+        formList.push_back(row);
+    }
+}
+
+void Tparam_view::SELECT_SECTION(const QString &SECTION) {
+    Q_UNUSED(SECTION); // the selected tab decides
+    if (formList.empty())
+        return;
+    const int index = ui->TabControl1->currentIndex();
+    // Without a tab (no visible section) the page stays empty.
+    const QString shown = index < 0 ? QString() : ui->TabControl1->tabText(index);
+    int rows = 0;
+    for (const form_param_t &row : formList) {
+        const bool visible = index >= 0 && row.SEC == shown;
+        row.LAB->setVisible(visible);
+        row.UNT->setVisible(visible);
+        (row.CBOX ? static_cast<QWidget *>(row.CMB) : row.EDT)->setVisible(visible);
+        rows += visible ? 1 : 0;
+    }
+    // The scroll range covers the shown rows.
+    QWidget *area = ui->ScrollBox1Contents;
+    const int width = std::max(ui->ScrollBox1->viewport()->width(),
+                               LEFT_MARGIN + PARAM_LABEL_WIDTH + PARAM_EDIT_WIDTH + UNIT_WIDTH);
+    area->resize(width,
+                 std::max(ROW_PITCH * rows + 2 * FIRST_TOP, ui->ScrollBox1->viewport()->height()));
+    ui->ScrollBox1->verticalScrollBar()->setValue(0);
+}
+
+void Tparam_view::COMMIT_CHANGES() {
+    params::PARAM_LIST_T &params = table();
+    // The table can have grown while the window was open (a new parameter set arrived): only
+    // entries with a row are committed.
+    const std::size_t count = std::min(params.size(), formList.size());
+    for (std::size_t n = 0; n < count; ++n) {
+        const form_param_t &row = formList[n];
+        params::param_t &entry = params[n];
+        entry.VALUE = row.CBOX ? row.CMB->currentText() : row.EDT->text();
+        if (n >= shadowList.size() || entry.VALUE != shadowList[n].VALUE)
+            entry.MODIFIED = true;
+    }
+}
+
+void Tparam_view::TabControl1Change() {
+    SELECT_SECTION(ui->TabControl1->tabText(ui->TabControl1->currentIndex()));
+}
+
+void Tparam_view::Exit_ButtonClick() {
+    COMMIT_CHANGES();
+    done(MR_CLOSE);
+}
+
+void Tparam_view::Save_ButtonClick() {
+    if (REMOTE_EDIT) {
+        COMMIT_CHANGES();
+        REM_PARAM_SEND = true;
+        done(MR_OK);
+        return;
+    }
+    // A parameter file that cannot be written: the running table and the file stay as they
+    // were, the error goes to the window's reporter, and the window stays open with what is
+    // typed.
+    const params::PARAM_LIST_T before = table();
+    const QString path = system_init::CONFIGPATH + system_init::CONFIGFILE;
+    const bool existed = QFile::exists(path);
+    const QByteArray content = fileContent(path);
+    try {
+        COMMIT_CHANGES();
+        saveOwn();
+    } catch (const std::exception &) {
+        table() = before;
+        // Sections saved before the failing one are put back.
+        if (existed && fileContent(path) != content)
+            safe_file::saveFile(path, content);
+        throw;
+    }
+    done(MR_OK);
+}
+
+void Tparam_view::saveOwn() {
+    const safe_file::FileWriter usual;
+    const safe_file::FileWriter &writer = WRITER ? *WRITER : usual;
+    params::CREATE_BACKUP();
+    params::SECTION_LIST all;
+    params::GET_SECTIONS(all, true, table());
+    for (const QString &section : all)
+        if (!section.isEmpty())
+            params::SAVE_PARAM(section, writer);
+}
+
+void Tparam_view::Cancel_ButtonClick() {
+    done(MR_CANCEL);
+}
+
+void Tparam_view::reject() {
+    done(MR_CANCEL);
+}
+
+void Tparam_view::showEvent(QShowEvent *e) {
+    // The window's activation: every opening builds the rows anew from the table. A window
+    // that comes back to the front (after a message box) keeps what is typed.
+    if (!e->spontaneous())
+        FormActivate();
+    QDialog::showEvent(e);
+}
+
+void Tparam_view::resizeEvent(QResizeEvent *e) {
+    QDialog::resizeEvent(e);
+    FormResize();
 }

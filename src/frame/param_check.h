@@ -1,0 +1,24 @@
+#pragma once
+// Whether the console can use a value typed for a parameter. Values are stored as typed
+// whatever this says; the editor only marks the ones the console would read as something else
+// than the operator meant.
+#include "frame/params.h"
+
+#include <QString>
+
+namespace params {
+
+// Units whose values the console reads as decimal integers (GET_IPARAM).
+bool NUMBER_UNIT(const QString &UNITS);
+// The unit of colour numbers ("$00BBGGRR", read with GET_IPARAM).
+bool COLOR_UNIT(const QString &UNITS);
+
+// False when the console cannot use TEXT as the value of ENTRY:
+// - an entry with allowed values (switches and lists) takes exactly one of them, letter case
+//   included ("yes" is not "Yes" for GET_BPARAM);
+// - a number ("#", "sec", "mil sec") or a colour ("color") must convert as GET_IPARAM
+//   converts it (decimal, or hexadecimal after "$"), within 32 bits.
+// Every other value is free text and always usable.
+bool VALUE_USABLE(const param_t &ENTRY, const QString &TEXT);
+
+} // namespace params

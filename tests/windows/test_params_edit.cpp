@@ -1,0 +1,344 @@
+// The parameter editor on the console's own table and on a controller's table: tabs and rows,
+// combo boxes, the red mark of unusable values, Exit, Save (file or send flag), Cancel, a save
+// that fails, hidden sections and a table without visible sections.
+#include "frame/params.h"
+#include "frame/system_init.h"
+#include "test_env.h"
+#include "windows/params_edit.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDevice>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace params;
+
+namespace {
+
+const QString RED = "#ff0000";
+
+// A parameter file writer whose writes fail from the n-th on, as when the disk fills up.
+class TFillingDisk : public safe_file::FileWriter {
+public:
+    explicit TFillingDisk(int failFrom) : failFrom(failFrom) {}
+
+protected:
+    bool writeAll(QFileDevice &file, const QByteArray &data, QString *error) const override {
+        if (++writes < failFrom)
+            return FileWriter::writeAll(file, data, error);
+        *error = QStringLiteral("No space left on device");
+        return false;
+    }
+
+private:
+    int failFrom;
+    mutable int writes = 0;
+};
+
+QStringList tabs(const Tparam_view &view) {
+    QStringList names;
+    for (int i = 0; i < view.TabControl1()->count(); ++i)
+        names << view.TabControl1()->tabText(i);
+    return names;
+}
+
+// Names of the rows shown on the current page, top to bottom.
+QStringList shownRows(const Tparam_view &view) {
+    QList<std::pair<int, QString>> rows;
+    for (const form_param_t &row : view.FORM_LIST())
+        if (row.LAB->isVisible())
+            rows << std::pair{row.LAB->y(), row.LAB->text()};
+    std::sort(rows.begin(), rows.end());
+    QStringList names;
+    for (const auto &row : rows)
+        names << row.second;
+    return names;
+}
+
+QWidget *field(const form_param_t &row) {
+    return row.CBOX ? static_cast<QWidget *>(row.CMB) : row.EDT;
+}
+
+// The background colour of a row's input field.
+QString base(const form_param_t &row) {
+    return (row.CBOX ? static_cast<QWidget *>(row.CMB->lineEdit()) : row.EDT)
+        ->palette()
+        .color(QPalette::Base)
+        .name();
+}
+
+void selectTab(Tparam_view &view, const QString &name) {
+    for (int i = 0; i < view.TabControl1()->count(); ++i)
+        if (view.TabControl1()->tabText(i) == name)
+            view.TabControl1()->setCurrentIndex(i);
+}
+
+// The console's own table with its defaults, in a fresh configuration folder with its file.
+class ParamEditor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = mrtest::freshDir("editor") + "/";
+        system_init::CONFIGPATH = dir;
+        system_init::CONFIGFILE = "mountrix_remote.ini";
+        CLEAR_PARAMS();
+        INIT_PARAM();
+        SAVE_PARAM(QString());
+        QFile::remove(dir + "mountrix_remote.old");
+        view.REPORT = [this](const QString &text) { errors << text; };
+    }
+    void TearDown() override { CLEAR_PARAMS(); }
+
+    // Opens the editor; `inside` runs while it is shown, then Cancel closes it unless `inside`
+    // closed it already. The result.
+    int open(const std::function<int()> &opening, const std::function<void()> &inside) {
+        QTimer::singleShot(0, [&] {
+            inside();
+            if (view.isVisible())
+                view.Cancel_ButtonClick();
+        });
+        return opening();
+    }
+    int openOwn(const std::function<void()> &inside) {
+        return open([&] { return view.EDIT_OWN(); }, inside);
+    }
+    int openRemote(PARAM_LIST_T &table, const std::function<void()> &inside) {
+        return open([&] { return view.EDIT_REMOTE(table); }, inside);
+    }
+
+    const form_param_t &row(const QString &name) const {
+        return view.FORM_LIST().at(std::size_t(GET_PARAM_INDEX(name)));
+    }
+    QByteArray file() const { return mrtest::readFile(dir + "mountrix_remote.ini"); }
+
+    QString dir;
+    QStringList errors;
+    Tparam_view view;
+};
+
+// A controller's table: `count` entries in sections of 15, every fourth a switch.
+PARAM_LIST_T controllerTable(int count) {
+    PARAM_LIST_T table;
+    int len = 0;
+    for (int n = 0; n < count; ++n)
+        PARAM_REMOTE_ADD(table, len, QString("Setting_%1").arg(n),
+                         n % 4 == 0 ? "Yes" : QString::number(n), QString("Part%1").arg(n / 15),
+                         n % 4 == 0 ? "No;Yes" : "", "", n % 4 == 0 ? "False;True" : "");
+    return table;
+}
+
+} // namespace
+
+TEST_F(ParamEditor, OwnDefaultsShowFiveTabsAndTheWindowRows) {
+    const int result = openOwn([&] {
+        EXPECT_EQ(tabs(view), (QStringList{"Window", "connect", "param", "location", "Objects"}));
+        EXPECT_EQ(view.TabControl1()->currentIndex(), 0);
+        const QStringList window = shownRows(view);
+        ASSERT_EQ(window.size(), 16);
+        EXPECT_EQ(window.first(), "Window_State");
+        EXPECT_EQ(window.last(), "Warn_Time");
+        // Nine switches and lists with combo boxes, then edit boxes from Lock_Color on.
+        for (int i = 0; i < 16; ++i) {
+            const form_param_t &r = row(window[i]);
+            EXPECT_EQ(r.CBOX, i < 9) << window[i].toStdString();
+            EXPECT_TRUE(field(r)->isVisible());
+            EXPECT_EQ(r.LAB->geometry().topLeft(), QPoint(10, 25 * i + 10));
+            EXPECT_EQ(field(r)->geometry().left(), 110);
+            EXPECT_EQ(field(r)->width(), 121);
+            EXPECT_EQ(r.UNT->x(), 231);
+            EXPECT_EQ(base(r), view.palette().color(QPalette::Base).name());
+        }
+        EXPECT_EQ(row("Lock_Color").UNT->text(), "color");
+        EXPECT_EQ(row("Sun_Sound").UNT->text(), "path");
+        EXPECT_EQ(row("Warn_Time").UNT->text(), "sec");
+        const QComboBox *state = row("Window_State").CMB;
+        EXPECT_EQ(state->count(), 3);
+        EXPECT_EQ(state->currentText(), "Normal");
+        EXPECT_TRUE(state->isEditable());
+
+        selectTab(view, "location");
+        EXPECT_EQ(shownRows(view), (QStringList{"Long", "Lat"}));
+        EXPECT_EQ(row("Long").LAB->y(), 10);
+        EXPECT_FALSE(row("Warn_Time").LAB->isVisible());
+        // Typed but cancelled: nothing is committed.
+        row("Lat").EDT->setText("10d00'00\"");
+    });
+    EXPECT_EQ(result, Tparam_view::MR_CANCEL);
+    EXPECT_EQ(GET_PARAM("Lat"), "52d24'54\"");
+    EXPECT_FALSE(PARAM_LIST[GET_PARAM_INDEX("Lat")].MODIFIED);
+}
+
+TEST_F(ParamEditor, ExitCommitsToTheRunningTableAndWritesNothing) {
+    SET_PARAM("Window_Scale", "yes"); // no allowed value matches: the combo box starts empty
+    const QByteArray before = file();
+    const int result = openOwn([&] {
+        const form_param_t &scale = row("Window_Scale");
+        EXPECT_EQ(scale.CMB->currentIndex(), -1);
+        EXPECT_EQ(scale.CMB->currentText(), "");
+        EXPECT_EQ(base(scale), RED);
+
+        // A value the console reads as a number is red while it cannot be used.
+        selectTab(view, "connect");
+        QLineEdit *port = row("TCP_Remote_Port").EDT;
+        struct Typed {
+            const char *text;
+            bool red;
+        } typed[] = {{"abc", true}, {"", true}, {"10002", false}};
+        for (const Typed &t : typed) {
+            port->setText(t.text);
+            EXPECT_EQ(base(row("TCP_Remote_Port")) == RED, t.red) << t.text;
+        }
+        row("TCP_show").CMB->setEditText("Of");
+        EXPECT_EQ(base(row("TCP_show")), RED);
+        row("TCP_show").CMB->setCurrentIndex(1);
+        EXPECT_EQ(base(row("TCP_show")), view.palette().color(QPalette::Base).name());
+        view.Exit_ButtonClick();
+    });
+    EXPECT_EQ(result, Tparam_view::MR_CLOSE);
+    EXPECT_NE(result, Tparam_view::MR_OK);
+    EXPECT_NE(result, Tparam_view::MR_CANCEL);
+    EXPECT_EQ(GET_IPARAM("TCP_Remote_Port"), 10002);
+    EXPECT_EQ(GET_PARAM("TCP_show"), "Off");
+    EXPECT_EQ(GET_PARAM("Window_Scale"), "");
+    for (const char *name : {"TCP_Remote_Port", "TCP_show", "Window_Scale"})
+        EXPECT_TRUE(PARAM_LIST[GET_PARAM_INDEX(name)].MODIFIED) << name;
+    EXPECT_FALSE(PARAM_LIST[GET_PARAM_INDEX("TCP_Server_Port")].MODIFIED);
+    EXPECT_EQ(file(), before);
+    EXPECT_FALSE(QFile::exists(dir + "mountrix_remote.old"));
+}
+
+TEST_F(ParamEditor, SaveRotatesTheBackupsAndRewritesEverySection) {
+    // A comment inside a section goes with the rewrite; the running value is what is written.
+    QByteArray text = file();
+    text.replace("[connect]\r\n", "[connect]\r\n; my controller\r\n");
+    ASSERT_TRUE(mrtest::writeFile(dir + "mountrix_remote.ini", text));
+    SET_PARAM("Warn_Time", "7");
+    for (int save = 1; save <= 3; ++save) {
+        const int result = openOwn([&] { view.Save_ButtonClick(); });
+        EXPECT_EQ(result, Tparam_view::MR_OK);
+    }
+    const QByteArray saved = file();
+    EXPECT_FALSE(saved.contains("my controller"));
+    EXPECT_TRUE(saved.contains("Warn_Time = 7\r\n"));
+    EXPECT_TRUE(saved.startsWith("[Window]\r\nWindow_State = Normal\r\n"));
+    for (const char *section : {"[Window]", "[connect]", "[param]", "[location]", "[Objects]"})
+        EXPECT_EQ(saved.count(section), 1) << section;
+    for (const char *backup : {".old", ".old1", ".old2"})
+        EXPECT_TRUE(QFile::exists(dir + "mountrix_remote" + backup)) << backup;
+    EXPECT_FALSE(QFile::exists(dir + "mountrix_remote.old3"));
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(ParamEditor, AFailedSaveKeepsTheWindowTheEditsTheTableAndTheFile) {
+    const QByteArray before = file();
+    const TFillingDisk fillingDisk(2); // the first section is written, the second fails
+    view.WRITER = &fillingDisk;
+    const int result = openOwn([&] {
+        row("Warn_Time").EDT->setText("9");
+        view.Save_Button()->click();
+        EXPECT_TRUE(view.isVisible());
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].contains("No space left on device")) << errors[0].toStdString();
+        EXPECT_EQ(row("Warn_Time").EDT->text(), "9");
+        EXPECT_EQ(GET_PARAM("Warn_Time"), "5");
+        EXPECT_FALSE(PARAM_LIST[GET_PARAM_INDEX("Warn_Time")].MODIFIED);
+        EXPECT_EQ(file(), before);
+
+        // Once the file can be written, Save goes through with what is typed.
+        view.WRITER = nullptr;
+        view.Save_Button()->click();
+    });
+    EXPECT_EQ(result, Tparam_view::MR_OK);
+    EXPECT_EQ(GET_PARAM("Warn_Time"), "9");
+    EXPECT_TRUE(file().contains("Warn_Time = 9\r\n"));
+}
+
+TEST_F(ParamEditor, ControllerTableSavesToTheSendFlagThenTheOwnTableIsShownAlone) {
+    PARAM_LIST_T remote = controllerTable(60);
+    const QByteArray before = file();
+    int result = openRemote(remote, [&] {
+        EXPECT_TRUE(view.REMOTE_EDIT);
+        EXPECT_EQ(tabs(view), (QStringList{"Part0", "Part1", "Part2", "Part3"}));
+        EXPECT_EQ(shownRows(view).size(), 15);
+        selectTab(view, "Part3");
+        EXPECT_EQ(shownRows(view).first(), "Setting_45");
+        const form_param_t &sw = view.FORM_LIST()[48];
+        ASSERT_TRUE(sw.CBOX);
+        EXPECT_EQ(sw.CMB->currentText(), "Yes");
+        sw.CMB->setCurrentIndex(0); // No
+        view.FORM_LIST()[50].EDT->setText("5.5");
+        view.Save_ButtonClick();
+    });
+    EXPECT_EQ(result, Tparam_view::MR_OK);
+    EXPECT_TRUE(view.REM_PARAM_SEND);
+    EXPECT_FALSE(view.REMOTE_EDIT);
+    EXPECT_EQ(remote[48].VALUE, "No");
+    EXPECT_EQ(remote[50].VALUE, "5.5");
+    int modified = 0;
+    for (const param_t &p : remote)
+        modified += p.MODIFIED ? 1 : 0;
+    EXPECT_EQ(modified, 2);
+    EXPECT_EQ(file(), before);
+    EXPECT_FALSE(QFile::exists(dir + "mountrix_remote.old1"));
+
+    // The own table next: its own tabs from the first, none of the controller's rows, and the
+    // send flag cleared by the opening.
+    result = openOwn([&] {
+        EXPECT_FALSE(view.REM_PARAM_SEND);
+        EXPECT_EQ(tabs(view), (QStringList{"Window", "connect", "param", "location", "Objects"}));
+        EXPECT_EQ(view.TabControl1()->currentIndex(), 0);
+        EXPECT_EQ(view.FORM_LIST().size(), 31u);
+        EXPECT_EQ(
+            view.ScrollBox1()->widget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).size(),
+            2 * 31);
+        for (int i = 0; i < view.TabControl1()->count(); ++i) {
+            view.TabControl1()->setCurrentIndex(i);
+            for (const QString &name : shownRows(view))
+                EXPECT_FALSE(name.startsWith("Setting_"));
+        }
+        view.Exit_ButtonClick();
+    });
+    EXPECT_EQ(result, Tparam_view::MR_CLOSE);
+    EXPECT_FALSE(view.REM_PARAM_SEND);
+}
+
+TEST_F(ParamEditor, HiddenSectionsAreNotShownNotChangedAndStillSaved) {
+    PARAM_ADD("Secret", "42", "-Service", "", "");
+    openOwn([&] {
+        EXPECT_EQ(tabs(view).size(), 5);
+        for (int i = 0; i < view.TabControl1()->count(); ++i) {
+            view.TabControl1()->setCurrentIndex(i);
+            EXPECT_FALSE(shownRows(view).contains("Secret"));
+        }
+        EXPECT_FALSE(field(row("Secret"))->isVisible());
+        view.Save_ButtonClick();
+    });
+    EXPECT_EQ(GET_PARAM("Secret"), "42");
+    EXPECT_FALSE(PARAM_LIST[GET_PARAM_INDEX("Secret")].MODIFIED);
+    EXPECT_TRUE(file().endsWith("[-Service]\r\nSecret = 42\r\n"));
+
+    // A table whose sections are all hidden: no tab, an empty page and the three buttons.
+    PARAM_LIST_T remote;
+    int len = 0;
+    PARAM_REMOTE_ADD(remote, len, "Hidden", "1", "-Inner", "", "", "");
+    PARAM_REMOTE_ADD(remote, len, "Unsorted", "2", "", "", "", "");
+    const int result = openRemote(remote, [&] {
+        EXPECT_EQ(view.TabControl1()->count(), 0);
+        EXPECT_TRUE(shownRows(view).isEmpty());
+        for (QPushButton *button : {view.Exit_Button(), view.Save_Button(), view.Cancel_Button()})
+            EXPECT_TRUE(button->isVisible());
+        view.Exit_ButtonClick();
+    });
+    EXPECT_EQ(result, Tparam_view::MR_CLOSE);
+    EXPECT_FALSE(remote[0].MODIFIED);
+    EXPECT_FALSE(remote[1].MODIFIED);
+}
