@@ -12,7 +12,16 @@ namespace cp = ctrl_protocol;
 using ipconnect::TTCP_Client;
 using ipconnect::TTCP_SERVER;
 
-CtrlSession::CtrlSession(QObject *parent) : QObject(parent) {
+CtrlSession::CtrlSession(QObject *parent)
+    : QObject(parent),
+      TRANSFER(new param_transfer::TParamTransfer(
+          [this](const QByteArray &message) { return SEND(message) == TSendResult::SENT; },
+          [this] { return OBJECT_LINE ? OBJECT_LINE() : QString(); }, this)) {
+    TRANSFER->REPORT = [this](const QString &text) { guard::RUN(REPORT, [&] { REPORT(text); }); };
+    guard::CONNECT(this, &CtrlSession::PARAM_PACKET, TRANSFER,
+                   &param_transfer::TParamTransfer::RECEIVE, &REPORT);
+    guard::CONNECT(this, &CtrlSession::LINK_DOWN, TRANSFER,
+                   &param_transfer::TParamTransfer::LINK_LOST, &REPORT);
     ADDRESS_LIST = [] {
         QStringList list;
         uAdapterInfo::GET_IP_LIST(list);

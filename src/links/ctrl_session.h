@@ -10,6 +10,7 @@
 #include "frame/guard.h"
 #include "links/ctrl_protocol.h"
 #include "links/ipconnect.h"
+#include "links/param_transfer.h"
 #include "links/scan.h"
 
 #include <QByteArray>
@@ -52,6 +53,10 @@ public:
     guard::TReporter REPORT;
     // The machine's "address,mask" list for the scan (the network adapters by default).
     std::function<QStringList()> ADDRESS_LIST;
+    // The current object line, which a parameter transfer saves and brings back.
+    std::function<QString()> OBJECT_LINE;
+    // The exchange of the controller's parameter set over this session's link.
+    param_transfer::TParamTransfer *const TRANSFER;
 
     // Builds the links: the controller client from TCP_Remote_Host / TCP_Remote_Port, and
     // the planetarium server when TCP_Server is on. Reports the link as down until it stands.

@@ -63,6 +63,7 @@ void WIRE_WINDOWS(TApp_Windows &windows) {
     windows.F_Manual->REPORT = report;
     windows.IO_Control->REPORT = report;
     windows.F_Emergency->REPORT = report;
+    windows.param_view->REPORT = report;
     using ctrl_session::CtrlSession;
     CtrlSession *session = windows.Main_View->SESSION;
     TF_Manual *manual = windows.F_Manual.get();

@@ -213,6 +213,15 @@ void TMain_View::CONNECT_HANDLERS() {
     on(SESSION, &CtrlSession::SCAN_PROBE, &TMain_View::ONSCANPROBE);
     on(SESSION, &CtrlSession::SCAN_ANSWER, &TMain_View::ONSCANANSWER);
     on(SESSION, &CtrlSession::PLANETARIUM_GOTO, &TMain_View::ONSTELLARIUMRCV);
+
+    // The controller's parameter set.
+    using param_transfer::TParamTransfer;
+    SESSION->OBJECT_LINE = [this] { return ui->L_Object->text(); };
+    on(SESSION->TRANSFER, &TParamTransfer::OBJECT_TEXT,
+       [this](const QString &text) { ui->L_Object->setText(text); });
+    on(SESSION->TRANSFER, &TParamTransfer::FAILED,
+       [this](const QString &text) { TIMED_WARNING(text, false); });
+    on(SESSION->TRANSFER, &TParamTransfer::ARRIVED, [this] { REM_PARAMS_RECEIVED = true; });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -471,18 +480,22 @@ void TMain_View::siderialTimer() {
     if (ui->LocalMainSiderialTime->text() != lst)
         ui->LocalMainSiderialTime->setText(lst);
 
-    // 4. and 5. The controller's parameter set: the editor opens when it has arrived, and
-    // edited entries go back one line per tick.
+    // 4. The controller's parameter set: the editor opens when it has arrived. (Edited entries
+    // go back paced by the transfer's own timer, not by this cycle.)
     REMOTE_PARAM_EDIT();
-    PARAM_SENDER_STEP();
 }
 
 void TMain_View::REMOTE_PARAM_EDIT() {
-    // Opens the parameter editor on the controller's set (comes with the parameter exchange).
-}
-
-void TMain_View::PARAM_SENDER_STEP() {
-    // One step of the parameter sender (comes with the parameter exchange).
+    // Cleared before the editor opens: the ticks that run while it is open find nothing to do.
+    if (!REM_PARAMS_RECEIVED || !param_view || param_view->isVisible())
+        return;
+    REM_PARAMS_RECEIVED = false;
+    const QRect frame = frameGeometry();
+    param_view->move(frame.x() + frame.width() / 2, frame.y() + frame.height() / 2);
+    param_transfer::TParamTransfer *transfer = SESSION->TRANSFER;
+    param_view->EDIT_REMOTE(transfer->REM_PARAMS);
+    if (param_view->REM_PARAM_SEND)
+        transfer->SEND();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -617,10 +630,9 @@ void TMain_View::Parameters1Click() {
         return;
     const QRect frame = frameGeometry();
     param_view->move(frame.x() + frame.width() / 2, frame.y() + frame.height() / 2);
-    // (The editor is given the console's own table once it edits one.)
-    const int result = param_view->exec();
-    // Cancel closes the dialog as rejected; every other result saved the parameters.
-    if (result != QDialog::Rejected && result != 2) {
+    const int result = param_view->EDIT_OWN();
+    // Cancel leaves everything as it was; Save and Exit changed the running values.
+    if (result != Tparam_view::MR_CANCEL && result != QDialog::Rejected) {
         SESSION->NEW_CTRL();
         SESSION->NEW_STELL();
     }
@@ -628,7 +640,9 @@ void TMain_View::Parameters1Click() {
 }
 
 void TMain_View::Parameters2Click() {
-    // The request of the controller's parameter set comes with the parameter exchange.
+    // "Receiving parameters" shows while it runs; the editor opens from the cycle once the set
+    // is complete and its digest matches.
+    SESSION->TRANSFER->REQUEST();
 }
 
 void TMain_View::Scan1Click() {

@@ -164,17 +164,17 @@ private:
     void SET_TARGET(double RA, double DE);
     // Cycle steps 4 and 5 and the type-4 receive path: the parameter exchange.
     void REMOTE_PARAM_EDIT();
-    void PARAM_SENDER_STEP();
 
     std::unique_ptr<Ui::Main_View> ui;
     QTimer *siderialTmr = nullptr;
     QTimer *timer1 = nullptr;
-    bool staleShown = false;     // the position fields show the last known position, greyed
-    QString stateBeforeLoss;     // the state text that "Not connected" replaced
-    qint32 lastState = -1;       // the mount state of the last report
-    bool refusedShown = false;   // the object line says the last go-to was refused
-    bool targetMarked = false;   // the target fields hold a refused target
-    QString objectBeforeRefusal; // the object line that the refusal replaced
+    bool REM_PARAMS_RECEIVED = false; // the controller's set has arrived, the editor is due
+    bool staleShown = false;          // the position fields show the last known position, greyed
+    QString stateBeforeLoss;          // the state text that "Not connected" replaced
+    qint32 lastState = -1;            // the mount state of the last report
+    bool refusedShown = false;        // the object line says the last go-to was refused
+    bool targetMarked = false;        // the target fields hold a refused target
+    QString objectBeforeRefusal;      // the object line that the refusal replaced
 };
 
 // The main window, set while it is created at program start.

@@ -1,7 +1,8 @@
 // The controller's parameter set end to end with the mount simulator program on loopback:
 // fetched, edited in the editor in two sections, saved and sent back; after the simulator is
 // restarted with the same parameter file the console fetches the new values.
-#include "links/ipconnect.h"
+#include "frame/params.h"
+#include "links/ctrl_session.h"
 #include "links/param_transfer.h"
 #include "test_env.h"
 #include "windows/params_edit.h"
@@ -56,26 +57,27 @@ public:
     quint16 port = 0;
 };
 
-// The console's link to the controller with the exchange on it.
+// The console's controller session, with the exchange on it.
 class TConsoleLink {
 public:
-    explicit TConsoleLink(quint16 port)
-        : client("127.0.0.1", port),
-          transfer([this](const QByteArray &p) { return client.TCPSEND(p, 20); },
-                   [] { return QStringLiteral("M 31"); }) {
-        QObject::connect(&client, &ipconnect::TTCP_Client::RECEIVED, &transfer,
-                         &TParamTransfer::RECEIVE);
-        QObject::connect(&client, &ipconnect::TTCP_Client::DISCONNECTED_EVENT, &transfer,
-                         &TParamTransfer::LINK_LOST);
+    explicit TConsoleLink(quint16 port) : transfer(*session.TRANSFER) {
+        if (params::GET_PARAM("TCP_Remote_Host").isEmpty())
+            params::INIT_PARAM(); // the console's own table, where the link's address lives
+        params::SET_PARAM("TCP_Remote_Host", "127.0.0.1");
+        params::SET_PARAM("TCP_Remote_Port", QString::number(port));
+        params::SET_PARAM("TCP_Server", "Off");
+        session.ADDRESS_LIST = [] { return QStringList(); };
+        session.OBJECT_LINE = [] { return QStringLiteral("M 31"); };
         QObject::connect(&transfer, &TParamTransfer::ARRIVED, [this] { ++arrived; });
         QObject::connect(&transfer, &TParamTransfer::SENT, [this] { ++sent; });
         QObject::connect(&transfer, &TParamTransfer::FAILED,
                          [this](const QString &m) { failures << m; });
+        session.START();
     }
 
     // Connects, requests the set and waits for it.
     bool fetch() {
-        if (!QTest::qWaitFor([&] { return client.CONNECTED(); }, WAIT_MS))
+        if (!QTest::qWaitFor([&] { return session.LINK_IS_UP(); }, WAIT_MS))
             return false;
         return transfer.REQUEST() && QTest::qWaitFor([&] { return arrived > 0; }, WAIT_MS);
     }
@@ -86,8 +88,8 @@ public:
         return "(missing)";
     }
 
-    ipconnect::TTCP_Client client;
-    TParamTransfer transfer;
+    ctrl_session::CtrlSession session;
+    TParamTransfer &transfer;
     int arrived = 0;
     int sent = 0;
     QStringList failures;
