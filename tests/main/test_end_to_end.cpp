@@ -113,6 +113,7 @@ TEST_F(EndToEnd, GoToLockStopParkAndEmergency) {
     view->GoTo_RA()->setText(convert::REALTOHOUR(ra));
     view->GoTo_Dec()->setText(convert::REALTODEG(60 * 3600.0));
     const QColor normal = bg(view->GoTo_RA());
+    const double sent = convert::HOURTOREAL(view->GoTo_RA()->text()); // truncated to 0.1 s
     view->findChild<QPushButton *>("B_GoTo")->click();
     ASSERT_TRUE(waitForState("Pointing"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return bg(view->tele_RA()) == QColor(0, 255, 0); }, 20000));
@@ -120,9 +121,9 @@ TEST_F(EndToEnd, GoToLockStopParkAndEmergency) {
     EXPECT_TRUE(waitForState("Tracking"));
     EXPECT_TRUE(telescope::ENABLE_NEXT);
     EXPECT_EQ(view->tele_dec()->text().trimmed().left(3), "60d");
-    // The controller's echo of the target (float precision on the wire: within a tenth of a
-    // second of time after truncation).
-    EXPECT_NEAR(convert::HOURTOREAL(view->GoTo_RA()->text()), ra, 1.5 + 0.1);
+    // The controller's echo of the target as sent: float precision on the wire (1/8 arcsecond
+    // near 24 h), then truncated to a tenth of a second of time (1.5 arcseconds) for display.
+    EXPECT_NEAR(convert::HOURTOREAL(view->GoTo_RA()->text()), sent, 1.5 + 0.2);
 
     states.clear();
     view->findChild<QPushButton *>("B_Stop")->click();
