@@ -10,9 +10,11 @@ namespace framing {
 
 // What to do with a length field that does not fit.
 enum class TBadLength {
-    // Controller link: a length other than the expected one drops that message and every
-    // other byte buffered so far; the next read starts afresh (resynchronisation at the next
-    // read boundary).
+    // Controller link: a length other than the expected one drops that message, and the
+    // framer looks for the next plausible header (the expected length followed by a message
+    // type of the link, 0, 2, 3 or 4) in the bytes it has and in those of later reads, and
+    // goes on from there. Which messages come out depends only on the bytes, never on how
+    // the reads cut them.
     DROP,
     // Planetarium clients: a length below 4 or above 128 marks the peer as failed (it must be
     // disconnected); any other length is cut and handed over whole, the handler judges it.
@@ -44,10 +46,16 @@ public:
     void RESET();
 
 private:
+    // DROP policy: index of the first plausible header at or after `from`, or -1 when the
+    // buffer holds none that can be judged yet.
+    qsizetype nextHeader(qsizetype from) const;
+
     int expected;
     TBadLength onBad;
     int maxBuffered;
     bool failed = false;
+    // DROP policy: after a bad length, no message starts before the next plausible header.
+    bool hunting = false;
     QByteArray buffer;
 };
 

@@ -1,5 +1,6 @@
 // Cutting whole messages out of a TCP byte stream: split messages, several per read, bad
-// length fields under both policies, and the bound on pending bytes.
+// length fields under both policies with the controller link's resynchronisation, and the
+// bound on pending bytes.
 #include "frame/le_bytes.h"
 #include "links/framing.h"
 
@@ -56,14 +57,26 @@ const std::vector<Case> cases = {
      24,
      TBadLength::DROP,
      {{msg(20, 'x', 24), ""}, {B24, "b"}}},
-    {"controller bad length drops the rest of its read",
+    {"controller bad length: resynchronised at the next header of the same read",
      24,
      TBadLength::DROP,
-     {{A24 + msg(20, 'x', 24) + C24, "a"}, {B24, "b"}}},
+     {{A24 + msg(20, 'x', 24) + C24, "ac"}, {B24, "b"}}},
     {"controller bad length after a completed piece",
      24,
      TBadLength::DROP,
-     {{A24.left(5), ""}, {A24.mid(5) + msg(0, 'x', 8) + C24, "a"}, {C24, "c"}}},
+     {{A24.left(5), ""}, {A24.mid(5) + msg(0, 'x', 8) + C24, "ac"}, {C24, "c"}}},
+    {"controller garbage, then a message cut across two reads comes out whole",
+     24,
+     TBadLength::DROP,
+     {{A24 + QByteArray("\x07\x01zz\x18", 5) + B24.left(10), "a"}, {B24.mid(10), "b"}}},
+    {"controller header cut inside the garbage's last bytes",
+     24,
+     TBadLength::DROP,
+     {{QByteArray("\x05\x00\x00", 3) + B24.left(1), ""}, {B24.mid(1), "b"}}},
+    {"controller resynchronisation skips a right length with a type of no message",
+     24,
+     TBadLength::DROP,
+     {{QByteArray("\x01\x00\x18\x00\x07\x00", 6) + B24, "b"}}},
     {"controller zero length does not loop", 24, TBadLength::DROP, {{QByteArray(30, '\0'), ""}}},
     {"planetarium whole and split",
      20,
@@ -141,4 +154,20 @@ TEST(Framing, ResetClearsFailureAndPendingBytes) {
     framer.RESET();
     EXPECT_FALSE(framer.FAILED());
     EXPECT_EQ(tagsOf(framer.FEED(msg(20, 'a'))), "a");
+}
+
+TEST(Framing, ControllerMessagesDoNotDependOnHowReadsCutTheStream) {
+    // A bad length, then a right length with a type of no message, garbage, and a bad length
+    // right before a message: every cut into two reads gives the messages of the whole stream.
+    const QByteArray stream = A24 + msg(7, 'x', 9) + QByteArray("\x18\x00\x09\x00garbage", 11) +
+                              B24 + msg(7, 'x', 9) + C24 + QByteArray("\x00\x18", 2) + A24;
+    TFramer whole(24, TBadLength::DROP);
+    const std::string expected = tagsOf(whole.FEED(stream));
+    EXPECT_EQ(expected, "abca");
+    for (qsizetype cut = 0; cut <= stream.size(); ++cut) {
+        TFramer framer(24, TBadLength::DROP);
+        QList<QByteArray> got = framer.FEED(stream.left(cut));
+        got += framer.FEED(stream.mid(cut));
+        EXPECT_EQ(tagsOf(got), expected) << "cut at " << cut;
+    }
 }
