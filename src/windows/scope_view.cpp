@@ -9,14 +9,37 @@
 #include <QPainter>
 
 #include <cmath>
+#include <limits>
 
 TFScope *FScope = nullptr;
 
 namespace scope_view {
 
+namespace {
+// Largest magnitudes that still describe a direction, arcseconds: a site latitude reaches the
+// pole, a declination as the controller link carries it half a circle, a right ascension or
+// sidereal time one full circle either way.
+constexpr double MAX_LATITUDE = 324000;
+constexpr double MAX_DECLINATION = 648000;
+constexpr double MAX_HOUR_ANGLE = 1296000;
+
+bool within(double value, double limit) {
+    return std::fabs(value) <= limit; // false for not-a-number
+}
+} // namespace
+
 int RND(double x) {
-    // nearbyint rounds in the current mode, which is to nearest with halves to even.
-    return int(std::nearbyint(x));
+    // nearbyint rounds in the current mode, which is to nearest with halves to even. A value
+    // an int cannot hold would make the conversion undefined: not-a-number gives 0 and the
+    // rest is held to the int range.
+    if (std::isnan(x))
+        return 0;
+    const double rounded = std::nearbyint(x);
+    if (rounded <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    if (rounded >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return int(rounded);
 }
 
 void EQ_ROTATION(double RA, double DE, double &HROT, double &VROT) {
@@ -110,6 +133,11 @@ bool PAINT_SCOPE(TCanvas &canvas, int WIDTH, int HEIGHT, double RA, double DE, d
         // parameters, and a message box on every repaint would make the program unusable.
         return false;
     }
+    // A latitude beyond the poles (1e308d), or a position that is out of range or no number
+    // at all, has no direction to show: nothing is drawn, as for a malformed latitude.
+    if (!within(lat, MAX_LATITUDE) || !within(DE, MAX_DECLINATION) || !within(RA, MAX_HOUR_ANGLE) ||
+        !within(LSTM, MAX_HOUR_ANGLE))
+        return false;
     double HROT = 0, VROT = 0;
     if (VIEW_EQ) {
         EQ_ROTATION(RA, DE, HROT, VROT);
@@ -118,6 +146,8 @@ bool PAINT_SCOPE(TCanvas &canvas, int WIDTH, int HEIGHT, double RA, double DE, d
         convert::RATOAZ(RA, DE, lat, LSTM, AZ, ALT);
         HOR_ROTATION(AZ, ALT, HROT, VROT);
     }
+    if (!std::isfinite(HROT) || !std::isfinite(VROT))
+        return false;
     DRAW_SKETCH(canvas, WIDTH, HEIGHT, HROT, VROT, VIEW_EQ);
     return true;
 }

@@ -30,7 +30,8 @@ public:
     virtual void TEXT(QPoint topLeft, const QString &text) = 0;
 };
 
-// Rounds to the nearest integer, halves to even.
+// Rounds to the nearest integer, halves to even; not-a-number gives 0 and values beyond the
+// int range give its nearest end.
 int RND(double x);
 
 // Tube direction in half turns. Equatorial: from RA alone (HROT) and DE (VROT). Horizontal:
@@ -42,7 +43,9 @@ void HOR_ROTATION(double AZ, double ALT, double &HROT, double &VROT);
 void DRAW_SKETCH(TCanvas &canvas, int WIDTH, int HEIGHT, double HROT, double VROT, bool EQUATORIAL);
 
 // The whole paint: latitude text (degrees form) and mode as the parameters give them. A
-// malformed latitude draws nothing and returns false.
+// malformed latitude, one beyond +-90 degrees, a position out of range (declination beyond
+// +-180 degrees, right ascension or sidereal time beyond one circle either way) and a value
+// that is not a finite number draw nothing and return false.
 bool PAINT_SCOPE(TCanvas &canvas, int WIDTH, int HEIGHT, double RA, double DE, double LSTM,
                  const QString &LAT, bool VIEW_EQ);
 

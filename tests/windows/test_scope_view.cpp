@@ -1,11 +1,13 @@
 // The orientation sketch on recorded drawing calls: the worked example, the painter's order of
 // a tube above and below the horizon, the equatorial mode, rounding halves to even, and a
-// malformed site latitude.
+// malformed site latitude or values that are no direction.
 #include "frame/params.h"
 #include "windows/scope_view.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace scope_view;
 
@@ -159,6 +161,43 @@ TEST_F(ScopeWindow, MalformedLatitudeDrawsNothingAndRaisesNothing) {
     EXPECT_FALSE(window.PaintBox1Paint(r));
     EXPECT_TRUE(r.calls.isEmpty());
     EXPECT_NO_THROW(window.PaintBox1()->grab());
+}
+
+TEST_F(ScopeWindow, ValuesThatAreNoDirectionDrawNothing) {
+    // A latitude of 1e308 degrees made the rotation not-a-number, whose conversion to int is
+    // undefined; beyond the poles there is no site either.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char *lat;
+        double ra, de, lst;
+    };
+    for (const Case &c : {Case{"1e308d0'0\"", 0, 0, 0}, Case{"90d00'00.1\"", 0, 0, 0},
+                          Case{"-95d00'00.0\"", 0, 0, 0}, Case{"52d00'00.0\"", nan, 0, 0},
+                          Case{"52d00'00.0\"", 0, inf, 0}, Case{"52d00'00.0\"", 0, 0, -inf},
+                          Case{"52d00'00.0\"", 1e308, 0, 0}, Case{"52d00'00.0\"", 0, 648001, 0}}) {
+        SCOPED_TRACE(c.lat);
+        SCOPED_TRACE(c.ra);
+        params::SET_PARAM(QStringLiteral("Lat"), QString::fromLatin1(c.lat));
+        for (const char *eq : {"No", "Yes"}) {
+            params::SET_PARAM(QStringLiteral("View_Eq"), QString::fromLatin1(eq));
+            window.RA = c.ra;
+            window.DE = c.de;
+            window.LSTM = c.lst;
+            TRecorder r;
+            EXPECT_FALSE(window.PaintBox1Paint(r)) << eq;
+            EXPECT_TRUE(r.calls.isEmpty()) << eq;
+        }
+    }
+    // The poles themselves are sites.
+    params::SET_PARAM(QStringLiteral("Lat"), QStringLiteral("-90d00'00.0\""));
+    params::SET_PARAM(QStringLiteral("View_Eq"), QStringLiteral("No"));
+    window.RA = window.DE = window.LSTM = 0;
+    TRecorder pole;
+    EXPECT_TRUE(window.PaintBox1Paint(pole));
+    EXPECT_EQ(RND(nan), 0);
+    EXPECT_EQ(RND(1e300), std::numeric_limits<int>::max());
+    EXPECT_EQ(RND(-inf), std::numeric_limits<int>::min());
 }
 
 TEST_F(ScopeWindow, RealPaintShowsTheGreyTubeAndTheBlackOpening) {
