@@ -88,4 +88,50 @@ bool saveFile(const QString &path, const QByteArray &data, QString *error) {
     return FileWriter().save(path, data, error);
 }
 
+namespace {
+
+// "4 MB", "512 kB", "100 bytes": a limit as the user reads it.
+QString sizeText(qint64 bytes) {
+    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
+        return QStringLiteral("%1 MB").arg(bytes / (1024 * 1024));
+    if (bytes >= 1024 && bytes % 1024 == 0)
+        return QStringLiteral("%1 kB").arg(bytes / 1024);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+TReadResult failed(TReadResult result, const QString &why, QString *error) {
+    if (error)
+        *error = why;
+    return result;
+}
+
+} // namespace
+
+TReadResult readFile(const QString &path, qint64 maxBytes, QByteArray &content, QString *error) {
+    content.clear();
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return TReadResult::MISSING;
+    if (!info.isFile())
+        return failed(TReadResult::NOT_REGULAR, QStringLiteral("is not a regular file"), error);
+    const QString tooLarge = QStringLiteral("is larger than %1").arg(sizeText(maxBytes));
+    if (info.size() > maxBytes)
+        return failed(TReadResult::TOO_LARGE, tooLarge, error);
+    QFile file(path);
+    const auto unreadable = [&] {
+        return failed(TReadResult::UNREADABLE,
+                      QStringLiteral("cannot be read (%1)").arg(file.errorString()), error);
+    };
+    if (!file.open(QIODevice::ReadOnly))
+        return unreadable();
+    // One byte more than allowed tells a file that grew since it was looked at.
+    QByteArray data = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return unreadable();
+    if (data.size() > maxBytes)
+        return failed(TReadResult::TOO_LARGE, tooLarge, error);
+    content = std::move(data);
+    return TReadResult::OK;
+}
+
 } // namespace safe_file

@@ -36,4 +36,20 @@ protected:
 // FileWriter().save(path, data, error): the usual way to write a file.
 bool saveFile(const QString &path, const QByteArray &data, QString *error = nullptr);
 
+// Reading a whole file that the user names: only a regular file (a symbolic link to one
+// included) is opened, so a FIFO cannot block the program and a device such as /dev/zero
+// cannot fill its memory, and only up to `maxBytes`.
+enum class TReadResult {
+    OK,          // `content` holds the whole file
+    MISSING,     // nothing at that path (or an empty path)
+    NOT_REGULAR, // a folder, FIFO, device or socket
+    TOO_LARGE,   // more than maxBytes
+    UNREADABLE   // it could not be opened or read; the system's reason is in `error`
+};
+// `content` is emptied unless the result is OK. `error`, when given, gets what is wrong with
+// the file for every result but OK and MISSING, to follow its name: "is not a regular file",
+// "is larger than 4 MB", "cannot be read (Permission denied)".
+TReadResult readFile(const QString &path, qint64 maxBytes, QByteArray &content,
+                     QString *error = nullptr);
+
 } // namespace safe_file

@@ -1,11 +1,11 @@
 #include "sound.h"
 
 #include "le_bytes.h"
+#include "safe_file.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>
 #include <QBuffer>
-#include <QFile>
 #include <QMediaDevices>
 
 namespace sound {
@@ -81,13 +81,17 @@ TSound::~TSound() {
     STOP();
 }
 
-void TSound::ADD(const QString &SOUND_NAME, const QString &SOUND_FILE) {
+QString TSound::ADD(const QString &SOUND_NAME, const QString &SOUND_FILE) {
     TSOUNDLIST entry;
     entry.NAME = SOUND_NAME;
-    QFile file(SOUND_FILE);
-    if (!SOUND_FILE.isEmpty() && file.open(QIODevice::ReadOnly))
-        entry.SOUND = file.readAll();
+    QString why;
+    const safe_file::TReadResult read =
+        safe_file::readFile(SOUND_FILE, MAX_SOUND_BYTES, entry.SOUND, &why);
     LIST.append(entry);
+    if (read == safe_file::TReadResult::OK || read == safe_file::TReadResult::MISSING)
+        return QString();
+    return QStringLiteral("The sound %1 cannot be used: the file %2 %3.")
+        .arg(SOUND_NAME, SOUND_FILE, why);
 }
 
 void TSound::PLAY(const QString &SOUND_NAME) {

@@ -32,8 +32,15 @@ public:
 
     QList<TSOUNDLIST> LIST; // in order of addition
 
-    // Appends an entry; the file, when it exists and can be read, is loaded whole.
-    void ADD(const QString &SOUND_NAME, const QString &SOUND_FILE);
+    // Largest sound file loaded, in bytes: a WAV image of some 20 seconds of CD-quality sound,
+    // far more than an alert needs.
+    static constexpr qint64 MAX_SOUND_BYTES = 4 * 1024 * 1024;
+
+    // Appends an entry; the file, when it exists, is a regular file of at most MAX_SOUND_BYTES
+    // and can be read, is loaded whole. Otherwise the entry stays silent. Returns a message
+    // naming the sound and the file when the file is there but could not be used; empty when
+    // the sound was loaded or its file is missing.
+    QString ADD(const QString &SOUND_NAME, const QString &SOUND_FILE);
     // Starts every entry named exactly SOUND_NAME (case-sensitive), one after the other, each
     // start replacing the previous sound. A name that was never added changes nothing.
     void PLAY(const QString &SOUND_NAME);

@@ -16,6 +16,7 @@ QString CONFIGFILE;
 QString DOCPATH;
 QString ROOTPATH;
 std::vector<cmd_param> CMD_PARAMS;
+QStringList START_NOTES;
 QString DEFAULT_NAME = QStringLiteral("tele_control.ini");
 
 namespace {

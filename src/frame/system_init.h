@@ -26,6 +26,9 @@ extern QString DOCPATH;
 extern QString ROOTPATH;
 // The recognised command-line options, in command-line order.
 extern std::vector<cmd_param> CMD_PARAMS;
+// What the last INIT has to tell the operator about the parameter file (such as a file
+// recovered from what an interrupted save left). Empty when all is well.
+extern QStringList START_NOTES;
 // The start-up module's default parameter file name; the main window sets the console's own
 // name before it calls INIT.
 extern QString DEFAULT_NAME;

@@ -239,18 +239,27 @@ void TMain_View::FormCreate() {
     signals_::ADD_HANDLE(QStringLiteral("Main_view"), this);
 
     system_init::DEFAULT_NAME = QStringLiteral("mountrix_remote.ini");
+    QStringList notes;
     try {
         system_init::INIT([] { stellarium_setup::SETUP_STELARIUM(); });
     } catch (const std::exception &error) {
-        // The parameter file could not be written: the console runs on with its defaults and
-        // says so once the event loop runs.
-        const QString text = QString::fromLocal8Bit(error.what());
-        QTimer::singleShot(0, this, [this, text] { guard::RUN(REPORT, [&] { REPORT(text); }); });
+        // The parameter file could not be written: the console runs on with its defaults.
+        notes << QString::fromLocal8Bit(error.what());
     }
+    notes << system_init::START_NOTES;
 
     PLAYSND = new sound::TSound(this);
-    for (const char *name : {"Sun_Sound", "Horizon_Sound", "Lock_Sound"})
-        PLAYSND->ADD(QLatin1String(name), params::GET_PARAM(QLatin1String(name)));
+    for (const char *name : {"Sun_Sound", "Horizon_Sound", "Lock_Sound"}) {
+        const QString problem =
+            PLAYSND->ADD(QLatin1String(name), params::GET_PARAM(QLatin1String(name)));
+        if (!problem.isEmpty())
+            notes << problem;
+    }
+    // What the start found wrong is said once, in one message, when the event loop runs.
+    if (!notes.isEmpty()) {
+        const QString text = notes.join(QStringLiteral("\n\n"));
+        QTimer::singleShot(0, this, [this, text] { guard::RUN(REPORT, [&] { REPORT(text); }); });
+    }
 
     WARNING = false;
     for (int state = 0; state < cp::CTRL_STATE_COUNT; ++state)

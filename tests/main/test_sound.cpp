@@ -1,11 +1,15 @@
 // The sound table: WAV images in memory, exact-name lookup, starts in order, silence for a
-// missing file, and the WAV reader that feeds the audio output.
+// missing file, files that cannot be sounds named, and the WAV reader that feeds the audio
+// output.
 #include "frame/le_bytes.h"
 #include "frame/sound.h"
 #include "test_env.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -110,4 +114,35 @@ TEST(SoundTable, PlaysEveryEntryOfTheExactNameAndStaysSilentWithoutAFile) {
     EXPECT_FALSE(table.PLAYING());
     // Playing never waits for the sound (here there may be no audio device at all).
     EXPECT_LT(clock.elapsed(), 5000);
+}
+
+TEST(SoundTable, OnlyRegularFilesOfAtMostTheLimitAreLoadedAndTheOthersAreNamed) {
+    // /dev/zero once exhausted the memory, a FIFO blocked the start for ever.
+    const QString dir = mrtest::freshDir("sounds");
+    const QString fifo = dir + "/fifo.wav";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = dir + "/huge.wav";
+    const QString largest = dir + "/largest.wav";
+    for (const auto &[path, size] : {std::pair{huge, sound::TSound::MAX_SOUND_BYTES + 1},
+                                     std::pair{largest, sound::TSound::MAX_SOUND_BYTES}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(size));
+    }
+    sound::TSound table;
+    struct Case {
+        QString file, why;
+    };
+    for (const Case &c :
+         {Case{"/dev/zero", "is not a regular file"}, Case{fifo, "is not a regular file"},
+          Case{dir, "is not a regular file"}, Case{huge, "is larger than 4 MB"}}) {
+        const QString message = table.ADD("Sun_Sound", c.file);
+        EXPECT_EQ(message,
+                  "The sound Sun_Sound cannot be used: the file " + c.file + " " + c.why + ".");
+        EXPECT_TRUE(table.LIST.last().SOUND.isEmpty()) << c.file.toStdString();
+    }
+    EXPECT_EQ(table.ADD("Lock_Sound", largest), QString());
+    EXPECT_EQ(table.LIST.last().SOUND.size(), sound::TSound::MAX_SOUND_BYTES);
+    // A missing file stays a silent entry without a word, as it always was.
+    EXPECT_EQ(table.ADD("Horizon_Sound", dir + "/missing.wav"), QString());
+    EXPECT_EQ(table.LIST.size(), 6);
 }

@@ -84,6 +84,27 @@ TEST(StartUp, ClosingTheMainWindowEndsTheEventLoop) {
     EXPECT_TRUE(closed);
 }
 
+TEST(StartUp, SoundsThatCannotBeUsedAreNamedInOneMessageOnceTheLoopRuns) {
+    const QString ini = mrtest::homeDir() + "/Mountrix/mountrix_remote.ini";
+    const QString folder = mrtest::freshDir("not_a_sound");
+    ASSERT_TRUE(mrtest::writeFile(ini, "Sun_Sound = /dev/zero\r\nLock_Sound = " + folder.toUtf8() +
+                                           "\r\n"));
+    {
+        TApp_Windows windows = CREATE_WINDOWS();
+        QStringList reported;
+        windows.Main_View->REPORT = [&](const QString &text) { reported << text; };
+        EXPECT_TRUE(reported.isEmpty()); // not from inside the window's creation
+        QCoreApplication::processEvents();
+        ASSERT_EQ(reported.size(), 1);
+        EXPECT_TRUE(reported[0].contains("The sound Sun_Sound cannot be used: the file /dev/zero "
+                                         "is not a regular file."));
+        EXPECT_TRUE(
+            reported[0].contains("The sound Lock_Sound cannot be used: the file " + folder));
+        EXPECT_FALSE(reported[0].contains("Horizon_Sound"));
+    }
+    QFile::remove(ini);
+}
+
 TEST(ErrorReport, ExceptionLeavingAHandlerIsShownAndTheProgramGoesOn) {
     QStringList reported;
     const auto report = [&](const QString &text) { reported << text; };
