@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace ipconnect {
 
@@ -223,8 +224,13 @@ bool CHECK_PEER(const QString &ADDR) {
 }
 
 TTCP_SERVER::TTCP_SERVER(int PORT, QObject *parent)
-    : QObject(parent), TCP_SERV(new QTcpServer(this)), RCVDATA(NEWBUF()) {
+    : QObject(parent), TCP_SERV(new QTcpServer(this)), RCVDATA(NEWBUF()),
+      acceptRetry(new QTimer(this)) {
     connect(TCP_SERV, &QTcpServer::newConnection, this, &TTCP_SERVER::TCPACCEPT);
+    connect(TCP_SERV, &QTcpServer::acceptError, this, &TTCP_SERVER::ACCEPT_FAILED);
+    acceptRetry->setSingleShot(true);
+    acceptRetry->setInterval(ACCEPT_RETRY_MS);
+    connect(acceptRetry, &QTimer::timeout, this, &TTCP_SERVER::RESUME_ACCEPTING);
     SRV_CONNECTED_STATE = false;
     CONNECTIONCOUNT = 0;
     TCP_SERV->listen(QHostAddress::AnyIPv4, quint16(PORT));
@@ -253,9 +259,31 @@ quint16 TTCP_SERVER::SERVERPORT() const {
     return TCP_SERV->serverPort();
 }
 
+bool TTCP_SERVER::ACCEPTING() const {
+    return LISTENING() && !paused;
+}
+
+void TTCP_SERVER::ACCEPT_FAILED() {
+    // The socket library has stopped accepting already (out of descriptors, or a connection
+    // that went away before it was taken) and would never start again by itself.
+    TCP_SERV->pauseAccepting();
+    paused = true;
+    acceptRetry->start();
+}
+
+void TTCP_SERVER::RESUME_ACCEPTING() {
+    if (!paused)
+        return;
+    acceptRetry->stop();
+    paused = false;
+    // Connections that waited are taken now; should the system still refuse, ACCEPT_FAILED
+    // pauses again.
+    TCP_SERV->resumeAccepting();
+}
+
 void TTCP_SERVER::TCPACCEPT() {
     while (QTcpSocket *socket = TCP_SERV->nextPendingConnection()) {
-        if (!CHECK_PEER(DOTTED(socket->peerAddress()))) {
+        if (CONNECTIONCOUNT >= MAX_CLIENTS || !CHECK_PEER(DOTTED(socket->peerAddress()))) {
             socket->abort();
             socket->deleteLater();
             continue;
@@ -283,6 +311,9 @@ void TTCP_SERVER::TCPDISCONNECT(QTcpSocket *socket) {
         socket->deleteLater();
         if (--CONNECTIONCOUNT <= 0)
             SRV_CONNECTED_STATE = false;
+        // Its descriptor is free once the socket is gone.
+        if (paused)
+            QTimer::singleShot(0, this, &TTCP_SERVER::RESUME_ACCEPTING);
         return;
     }
 }

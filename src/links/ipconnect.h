@@ -19,6 +19,7 @@
 class QSocketNotifier;
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 
 namespace ipconnect {
 
@@ -128,10 +129,21 @@ extern bool SRV_CONNECTED_STATE;
 bool CHECK_PEER(const QString &ADDR);
 
 // The listening socket of the planetarium link, on all IPv4 interfaces ("0.0.0.0"). Clients
-// whose address CHECK_PEER refuses are dropped at once. A failure to listen is not reported.
+// whose address CHECK_PEER refuses are dropped at once, and so is every client beyond
+// MAX_CLIENTS. A failure to listen is not reported.
+//
+// When the system refuses a new descriptor (the process's file limit), accepting pauses: the
+// waiting connections stay in the system's queue instead of being tried in a busy loop. It
+// resumes as soon as one of this server's connections closes, and otherwise every
+// ACCEPT_RETRY_MS, so a descriptor freed anywhere in the program serves them too.
 class TTCP_SERVER : public QObject {
     Q_OBJECT
 public:
+    // Planetarium clients served at once (a planetarium or two is the use).
+    static constexpr int MAX_CLIENTS = 64;
+    // Milliseconds between attempts to accept again after the system refused a descriptor.
+    static constexpr int ACCEPT_RETRY_MS = 250;
+
     explicit TTCP_SERVER(int PORT, QObject *parent = nullptr);
     // Drops and forgets this server's connections.
     ~TTCP_SERVER() override;
@@ -143,6 +155,8 @@ public:
 
     bool LISTENING() const;
     quint16 SERVERPORT() const; // the port actually listened on (useful after port 0)
+    // Listening and not paused for want of descriptors.
+    bool ACCEPTING() const;
 
     // Sends the first LEN bytes of BUF to every connected client of this server, in table
     // order. A failure on one client does not stop the others.
@@ -156,6 +170,11 @@ private:
     void TCPACCEPT();
     void TCPDISCONNECT(QTcpSocket *socket);
     void ONRECEIVE(QTcpSocket *socket);
+    void ACCEPT_FAILED();
+    void RESUME_ACCEPTING();
+
+    QTimer *acceptRetry;
+    bool paused = false;
 };
 
 } // namespace ipconnect

@@ -1,5 +1,6 @@
 // The TCP transport on loopback, with ports chosen by the system: byte-buffer integers, the
-// controller client's framing, and the planetarium server's peer check, table and broadcast.
+// controller client's framing, and the planetarium server's peer check, table, broadcast,
+// client cap and pause while the process is out of descriptors.
 #include "frame/params.h"
 #include "links/ipconnect.h"
 
@@ -11,6 +12,12 @@
 
 #include <memory>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace ipconnect;
 
@@ -367,4 +374,65 @@ TEST_F(ServerTest, ImpossibleLengthDropsThatClient) {
     ASSERT_TRUE(waitFor([&] { return bad->socket.state() == QAbstractSocket::UnconnectedState; }));
     ASSERT_EQ(CONNECTIONS.size(), 1);
     EXPECT_EQ(CONNECTIONS[0].CONN->peerPort(), good->socket.localPort());
+}
+
+TEST_F(ServerTest, ClientsBeyondTheCapAreRefusedAtOnce) {
+    std::vector<std::unique_ptr<Planetarium>> served;
+    for (int i = 0; i < TTCP_SERVER::MAX_CLIENTS; ++i)
+        served.push_back(connectClient());
+    std::vector<std::unique_ptr<Planetarium>> extra;
+    for (int i = 0; i < 3; ++i)
+        extra.push_back(std::make_unique<Planetarium>(port));
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto &p : extra)
+            if (p->socket.state() != QAbstractSocket::UnconnectedState)
+                return false;
+        return true;
+    })) << "accepted by the system, then dropped at once";
+    EXPECT_EQ(server->CONNECTIONCOUNT, TTCP_SERVER::MAX_CLIENTS);
+    EXPECT_EQ(CONNECTIONS.size(), TTCP_SERVER::MAX_CLIENTS);
+
+    // A place that comes free is taken by the next one.
+    served.front()->socket.disconnectFromHost();
+    ASSERT_TRUE(waitFor([&] { return server->CONNECTIONCOUNT == TTCP_SERVER::MAX_CLIENTS - 1; }));
+    auto next = connectClient();
+    EXPECT_EQ(server->CONNECTIONCOUNT, TTCP_SERVER::MAX_CLIENTS);
+}
+
+TEST_F(ServerTest, OutOfDescriptorsAcceptingPausesAndResumesOnceOneIsFree) {
+    // Clients that connect through the system's queue before the server takes them: plain
+    // blocking sockets, as their other ends are taken only while the event loop runs.
+    std::vector<int> clients;
+    for (int i = 0; i < 8; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
+        clients.push_back(fd);
+    }
+    // Room for two more descriptors in this process.
+    const int lowestFree = ::dup(0);
+    ::close(lowestFree);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit before = limit;
+    limit.rlim_cur = rlim_t(lowestFree + 2);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+
+    ASSERT_TRUE(waitFor([&] { return !server->ACCEPTING(); }));
+    EXPECT_EQ(server->CONNECTIONCOUNT, 2);
+    EXPECT_TRUE(server->LISTENING());
+
+    // A served client leaves: its descriptor and the one of its other end serve two of the
+    // waiting clients.
+    ::close(clients[0]);
+    EXPECT_TRUE(waitFor([&] { return server->CONNECTIONCOUNT == 3 && !server->ACCEPTING(); }));
+    // With descriptors to spare again, every waiting client is served.
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    EXPECT_TRUE(waitFor([&] { return server->CONNECTIONCOUNT == 7 && server->ACCEPTING(); }));
+    for (std::size_t i = 1; i < clients.size(); ++i)
+        ::close(clients[i]);
 }
