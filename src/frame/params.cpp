@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -326,6 +327,62 @@ void CREATE_BACKUP() {
         QFile::remove(target);
         QFile::rename(source, target);
     }
+}
+
+namespace {
+
+// Whether a file left by a save holds a whole parameter file: every complete file ends with
+// its last line's line end, a file cut off part-way almost never does.
+bool looksComplete(const QFileInfo &info) {
+    if (!info.isFile() || info.size() <= 0)
+        return false;
+    QFile file(info.filePath());
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(info.size() - 1))
+        return false;
+    return file.read(1) == "\n";
+}
+
+// The temporary files a save leaves beside the parameter file when it is cut short, newest
+// first: the file name followed by "." and six letters or digits (safe_file), or by ".tmp"
+// (earlier versions).
+QFileInfoList saveTemporaries() {
+    const QRegularExpression name(QStringLiteral("^%1\\.(tmp|[A-Za-z0-9]{6})$")
+                                      .arg(QRegularExpression::escape(system_init::CONFIGFILE)));
+    QFileInfoList found;
+    const QDir folder(system_init::CONFIGPATH.isEmpty() ? QStringLiteral(".")
+                                                        : system_init::CONFIGPATH);
+    for (const QFileInfo &info : folder.entryInfoList(QDir::Files | QDir::Hidden, QDir::Time))
+        if (name.match(info.fileName()).hasMatch())
+            found << info;
+    return found;
+}
+
+} // namespace
+
+QString RECOVER_PARAM_FILE() {
+    const QString path = system_init::CONFIGPATH + system_init::CONFIGFILE;
+    const QFileInfo target(path);
+    if (system_init::CONFIGFILE.isEmpty() || target.exists() || target.isSymLink())
+        return QString();
+    for (const QFileInfo &temporary : saveTemporaries()) {
+        if (looksComplete(temporary) && QFile::rename(temporary.filePath(), path))
+            return QStringLiteral("The parameter file %1 was missing, and an interrupted save "
+                                  "had left %2: the settings were recovered from it.")
+                .arg(path, temporary.filePath());
+    }
+    const QString backup = system_init::CONFIGPATH + backupName();
+    // The backup is a copy of a whole file, taken while the file itself stayed in place.
+    QFile old(backup);
+    if (QFileInfo(backup).size() <= 0 || !QFileInfo(backup).isFile() ||
+        !old.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray content = old.readAll();
+    if (old.error() != QFileDevice::NoError || !safe_file::saveFile(path, content))
+        return QString();
+    return QStringLiteral("The parameter file %1 was missing: the settings were recovered from "
+                          "its backup %2. To start with the default settings instead, delete "
+                          "the backup as well.")
+        .arg(path, backup);
 }
 
 void CLEAR_PARAMS() {

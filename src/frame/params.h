@@ -70,6 +70,14 @@ void SAVE_PARAM(const QString &SECTION,
                 const safe_file::FileWriter &WRITER = safe_file::FileWriter());
 void CREATE_BACKUP();
 
+// A start that finds no parameter file but what an interrupted save left beside it takes the
+// settings from there instead of the defaults: from the newest temporary file of a save that
+// holds a whole file (it is renamed into place), else from the ".old" backup (copied). Returns
+// the message that says so, naming both files; empty when the file is there or nothing was
+// left to recover from. Earlier versions renamed the file to its backup before the new one
+// was in place, so a crash between the two left no parameter file at all.
+QString RECOVER_PARAM_FILE();
+
 // Registers the 31 defaults (the default parameter set).
 void INIT_PARAM();
 

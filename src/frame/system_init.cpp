@@ -122,8 +122,12 @@ void INIT(const QStringList &ARGS, const std::function<void()> &PLANETARIUM_SETU
     params::INIT_PARAM();
     params::DEFAULT_INI = DEFAULT_NAME;
     GET_CONF(ARGS);
+    START_NOTES.clear();
     std::exception_ptr fileError;
     try {
+        const QString recovered = params::RECOVER_PARAM_FILE();
+        if (!recovered.isEmpty())
+            START_NOTES << recovered;
         params::LOAD_PARAM(CONFIGPATH + CONFIGFILE, QString());
     } catch (...) {
         // The catalogues and the planetarium do not depend on the parameter file.

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QTcpServer>
@@ -84,11 +85,15 @@ TEST(StartUp, ClosingTheMainWindowEndsTheEventLoop) {
     EXPECT_TRUE(closed);
 }
 
-TEST(StartUp, SoundsThatCannotBeUsedAreNamedInOneMessageOnceTheLoopRuns) {
+TEST(StartUp, WhatTheStartFoundIsSaidInOneMessageOnceTheLoopRuns) {
+    // No parameter file, but its backup (recovered, with a message), which names sounds that
+    // cannot be used (each named).
     const QString ini = mrtest::homeDir() + "/Mountrix/mountrix_remote.ini";
+    const QString backup = mrtest::homeDir() + "/Mountrix/mountrix_remote.old";
     const QString folder = mrtest::freshDir("not_a_sound");
-    ASSERT_TRUE(mrtest::writeFile(ini, "Sun_Sound = /dev/zero\r\nLock_Sound = " + folder.toUtf8() +
-                                           "\r\n"));
+    QFile::remove(ini);
+    ASSERT_TRUE(mrtest::writeFile(
+        backup, "Sun_Sound = /dev/zero\r\nLock_Sound = " + folder.toUtf8() + "\r\n"));
     {
         TApp_Windows windows = CREATE_WINDOWS();
         QStringList reported;
@@ -96,13 +101,16 @@ TEST(StartUp, SoundsThatCannotBeUsedAreNamedInOneMessageOnceTheLoopRuns) {
         EXPECT_TRUE(reported.isEmpty()); // not from inside the window's creation
         QCoreApplication::processEvents();
         ASSERT_EQ(reported.size(), 1);
-        EXPECT_TRUE(reported[0].contains("The sound Sun_Sound cannot be used: the file /dev/zero "
-                                         "is not a regular file."));
-        EXPECT_TRUE(
-            reported[0].contains("The sound Lock_Sound cannot be used: the file " + folder));
-        EXPECT_FALSE(reported[0].contains("Horizon_Sound"));
+        const QStringList parts = reported[0].split("\n\n");
+        ASSERT_EQ(parts.size(), 3) << reported[0].toStdString();
+        EXPECT_TRUE(parts[0].startsWith("The parameter file " + ini + " was missing"));
+        EXPECT_TRUE(parts[0].contains(backup));
+        EXPECT_EQ(parts[1], "The sound Sun_Sound cannot be used: the file /dev/zero is not a "
+                            "regular file.");
+        EXPECT_TRUE(parts[2].startsWith("The sound Lock_Sound cannot be used: the file " + folder));
     }
     QFile::remove(ini);
+    QFile::remove(backup);
 }
 
 TEST(ErrorReport, ExceptionLeavingAHandlerIsShownAndTheProgramGoesOn) {
