@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTimer>
 
 TIO_Control *IO_Control = nullptr;
@@ -41,39 +40,11 @@ int logicalTop(const QWidget *control) {
 EIntegerError::EIntegerError(const QString &field)
     : std::runtime_error(invalidText(field).toStdString()) {}
 
-int IO_DEVICE(const QString &NAME) {
-    const QString name = NAME.toUpper();
-    if (name == QLatin1String("NONE"))
-        return 0;
-    if (name == QLatin1String("USBDOME"))
-        return 1;
-    return -1;
-}
-
-QStringList SPLIT_ITEM(const QString &LINE) {
-    QStringList fields;
-    QString rest = LINE;
-    for (int i = 0; i < 4; ++i) {
-        const qsizetype colon = rest.indexOf(QLatin1Char(':'));
-        if (colon < 0) {
-            fields << QString();
-        } else {
-            fields << rest.left(colon);
-            rest = rest.mid(colon + 1);
-        }
-    }
-    fields << rest;
-    return fields;
-}
-
 qint32 STRTOINT(const QString &TEXT) {
-    static const QRegularExpression plain(QStringLiteral("^[+-]?[0-9]+$"));
-    bool ok = false;
-    const qlonglong value = plain.match(TEXT).hasMatch() ? TEXT.toLongLong(&ok, 10) : 0;
-    if (!ok || value < std::numeric_limits<qint32>::min() ||
-        value > std::numeric_limits<qint32>::max())
+    qint32 value = 0;
+    if (!io_config::TO_BITS(TEXT, value))
         throw EIntegerError(TEXT);
-    return qint32(value);
+    return value;
 }
 
 void TOGGLETEXT(QPushButton *TOGGLE, const QString &DATALIST) {
@@ -150,22 +121,11 @@ void TIO_Control::FormActivate() {
     directionMask.fill(0);
     highestBlock = 0;
 
-    QList<QByteArray> lines = content.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QByteArray raw : lines) {
-        if (raw.endsWith('\r'))
-            raw.chop(1);
-        const QString line = QString::fromUtf8(raw).left(LINE_LIMIT);
-        if (line.isEmpty())
-            continue;
-        const QChar first = line.at(0);
-        if (first == QLatin1Char(';') || first == QLatin1Char('@'))
-            continue;
-        if (first == QLatin1Char('[')) {
+    for (const io_config::TConfigLine &line : io_config::PARSE(content)) {
+        if (line.KIND == io_config::TLineKind::GROUP) {
             if (!firstOfColumn && group)
                 groupTop += group->height();
-            group = new QGroupBox(line.mid(1, line.size() - 2), this);
+            group = new QGroupBox(line.CAPTION, this);
             group->setGeometry(columnLeft, groupTop, 100, 50);
             group->show();
             group->raise();
@@ -175,13 +135,14 @@ void TIO_Control::FormActivate() {
             itemLeft = 5;
             continue;
         }
-        if (first == QLatin1Char('&')) {
-            const QString command = line.mid(1, 79).trimmed();
-            if (command.compare(QLatin1String("group"), Qt::CaseInsensitive) == 0) {
-                columnLeft = widest;
-                groupTop = 10;
-                firstOfColumn = true;
-            } else if (command.compare(QLatin1String("item"), Qt::CaseInsensitive) == 0 && group) {
+        if (line.KIND == io_config::TLineKind::GROUP_COLUMN) {
+            columnLeft = widest;
+            groupTop = 10;
+            firstOfColumn = true;
+            continue;
+        }
+        if (line.KIND == io_config::TLineKind::ITEM_COLUMN) {
+            if (group) {
                 itemLeft = group->width() - 5;
                 itemTop = 2;
             }
@@ -190,15 +151,13 @@ void TIO_Control::FormActivate() {
         // An item line. Without a group it has nowhere to go; past the table it is dropped.
         if (!group || ITEMCOUNT >= MAX_ITEMS)
             continue;
-        const QStringList fields = SPLIT_ITEM(line);
-        qint32 bits = 0;
-        try {
-            bits = STRTOINT(fields[3]);
-        } catch (const EIntegerError &) {
+        const QStringList &fields = line.FIELDS;
+        if (!line.BITS_OK) {
             failedContent = content;
-            throw;
+            throw EIntegerError(fields[3]);
         }
-        const int device = IO_DEVICE(fields[4]);
+        const qint32 bits = line.BITS;
+        const int device = line.DEVICE;
         if (device < 0)
             continue; // not a device of ours: no block to put it in
         TItem item = GENITEM(group, itemTop, itemLeft, fields[0], fields[1], fields[2]);

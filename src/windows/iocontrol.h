@@ -5,6 +5,7 @@
 // output value and sends it whole whenever one of its outputs changes; input reports of the
 // controller (message 1058) set the items of the reported block.
 #include "frame/guard.h"
+#include "links/io_config.h"
 #include "links/ipconnect.h"
 
 #include <QList>
@@ -26,7 +27,6 @@ namespace iocontrol {
 
 constexpr int MAX_ITEMS = 101;  // ITEMLIST indices 0..100
 constexpr int BLOCK_COUNT = 11; // IO blocks 0..10
-constexpr int LINE_LIMIT = 255; // characters of a configuration line that are read
 constexpr int DIRECTION_DELAY_MS = 100;
 
 // One item of the panel.
@@ -50,13 +50,10 @@ public:
     explicit EIntegerError(const QString &field);
 };
 
-// The device number of a device name (compared after upper-casing): "NONE" 0, "USBDOME" 1;
-// -1 for any other name.
-int IO_DEVICE(const QString &NAME);
-
-// The five fields of an item line: label, kind, data list, bits, device. Each of the first four
-// ends at the next ":" (empty when none is left); the fifth is the rest. Not trimmed.
-QStringList SPLIT_ITEM(const QString &LINE);
+// The configuration file's fields, read by the library (io_config).
+using io_config::IO_DEVICE;
+using io_config::LINE_LIMIT;
+using io_config::SPLIT_ITEM;
 
 // The bits field as a 32-bit integer: optional sign and decimal digits, nothing else.
 // Throws EIntegerError otherwise.
