@@ -37,11 +37,15 @@ template <size_t N> void splitNames(std::array<QString, N> &AR, const QString &L
         AR[k] = rest;
 }
 
-QStringList readLines(const QString &fileName) {
+QByteArray readContent(const QString &fileName) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw EInOutError();
-    const QString text = QString::fromUtf8(f.readAll());
+    return f.readAll();
+}
+
+QStringList splitLines(const QByteArray &content) {
+    const QString text = QString::fromUtf8(content);
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast(); // the line end of the last line starts no further line
@@ -89,7 +93,11 @@ QString ELEMENT(int N, const QString &LINE) {
 }
 
 void GET_ELEMENTS(const QString &FILENAME, const QString &PLANET, T_ELEMENT &P_ELEMENTS) {
-    const QStringList lines = readLines(FILENAME);
+    PARSE_ELEMENTS(readContent(FILENAME), PLANET, P_ELEMENTS);
+}
+
+void PARSE_ELEMENTS(const QByteArray &CONTENT, const QString &PLANET, T_ELEMENT &P_ELEMENTS) {
+    const QStringList lines = splitLines(CONTENT);
     // A body name is never empty: an empty PLANET would otherwise match every line that
     // starts with a blank, the rates lines among them.
     if (PLANET.isEmpty())

@@ -10,6 +10,7 @@
 // The name starts in column 1 and is matched without regard to case; the line after a name
 // line is always its rates line. The Earth's line is named "Earth". The last occurrence of a
 // name wins. Every call reads the file again: the module keeps no state.
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -75,6 +76,8 @@ QString ELEMENT(int N, const QString &LINE);
 // body). Throws EInOutError when the file cannot be opened and convert::EConvertError on a
 // malformed number of that body's two lines.
 void GET_ELEMENTS(const QString &FILENAME, const QString &PLANET, T_ELEMENT &P_ELEMENTS);
+// The same from the content of an elements file (UTF-8, lines ended by CR LF or LF).
+void PARSE_ELEMENTS(const QByteArray &CONTENT, const QString &PLANET, T_ELEMENT &P_ELEMENTS);
 
 // Elements at day number SD; angles in radians, the mean longitude reduced into [0, 2 pi).
 void MEAN_ELEMENTS(const T_ELEMENT &PLANET, double SD, double &A, double &E, double &I, double &L,
