@@ -1,4 +1,5 @@
 // mountrix_sim: the mount-controller simulator, a headless peer for the console.
+#include "frame/platform_signals.h"
 #include "sim_options.h"
 #include "sim_server.h"
 
@@ -29,6 +30,20 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "mountrix_sim: %s\n", error.toLocal8Bit().constData());
         return 1;
     }
+    // SIGTERM and SIGINT: the parameter file is saved, when there is one, and the program ends.
+    platform::TTerminationSignals termination;
+    QObject::connect(&termination, &platform::TTerminationSignals::TERMINATION, &app,
+                     [&](int signo) {
+                         QString why;
+                         const bool saved = server.SAVE_PARAMS(&why);
+                         if (!saved)
+                             std::fprintf(stderr, "mountrix_sim: cannot save %s: %s\n",
+                                          options.PARAM_FILE.toLocal8Bit().constData(),
+                                          why.toLocal8Bit().constData());
+                         std::fprintf(stderr, "mountrix_sim: ended by signal %d\n", signo);
+                         std::fflush(stderr);
+                         QCoreApplication::exit(saved ? 0 : 1);
+                     });
     // The bound port matters when the system chose it (--port 0).
     std::printf("mountrix_sim listening on %s:%u\n", options.HOST.toLocal8Bit().constData(),
                 unsigned(server.PORT()));

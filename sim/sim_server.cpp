@@ -266,12 +266,14 @@ void TSimServer::handle(TClient &from, const QByteArray &message) {
     flushOutbox();
 }
 
+bool TSimServer::SAVE_PARAMS(QString *why) const {
+    return options.PARAM_FILE.isEmpty() || params.SAVE(options.PARAM_FILE, why);
+}
+
 void TSimServer::applySettings() {
     mount->SET_SETTINGS(params.SETTINGS());
-    if (options.PARAM_FILE.isEmpty())
-        return;
     QString why;
-    if (!params.SAVE(options.PARAM_FILE, &why)) {
+    if (!SAVE_PARAMS(&why)) {
         std::fprintf(stderr, "mountrix_sim: cannot save %s: %s\n",
                      options.PARAM_FILE.toLocal8Bit().constData(), why.toLocal8Bit().constData());
         std::fflush(stderr);

@@ -41,6 +41,10 @@ public:
     quint16 PORT() const;
     int CLIENT_COUNT() const { return int(clients.size()); }
 
+    // Writes the parameter table to the --param-file, when one was given (true when there is
+    // none); the reason of a failure goes to `why`.
+    bool SAVE_PARAMS(QString *why = nullptr) const;
+
     TMount &MOUNT() { return *mount; }
     TSimParams &PARAMS() { return params; }
 

@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "frame/guard.h"
+#include "frame/params.h"
 #include "frame/signals.h"
 #include "telescope.h"
 #include "windows/emergency.h"
@@ -14,6 +15,7 @@
 
 #include <QMessageBox>
 
+#include <cstdio>
 #include <exception>
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv) {
@@ -118,6 +120,23 @@ void WIRE_WINDOWS(TApp_Windows &windows) {
 }
 
 } // namespace
+
+void END_ON_SIGNAL(int SIGNO) {
+    if (params::GET_BPARAM(QStringLiteral("Auto_save"))) {
+        try {
+            params::SAVE_PARAM(QString());
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "mountrix_remote: %s\n", error.what());
+        }
+    }
+    std::fprintf(stderr, "mountrix_remote: ended by signal %d\n", SIGNO);
+    std::fflush(stderr);
+    if (Main_View)
+        Main_View->hide();
+    // exit, not quit: quit would ask the windows to close, and a close can ask questions.
+    // exit ends every event loop, a dialog's too.
+    QCoreApplication::exit(0);
+}
 
 TApp_Windows CREATE_WINDOWS() {
     TApp_Windows windows;

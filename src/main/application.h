@@ -49,6 +49,12 @@ struct TApp_Windows {
     TApp_Windows(TApp_Windows &&) noexcept;
 };
 
+// The console asked by the system to end (SIGTERM, SIGINT; platform::TTerminationSignals):
+// it ends as when its main window is closed, the automatic save included, but asks nothing and
+// waits for nobody: a save that fails is reported on the standard error output, and a dialog
+// that is open is left behind with its event loop.
+void END_ON_SIGNAL(int SIGNO);
+
 // Creates the nine windows, the main window first (its creation runs the start-up routine, so
 // every later window sees the loaded parameters).
 TApp_Windows CREATE_WINDOWS();

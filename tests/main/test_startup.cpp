@@ -1,5 +1,6 @@
 // Program start: the nine windows, the start-up routine run by the main window, the general
-// error report, and the end of the program when the main window closes.
+// error report, and the end of the program when the main window closes or the system asks it
+// to end.
 #include "frame/params.h"
 #include "frame/platform.h"
 #include "frame/system_init.h"
@@ -20,10 +21,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMessageBox>
+#include <QProcess>
 #include <QTcpServer>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <stdexcept>
 
 TEST(StartUp, WindowsAreCreatedWithTheParametersLoaded) {
@@ -111,6 +116,87 @@ TEST(StartUp, WhatTheStartFoundIsSaidInOneMessageOnceTheLoopRuns) {
     }
     QFile::remove(ini);
     QFile::remove(backup);
+}
+
+TEST(StartUp, EndOnSignalSavesAndEndsWithoutWaitingForAnOpenDialog) {
+    // A full save drops the comment: its absence shows that the automatic save ran.
+    const QString ini = mrtest::homeDir() + "/Mountrix/mountrix_remote.ini";
+    const QByteArray original = "; the user's file\r\nAuto_save = Yes\r\nWarn_Time = 8\r\n";
+    ASSERT_TRUE(mrtest::writeFile(ini, original));
+    TApp_Windows windows = CREATE_WINDOWS();
+    bool dialogReturned = false;
+    QTimer::singleShot(0, [&] {
+        QMessageBox box(QMessageBox::Warning, "Mountrix Remote", "A question nobody answers");
+        QTimer::singleShot(50, [] { END_ON_SIGNAL(SIGTERM); });
+        box.exec();
+        dialogReturned = true;
+    });
+    QTimer guard; // ends the loop with a failure code should the signal not end it
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(10000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(dialogReturned);
+    const QByteArray saved = mrtest::readFile(ini);
+    EXPECT_FALSE(saved.contains("the user's file"));
+    EXPECT_TRUE(saved.contains("Warn_Time = 8\r\n"));
+    QFile::remove(ini);
+}
+
+namespace {
+
+// The process has its own handler for SIGTERM (its mask of caught signals in /proc says so).
+bool catchesTerm(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+    return false;
+}
+
+} // namespace
+
+TEST(StartUp, TheConsoleEndsOnSigtermWithItsAutomaticSave) {
+    const QString program = system_init::GET_EXEPATH() + "mountrix_remote";
+    if (!QFile::exists(program))
+        GTEST_SKIP() << "mountrix_remote is not built";
+    QTcpServer probe; // a closed loopback port for the controller link
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const QByteArray closedPort = QByteArray::number(probe.serverPort());
+    probe.close();
+    for (const bool folderGone : {false, true}) {
+        SCOPED_TRACE(folderGone ? "the folder removed, the save fails" : "saved");
+        const QString dir = mrtest::freshDir("term") + "/";
+        const QByteArray original = "; the user's file\r\nAuto_save = Yes\r\nTCP_Server = Off\r\n"
+                                    "Run_Priority = 2\r\nTCP_Remote_Port = " +
+                                    closedPort + "\r\n";
+        ASSERT_TRUE(mrtest::writeFile(dir + "mountrix_remote.ini", original));
+        QProcess console;
+        console.setProcessChannelMode(QProcess::SeparateChannels);
+        console.start(program, {"-i" + dir, "-d" + mrtest::freshDir("term_docs")});
+        ASSERT_TRUE(console.waitForStarted(10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return catchesTerm(console.processId()); }, 10000));
+        // Gone before or after the start read the file: either way the save at the end fails,
+        // and an error report the start may have opened does not hold the console either.
+        if (folderGone)
+            ASSERT_TRUE(QDir(dir).removeRecursively());
+        console.terminate(); // SIGTERM
+        ASSERT_TRUE(console.waitForFinished(10000));
+        EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(console.exitCode(), 0);
+        const QByteArray errors = console.readAllStandardError();
+        if (folderGone) {
+            EXPECT_TRUE(errors.contains("Unable to write the parameter file"))
+                << errors.constData();
+        } else {
+            const QByteArray saved = mrtest::readFile(dir + "mountrix_remote.ini");
+            EXPECT_FALSE(saved.contains("the user's file"));
+            EXPECT_TRUE(saved.contains("Run_Priority = 2\r\n"));
+            EXPECT_EQ(mrtest::readFile(dir + "mountrix_remote.old"), original);
+        }
+    }
 }
 
 TEST(ErrorReport, ExceptionLeavingAHandlerIsShownAndTheProgramGoesOn) {

@@ -305,3 +305,26 @@ TEST(SimEndToEnd, ProgramPrintsTheChosenPortAndServes) {
     process.kill();
     process.waitForFinished(WAIT_MS);
 }
+
+TEST(SimEndToEnd, ProgramSavesItsParameterFileAndEndsOnSigterm) {
+    const QString program = QCoreApplication::applicationDirPath() + "/mountrix_sim";
+    if (!QFile::exists(program))
+        GTEST_SKIP() << "mountrix_sim is not built";
+    const QString file = mrtest::freshDir("sim_term") + "/sim.ini";
+    QProcess process;
+    process.start(program, {"--port", "0", "--host", "127.0.0.1", "--param-file", file});
+    ASSERT_TRUE(process.waitForStarted(WAIT_MS));
+    QByteArray out;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            out += process.readAllStandardOutput();
+            return out.contains("listening");
+        },
+        WAIT_MS));
+    EXPECT_FALSE(QFile::exists(file)); // nothing edited yet, nothing saved yet
+    process.terminate(); // SIGTERM
+    ASSERT_TRUE(process.waitForFinished(WAIT_MS));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(mrtest::readFile(file).contains("[Mount]"));
+}
