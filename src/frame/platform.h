@@ -66,4 +66,23 @@ bool connectedToItself(qintptr handle);
 // Closes a handle that was not handed over to a socket object.
 void closeHandle(qintptr handle);
 
+// ---- Accepting connections
+//
+// The socket library's server stops telling a refused descriptor from a connection that is not
+// there yet once it has met the latter (its first error sticks): out of descriptors, it would
+// try again and again at full speed. Accepting here tells them apart.
+
+enum class TAcceptResult {
+    ACCEPTED,       // `handle` is the new connection (non-blocking, closed on exec)
+    NONE_WAITING,   // no connection is waiting
+    GONE,           // the connection went away before it was taken; others may wait
+    NO_DESCRIPTORS, // the process or the system has no descriptor or memory left for it; it
+                    // stays waiting
+    FAILED,         // any other error of the listening socket
+    UNSUPPORTED     // not on this system: use the socket library's own accepting
+};
+
+// Takes one waiting connection from a listening socket, without waiting.
+TAcceptResult acceptConnection(qintptr listener, qintptr &handle);
+
 } // namespace platform

@@ -116,6 +116,33 @@ void closeHandle(qintptr handle) {
         ::close(int(handle));
 }
 
+TAcceptResult acceptConnection(qintptr listener, qintptr &handle) {
+    handle = -1;
+    const int fd = ::accept4(int(listener), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd >= 0) {
+        handle = fd;
+        return TAcceptResult::ACCEPTED;
+    }
+    switch (errno) {
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+        return TAcceptResult::NONE_WAITING;
+    case ECONNABORTED:
+    case EPROTO:
+    case EINTR:
+        return TAcceptResult::GONE;
+    case EMFILE:
+    case ENFILE:
+    case ENOBUFS:
+    case ENOMEM:
+        return TAcceptResult::NO_DESCRIPTORS;
+    default:
+        return TAcceptResult::FAILED;
+    }
+}
+
 #else
 
 qintptr startConnect(const QHostAddress &, quint16) {
@@ -128,6 +155,10 @@ bool connectedToItself(qintptr) {
     return false;
 }
 void closeHandle(qintptr) {}
+TAcceptResult acceptConnection(qintptr, qintptr &handle) {
+    handle = -1;
+    return TAcceptResult::UNSUPPORTED;
+}
 
 #endif
 

@@ -226,14 +226,19 @@ bool CHECK_PEER(const QString &ADDR) {
 TTCP_SERVER::TTCP_SERVER(int PORT, QObject *parent)
     : QObject(parent), TCP_SERV(new QTcpServer(this)), RCVDATA(NEWBUF()),
       acceptRetry(new QTimer(this)) {
-    connect(TCP_SERV, &QTcpServer::newConnection, this, &TTCP_SERVER::TCPACCEPT);
-    connect(TCP_SERV, &QTcpServer::acceptError, this, &TTCP_SERVER::ACCEPT_FAILED);
+    connect(TCP_SERV, &QTcpServer::acceptError, this, &TTCP_SERVER::PAUSE_ACCEPTING);
     acceptRetry->setSingleShot(true);
     acceptRetry->setInterval(ACCEPT_RETRY_MS);
     connect(acceptRetry, &QTimer::timeout, this, &TTCP_SERVER::RESUME_ACCEPTING);
     SRV_CONNECTED_STATE = false;
     CONNECTIONCOUNT = 0;
-    TCP_SERV->listen(QHostAddress::AnyIPv4, quint16(PORT));
+    if (!TCP_SERV->listen(QHostAddress::AnyIPv4, quint16(PORT)))
+        return;
+    // The server only listens; the connections are taken here (platform::acceptConnection),
+    // where a refused descriptor is told from an empty queue.
+    TCP_SERV->pauseAccepting();
+    acceptNotifier = new QSocketNotifier(TCP_SERV->socketDescriptor(), QSocketNotifier::Read, this);
+    connect(acceptNotifier, &QSocketNotifier::activated, this, &TTCP_SERVER::TCPACCEPT);
 }
 
 TTCP_SERVER::~TTCP_SERVER() {
@@ -263,10 +268,13 @@ bool TTCP_SERVER::ACCEPTING() const {
     return LISTENING() && !paused;
 }
 
-void TTCP_SERVER::ACCEPT_FAILED() {
-    // The socket library has stopped accepting already (out of descriptors, or a connection
-    // that went away before it was taken) and would never start again by itself.
-    TCP_SERV->pauseAccepting();
+void TTCP_SERVER::PAUSE_ACCEPTING() {
+    // Out of descriptors (or another failure of the listening socket): the waiting
+    // connections stay in the system's queue until a descriptor is free.
+    if (acceptNotifier)
+        acceptNotifier->setEnabled(false);
+    else
+        TCP_SERV->pauseAccepting();
     paused = true;
     acceptRetry->start();
 }
@@ -276,29 +284,68 @@ void TTCP_SERVER::RESUME_ACCEPTING() {
         return;
     acceptRetry->stop();
     paused = false;
-    // Connections that waited are taken now; should the system still refuse, ACCEPT_FAILED
-    // pauses again.
-    TCP_SERV->resumeAccepting();
+    // Connections that waited are taken now; should the system still refuse, accepting pauses
+    // again.
+    if (acceptNotifier)
+        acceptNotifier->setEnabled(true);
+    else
+        TCP_SERV->resumeAccepting();
 }
 
 void TTCP_SERVER::TCPACCEPT() {
-    while (QTcpSocket *socket = TCP_SERV->nextPendingConnection()) {
-        if (CONNECTIONCOUNT >= MAX_CLIENTS || !CHECK_PEER(DOTTED(socket->peerAddress()))) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
+    // A bounded number per call, so that a flood of connections leaves the window responsive;
+    // the notifier calls again while more wait.
+    for (int taken = 0; taken < MAX_CLIENTS; ++taken) {
+        qintptr handle = -1;
+        switch (platform::acceptConnection(TCP_SERV->socketDescriptor(), handle)) {
+        case platform::TAcceptResult::ACCEPTED: {
+            auto *socket = new QTcpSocket(this);
+            if (socket->setSocketDescriptor(handle, QAbstractSocket::ConnectedState)) {
+                ADD_CLIENT(socket);
+            } else {
+                platform::closeHandle(handle);
+                delete socket;
+            }
+            break;
         }
-        socket->setReadBufferSize(MAX_PENDING);
-        TTCPc slot;
-        slot.CONN = socket;
-        slot.HNDL = quint32(socket->socketDescriptor());
-        slot.OWNER = this;
-        CONNECTIONS.append(slot);
-        ++CONNECTIONCOUNT;
-        SRV_CONNECTED_STATE = true;
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { TCPDISCONNECT(socket); });
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ONRECEIVE(socket); });
+        case platform::TAcceptResult::GONE:
+            break;
+        case platform::TAcceptResult::NONE_WAITING:
+            return;
+        case platform::TAcceptResult::NO_DESCRIPTORS:
+        case platform::TAcceptResult::FAILED:
+            PAUSE_ACCEPTING();
+            return;
+        case platform::TAcceptResult::UNSUPPORTED:
+            // The socket library's own accepting serves instead.
+            delete acceptNotifier;
+            acceptNotifier = nullptr;
+            connect(TCP_SERV, &QTcpServer::newConnection, this, [this] {
+                while (QTcpSocket *socket = TCP_SERV->nextPendingConnection())
+                    ADD_CLIENT(socket);
+            });
+            TCP_SERV->resumeAccepting();
+            return;
+        }
     }
+}
+
+void TTCP_SERVER::ADD_CLIENT(QTcpSocket *socket) {
+    if (CONNECTIONCOUNT >= MAX_CLIENTS || !CHECK_PEER(DOTTED(socket->peerAddress()))) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    socket->setReadBufferSize(MAX_PENDING);
+    TTCPc slot;
+    slot.CONN = socket;
+    slot.HNDL = quint32(socket->socketDescriptor());
+    slot.OWNER = this;
+    CONNECTIONS.append(slot);
+    ++CONNECTIONCOUNT;
+    SRV_CONNECTED_STATE = true;
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { TCPDISCONNECT(socket); });
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ONRECEIVE(socket); });
 }
 
 void TTCP_SERVER::TCPDISCONNECT(QTcpSocket *socket) {

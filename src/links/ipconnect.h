@@ -133,9 +133,11 @@ bool CHECK_PEER(const QString &ADDR);
 // MAX_CLIENTS. A failure to listen is not reported.
 //
 // When the system refuses a new descriptor (the process's file limit), accepting pauses: the
-// waiting connections stay in the system's queue instead of being tried in a busy loop. It
-// resumes as soon as one of this server's connections closes, and otherwise every
-// ACCEPT_RETRY_MS, so a descriptor freed anywhere in the program serves them too.
+// waiting connections stay in the system's queue instead of being tried in a busy loop (the
+// socket library's own accepting mistakes the refusal for an empty queue once it has met one,
+// so connections are taken through the platform layer). It resumes as soon as one of this
+// server's connections closes, and otherwise every ACCEPT_RETRY_MS, so a descriptor freed
+// anywhere in the program serves them too.
 class TTCP_SERVER : public QObject {
     Q_OBJECT
 public:
@@ -168,11 +170,13 @@ Q_SIGNALS:
 
 private:
     void TCPACCEPT();
+    void ADD_CLIENT(QTcpSocket *socket);
     void TCPDISCONNECT(QTcpSocket *socket);
     void ONRECEIVE(QTcpSocket *socket);
-    void ACCEPT_FAILED();
+    void PAUSE_ACCEPTING();
     void RESUME_ACCEPTING();
 
+    QSocketNotifier *acceptNotifier = nullptr; // the listening socket is readable
     QTimer *acceptRetry;
     bool paused = false;
 };

@@ -400,6 +400,15 @@ TEST_F(ServerTest, ClientsBeyondTheCapAreRefusedAtOnce) {
 }
 
 TEST_F(ServerTest, OutOfDescriptorsAcceptingPausesAndResumesOnceOneIsFree) {
+    // One client comes and goes first. The socket library's server, once it has found its queue
+    // empty, took every later refusal for an empty queue and tried again at full speed. (The
+    // undefined-behaviour checker of the sanitizer build, too, needs a descriptor of its own
+    // the first time it checks the type of an object.)
+    {
+        auto once = connectClient();
+        once->socket.disconnectFromHost();
+        ASSERT_TRUE(waitFor([&] { return server->CONNECTIONCOUNT == 0; }));
+    }
     // Clients that connect through the system's queue before the server takes them: plain
     // blocking sockets, as their other ends are taken only while the event loop runs.
     std::vector<int> clients;

@@ -180,8 +180,9 @@ TEST(StartUp, TheConsoleEndsOnSigtermWithItsAutomaticSave) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return catchesTerm(console.processId()); }, 10000));
         // Gone before or after the start read the file: either way the save at the end fails,
         // and an error report the start may have opened does not hold the console either.
-        if (folderGone)
+        if (folderGone) {
             ASSERT_TRUE(QDir(dir).removeRecursively());
+        }
         console.terminate(); // SIGTERM
         ASSERT_TRUE(console.waitForFinished(10000));
         EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
