@@ -98,7 +98,8 @@ QList<QByteArray> asSent(const PARAM_LIST_T &table) {
             return {};
         if (e.SECTION != section) {
             section = e.SECTION;
-            line(CTRL_SECTION_LINE(section));
+            // As the controller writes it: CTRL_SECTION_LINE makes a carriage return a blank.
+            line('[' + section.toUtf8() + "]\n");
         }
         const std::optional<QString> value = controllerValue(e);
         FUZZ_CHECK_MSG(value.has_value(), e.NAME + QStringLiteral(" = ") + e.VALUE);
