@@ -5,9 +5,11 @@
 #include "links/ipconnect.h"
 
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -401,13 +403,27 @@ TEST_F(ServerTest, ClientsBeyondTheCapAreRefusedAtOnce) {
 
 TEST_F(ServerTest, OutOfDescriptorsAcceptingPausesAndResumesOnceOneIsFree) {
     // One client comes and goes first. The socket library's server, once it has found its queue
-    // empty, took every later refusal for an empty queue and tried again at full speed. (The
-    // undefined-behaviour checker of the sanitizer build, too, needs a descriptor of its own
-    // the first time it checks the type of an object.)
+    // empty, took every later refusal for an empty queue and tried again at full speed.
     {
         auto once = connectClient();
         once->socket.disconnectFromHost();
         ASSERT_TRUE(waitFor([&] { return server->CONNECTIONCOUNT == 0; }));
+    }
+    // The undefined-behaviour checker of the sanitizer build needs a descriptor of its own the
+    // first time it checks a call on a class (it would find none below, and take the object for
+    // a damaged one): the classes the server calls while it is paused are checked here once.
+    {
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        auto notifier = std::make_unique<QSocketNotifier>(ends[0], QSocketNotifier::Read);
+        notifier->setEnabled(false);
+        notifier->setEnabled(true);
+        auto timer = std::make_unique<QTimer>();
+        timer->start(1000);
+        timer->stop();
+        notifier.reset();
+        ::close(ends[0]);
+        ::close(ends[1]);
     }
     // Clients that connect through the system's queue before the server takes them: plain
     // blocking sockets, as their other ends are taken only while the event loop runs.
