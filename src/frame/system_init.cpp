@@ -136,6 +136,7 @@ void INIT(const QStringList &ARGS) {
         // The catalogues and the planetarium do not depend on the parameter file.
         fileError = std::current_exception();
     }
+    COPYTODOCPATH(QStringLiteral("objects.lst"));
     COPYTODOCPATH(QStringLiteral("messier.lst"));
     COPYTODOCPATH(QStringLiteral("HCNGC.lst"));
     // planetarium configuration setup
