@@ -78,6 +78,12 @@ TF_list::TF_list(QWidget *parent)
     F_list = this;
     designSize = size();
     FIT_FONTS(this, ui->ListBox1, 16);
+    // The menu bar takes the height its font needs; the controls keep their design places
+    // below it, as in a main window.
+    const int menuHeight = ui->MainMenu1->sizeHint().height();
+    ui->MainMenu1->setGeometry(0, 0, width(), menuHeight);
+    ui->centralwidget->move(0, menuHeight);
+    resize(width(), ui->centralwidget->height() + menuHeight);
     openDialog->setObjectName(QStringLiteral("OpenDialog1"));
     openDialog->setFileMode(QFileDialog::ExistingFile);
 
@@ -270,6 +276,7 @@ bool TF_list::GET_FILE() {
 
 void TF_list::RESIZE_WIN() {
     resize(qRound(designSize.width() * WIN_RESIZE), qRound(designSize.height() * WIN_RESIZE));
+    ui->MainMenu1->resize(width(), ui->MainMenu1->height());
     // (The controls follow with the scaling module's RESIZE_ALL once scaling exists.)
 }
 
