@@ -9,7 +9,7 @@
 #include "windows/list.h"
 
 #include <QComboBox>
-#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -89,7 +89,8 @@ TEST_F(CatalogueWindow, SectionsByRunsAndEachSectionsObjects) {
     // The first section is shown at once, in a fixed-pitch font so the columns line up.
     EXPECT_EQ(window.ComboBox1()->currentIndex(), 0);
     EXPECT_EQ(shownNames(), QStringList({"Loose"}));
-    EXPECT_TRUE(QFontInfo(window.ListBox1()->font()).fixedPitch());
+    const QFontMetrics metrics(window.ListBox1()->font());
+    EXPECT_EQ(metrics.horizontalAdvance("iiii"), metrics.horizontalAdvance("WWWW"));
     const QString line = window.ListBox1()->item(0)->text();
     EXPECT_EQ(line, QString("Loose").leftJustified(50) + QString("1h00m00.0s").leftJustified(15) +
                         QString("1d00'00.0\"").leftJustified(15));
