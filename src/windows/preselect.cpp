@@ -163,6 +163,10 @@ void TF_preselect::ONNEXT() {
 void TF_preselect::ONPOINT(const signals_::Tpoint_data &POINT) {
     if (!isVisible() || POINT.SRC != signals_::SRCTCP)
         return; // the main window slews instead
+    // The add dialog is already open (for a typed entry or an earlier candidate): its texts
+    // are the operator's and stay; this position is dropped.
+    if (F_presel_add && F_presel_add->isVisible())
+        return;
     PRESEL_MAN_ADD(QString(), convert::REALTOHOUR(POINT.RA), convert::REALTODEG(POINT.DE));
 }
 

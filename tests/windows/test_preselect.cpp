@@ -2,12 +2,12 @@
 // planets sent with the position of the moment, moves and delete at the ends, the add dialog's
 // checks and colours, manual add and edit, the planetarium's candidate (message 1035), adding
 // from the catalogue, and Save / Load of preselect files.
+#include "../sky/qstring_print.h"
 #include "frame/colors.h"
 #include "frame/params.h"
 #include "frame/signals.h"
 #include "frame/system_init.h"
 #include "main/application.h"
-#include "../sky/qstring_print.h"
 #include "modal.h"
 #include "sky/catalogue.h"
 #include "sky/convert.h"
@@ -291,9 +291,9 @@ TEST_F(PreselectWindow, ManualAddAppendsAsTypedAndADoubleClickEditsTheSelectedEn
 }
 
 TEST_F(PreselectWindow, APlanetariumGoToWhileVisibleOpensTheAddDialog) {
-    const auto post = [](signals_::TSRC src) {
+    const auto post = [](signals_::TSRC src, double ra = 12 * 54000.0) {
         auto point = std::make_unique<signals_::Tpoint_data>();
-        point->RA = 12 * 54000.0;
+        point->RA = ra;
         point->DE = -5.5 * 3600;
         point->SRC = src;
         (signals_::SIGNAL)(QStringLiteral("F_preselect"), signals_::WM_POINT_MESSAGE,
@@ -315,10 +315,21 @@ TEST_F(PreselectWindow, APlanetariumGoToWhileVisibleOpensTheAddDialog) {
     EXPECT_EQ(shown, QStringList({"", "12h00m00.0s", "-5d30'00.0\""}));
     EXPECT_TRUE(window.ENTRIES().isEmpty());
 
-    answerAddDialog("Candidate", "12h00m00.0s", "-5d30'00.0\"", nullptr);
+    // A second go-to while the dialog is open leaves the dialog's texts alone.
+    QString raWhileOpen;
+    mrtest::onModal<TF_presel_add>([&](TF_presel_add *dialog) {
+        dialog->Object_Name()->setText("Candidate");
+        post(signals_::SRCTCP, 6 * 54000.0);
+        QCoreApplication::sendPostedEvents();
+        raWhileOpen = dialog->Object_RA()->text();
+        dialog->Button1()->click();
+    });
     post(signals_::SRCTCP);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.ENTRIES().size() == 1; }));
+    EXPECT_EQ(raWhileOpen, "12h00m00.0s");
     EXPECT_EQ(window.ENTRIES()[0], (TEntry{"Candidate", "12h00m00.0s", "-5d30'00.0\""}));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(window.ENTRIES().size(), 1);
     window.MENU_ITEM("Exit1")->trigger();
     EXPECT_FALSE(window.isVisible());
 }
