@@ -128,6 +128,7 @@ void INIT(const QStringList &ARGS, const std::function<void()> &PLANETARIUM_SETU
         // The catalogues and the planetarium do not depend on the parameter file.
         fileError = std::current_exception();
     }
+    COPYTODOCPATH(QStringLiteral("objects.lst"));
     COPYTODOCPATH(QStringLiteral("messier.lst"));
     COPYTODOCPATH(QStringLiteral("HCNGC.lst"));
     // planetarium configuration setup
