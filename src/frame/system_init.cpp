@@ -22,6 +22,8 @@ namespace {
 
 constexpr int MAX_OPTION_LENGTH = 255;
 const QString DOC_FOLDER = QStringLiteral("Mountrix");
+// The installed program folder relative to the executable's folder (bin/ beside share/).
+const QString INSTALLED_DATA = QStringLiteral("../share/mountrix-remote");
 
 QStringList runningArguments() {
     if (!QCoreApplication::instance())
@@ -40,7 +42,15 @@ QString withSeparator(QString folder) {
 QString GET_EXEPATH() {
     const QString exe = platform::executablePath();
     const int cut = exe.lastIndexOf(platform::separator());
-    return cut < 0 ? QString() : exe.left(cut + 1);
+    return cut < 0 ? QString() : programFolderOf(exe.left(cut + 1));
+}
+
+QString programFolderOf(const QString &exeFolder) {
+    const QString installed =
+        QDir::cleanPath(QDir::fromNativeSeparators(exeFolder) + INSTALLED_DATA);
+    if (!QFileInfo(installed).isDir())
+        return exeFolder;
+    return QDir::toNativeSeparators(installed) + platform::separator();
 }
 
 QString EXTEND_PATH(const QString &VALUE) {

@@ -30,8 +30,13 @@ extern std::vector<cmd_param> CMD_PARAMS;
 // name before it calls INIT.
 extern QString DEFAULT_NAME;
 
-// The program folder, ending with the separator; empty when the path has no separator.
+// The program folder, ending with the separator: the executable's folder, or the installed
+// data folder beside it (see programFolderOf). Empty when the path has no separator.
 QString GET_EXEPATH();
+// The program folder for an executable in exeFolder (ending with the separator): an installed
+// console keeps its files in ../share/mountrix-remote/ relative to its bin/ folder, a console in
+// the build tree (or copied elsewhere with its files) keeps them next to itself.
+QString programFolderOf(const QString &exeFolder);
 // A bare file name is looked up in the program folder; a name with a separator is unchanged.
 QString EXTEND_PATH(const QString &VALUE);
 
