@@ -1,4 +1,5 @@
 #include "preselect_list.h"
+#include "frame/safe_file.h"
 
 #include "catalogue.h"
 #include "convert.h"
@@ -6,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace preselect_list {
 
@@ -85,10 +85,9 @@ TEntries READ_PRESELECT(const QString &FILENAME) {
 
 void WRITE_PRESELECT(const QString &FILENAME, const TEntries &ENTRIES) {
     const QByteArray content = FORMAT_PRESELECT(ENTRIES);
-    QSaveFile file(FILENAME);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        throw catalogue::EFileError(
-            fileError(QStringLiteral("write"), FILENAME, file.errorString()));
+    QString reason;
+    if (!safe_file::saveFile(FILENAME, content, &reason))
+        throw catalogue::EFileError(fileError(QStringLiteral("write"), FILENAME, reason));
 }
 
 void CREATE_EMPTY(const QString &FILENAME) {

@@ -27,13 +27,6 @@ double WIN_RESIZE = 1.0;
 catalogue::TObject_list OBJECT_LIST;
 bool SELECT_FILE = false;
 
-void GUARD(const std::function<void()> &HANDLER) {
-    Application::GUARDED([&] {
-        HANDLER();
-        return true;
-    });
-}
-
 namespace {
 
 // FONT at the largest pixel size whose line height fits CELL pixels.
@@ -87,20 +80,18 @@ TF_list::TF_list(QWidget *parent)
     openDialog->setObjectName(QStringLiteral("OpenDialog1"));
     openDialog->setFileMode(QFileDialog::ExistingFile);
 
-    const auto click = [this](QPushButton *button, void (TF_list::*handler)()) {
-        connect(button, &QPushButton::clicked, this,
-                [this, handler] { GUARD([&] { (this->*handler)(); }); });
+    // Every handler guarded: what it throws goes to REPORT.
+    const auto on = [this](auto *sender, auto signal, auto handler) {
+        guard::CONNECT(sender, signal, this, handler, &REPORT);
     };
-    click(ui->Button1, &TF_list::Button1Click);
-    click(ui->Button2, &TF_list::Button2Click);
-    click(ui->Button3, &TF_list::Button3Click);
-    connect(ui->Open1, &QAction::triggered, this, [this] { GUARD([this] { Open1Click(); }); });
-    connect(ui->ComboBox1, &QComboBox::currentIndexChanged, this,
-            [this] { GUARD([this] { ComboBox1Change(); }); });
-    connect(ui->SearchStr, &QLineEdit::textChanged, this, &TF_list::SearchStrChange);
-    connect(ui->ListBox1, &QListWidget::itemClicked, this, &TF_list::ListBox1Click);
-    connect(ui->ListBox1, &QListWidget::itemDoubleClicked, this,
-            [this] { GUARD([this] { ListBox1DblClick(); }); });
+    on(ui->Button1, &QPushButton::clicked, &TF_list::Button1Click);
+    on(ui->Button2, &QPushButton::clicked, &TF_list::Button2Click);
+    on(ui->Button3, &QPushButton::clicked, &TF_list::Button3Click);
+    on(ui->Open1, &QAction::triggered, &TF_list::Open1Click);
+    on(ui->ComboBox1, &QComboBox::currentIndexChanged, &TF_list::ComboBox1Change);
+    on(ui->SearchStr, &QLineEdit::textChanged, &TF_list::SearchStrChange);
+    on(ui->ListBox1, &QListWidget::itemClicked, &TF_list::ListBox1Click);
+    on(ui->ListBox1, &QListWidget::itemDoubleClicked, &TF_list::ListBox1DblClick);
     FormCreate();
 }
 
@@ -185,7 +176,8 @@ void TF_list::LOAD_FILE(const QString &FILENAME) {
         OBJECT_LIST = catalogue::READ_CATALOGUE(FILENAME);
     } catch (const catalogue::EFileError &error) {
         // Said once, naming the file; the catalogue loaded before stays.
-        Application::REPORT_ERROR(QString::fromLocal8Bit(error.what()));
+        const QString text = QString::fromLocal8Bit(error.what());
+        guard::RUN(REPORT, [&] { REPORT(text); });
     }
 }
 
@@ -285,6 +277,6 @@ bool TF_list::event(QEvent *e) {
     // screen, so a large catalogue never delays its appearance; the window's own message
     // boxes and file dialogs re-activate it without loading again.
     if (e->type() == QEvent::Show && !e->spontaneous())
-        QTimer::singleShot(0, this, [this] { GUARD([this] { FormActivate(); }); });
+        QTimer::singleShot(0, this, [this] { guard::RUN(REPORT, [this] { FormActivate(); }); });
     return QDialog::event(e);
 }

@@ -3,6 +3,7 @@
 // section at a time or as the result of a name search across all sections; the section
 // PLANETS (in any case) shows the nine solar-system bodies computed for the present moment.
 // The chosen object is handed back in POINT after the dialog closes with Accepted.
+#include "frame/guard.h"
 #include "frame/signals.h"
 #include "sky/catalogue.h"
 
@@ -35,8 +36,6 @@ extern catalogue::TObject_list OBJECT_LIST;
 extern bool SELECT_FILE;
 
 // Runs an event handler of a window; an exception leaving it reaches the application's error
-// report instead of Qt's signal machinery.
-void GUARD(const std::function<void()> &HANDLER);
 
 // The window font at the pixel size whose line height fits a cell of CELL pixels, and a
 // fixed-pitch font of that size for LIST, so that the columns of list lines line up.
@@ -53,6 +52,8 @@ int SELECTED_ROW(const QListWidget *BOX);
 class TF_list : public QDialog {
     Q_OBJECT
 public:
+    // Receives the text of an exception that left one of this window's handlers.
+    guard::TReporter REPORT;
     explicit TF_list(QWidget *parent = nullptr);
     ~TF_list() override;
 

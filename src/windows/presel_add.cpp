@@ -29,10 +29,12 @@ TF_presel_add::TF_presel_add(QWidget *parent)
     setWindowFlag(Qt::WindowStaysOnTopHint);
     F_presel_add = this;
     // None of these handlers throws.
-    connect(ui->Button1, &QPushButton::clicked, this, &TF_presel_add::Button1Click);
-    connect(ui->Button2, &QPushButton::clicked, this, &TF_presel_add::Button2Click);
-    connect(ui->Object_RA, &QLineEdit::textChanged, this, &TF_presel_add::Object_RAChange);
-    connect(ui->Object_Decl, &QLineEdit::textChanged, this, &TF_presel_add::Object_DeclChange);
+    guard::CONNECT(ui->Button1, &QPushButton::clicked, this, &TF_presel_add::Button1Click, &REPORT);
+    guard::CONNECT(ui->Button2, &QPushButton::clicked, this, &TF_presel_add::Button2Click, &REPORT);
+    guard::CONNECT(ui->Object_RA, &QLineEdit::textChanged, this, &TF_presel_add::Object_RAChange,
+                   &REPORT);
+    guard::CONNECT(ui->Object_Decl, &QLineEdit::textChanged, this,
+                   &TF_presel_add::Object_DeclChange, &REPORT);
 }
 
 TF_presel_add::~TF_presel_add() {

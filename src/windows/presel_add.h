@@ -3,6 +3,7 @@
 // for an entry of the preselect list. It closes with Accepted only for a name that is not
 // empty and coordinates that fit their masks; each coordinate box turns red while its text
 // does not. The boxes keep their texts between uses.
+#include "frame/guard.h"
 #include <QDialog>
 
 #include <memory>
@@ -17,6 +18,8 @@ class QPushButton;
 class TF_presel_add : public QDialog {
     Q_OBJECT
 public:
+    // Receives the text of an exception that left one of this window's handlers.
+    guard::TReporter REPORT;
     explicit TF_presel_add(QWidget *parent = nullptr);
     ~TF_presel_add() override;
 

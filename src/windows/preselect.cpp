@@ -30,11 +30,12 @@ namespace {
 const QStringList FILE_FILTERS = {QStringLiteral("Preselect list (*.psl)"),
                                   QStringLiteral("All (*.*)")};
 
-void REPORT(const catalogue::EFileError &error) {
-    Application::REPORT_ERROR(QString::fromLocal8Bit(error.what()));
-}
-
 } // namespace
+
+void TF_preselect::REPORT_FILE_ERROR(const std::exception &error) {
+    const QString text = QString::fromLocal8Bit(error.what());
+    guard::RUN(REPORT, [&] { REPORT(text); });
+}
 
 TF_preselect::TF_preselect(QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowStaysOnTopHint),
@@ -62,13 +63,12 @@ TF_preselect::~TF_preselect() {
 }
 
 void TF_preselect::CONNECT_HANDLERS() {
+    // Every handler guarded: what it throws goes to REPORT.
     const auto click = [this](QPushButton *button, void (TF_preselect::*handler)()) {
-        connect(button, &QPushButton::clicked, this,
-                [this, handler] { list::GUARD([&] { (this->*handler)(); }); });
+        guard::CONNECT(button, &QPushButton::clicked, this, handler, &REPORT);
     };
     const auto item = [this](QAction *action, void (TF_preselect::*handler)()) {
-        connect(action, &QAction::triggered, this,
-                [this, handler] { list::GUARD([&] { (this->*handler)(); }); });
+        guard::CONNECT(action, &QAction::triggered, this, handler, &REPORT);
     };
     click(ui->B_Left, &TF_preselect::B_LeftClick);
     click(ui->B_Right, &TF_preselect::B_RightClick);
@@ -80,8 +80,8 @@ void TF_preselect::CONNECT_HANDLERS() {
     item(ui->UpMove1, &TF_preselect::UpMove1Click);
     item(ui->DownMove1, &TF_preselect::DownMove1Click);
     item(ui->ManualAdd1, &TF_preselect::ManualAdd1Click);
-    connect(ui->ListBox1, &QListWidget::itemDoubleClicked, this,
-            [this] { list::GUARD([this] { ListBox1DblClick(); }); });
+    guard::CONNECT(ui->ListBox1, &QListWidget::itemDoubleClicked, this,
+                   &TF_preselect::ListBox1DblClick, &REPORT);
 }
 
 QListWidget *TF_preselect::ListBox1() const {
@@ -257,7 +257,7 @@ bool TF_preselect::SELECT_FILE() {
                 preselect_list::CREATE_EMPTY(file);
             }
         } catch (const catalogue::EFileError &error) {
-            REPORT(error); // the entries stay as they were
+            REPORT_FILE_ERROR(error); // the entries stay as they were
         }
     }
     show();
@@ -280,7 +280,7 @@ void TF_preselect::Save1Click() {
     try {
         preselect_list::WRITE_PRESELECT(saveDialog->selectedFiles().constFirst(), entries);
     } catch (const catalogue::EFileError &error) {
-        REPORT(error);
+        REPORT_FILE_ERROR(error);
     }
 }
 
@@ -290,13 +290,13 @@ void TF_preselect::Exit1Click() {
 
 bool TF_preselect::event(QEvent *e) {
     if (signals_::MESSAGE(e, signals_::WM_NEXTPRE_MESSAGE)) {
-        list::GUARD([this] { ONNEXT(); });
+        guard::RUN(REPORT, [this] { ONNEXT(); });
         return true;
     }
     if (auto *msg = signals_::MESSAGE(e, signals_::WM_POINT_MESSAGE)) {
         if (std::unique_ptr<signals_::Tpoint_data> point =
                 msg->TAKE_PAYLOAD<signals_::Tpoint_data>())
-            list::GUARD([&] { ONPOINT(*point); });
+            guard::RUN(REPORT, [&] { ONPOINT(*point); });
         return true;
     }
     if (e->type() == QEvent::WindowActivate)

@@ -5,6 +5,7 @@
 // window presses Next by message (1034) after each lock on target. Entries come from the
 // catalogue, from the add dialog, from the planetarium (message 1035 while this window is
 // visible) and from preselect files. Planets are sent with the position of the moment.
+#include "frame/guard.h"
 #include "frame/signals.h"
 #include "sky/preselect_list.h"
 
@@ -33,6 +34,10 @@ extern QString PRESELECTLIST;
 class TF_preselect : public QMainWindow {
     Q_OBJECT
 public:
+    // Receives the text of an exception that left one of this window's handlers.
+    guard::TReporter REPORT;
+    // A list file that could not be read or written, said once through REPORT.
+    void REPORT_FILE_ERROR(const std::exception &error);
     explicit TF_preselect(QWidget *parent = nullptr);
     ~TF_preselect() override;
 

@@ -65,8 +65,11 @@ protected:
             10000))
             << out.toStdString();
 
-        Application::ERROR_REPORTER = [this](const QString &text) { errors << text; };
         windows.emplace(CREATE_WINDOWS());
+        const auto record = [this](const QString &text) { errors << text; };
+        for (guard::TReporter *report :
+             {&windows->Main_View->REPORT, &windows->F_list->REPORT, &windows->F_preselect->REPORT})
+            *report = record;
         params::SET_PARAM("TCP_Remote_Host", "127.0.0.1");
         params::SET_PARAM("TCP_Remote_Port", listening.match(QString::fromUtf8(out)).captured(1));
         params::SET_PARAM("TCP_Server", "On");
@@ -85,7 +88,6 @@ protected:
     }
     void TearDown() override {
         windows.reset();
-        Application::ERROR_REPORTER = nullptr;
         sim.kill();
         sim.waitForFinished(5000);
     }

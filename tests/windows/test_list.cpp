@@ -47,9 +47,8 @@ protected:
         params::INIT_PARAM();
         system_init::DOCPATH = mrtest::freshDir("docs") + "/";
         list::OBJECT_LIST.clear();
-        Application::ERROR_REPORTER = [this](const QString &text) { errors << text; };
+        window.REPORT = [this](const QString &text) { errors << text; };
     }
-    void TearDown() override { Application::ERROR_REPORTER = nullptr; }
 
     QString writeCatalogue(const QString &name, const QByteArray &content = kCatalogue) {
         const QString path = system_init::DOCPATH + name;

@@ -64,9 +64,8 @@ protected:
         params::INIT_PARAM();
         system_init::DOCPATH = mrtest::freshDir("docs") + "/";
         preselect::PRESELECTLIST.clear();
-        Application::ERROR_REPORTER = [this](const QString &text) { errors << text; };
+        window.REPORT = [this](const QString &text) { errors << text; };
     }
-    void TearDown() override { Application::ERROR_REPORTER = nullptr; }
 
     void fill(const TEntries &entries) {
         for (const TEntry &e : entries)
