@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "frame/colors.h"
+#include "frame/language.h"
 #include "frame/params.h"
 #include "frame/system_init.h"
 #include "links/ctrl_protocol.h"
@@ -9,9 +10,12 @@
 #include "sky/convert.h"
 #include "ui_main_view.h"
 #include "windows/emergency.h"
+#include "windows/form_language.h"
+#include "windows/form_size.h"
 #include "windows/iocontrol.h"
 #include "windows/list.h"
 #include "windows/manual.h"
+#include "windows/night_view.h"
 #include "windows/params_edit.h"
 #include "windows/preselect.h"
 #include "windows/scope_view.h"
@@ -149,6 +153,7 @@ TMain_View::TMain_View(QWidget *parent)
     timer1->setSingleShot(true);
 
     CONNECT_HANDLERS();
+    MENU_ENTRIES();
     FormCreate();
     siderialTmr->start();
 }
@@ -222,8 +227,10 @@ void TMain_View::CONNECT_HANDLERS() {
 
 void TMain_View::FormCreate() {
     SETUP_DONE = false;
-    // (Design geometry for proportional scaling is recorded here once scaling exists; the
-    // Version label stays out of it.)
+    // The design geometry that proportional scaling starts from; the Version label keeps its
+    // own (FormResize keeps it at the bottom edge).
+    size::GET_OBJECTS(this);
+    size::ADD_NONRESIZE(QStringLiteral("version"));
 
     // Numbers in texts and files use "." whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
@@ -252,12 +259,15 @@ void TMain_View::FormCreate() {
     HORIZON_MSG = QStringLiteral("Below horizon");
     NOT_CONNECTED_MSG = QStringLiteral("Not connected");
     NOT_RESPONDING_MSG = QStringLiteral("Not responding");
+    // A timed warning with an empty text would blank the object line.
+    FLIP_PASSED_MSG = QStringLiteral("Flip position passed");
+    RANGE_MSG = QStringLiteral("Stopped at the range limit");
     GOTO_POS = signals_::Tpoint_data();
 }
 
 void TMain_View::FormActivate() {
     if (!SETUP_DONE) {
-        // (The language file is loaded here once translation exists.)
+        language::INIT(QStringLiteral("mountrix_remote.lng"));
         SETLANGUAGE();
         convert::SETPRIORITYLEVEL(
             quint8(params::GET_IPARAM(QStringLiteral("Run_Priority")) & 0xFF));
@@ -271,15 +281,28 @@ void TMain_View::FormActivate() {
             F_Manual->move(frame.x() + 20, frame.y() + 20);
         if (param_view)
             param_view->move(frame.x() + 20, frame.y() + 20);
-        ui->Version->setText(QStringLiteral("Version %1 by Vornholt").arg(convert::GET_INFO()));
+        ui->Version->setText(QStringLiteral("Mountrix Remote %1").arg(convert::GET_INFO()));
         SETUP_DONE = true;
     }
     if (F_Emergency)
         F_Emergency->setVisible(params::GET_BPARAM(QStringLiteral("Emergency_Button")));
+    // The parameter may have changed in the editor.
+    SET_NIGHT_VIEW(params::GET_BPARAM(QStringLiteral("Night_View")));
 }
 
 void TMain_View::FormResize() {
-    // (Proportional scaling of the controls comes here when Window_Scale is on.)
+    // The size of the window is that of its client area, below the menu bar.
+    if (params::GET_BPARAM(QStringLiteral("Window_Scale"))) {
+        size::SET_OBJECTS(this);
+        const size::win_obj design =
+            size::GET_CTRL(QStringLiteral("Main_view"), QStringLiteral("Main_view"));
+        const QSize client = ui->centralwidget->size();
+        if (design.HEIGHT > 0 && design.WIDTH > 0) {
+            size::WIN_RESIZE = std::min(double(client.height()) / design.HEIGHT,
+                                        double(client.width()) / design.WIDTH);
+            size::WIN_SCALE = true;
+        }
+    }
     // The Version label follows the bottom edge of the client area.
     QLabel *version = ui->Version;
     version->move(version->x(), ui->centralwidget->height() - (version->height() + 2));
@@ -327,7 +350,49 @@ bool TMain_View::event(QEvent *e) {
 }
 
 void TMain_View::SETLANGUAGE() {
-    // Captions, alert texts and state texts come from the language file once it is read.
+    language::SETALL(this);
+    const QString form = QStringLiteral("Main_View");
+    language::SETSTRING(form, QStringLiteral("Horizon_msg"), HORIZON_MSG);
+    language::SETSTRING(form, QStringLiteral("Sun_msg"), SUN_MSG);
+    language::SETSTRING(form, QStringLiteral("Flip_passed_msg"), FLIP_PASSED_MSG);
+    language::SETSTRING(QStringLiteral("Main_view"), QStringLiteral("Range_msg"), RANGE_MSG);
+    language::SETSTRING(form, QStringLiteral("Not_connected_msg"), NOT_CONNECTED_MSG);
+    language::SETSTRING(form, QStringLiteral("Not_responding_msg"), NOT_RESPONDING_MSG);
+    const QString shown = ui->Control_Status->text();
+    language::SETMULTI(VIEW_STATUS, ui->Control_Status);
+    // The state field opens with the built-in text of Stop: it shows the translated one.
+    if (shown == cp::CTRL_STATE_TEXT(cp::CTRL_STOP))
+        ui->Control_Status->setText(VIEW_STATUS[cp::CTRL_STOP]);
+}
+
+void TMain_View::MENU_ENTRIES() {
+    // Entries without an action of their own are not shown.
+    for (QAction *idle : {ui->Calibrate2, ui->Park2})
+        idle->setVisible(false);
+    const auto on = [this](QAction *action, void (TMain_View::*handler)()) {
+        guard::CONNECT(action, &QAction::triggered, this, handler, &REPORT);
+    };
+    on(ui->Objects1, &TMain_View::B_ObjectClick);
+    on(ui->Preselect1, &TMain_View::B_PreselectClick);
+    on(ui->Exit1, &TMain_View::Exit1Click);
+    on(ui->NightView1, &TMain_View::NightView1Click);
+}
+
+void TMain_View::Exit1Click() {
+    // As the window's close button: saves with Auto_save and ends the program.
+    close();
+}
+
+void TMain_View::NightView1Click() {
+    const bool night = ui->NightView1->isChecked();
+    params::SET_PARAM(QStringLiteral("Night_View"),
+                      night ? QStringLiteral("Yes") : QStringLiteral("No"));
+    SET_NIGHT_VIEW(night);
+}
+
+void TMain_View::SET_NIGHT_VIEW(bool NIGHT) {
+    night_view::SET_NIGHT_VIEW(NIGHT);
+    ui->NightView1->setChecked(NIGHT);
 }
 
 // ---------------------------------------------------------------------------------------------

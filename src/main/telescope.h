@@ -115,6 +115,8 @@ public:
     void Parameters1Click();
     void Parameters2Click();
     void Scan1Click();
+    void Exit1Click();
+    void NightView1Click();
     void GoTo_RAChange();
     void GoTo_DecChange();
 
@@ -139,6 +141,11 @@ protected:
 
 private:
     void CONNECT_HANDLERS();
+    // The menu entries beyond the commands: the windows of the File menu, Exit, the night view;
+    // entries without an action are hidden.
+    void MENU_ENTRIES();
+    // Shows the night view or the day view, with the menu entry's check mark.
+    void SET_NIGHT_VIEW(bool NIGHT);
     void TIMED_WARNING(const QString &TEXT, bool SOUND);
     void SEND(const QByteArray &MESSAGE);
     void SHOW_STALE(bool STALE);
