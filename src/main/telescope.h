@@ -4,6 +4,8 @@
 // auto-advance, sidereal time, the parameter editor and sender). The session owns the links
 // and decodes the messages; the window's handlers (ONCTRLRCV, ONCHANGESUN, ...) only show the
 // typed values: the position fields, the state, the object line, the flip indicator, sounds.
+// Its captions, the rescaling of its controls, the menu entries beyond the commands and the
+// night view are in telescope_view.cpp.
 #include "frame/guard.h"
 #include "frame/signals.h"
 #include "frame/sound.h"
