@@ -70,7 +70,7 @@ void SAVE_PARAM(const QString &SECTION,
                 const safe_file::FileWriter &WRITER = safe_file::FileWriter());
 void CREATE_BACKUP();
 
-// Registers the 31 defaults (the default parameter set).
+// Registers the 32 defaults (the default parameter set).
 void INIT_PARAM();
 
 // Empties the console's table (tests and a fresh start only).

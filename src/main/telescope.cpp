@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "frame/colors.h"
+#include "frame/language.h"
 #include "frame/params.h"
 #include "frame/system_init.h"
 #include "links/ctrl_protocol.h"
@@ -9,6 +10,7 @@
 #include "sky/convert.h"
 #include "ui_main_view.h"
 #include "windows/emergency.h"
+#include "windows/form_size.h"
 #include "windows/iocontrol.h"
 #include "windows/list.h"
 #include "windows/manual.h"
@@ -147,6 +149,7 @@ TMain_View::TMain_View(QWidget *parent)
 
     CONNECT_HANDLERS();
     SETUP_KEYS();
+    MENU_ENTRIES();
     FormCreate();
     siderialTmr->start();
 }
@@ -229,8 +232,10 @@ void TMain_View::CONNECT_HANDLERS() {
 
 void TMain_View::FormCreate() {
     SETUP_DONE = false;
-    // (Design geometry for proportional scaling is recorded here once scaling exists; the
-    // Version label stays out of it.)
+    // The design geometry that proportional scaling starts from; the Version label keeps its
+    // own (FormResize keeps it at the bottom edge).
+    size::GET_OBJECTS(this);
+    size::ADD_NONRESIZE(QStringLiteral("version"));
 
     // Numbers in texts and files use "." whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
@@ -263,12 +268,15 @@ void TMain_View::FormCreate() {
     PARKED_HINT_MSG = QStringLiteral("The mount is parked and ignores this: Unpark it first");
     EMERGENCY_HINT_MSG =
         QStringLiteral("Emergency stop: the mount ignores this until Unlock in its window");
+    // A timed warning with an empty text would blank the object line.
+    FLIP_PASSED_MSG = QStringLiteral("Flip position passed");
+    RANGE_MSG = QStringLiteral("Stopped at the range limit");
     GOTO_POS = signals_::Tpoint_data();
 }
 
 void TMain_View::FormActivate() {
     if (!SETUP_DONE) {
-        // (The language file is loaded here once translation exists.)
+        language::INIT(QStringLiteral("mountrix_remote.lng"));
         SETLANGUAGE();
         convert::SETPRIORITYLEVEL(
             quint8(params::GET_IPARAM(QStringLiteral("Run_Priority")) & 0xFF));
@@ -282,18 +290,13 @@ void TMain_View::FormActivate() {
             F_Manual->move(frame.x() + 20, frame.y() + 20);
         if (param_view)
             param_view->move(frame.x() + 20, frame.y() + 20);
-        ui->Version->setText(QStringLiteral("Version %1 by Vornholt").arg(convert::GET_INFO()));
+        ui->Version->setText(QStringLiteral("Mountrix Remote %1").arg(convert::GET_INFO()));
         SETUP_DONE = true;
     }
     if (F_Emergency)
         F_Emergency->setVisible(params::GET_BPARAM(QStringLiteral("Emergency_Button")));
-}
-
-void TMain_View::FormResize() {
-    // (Proportional scaling of the controls comes here when Window_Scale is on.)
-    // The Version label follows the bottom edge of the client area.
-    QLabel *version = ui->Version;
-    version->move(version->x(), ui->centralwidget->height() - (version->height() + 2));
+    // The parameter may have changed in the editor.
+    SET_NIGHT_VIEW(params::GET_BPARAM(QStringLiteral("Night_View")));
 }
 
 bool TMain_View::eventFilter(QObject *watched, QEvent *e) {
@@ -335,10 +338,6 @@ bool TMain_View::event(QEvent *e) {
         return true;
     }
     return QMainWindow::event(e);
-}
-
-void TMain_View::SETLANGUAGE() {
-    // Captions, alert texts and state texts come from the language file once it is read.
 }
 
 // ---------------------------------------------------------------------------------------------

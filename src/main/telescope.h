@@ -4,6 +4,8 @@
 // auto-advance, sidereal time, the parameter editor and sender). The session owns the links
 // and decodes the messages; the window's handlers (ONCTRLRCV, ONCHANGESUN, ...) only show the
 // typed values: the position fields, the state, the object line, the flip indicator, sounds.
+// Its captions, the rescaling of its controls, the menu entries beyond the commands and the
+// night view are in telescope_view.cpp.
 #include "frame/guard.h"
 #include "frame/signals.h"
 #include "frame/sound.h"
@@ -128,6 +130,8 @@ public:
     void Parameters1Click();
     void Parameters2Click();
     void Scan1Click();
+    void Exit1Click();
+    void NightView1Click();
     void GoTo_RAChange();
     void GoTo_DecChange();
 
@@ -152,6 +156,11 @@ protected:
 
 private:
     void CONNECT_HANDLERS();
+    // The menu entries beyond the commands: the windows of the File menu, Exit, the night view;
+    // entries without an action are hidden.
+    void MENU_ENTRIES();
+    // Shows the night view or the day view, with the menu entry's check mark.
+    void SET_NIGHT_VIEW(bool NIGHT);
     void TIMED_WARNING(const QString &TEXT, bool SOUND);
     void SEND(const QByteArray &MESSAGE);
     void SHOW_STALE(bool STALE);

@@ -1,8 +1,9 @@
 #include "planets.h"
 
+#include "frame/language.h"
 #include "frame/system_init.h"
+#include "frame/text_lines.h"
 #include "sky/convert.h"
-#include "sky/sky_text.h"
 
 #include <QFile>
 
@@ -18,37 +19,11 @@ const QString PLANETS_ENTRY = QStringLiteral("planets");
 // Newton steps for Kepler's equation; ordinary orbits need fewer than ten.
 constexpr int MAX_KEPLER_STEPS = 100;
 
-// Splits LINE at ";" into AR from index 0: the text before each ";" is the next element, the
-// rest after the last ";" only when it is not empty; only 255 characters after each ";" count.
-// Elements that receive no piece keep their text; pieces beyond AR's size are dropped.
-template <size_t N> void splitNames(std::array<QString, N> &AR, const QString &LINE) {
-    QString rest = LINE;
-    size_t k = 0;
-    for (;;) {
-        const qsizetype p = rest.indexOf(QLatin1Char(';'));
-        if (p < 0)
-            break;
-        if (k < N)
-            AR[k] = rest.left(p);
-        ++k;
-        rest = rest.mid(p + 1, 255);
-    }
-    if (!rest.isEmpty() && k < N)
-        AR[k] = rest;
-}
-
 QStringList readLines(const QString &fileName) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw EInOutError();
-    const QString text = QString::fromUtf8(f.readAll());
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast(); // the line end of the last line starts no further line
-    for (QString &l : lines)
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
-    return lines;
+    return text_lines::SPLIT(f.readAll());
 }
 
 double field(int n, const QString &line) {
@@ -209,7 +184,9 @@ void CALCULATE(const QString &PLANET, double SD, double &RA, double &DEC, double
 
 QString NAME_REPLACE(const QString &NAME) {
     std::array<QString, 10> entries;
-    splitNames(entries, sky_text::TRANSLATE(PLANETS_FORM, PLANETS_ENTRY, QString()));
+    QString translated;
+    language::SETSTRING(PLANETS_FORM, PLANETS_ENTRY, translated);
+    language::SPLITSTR(entries, translated);
     QString result = NAME;
     for (int k = 0; k < PLANET_COUNT; ++k) {
         // An entry the translation leaves empty names no body (an empty name would
@@ -272,9 +249,10 @@ Tp_list PLANET_LIST(const QDateTime &WHEN, const QString &FILENAME) {
     std::array<QString, 11> names;
     for (int k = 0; k < PLANET_COUNT; ++k)
         names[k] = PLANET_NAMES[k];
-    splitNames(names, sky_text::TRANSLATE(PLANETS_FORM, PLANETS_ENTRY,
-                                          QStringLiteral("Sun;Mercury;Venus;Mars;Jupiter;"
-                                                         "Saturn;Uranus;Neptune;Pluto")));
+    QString translated =
+        QStringLiteral("Sun;Mercury;Venus;Mars;Jupiter;Saturn;Uranus;Neptune;Pluto");
+    language::SETSTRING(PLANETS_FORM, PLANETS_ENTRY, translated);
+    language::SPLITSTR(names, translated);
     for (int k = 0; k < PLANET_COUNT; ++k)
         list[k][0] = names[k];
     return list;

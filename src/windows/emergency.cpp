@@ -1,5 +1,6 @@
 #include "emergency.h"
 
+#include "form_language.h"
 #include "frame/signals.h"
 #include "frame/system_init.h"
 #include "ui_emergency.h"
@@ -56,7 +57,7 @@ void TF_Emergency::FormCreate() {
 }
 
 void TF_Emergency::FormActivate() {
-    // Captions are translated here once the language module exists; the built-in ones stay.
+    language::SETALL(this);
 }
 
 bool TF_Emergency::STOPPED() const {
@@ -138,7 +139,9 @@ bool TF_Emergency::event(QEvent *e) {
         ONEMERGNECYMSG(msg->PARAM());
         return true;
     }
-    if (e->type() == QEvent::WindowActivate)
+    // Also when shown: a window may appear without becoming the active one (a window manager
+    // can keep the focus where it is), and it would show its design captions until then.
+    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show)
         FormActivate();
     return QMainWindow::event(e);
 }

@@ -6,6 +6,8 @@
 #include "sky/convert.h"
 #include "sky/planets.h"
 #include "ui_list.h"
+#include "windows/form_language.h"
+#include "windows/form_size.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -22,8 +24,6 @@ TF_list *F_list = nullptr;
 
 namespace list {
 
-bool WIN_SCALE = false;
-double WIN_RESIZE = 1.0;
 catalogue::TObject_list OBJECT_LIST;
 bool SELECT_FILE = false;
 
@@ -69,7 +69,6 @@ TF_list::TF_list(QWidget *parent)
     setObjectName(QStringLiteral("F_list"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     F_list = this;
-    designSize = size();
     FIT_FONTS(this, ui->ListBox1, 16);
     // The menu bar takes the height its font needs; the controls keep their design places
     // below it, as in a main window.
@@ -93,6 +92,7 @@ TF_list::TF_list(QWidget *parent)
     on(ui->ListBox1, &QListWidget::itemClicked, &TF_list::ListBox1Click);
     on(ui->ListBox1, &QListWidget::itemDoubleClicked, &TF_list::ListBox1DblClick);
     FormCreate();
+    size::GET_OBJECTS(this);
 }
 
 TF_list::~TF_list() {
@@ -138,7 +138,7 @@ QString TF_list::OBJECT_FILE_COMPLAINT(QString &FOUND) const {
 }
 
 void TF_list::FormActivate() {
-    // (Captions are translated here once the language module exists.)
+    language::SETALL(this);
     if (SELECT_FILE)
         return; // an activation caused by the file dialog that this handler opened
 
@@ -167,8 +167,7 @@ void TF_list::FormActivate() {
     }
     if (ui->ComboBox1->count() > 0)
         FILL_LIST(ui->ComboBox1->currentText());
-    if (WIN_SCALE)
-        RESIZE_WIN();
+    RESIZE_WIN();
 }
 
 void TF_list::LOAD_FILE(const QString &FILENAME) {
@@ -267,9 +266,9 @@ bool TF_list::GET_FILE() {
 }
 
 void TF_list::RESIZE_WIN() {
-    resize(qRound(designSize.width() * WIN_RESIZE), qRound(designSize.height() * WIN_RESIZE));
+    // The main window's scale, when it has one; the menu bar spans the new width.
+    size::RESIZE_WIN(this);
     ui->MainMenu1->resize(width(), ui->MainMenu1->height());
-    // (The controls follow with the scaling module's RESIZE_ALL once scaling exists.)
 }
 
 bool TF_list::event(QEvent *e) {

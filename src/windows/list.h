@@ -27,9 +27,6 @@ class QPushButton;
 // Module state of the catalogue window, shared with the main window and the preselect list.
 namespace list {
 
-extern bool WIN_SCALE;    // windows are to be scaled (set by the main window)
-extern double WIN_RESIZE; // the scale factor (set by the main window)
-
 // The loaded catalogue, in file order; replaced by each load.
 extern catalogue::TObject_list OBJECT_LIST;
 // True while the activation handler asks for a file: an activation then does nothing.
@@ -106,7 +103,6 @@ private:
 
     std::unique_ptr<Ui::F_list> ui;
     QFileDialog *openDialog;
-    QSize designSize;
 };
 
 // The one window of this class, set while it is created at program start.

@@ -3,6 +3,7 @@
 #include "frame/colors.h"
 #include "sky/convert.h"
 #include "ui_presel_add.h"
+#include "windows/form_language.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -68,8 +69,7 @@ QPushButton *TF_presel_add::Button2() const {
 }
 
 void TF_presel_add::FormActivate() {
-    // (Captions are translated here once the language module exists; the design captions
-    // are the control names.)
+    language::SETALL(this);
 }
 
 void TF_presel_add::Button1Click() {

@@ -7,6 +7,8 @@
 #include "sky/catalogue.h"
 #include "sky/convert.h"
 #include "ui_preselect.h"
+#include "windows/form_language.h"
+#include "windows/form_size.h"
 
 #include <QDateTime>
 #include <QFileDialog>
@@ -44,7 +46,6 @@ TF_preselect::TF_preselect(QWidget *parent)
     ui->setupUi(this);
     setObjectName(QStringLiteral("F_preselect"));
     F_preselect = this;
-    designSize = size();
     list::FIT_FONTS(this, ui->ListBox1, 16);
     openDialog->setObjectName(QStringLiteral("OpenDialog1"));
     openDialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -55,6 +56,7 @@ TF_preselect::TF_preselect(QWidget *parent)
     saveDialog->setOption(QFileDialog::DontConfirmOverwrite);
     CONNECT_HANDLERS();
     FormCreate();
+    size::GET_OBJECTS(this);
 }
 
 TF_preselect::~TF_preselect() {
@@ -103,12 +105,8 @@ void TF_preselect::FormCreate() {
 }
 
 void TF_preselect::FormActivate() {
-    // (Captions are translated here once the language module exists.)
-    if (list::WIN_SCALE) {
-        resize(qRound(designSize.width() * list::WIN_RESIZE),
-               qRound(designSize.height() * list::WIN_RESIZE));
-        // (The controls follow with the scaling module's RESIZE_ALL once scaling exists.)
-    }
+    language::SETALL(this);
+    size::RESIZE_WIN(this); // the main window's scale, when it has one
 }
 
 void TF_preselect::REDRAW(int ROW) {

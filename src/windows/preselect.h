@@ -95,7 +95,6 @@ private:
     preselect_list::TEntries entries;
     QFileDialog *openDialog;
     QFileDialog *saveDialog;
-    QSize designSize;
 };
 
 // The one window of this class, set while it is created at program start.

@@ -1,5 +1,6 @@
 #include "scope_view.h"
 
+#include "frame/colors.h"
 #include "frame/params.h"
 #include "sky/convert.h"
 #include "ui_scope_view.h"
@@ -138,7 +139,7 @@ public:
         p.setPen(pen);
     }
     void PEN_COLOR(const QColor &colour) override {
-        pen.setColor(colour);
+        pen.setColor(colors::SHOWN_INK(colour)); // black lines on black would vanish at night
         p.setPen(pen);
     }
     void LINE(QPoint from, QPoint to) override {

@@ -53,6 +53,7 @@ QByteArray firstRunFile(const QString &programFolder) {
                       "Flip_Color = $0000FFFF\n"
                       "Sun_Sound = @Windows XP Battery Critical.wav\n"
                       "Warn_Time = 5\n"
+                      "Night_View = No\n"
                       "[connect]\n"
                       "TCP_show = On\n"
                       "DT_off = 10\n"
@@ -78,7 +79,7 @@ QByteArray firstRunFile(const QString &programFolder) {
 } // namespace
 
 TEST_F(ParamFile, FirstRunCreatesTheDefaultFileByteForByte) {
-    ASSERT_EQ(PARAM_LEN, 31);
+    ASSERT_EQ(PARAM_LEN, 32);
     ASSERT_FALSE(QFile::exists(file()));
     LOAD_PARAM(file(), QString());
 
@@ -116,8 +117,8 @@ TEST_F(ParamFile, LoadRules) {
     EXPECT_EQ(GET_PARAM("TCP_Clients"), "10.0.0.1=x");
     EXPECT_EQ(GET_PARAM("DT_off"), "20");
     EXPECT_EQ(GET_PARAM("View_Eq"), "Maybe");
-    EXPECT_EQ(PARAM_LEN, 31);
-    EXPECT_EQ(int(PARAM_LIST.size()), 31);
+    EXPECT_EQ(PARAM_LEN, 32);
+    EXPECT_EQ(int(PARAM_LIST.size()), 32);
     EXPECT_EQ(GET_PARAM("Warn_Color"), "$000000FF"); // absent from the file: default kept
 }
 
@@ -135,7 +136,7 @@ TEST_F(ParamFile, LookupsAndSetParam) {
     EXPECT_FALSE(GET_BPARAM("No_Such"));
     EXPECT_EQ(GET_PARAM_INDEX("No_Such"), -1);
     SET_PARAM("No_Such", "1");
-    EXPECT_EQ(PARAM_LEN, 31);
+    EXPECT_EQ(PARAM_LEN, 32);
 
     struct {
         const char *value;
@@ -171,11 +172,11 @@ TEST_F(ParamFile, LookupsAndSetParam) {
 TEST_F(ParamFile, DuplicatesDifferingInCaseReadLastSetFirst) {
     PARAM_ADD("Dup", "first", "Test", "", "");
     PARAM_ADD("DUP", "second", "Test", "", "");
-    EXPECT_EQ(PARAM_LEN, 33);
+    EXPECT_EQ(PARAM_LEN, 34);
     EXPECT_EQ(GET_PARAM("dup"), "second");
     SET_PARAM("dup", "changed");
-    EXPECT_EQ(PARAM_LIST[31].VALUE, "changed");
-    EXPECT_EQ(PARAM_LIST[32].VALUE, "second");
+    EXPECT_EQ(PARAM_LIST[32].VALUE, "changed");
+    EXPECT_EQ(PARAM_LIST[33].VALUE, "second");
 }
 
 TEST(ParamTable, RemoteAddOverwritesByExactNameAndKeepsType) {

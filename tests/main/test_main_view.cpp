@@ -102,12 +102,12 @@ TEST_F(MainViewTest, PositionReportShowsPositionStateAndSiderealTime) {
     deliver(cp::ENCODE_POSITION(1000, 54000, 3600, 33));
     EXPECT_EQ(view->tele_RA()->text().trimmed(), "12h00m00.0s");
     EXPECT_EQ(view->Control_Status()->text(), "Tracking");
-    // States outside 0..10 leave the text; 7 has no built-in text.
+    // States outside 0..10 leave the text; 7 to 10 have built-in texts too.
     deliver(cp::ENCODE_POSITION(1000, 54000, 3600, 11));
     EXPECT_EQ(view->Control_Status()->text(), "Tracking");
     EXPECT_EQ(view->tele_RA()->text().trimmed(), "1h00m00.0s");
     deliver(cp::ENCODE_POSITION(1000, 54000, 3600, cp::CTRL_FLIP));
-    EXPECT_EQ(view->Control_Status()->text(), "");
+    EXPECT_EQ(view->Control_Status()->text(), "Flipping");
     // Only the two accepted reports reached the planetarium (state 11 and 7 are accepted).
     ASSERT_TRUE(QTest::qWaitFor([&] { return planetarium.bytesAvailable() >= 48; }));
     const QByteArray forwarded = planetarium.readAll();
@@ -572,8 +572,7 @@ TEST_F(MainViewTest, ActivationShowsTheEmergencyWindowEveryTime) {
     params::SET_PARAM("Emergency_Button", "No");
     view->FormActivate();
     EXPECT_FALSE(F_Emergency->isVisible());
-    EXPECT_TRUE(view->Version()->text().startsWith("Version "));
-    EXPECT_TRUE(view->Version()->text().endsWith(" by Vornholt"));
+    EXPECT_EQ(view->Version()->text(), "Mountrix Remote " + convert::GET_INFO());
 }
 
 TEST_F(MainViewTest, VersionLabelFollowsTheBottomEdge) {

@@ -1,11 +1,11 @@
 // The preselect file: lines read into entries, entries written back (names with "_"), the
 // round trip through a file, and the position an entry is sent with (planets computed for the
 // moment of sending).
+#include "frame/language.h"
 #include "sky/catalogue.h"
 #include "sky/convert.h"
 #include "sky/planets.h"
 #include "sky/preselect_list.h"
-#include "sky/sky_text.h"
 
 #include "qstring_print.h"
 #include "test_env.h"
@@ -142,17 +142,14 @@ TEST(PreselectTarget, StoredCoordinatesOrThePlanetOfTheMoment) {
         EXPECT_NEAR(p.DE, convert::DEGTOREAL(row(c.row)[2]), 1e-6);
     }
     // Other names and translated planet names keep their coordinates.
-    sky_text::SET_TRANSLATION_LOOKUP([](const QString &, const QString &name, const QString &d) {
-        return name == QStringLiteral("planets")
-                   ? QStringLiteral("Sonne;Merkur;Venus;Mars;Jupiter;Saturn;Uranus;Neptun;Pluto")
-                   : d;
-    });
+    language::OBJECT_LIST = {
+        {"PLANETS", "Sonne;Merkur;Venus;Mars;Jupiter;Saturn;Uranus;Neptun;Pluto", "PLANETS", ""}};
     for (const char *name : {"Marsh", "Neptun", "Sonne"}) {
         p = TARGET({QString::fromLatin1(name), "1h00m00.0s", "1d00'00.0\""}, when);
         EXPECT_DOUBLE_EQ(p.RA, 54000) << name;
         EXPECT_DOUBLE_EQ(p.DE, 3600) << name;
     }
-    sky_text::SET_TRANSLATION_LOOKUP(nullptr);
+    language::OBJECT_LIST.clear();
 
     // Texts that are no position: the conversion error.
     EXPECT_THROW(TARGET({"Vega", "", ""}, when), convert::EConvertError);

@@ -2,7 +2,7 @@
 // planets sent with the position of the moment, moves and delete at the ends, the add dialog's
 // checks and colours, manual add and edit, the planetarium's candidate (message 1035), adding
 // from the catalogue, and Save / Load of preselect files.
-#include "../sky/qstring_print.h"
+#include "qstring_print.h"
 #include "frame/colors.h"
 #include "frame/params.h"
 #include "frame/signals.h"
