@@ -16,4 +16,8 @@ constexpr quint32 CL_RED = 0x000000FF;
 // Window colour.
 QColor COLOR(quint32 value);
 
+// Text colour that stays readable on BACKGROUND: black, or an off-white on dark colours,
+// whichever contrasts more (relative luminance as for sRGB screens).
+QColor CONTRAST_TEXT(const QColor &BACKGROUND);
+
 } // namespace colors
