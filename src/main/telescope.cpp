@@ -20,7 +20,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -53,10 +55,28 @@ void RESET_STATE() {
     OBJ_SAVE.clear();
 }
 
+// Marks a control whose value is not current (the last known position): its text is greyed.
+const char *const GREYED = "mr_greyed";
+
+// Greyed text lies half-way between the readable text colour and the background.
+void SET_TEXT(QWidget *w) {
+    QPalette palette = w->palette();
+    const QColor bg = palette.color(QPalette::Active, w->backgroundRole());
+    const QColor text = colors::CONTRAST_TEXT(bg);
+    const QColor greyed((text.red() + bg.red()) / 2, (text.green() + bg.green()) / 2,
+                        (text.blue() + bg.blue()) / 2);
+    const QColor shown = w->property(GREYED).toBool() ? greyed : text;
+    palette.setColor(QPalette::Active, w->foregroundRole(), shown);
+    palette.setColor(QPalette::Inactive, w->foregroundRole(), shown);
+    palette.setColor(QPalette::Disabled, w->foregroundRole(), greyed);
+    w->setPalette(palette);
+}
+
 void SET_BG(QWidget *w, quint32 colour) {
     QPalette palette = w->palette();
     palette.setColor(w->backgroundRole(), colors::COLOR(colour));
     w->setPalette(palette);
+    SET_TEXT(w);
 }
 
 int WARN_MS() {
@@ -107,6 +127,50 @@ void PIXEL_FONTS(QWidget *root) {
     }
 }
 
+// The close dialog: where the settings would have been written and why they were not.
+TSaveFailed ASK_SAVE_FAILED_BOX(QWidget *parent, const QString &file, const QString &reason) {
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationName(),
+                    QStringLiteral("The settings could not be saved."), QMessageBox::NoButton,
+                    parent);
+    box.setInformativeText(
+        QStringLiteral("They would have been written to %1.\n\n%2").arg(file, reason));
+    QPushButton *retry = box.addButton(QMessageBox::Retry);
+    QPushButton *discard =
+        box.addButton(QStringLiteral("Close without saving"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(retry);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == retry)
+        return TSaveFailed::RETRY;
+    return box.clickedButton() == discard ? TSaveFailed::CLOSE_WITHOUT_SAVING : TSaveFailed::CANCEL;
+}
+
+// The automatic save on close. True when the window may close: saved, no automatic save, or
+// the operator chose to close without saving.
+bool SAVE_ON_CLOSE(const std::function<TSaveFailed(const QString &, const QString &)> &ask) {
+    if (!params::GET_BPARAM(QStringLiteral("Auto_save")))
+        return true;
+    const QString file = system_init::CONFIGPATH + system_init::CONFIGFILE;
+    for (;;) {
+        QString reason;
+        try {
+            params::SAVE_PARAM(QString());
+            return true;
+        } catch (const std::exception &error) {
+            reason = QString::fromLocal8Bit(error.what());
+        }
+        switch (ask ? ask(file, reason) : TSaveFailed::CANCEL) {
+        case TSaveFailed::RETRY:
+            break;
+        case TSaveFailed::CLOSE_WITHOUT_SAVING:
+            return true;
+        case TSaveFailed::CANCEL:
+            return false;
+        }
+    }
+}
+
 // The catalogue window hands back its chosen object in POINT (it comes with the catalogue);
 // until it has one, nothing can be chosen.
 template <class LIST> const signals_::Tpoint_data *CHOSEN_OBJECT(LIST *list) {
@@ -120,7 +184,11 @@ template <class LIST> const signals_::Tpoint_data *CHOSEN_OBJECT(LIST *list) {
 
 TMain_View::TMain_View(QWidget *parent)
     : QMainWindow(parent), SESSION(new ctrl_session::CtrlSession(this)),
-      REPORT(&Application::REPORT_ERROR), ui(new Ui::Main_View) {
+      REPORT(&Application::REPORT_ERROR),
+      ASK_SAVE_FAILED([this](const QString &FILE, const QString &REASON) {
+          return ASK_SAVE_FAILED_BOX(this, FILE, REASON);
+      }),
+      ui(new Ui::Main_View) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Main_View"));
     Main_View = this;
@@ -239,12 +307,18 @@ void TMain_View::FormCreate() {
     signals_::ADD_HANDLE(QStringLiteral("Main_view"), this);
 
     system_init::DEFAULT_NAME = QStringLiteral("mountrix_remote.ini");
+    QStringList notes;
     try {
         system_init::INIT([] { stellarium_setup::SETUP_STELARIUM(); });
     } catch (const std::exception &error) {
-        // The parameter file could not be written: the console runs on with its defaults and
-        // says so once the event loop runs.
-        const QString text = QString::fromLocal8Bit(error.what());
+        // The parameter file could not be written: the console runs on with its defaults.
+        notes << QString::fromLocal8Bit(error.what());
+    }
+    // What the start-up found in the parameter file is said once, in one message, when the
+    // event loop runs.
+    notes << system_init::START_NOTES;
+    if (!notes.isEmpty()) {
+        const QString text = notes.join(QStringLiteral("\n\n"));
         QTimer::singleShot(0, this, [this, text] { guard::RUN(REPORT, [&] { REPORT(text); }); });
     }
 
@@ -304,11 +378,11 @@ bool TMain_View::eventFilter(QObject *watched, QEvent *e) {
 }
 
 void TMain_View::closeEvent(QCloseEvent *event) {
-    // FormClose: a failed save reaches the error report and the window stays open. A close
-    // event starts accepted, and an accepted one hides the window even when the save throws.
+    // FormClose: a failed save asks the operator to retry, to close without saving or to keep
+    // the window open. A close event starts accepted, and an accepted one hides the window.
     event->ignore();
-    if (params::GET_BPARAM(QStringLiteral("Auto_save")))
-        params::SAVE_PARAM(QString());
+    if (!SAVE_ON_CLOSE(ASK_SAVE_FAILED))
+        return;
     QMainWindow::closeEvent(event);
     if (event->isAccepted())
         QCoreApplication::quit();
@@ -351,10 +425,8 @@ void TMain_View::LINK_ON() {
 void TMain_View::SHOW_STALE(bool STALE) {
     // Greyed text: the position is the last one known, not the mount's position now.
     for (QLineEdit *field : {ui->tele_RA, ui->tele_dec}) {
-        QPalette palette = field->palette();
-        palette.setColor(QPalette::Text, STALE ? QColor(150, 150, 150)
-                                               : QApplication::palette().color(QPalette::Text));
-        field->setPalette(palette);
+        field->setProperty(GREYED, STALE);
+        SET_TEXT(field);
     }
     staleShown = STALE;
 }

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -41,10 +42,16 @@ extern QString OBJ_SAVE;               // object line saved before a parameter t
 void RESET_STATE();
 
 // Background colour of a control from a colour number: the Base role of an edit, the Window
-// role of a label (which fills its background).
+// role of a label (which fills its background). The text colour follows it (SET_TEXT).
 void SET_BG(QWidget *w, quint32 colour);
+// Text colour of a control for its background: black or off-white, whichever contrasts more;
+// greyed while the control is disabled or marked as showing a value that is not current.
+void SET_TEXT(QWidget *w);
 // Milliseconds of a timed alert: Warn_Time in seconds, kept within the timer's range.
 int WARN_MS();
+
+// The operator's answer when the automatic save on close fails.
+enum class TSaveFailed { RETRY, CLOSE_WITHOUT_SAVING, CANCEL };
 
 } // namespace telescope
 
@@ -59,6 +66,10 @@ public:
     double LSTM = 0; // local sidereal time, arcseconds of angle, 0 <= LSTM < 1296000
     // Receives the text of an exception that left one of this window's handlers.
     guard::TReporter REPORT;
+    // Asked when the automatic save on close fails, with the parameter file that could not be
+    // written and why: a message box with Retry, Close without saving and Cancel.
+    std::function<telescope::TSaveFailed(const QString &FILE, const QString &REASON)>
+        ASK_SAVE_FAILED;
 
     bool SETUP_DONE = false;
     std::array<QString, 11> VIEW_STATUS; // text per controller state 0..10
