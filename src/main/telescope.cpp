@@ -3,6 +3,7 @@
 #include "application.h"
 #include "frame/colors.h"
 #include "frame/params.h"
+#include "frame/placement.h"
 #include "frame/system_init.h"
 #include "links/ctrl_protocol.h"
 #include "links/stellarium_setup.h"
@@ -23,6 +24,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -125,6 +127,22 @@ void PIXEL_FONTS(QWidget *root) {
             font.setPixelSize(qMax(1, cell * cell / height));
         w->setFont(font);
     }
+}
+
+// Moves an auxiliary window beside the main window, clear of it and of the other auxiliary
+// windows on show, inside the main window's screen.
+void PLACE_BESIDE(const QWidget *main, QWidget *window) {
+    QList<QRect> taken;
+    for (const QWidget *other :
+         std::initializer_list<const QWidget *>{FScope, F_Manual, F_Emergency})
+        if (other && other != window && other->isVisible())
+            taken << other->frameGeometry();
+    const QRect mainFrame = main->frameGeometry();
+    // A window gets a frame like the main window's (known only once it has been shown).
+    const QSize size = window->size() + (mainFrame.size() - main->size());
+    const QScreen *screen = main->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    window->move(placement::BESIDE(mainFrame, size, available, taken));
 }
 
 // The close dialog: where the settings would have been written and why they were not.
@@ -349,18 +367,23 @@ void TMain_View::FormActivate() {
         SESSION->START();
         const QRect frame = frameGeometry();
         if (FScope) {
-            FScope->move(frame.x() + frame.width() + 20, frame.y());
+            PLACE_BESIDE(this, FScope);
             FScope->setVisible(params::GET_BPARAM(QStringLiteral("Scope_View")));
         }
         if (F_Manual)
-            F_Manual->move(frame.x() + 20, frame.y() + 20);
+            PLACE_BESIDE(this, F_Manual);
         if (param_view)
             param_view->move(frame.x() + 20, frame.y() + 20);
         ui->Version->setText(QStringLiteral("Version %1 by Vornholt").arg(convert::GET_INFO()));
         SETUP_DONE = true;
     }
-    if (F_Emergency)
-        F_Emergency->setVisible(params::GET_BPARAM(QStringLiteral("Emergency_Button")));
+    if (F_Emergency) {
+        const bool shown = params::GET_BPARAM(QStringLiteral("Emergency_Button"));
+        // Placed as it appears; where the operator moves it afterwards, it stays.
+        if (shown && !F_Emergency->isVisible())
+            PLACE_BESIDE(this, F_Emergency);
+        F_Emergency->setVisible(shown);
+    }
 }
 
 void TMain_View::FormResize() {
@@ -662,15 +685,18 @@ void TMain_View::ONGOTOMESSAGE(const signals_::Tpoint_data &POINT) {
 // Windows and menus (the mount commands are in main_commands.cpp)
 
 void TMain_View::B_ManualClick() {
-    if (F_Manual)
-        F_Manual->show();
+    if (!F_Manual)
+        return;
+    // Placed as it opens; an open window stays where the operator put it.
+    if (!F_Manual->isVisible())
+        PLACE_BESIDE(this, F_Manual);
+    F_Manual->show();
 }
 
 void TMain_View::B_HardwareClick() {
     if (!FScope)
         return;
-    const QRect frame = frameGeometry();
-    FScope->move(frame.x() + frame.width() + 20, frame.y());
+    PLACE_BESIDE(this, FScope);
     FScope->show();
 }
 

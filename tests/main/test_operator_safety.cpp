@@ -5,12 +5,14 @@
 #include "links/ctrl_protocol.h"
 #include "main_view_fixture.h"
 #include "windows/emergency.h"
+#include "windows/manual.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 namespace cp = ctrl_protocol;
@@ -166,6 +168,56 @@ TEST_F(MainViewTest, TelescopeFieldsKeepReadableTextOnAnyColour) {
     params::SET_PARAM("Warn_Color", "$000000FF");
     view->ONCHANGESUN(1);
     EXPECT_EQ(view->L_Object()->palette().color(QPalette::WindowText), black);
+}
+
+// A main window of 400 x 300 at the top left of the offscreen screen (800 x 600).
+class Placement : public MainViewTest {
+protected:
+    void SetUp() override {
+        MainViewTest::SetUp();
+        view->setGeometry(0, 0, 400, 300);
+        view->show();
+        screen = view->screen()->availableGeometry();
+    }
+    void expectBeside(const QWidget *w) {
+        const QRect r = w->frameGeometry();
+        EXPECT_FALSE(r.intersects(view->frameGeometry()))
+            << w->objectName().toStdString() << " over the main window";
+        EXPECT_TRUE(screen.contains(r)) << w->objectName().toStdString();
+    }
+    QRect screen;
+};
+
+TEST_F(Placement, EmergencyAndManualWindowsOpenBesideTheMainWindow) {
+    ASSERT_GE(screen.width(), 800);
+    params::SET_PARAM("Emergency_Button", "Yes");
+    view->FormActivate();
+    ASSERT_TRUE(F_Emergency->isVisible());
+    expectBeside(F_Emergency);
+    EXPECT_TRUE(F_Emergency->windowFlags() & Qt::WindowStaysOnTopHint);
+
+    view->B_ManualClick();
+    ASSERT_TRUE(F_Manual->isVisible());
+    expectBeside(F_Manual);
+    EXPECT_FALSE(F_Manual->frameGeometry().intersects(F_Emergency->frameGeometry()));
+
+    // Where the operator moves an open window, it stays.
+    F_Manual->move(600, 10);
+    view->B_ManualClick();
+    EXPECT_EQ(F_Manual->pos(), QPoint(600, 10));
+    F_Emergency->move(700, 20);
+    view->FormActivate();
+    EXPECT_EQ(F_Emergency->pos(), QPoint(700, 20));
+}
+
+TEST_F(Placement, EmergencyWindowClosesOnlyWhenTheParameterIsOff) {
+    params::SET_PARAM("Emergency_Button", "Yes");
+    view->FormActivate();
+    EXPECT_FALSE(F_Emergency->close());
+    EXPECT_TRUE(F_Emergency->isVisible());
+    params::SET_PARAM("Emergency_Button", "No");
+    view->FormActivate();
+    EXPECT_FALSE(F_Emergency->isVisible());
 }
 
 } // namespace
