@@ -6,6 +6,7 @@
 #include "ui_iocontrol.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -96,7 +97,6 @@ TIO_Control::TIO_Control(QWidget *parent)
     Ui::IO_Control form;
     form.setupUi(this);
     notice->setObjectName(QStringLiteral("NOTICE"));
-    notice->setWordWrap(true);
     notice->setTextInteractionFlags(Qt::TextSelectableByMouse); // the path can be copied
     notice->hide();
     setObjectName(QStringLiteral("IO_Control"));
@@ -143,9 +143,7 @@ void TIO_Control::FormActivate() {
     if (!file.open(QIODevice::ReadOnly)) {
         // An earlier build stays as it is; an empty window says what it is missing.
         if (ITEMCOUNT == 0)
-            SHOW_NOTICE(QStringLiteral("The IO panel is built from the file %1 in %2, which "
-                                       "was not found.")
-                            .arg(where.fileName(), where.absolutePath()));
+            SHOW_NOTICE(where, QStringLiteral("The file was not found."));
         return;
     }
     const QByteArray content = file.readAll();
@@ -249,22 +247,22 @@ void TIO_Control::FormActivate() {
     builtSize = QSize(widest, lowest);
     resize(builtSize);
     if (builtSize.isEmpty())
-        SHOW_NOTICE(QStringLiteral("The IO panel is built from the file %1 in %2, which holds "
-                                   "no IO items.")
-                        .arg(where.fileName(), where.absolutePath()));
+        SHOW_NOTICE(where, QStringLiteral("The file holds no IO items."));
     nextBlock = 1;
     SEND_DIRECTION();
 }
 
-void TIO_Control::SHOW_NOTICE(const QString &TEXT) {
-    constexpr int MARGIN = 10; // pixels around the text
-    constexpr int WIDTH = 320; // the form's design width
-    notice->setText(TEXT);
-    notice->setGeometry(MARGIN, MARGIN, WIDTH - 2 * MARGIN,
-                        notice->heightForWidth(WIDTH - 2 * MARGIN));
+void TIO_Control::SHOW_NOTICE(const QFileInfo &FILE, const QString &WHAT) {
+    constexpr int MARGIN = 10;     // pixels around the text
+    constexpr int MIN_WIDTH = 320; // the form's design width
+    // The folder on a line of its own: a path is not broken at its slashes.
+    notice->setText(QStringLiteral("The IO panel is built from the file %1 in the folder\n%2\n%3")
+                        .arg(FILE.fileName(), QDir::toNativeSeparators(FILE.absolutePath()), WHAT));
+    notice->adjustSize();
+    notice->move(MARGIN, MARGIN);
     notice->show();
     notice->raise();
-    resize(WIDTH, notice->height() + 2 * MARGIN);
+    resize(std::max(MIN_WIDTH, notice->width() + 2 * MARGIN), notice->height() + 2 * MARGIN);
 }
 
 void TIO_Control::SEND_DIRECTION() {

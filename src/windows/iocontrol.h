@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 class QCheckBox;
+class QFileInfo;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -114,7 +115,7 @@ private:
     void Button1MouseUp(QObject *SENDER);
     void ToggleBox1Click(QObject *SENDER);
     void CLEAR_PANEL();
-    void SHOW_NOTICE(const QString &TEXT);
+    void SHOW_NOTICE(const QFileInfo &FILE, const QString &WHAT);
     bool INPUT_CHECK(QObject *WATCHED) const;
     void SEND_IO_SET(int BLOCK, bool DIRECT);
     void SEND_DIRECTION();

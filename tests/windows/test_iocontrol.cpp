@@ -105,8 +105,9 @@ TEST_F(IOPanel, FileWithoutItemsSaysSoAndSendsNothing) {
         build(file);
         EXPECT_EQ(panel.BUILT_SIZE(), QSize(0, 0));
         EXPECT_TRUE(panel.NOTICE()->isVisibleTo(&panel));
-        EXPECT_EQ(panel.NOTICE()->text(), "The IO panel is built from the file ioconfig.txt in " +
-                                              folder + ", which holds no IO items.");
+        EXPECT_EQ(panel.NOTICE()->text(), "The IO panel is built from the file ioconfig.txt in "
+                                          "the folder\n" +
+                                              folder + "\nThe file holds no IO items.");
         EXPECT_TRUE(panel.rect().contains(panel.NOTICE()->geometry()));
         EXPECT_EQ(directions().isEmpty(), panel.ITEMCOUNT == 0);
         EXPECT_TRUE(TLoopbackCapture::ioSets(sent).isEmpty());
@@ -121,9 +122,10 @@ TEST_F(IOPanel, MissingFileIsNamedWithItsFolder) {
     panel.FormActivate();
     EXPECT_EQ(panel.ITEMCOUNT, 0);
     EXPECT_TRUE(panel.NOTICE()->isVisibleTo(&panel));
-    EXPECT_EQ(panel.NOTICE()->text(), "The IO panel is built from the file ioconfig.txt in " +
-                                          folder + ", which was not found.");
-    EXPECT_GT(panel.height(), panel.NOTICE()->height());
+    EXPECT_EQ(panel.NOTICE()->text(),
+              "The IO panel is built from the file ioconfig.txt in the folder\n" + folder +
+                  "\nThe file was not found.");
+    EXPECT_TRUE(panel.rect().contains(panel.NOTICE()->geometry()));
     EXPECT_TRUE(directions().isEmpty());
 }
 
