@@ -1,7 +1,7 @@
 #include "placement.h"
 
 #include <algorithm>
-#include <limits>
+#include <vector>
 
 namespace placement {
 
@@ -13,72 +13,68 @@ int clampInto(int value, int low, int high) {
     return high < low ? low : std::clamp(value, low, high);
 }
 
-struct TArea {
-    QRect MAIN;
-    QSize SIZE;
-    QRect AVAILABLE;
-    QList<QRect> TAKEN;
+// Pixels of A covered by B.
+qint64 cover(const QRect &a, const QRect &b) {
+    const QRect common = a.intersected(b);
+    return common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+}
 
-    bool limited() const { return !AVAILABLE.isEmpty(); }
-    int slideX(int x) const {
-        return limited() ? clampInto(x, AVAILABLE.left(), AVAILABLE.right() + 1 - SIZE.width()) : x;
+// Pixels between two rectangles, across plus down; 0 when they touch or overlap.
+int distance(const QRect &a, const QRect &b) {
+    const int across = std::max({0, a.left() - b.right() - 1, b.left() - a.right() - 1});
+    const int down = std::max({0, a.top() - b.bottom() - 1, b.top() - a.bottom() - 1});
+    return across + down;
+}
+
+// The places to look at, the four level with the main window first.
+std::vector<QPoint> places(const QRect &main, const QSize &size, const QList<QRect> &taken) {
+    const int w = size.width(), h = size.height();
+    std::vector<QPoint> out{{main.right() + 1 + GAP, main.top()},
+                            {main.left() - GAP - w, main.top()},
+                            {main.left(), main.bottom() + 1 + GAP},
+                            {main.left(), main.top() - GAP - h}};
+    QList<int> xs{main.right() + 1 + GAP, main.left() - GAP - w, main.left()};
+    QList<int> ys{main.top(), main.bottom() + 1 + GAP, main.top() - GAP - h};
+    for (const QRect &t : taken) {
+        xs << t.right() + 1 + GAP << t.left() - GAP - w << t.left();
+        ys << t.bottom() + 1 + GAP << t.top() - GAP - h << t.top();
     }
-    int slideY(int y) const {
-        return limited() ? clampInto(y, AVAILABLE.top(), AVAILABLE.bottom() + 1 - SIZE.height())
-                         : y;
-    }
-    bool fits(QPoint at) const {
-        const QRect window(at, SIZE);
-        if (limited() && !AVAILABLE.contains(window))
-            return false;
-        if (window.intersects(MAIN))
-            return false;
-        return std::none_of(TAKEN.begin(), TAKEN.end(),
-                            [&](const QRect &taken) { return window.intersects(taken); });
-    }
-    // Pixels of the main window that a window at AT would cover.
-    qint64 cover(QPoint at) const {
-        const QRect common = QRect(at, SIZE).intersected(MAIN);
-        return common.isEmpty() ? 0 : qint64(common.width()) * common.height();
-    }
-};
+    for (int x : xs)
+        for (int y : ys)
+            out.emplace_back(x, y);
+    return out;
+}
 
 } // namespace
 
 QPoint BESIDE(const QRect &MAIN, const QSize &SIZE, const QRect &AVAILABLE,
               const QList<QRect> &TAKEN) {
-    const TArea area{MAIN, SIZE, AVAILABLE, TAKEN};
-    const int right = MAIN.right() + 1 + GAP;
-    const int left = MAIN.left() - GAP - SIZE.width();
-    const int below = MAIN.bottom() + 1 + GAP;
-    const int above = MAIN.top() - GAP - SIZE.height();
-
-    // Along a side: level with the main window, then past each window already there.
-    QList<int> downs{MAIN.top()};
-    QList<int> across{MAIN.left()};
-    for (const QRect &taken : TAKEN) {
-        downs << taken.bottom() + 1 + GAP;
-        across << taken.right() + 1 + GAP;
-    }
-    QList<QPoint> places;
-    for (int x : {right, left})
-        for (int y : downs)
-            places << QPoint(x, area.slideY(y));
-    for (int y : {below, above})
-        for (int x : across)
-            places << QPoint(area.slideX(x), y);
-    for (const QPoint &place : places)
-        if (area.fits(place))
-            return place;
-
+    const auto inside = [&](QPoint p) {
+        if (AVAILABLE.isEmpty())
+            return p;
+        return QPoint(clampInto(p.x(), AVAILABLE.left(), AVAILABLE.right() + 1 - SIZE.width()),
+                      clampInto(p.y(), AVAILABLE.top(), AVAILABLE.bottom() + 1 - SIZE.height()));
+    };
+    // Per place: what it covers (the main window, then each taken window) and its distance.
+    struct TCost {
+        std::vector<qint64> covered;
+        int apart;
+        bool operator<(const TCost &o) const {
+            return covered != o.covered ? covered < o.covered : apart < o.apart;
+        }
+    };
     QPoint best;
-    qint64 least = std::numeric_limits<qint64>::max();
-    for (const QPoint place : {QPoint(right, MAIN.top()), QPoint(left, MAIN.top()),
-                               QPoint(MAIN.left(), below), QPoint(MAIN.left(), above)}) {
-        const QPoint inside(area.slideX(place.x()), area.slideY(place.y()));
-        if (area.cover(inside) < least) {
-            least = area.cover(inside);
-            best = inside;
+    TCost least{{}, 0};
+    bool found = false;
+    for (const QPoint &place : places(MAIN, SIZE, TAKEN)) {
+        const QRect window(inside(place), SIZE);
+        TCost cost{{cover(window, MAIN)}, distance(window, MAIN)};
+        for (const QRect &t : TAKEN)
+            cost.covered.push_back(cover(window, t));
+        if (!found || cost < least) {
+            best = window.topLeft();
+            least = cost;
+            found = true;
         }
     }
     return best;

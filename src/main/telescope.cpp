@@ -130,11 +130,12 @@ void PIXEL_FONTS(QWidget *root) {
 }
 
 // Moves an auxiliary window beside the main window, clear of it and of the other auxiliary
-// windows on show, inside the main window's screen.
+// windows on show, inside the main window's screen. Where nothing is free, the emergency stop
+// is the last window to be covered.
 void PLACE_BESIDE(const QWidget *main, QWidget *window) {
     QList<QRect> taken;
     for (const QWidget *other :
-         std::initializer_list<const QWidget *>{FScope, F_Manual, F_Emergency})
+         std::initializer_list<const QWidget *>{F_Emergency, FScope, F_Manual})
         if (other && other != window && other->isVisible())
             taken << other->frameGeometry();
     const QRect mainFrame = main->frameGeometry();

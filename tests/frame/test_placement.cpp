@@ -43,23 +43,41 @@ TEST(Placement, BesideTheMainWindowWhereThereIsRoom) {
 TEST(Placement, ClearOfTheWindowsAlreadyOnShow) {
     const QRect main(QPoint(400, 100), MAIN_SIZE);
     const QRect scope(QPoint(915, 100), QSize(517, 443));
-    // Below the orientation view on the right-hand side.
-    const QPoint manual = BESIDE(main, QSize(305, 313), SCREEN, {scope});
-    EXPECT_EQ(manual, QPoint(915, 100 + 443 + GAP));
-    // The right-hand side full down to the bottom: the left side.
-    const QRect tall(QPoint(915, 100), QSize(300, 950));
-    EXPECT_EQ(BESIDE(main, EMERGENCY, SCREEN, {tall}), QPoint(400 - GAP - 209, 100));
+    // The right-hand side is taken: the left is as near.
+    EXPECT_EQ(BESIDE(main, QSize(305, 313), SCREEN, {scope}), QPoint(400 - GAP - 305, 100));
+    // Both sides taken: below the main window.
+    const QRect left(QPoint(0, 0), QSize(380, 1050));
+    EXPECT_EQ(BESIDE(main, QSize(305, 313), SCREEN, {scope, left}), QPoint(400, 100 + 443 + GAP));
+    // The main window at the top left and three windows: the emergency stop right of it, the
+    // manual window below it, the orientation view right of it under the emergency stop.
+    const QRect corner(QPoint(0, 0), MAIN_SIZE);
+    const QRect emergency(BESIDE(corner, EMERGENCY, SCREEN), EMERGENCY);
+    EXPECT_EQ(emergency.topLeft(), QPoint(495 + GAP, 0));
+    const QRect manual(BESIDE(corner, QSize(305, 313), SCREEN, {emergency}), QSize(305, 313));
+    EXPECT_EQ(manual.topLeft(), QPoint(0, 443 + GAP));
+    const QRect view(BESIDE(corner, QSize(517, 443), SCREEN, {emergency, manual}), QSize(517, 443));
+    EXPECT_EQ(view.topLeft(), QPoint(495 + GAP, 242 + GAP));
+    for (const QRect &r : {emergency, manual, view}) {
+        EXPECT_FALSE(r.intersects(corner));
+        EXPECT_TRUE(SCREEN.contains(r));
+    }
+    EXPECT_FALSE(view.intersects(manual) || view.intersects(emergency));
 }
 
 TEST(Placement, NoRoomAnywhereCoversTheLeastOfTheMainWindow) {
     // A maximised main window: every place covers it; the window stays on the screen.
     const QPoint at = BESIDE(SCREEN, EMERGENCY, SCREEN);
     EXPECT_TRUE(SCREEN.contains(QRect(at, EMERGENCY)));
-    // A small screen with the main window at its left: the right-hand place, pulled in, covers
-    // 100 pixels of its width; the others more.
+    // A small screen with the main window at its top left: the bottom right corner covers
+    // 100 x 143 pixels of it, any other place more.
     const QRect small(0, 0, 800, 600);
     const QRect main(0, 0, 600, 443);
-    EXPECT_EQ(BESIDE(main, QSize(300, 300), small), QPoint(500, 0));
+    EXPECT_EQ(BESIDE(main, QSize(300, 300), small), QPoint(500, 300));
+    // Among places that all cover the main window as much, the one clear of the first taken
+    // window (the emergency stop) wins over one clear of the second.
+    const QRect emergency(500, 0, 300, 300), manual(500, 300, 300, 300);
+    const QPoint view = BESIDE(main, QSize(300, 300), small, {emergency, manual});
+    EXPECT_FALSE(QRect(view, QSize(300, 300)).intersects(emergency));
     // Without a known screen the right-hand place is taken as it is.
     EXPECT_EQ(BESIDE(main, QSize(300, 300), QRect()), QPoint(620, 0));
 }
