@@ -1,12 +1,13 @@
 #include "telescope.h"
 
 #include "application.h"
+#include "close_save.h"
 #include "frame/colors.h"
 #include "frame/params.h"
-#include "frame/placement.h"
 #include "frame/system_init.h"
 #include "links/ctrl_protocol.h"
 #include "links/stellarium_setup.h"
+#include "place_window.h"
 #include "sky/convert.h"
 #include "ui_main_view.h"
 #include "windows/emergency.h"
@@ -21,10 +22,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPainter>
-#include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -57,10 +55,13 @@ void RESET_STATE() {
     OBJ_SAVE.clear();
 }
 
+namespace {
+
 // Marks a control whose value is not current (the last known position): its text is greyed.
 const char *const GREYED = "mr_greyed";
 
-// Greyed text lies half-way between the readable text colour and the background.
+// The text colour of a control for its background; greyed text lies half-way between the
+// readable colour and the background.
 void SET_TEXT(QWidget *w) {
     QPalette palette = w->palette();
     const QColor bg = palette.color(QPalette::Active, w->backgroundRole());
@@ -73,6 +74,8 @@ void SET_TEXT(QWidget *w) {
     palette.setColor(QPalette::Disabled, w->foregroundRole(), greyed);
     w->setPalette(palette);
 }
+
+} // namespace
 
 void SET_BG(QWidget *w, quint32 colour) {
     QPalette palette = w->palette();
@@ -129,65 +132,10 @@ void PIXEL_FONTS(QWidget *root) {
     }
 }
 
-// Moves an auxiliary window beside the main window, clear of it and of the other auxiliary
-// windows on show, inside the main window's screen. Where nothing is free, the emergency stop
-// is the last window to be covered.
+// Opens an auxiliary window beside the main window, clear of the others on show; where
+// nothing is free, the emergency stop is the last window to be covered.
 void PLACE_BESIDE(const QWidget *main, QWidget *window) {
-    QList<QRect> taken;
-    for (const QWidget *other :
-         std::initializer_list<const QWidget *>{F_Emergency, FScope, F_Manual})
-        if (other && other != window && other->isVisible())
-            taken << other->frameGeometry();
-    const QRect mainFrame = main->frameGeometry();
-    // A window gets a frame like the main window's (known only once it has been shown).
-    const QSize size = window->size() + (mainFrame.size() - main->size());
-    const QScreen *screen = main->screen();
-    const QRect available = screen ? screen->availableGeometry() : QRect();
-    window->move(placement::BESIDE(mainFrame, size, available, taken));
-}
-
-// The close dialog: where the settings would have been written and why they were not.
-TSaveFailed ASK_SAVE_FAILED_BOX(QWidget *parent, const QString &file, const QString &reason) {
-    QMessageBox box(QMessageBox::Warning, QApplication::applicationName(),
-                    QStringLiteral("The settings could not be saved."), QMessageBox::NoButton,
-                    parent);
-    box.setInformativeText(
-        QStringLiteral("They would have been written to %1.\n\n%2").arg(file, reason));
-    QPushButton *retry = box.addButton(QMessageBox::Retry);
-    QPushButton *discard =
-        box.addButton(QStringLiteral("Close without saving"), QMessageBox::DestructiveRole);
-    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(retry);
-    box.setEscapeButton(cancel);
-    box.exec();
-    if (box.clickedButton() == retry)
-        return TSaveFailed::RETRY;
-    return box.clickedButton() == discard ? TSaveFailed::CLOSE_WITHOUT_SAVING : TSaveFailed::CANCEL;
-}
-
-// The automatic save on close. True when the window may close: saved, no automatic save, or
-// the operator chose to close without saving.
-bool SAVE_ON_CLOSE(const std::function<TSaveFailed(const QString &, const QString &)> &ask) {
-    if (!params::GET_BPARAM(QStringLiteral("Auto_save")))
-        return true;
-    const QString file = system_init::CONFIGPATH + system_init::CONFIGFILE;
-    for (;;) {
-        QString reason;
-        try {
-            params::SAVE_PARAM(QString());
-            return true;
-        } catch (const std::exception &error) {
-            reason = QString::fromLocal8Bit(error.what());
-        }
-        switch (ask ? ask(file, reason) : TSaveFailed::CANCEL) {
-        case TSaveFailed::RETRY:
-            break;
-        case TSaveFailed::CLOSE_WITHOUT_SAVING:
-            return true;
-        case TSaveFailed::CANCEL:
-            return false;
-        }
-    }
+    placement::PLACE_BESIDE(main, window, {F_Emergency, FScope, F_Manual});
 }
 
 // The catalogue window hands back its chosen object in POINT (it comes with the catalogue);
@@ -205,7 +153,7 @@ TMain_View::TMain_View(QWidget *parent)
     : QMainWindow(parent), SESSION(new ctrl_session::CtrlSession(this)),
       REPORT(&Application::REPORT_ERROR),
       ASK_SAVE_FAILED([this](const QString &FILE, const QString &REASON) {
-          return ASK_SAVE_FAILED_BOX(this, FILE, REASON);
+          return telescope::ASK_SAVE_FAILED_BOX(this, FILE, REASON);
       }),
       ui(new Ui::Main_View) {
     ui->setupUi(this);

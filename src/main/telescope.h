@@ -4,6 +4,7 @@
 // auto-advance, sidereal time, the parameter editor and sender). The session owns the links
 // and decodes the messages; the window's handlers (ONCTRLRCV, ONCHANGESUN, ...) only show the
 // typed values: the position fields, the state, the object line, the flip indicator, sounds.
+#include "close_save.h"
 #include "frame/guard.h"
 #include "frame/signals.h"
 #include "frame/sound.h"
@@ -14,7 +15,6 @@
 #include <QString>
 
 #include <array>
-#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -42,16 +42,11 @@ extern QString OBJ_SAVE;               // object line saved before a parameter t
 void RESET_STATE();
 
 // Background colour of a control from a colour number: the Base role of an edit, the Window
-// role of a label (which fills its background). The text colour follows it (SET_TEXT).
+// role of a label (which fills its background). Its text colour follows: black or off-white,
+// whichever contrasts more, greyed while the control is disabled.
 void SET_BG(QWidget *w, quint32 colour);
-// Text colour of a control for its background: black or off-white, whichever contrasts more;
-// greyed while the control is disabled or marked as showing a value that is not current.
-void SET_TEXT(QWidget *w);
 // Milliseconds of a timed alert: Warn_Time in seconds, kept within the timer's range.
 int WARN_MS();
-
-// The operator's answer when the automatic save on close fails.
-enum class TSaveFailed { RETRY, CLOSE_WITHOUT_SAVING, CANCEL };
 
 } // namespace telescope
 
@@ -68,8 +63,7 @@ public:
     guard::TReporter REPORT;
     // Asked when the automatic save on close fails, with the parameter file that could not be
     // written and why: a message box with Retry, Close without saving and Cancel.
-    std::function<telescope::TSaveFailed(const QString &FILE, const QString &REASON)>
-        ASK_SAVE_FAILED;
+    telescope::TAskSaveFailed ASK_SAVE_FAILED;
 
     bool SETUP_DONE = false;
     std::array<QString, 11> VIEW_STATUS; // text per controller state 0..10
