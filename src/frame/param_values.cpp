@@ -1,17 +1,12 @@
 #include "param_values.h"
 
-#include <limits>
+#include "param_check.h"
 
 namespace param_values {
 
 namespace {
 
 constexpr int PORT_MAX = 65535;
-
-bool isNumberUnit(const QString &units) {
-    return units == QLatin1String("#") || units == QLatin1String("sec") ||
-           units == QLatin1String("mil sec");
-}
 
 bool isPort(const QString &name) {
     return name.compare(QLatin1String("TCP_Remote_Port"), Qt::CaseInsensitive) == 0 ||
@@ -28,20 +23,21 @@ QString defaultOf(const params::PARAM_LIST_T &defaults, const QString &name) {
 } // namespace
 
 bool USABLE(const params::param_t &RECORD, const QString &TEXT) {
+    // The console reads its own switches in any letter case (GET_BPARAM).
     if (!RECORD.POS_VAL.isEmpty())
         return params::SPLIT_VALUES(RECORD.POS_VAL, QStringLiteral(";"))
             .contains(TEXT, Qt::CaseInsensitive);
-    int value = 0;
-    if (RECORD.UNITS == QLatin1String("color"))
-        return params::TO_IPARAM(TEXT, value);
-    if (!isNumberUnit(RECORD.UNITS))
-        return true;
-    // Decimal only: "$" numbers are colours.
-    if (TEXT.startsWith(u'$') || !params::TO_IPARAM(TEXT, value))
+    if (!params::VALUE_USABLE(RECORD, TEXT))
         return false;
-    const int highest = isPort(RECORD.NAME) ? PORT_MAX : std::numeric_limits<int>::max();
-    const int lowest = isPort(RECORD.NAME) ? 1 : 0;
-    return value >= lowest && value <= highest;
+    if (!params::NUMBER_UNIT(RECORD.UNITS))
+        return true;
+    // Its numbers are counts, times and ports: never negative, a port within 16 bits and
+    // not 0 (which would pick any port).
+    int value = 0;
+    params::TO_IPARAM(TEXT, value);
+    if (isPort(RECORD.NAME))
+        return value >= 1 && value <= PORT_MAX;
+    return value >= 0;
 }
 
 TFindings CHECK_PARAMS(const params::PARAM_LIST_T &TABLE, const params::PARAM_LIST_T &DEFAULTS,

@@ -20,13 +20,12 @@ struct TFinding {
 };
 using TFindings = std::vector<TFinding>;
 
-// Whether the console can use TEXT as the value of RECORD:
-// - a record with allowed values ("Yes;No", "On;Off", "1;2;3;4") takes one of them in any
-//   letter case (switches are read that way, see params::GET_BPARAM);
-// - a colour ("color") is a number as params::GET_IPARAM reads it ("$0000FF00");
-// - a number ("#", "sec", "mil sec") is a decimal integer, never negative, and a TCP port
-//   (TCP_Remote_Port, TCP_Server_Port) lies in 1..65535;
-// - any other value is free text (paths, addresses, angles) and is not checked here.
+// Whether the console can use TEXT as the value of one of its own parameters: as
+// params::VALUE_USABLE says (numbers and colours as GET_IPARAM reads them, free text always),
+// but switches and lists in any letter case, as GET_BPARAM reads them, and numbers ("#",
+// "sec", "mil sec") never negative, a TCP port (TCP_Remote_Port, TCP_Server_Port) within
+// 1..65535. (The controller's own parameters follow VALUE_USABLE alone: their words and ranges
+// are the controller's.)
 bool USABLE(const params::param_t &RECORD, const QString &TEXT);
 
 // The records of TABLE whose values cannot be used, in table order. DEFAULTS is the table as

@@ -54,7 +54,7 @@ TEST_F(ParamValues, WhatTheConsoleCanUse) {
         {"Warn_Time", "+7", true},
         {"Warn_Time", "-1", false},
         {"Warn_Time", "5 s", false},
-        {"Warn_Time", "$10", false},
+        {"Warn_Time", "$10", true}, // hexadecimal, as GET_IPARAM reads it
         {"Preselect_Delay", "99999999999", false},
         {"TCP_Remote_Port", "abc", false},
         {"TCP_Remote_Port", "1", true},
