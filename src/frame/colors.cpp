@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <algorithm>
+
 namespace colors {
 
 bool NIGHT_VIEW = false;
@@ -60,6 +62,20 @@ bool neutral(const QColor &c) {
     const int high = std::max({c.red(), c.green(), c.blue()});
     const int low = std::min({c.red(), c.green(), c.blue()});
     return high - low < 48;
+}
+
+// Light emitted by one sRGB channel (0..1), linear.
+double linear(double channel) {
+    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+double relativeLuminance(const QColor &c) {
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+// Contrast ratio of two luminances, 1 (none) to 21 (black on white).
+double contrast(double a, double b) {
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
 } // namespace
@@ -131,6 +147,15 @@ QImage NIGHT_IMAGE(const QImage &day) {
 
 QColor SHOWN_INK(const QColor &day) {
     return NIGHT_VIEW ? NIGHT_INK(day) : day;
+}
+
+QColor CONTRAST_TEXT(const QColor &BACKGROUND) {
+    const QColor black(0, 0, 0);
+    const QColor offWhite(245, 245, 245);
+    const double bg = relativeLuminance(BACKGROUND);
+    return contrast(bg, relativeLuminance(black)) >= contrast(bg, relativeLuminance(offWhite))
+               ? black
+               : offWhite;
 }
 
 } // namespace colors

@@ -45,4 +45,8 @@ QImage NIGHT_IMAGE(const QImage &day);
 // A text or line colour as it is shown now: day as it is, night through NIGHT_INK.
 QColor SHOWN_INK(const QColor &day);
 
+// Text colour that stays readable on BACKGROUND: black, or an off-white on dark colours,
+// whichever contrasts more (relative luminance as for sRGB screens).
+QColor CONTRAST_TEXT(const QColor &BACKGROUND);
+
 } // namespace colors

@@ -1,5 +1,6 @@
 #include "system_init.h"
 
+#include "param_values.h"
 #include "params.h"
 #include "platform.h"
 
@@ -16,6 +17,7 @@ QString CONFIGFILE;
 QString DOCPATH;
 QString ROOTPATH;
 std::vector<cmd_param> CMD_PARAMS;
+QStringList START_NOTES;
 QString DEFAULT_NAME = QStringLiteral("tele_control.ini");
 
 namespace {
@@ -127,13 +129,36 @@ void GET_CONF() {
     GET_CONF(runningArguments());
 }
 
+namespace {
+
+// Loads the parameter file over DEFAULTS (the table as registered) and replaces the values
+// that the console cannot use by their defaults, noting what it did in START_NOTES.
+void CHECK_PARAM_FILE(const params::PARAM_LIST_T &DEFAULTS) {
+    const QString file = CONFIGPATH + CONFIGFILE;
+    const params::TLoadNotes loaded = params::LOAD_PARAM(file, QString());
+    if (!loaded.PUT_ASIDE.isEmpty())
+        START_NOTES << QStringLiteral("The parameter file %1 is not a readable text file. It was "
+                                      "kept as %2, and the default settings are used.")
+                           .arg(file, loaded.PUT_ASIDE);
+    const param_values::TFindings findings =
+        param_values::CHECK_PARAMS(params::PARAM_LIST, DEFAULTS, loaded.LINES);
+    for (const param_values::TFinding &finding : findings)
+        params::SET_PARAM(finding.NAME, finding.USED);
+    if (!findings.empty())
+        START_NOTES << param_values::REPORT_TEXT(findings, file);
+}
+
+} // namespace
+
 void INIT(const QStringList &ARGS, const std::function<void()> &PLANETARIUM_SETUP) {
     params::INIT_PARAM();
     params::DEFAULT_INI = DEFAULT_NAME;
     GET_CONF(ARGS);
+    START_NOTES.clear();
+    const params::PARAM_LIST_T defaults = params::PARAM_LIST;
     std::exception_ptr fileError;
     try {
-        params::LOAD_PARAM(CONFIGPATH + CONFIGFILE, QString());
+        CHECK_PARAM_FILE(defaults);
     } catch (...) {
         // The catalogues and the planetarium do not depend on the parameter file.
         fileError = std::current_exception();

@@ -1,12 +1,14 @@
 #include "telescope.h"
 
 #include "application.h"
+#include "close_save.h"
 #include "frame/colors.h"
 #include "frame/language.h"
 #include "frame/params.h"
 #include "frame/system_init.h"
 #include "links/ctrl_protocol.h"
 #include "links/stellarium_setup.h"
+#include "place_window.h"
 #include "sky/convert.h"
 #include "ui_main_view.h"
 #include "windows/emergency.h"
@@ -55,10 +57,33 @@ void RESET_STATE() {
     OBJ_SAVE.clear();
 }
 
+namespace {
+
+// Marks a control whose value is not current (the last known position): its text is greyed.
+const char *const GREYED = "mr_greyed";
+
+// The text colour of a control for its background; greyed text lies half-way between the
+// readable colour and the background.
+void SET_TEXT(QWidget *w) {
+    QPalette palette = w->palette();
+    const QColor bg = palette.color(QPalette::Active, w->backgroundRole());
+    const QColor text = colors::CONTRAST_TEXT(bg);
+    const QColor greyed((text.red() + bg.red()) / 2, (text.green() + bg.green()) / 2,
+                        (text.blue() + bg.blue()) / 2);
+    const QColor shown = w->property(GREYED).toBool() ? greyed : text;
+    palette.setColor(QPalette::Active, w->foregroundRole(), shown);
+    palette.setColor(QPalette::Inactive, w->foregroundRole(), shown);
+    palette.setColor(QPalette::Disabled, w->foregroundRole(), greyed);
+    w->setPalette(palette);
+}
+
+} // namespace
+
 void SET_BG(QWidget *w, quint32 colour) {
     QPalette palette = w->palette();
     palette.setColor(w->backgroundRole(), colors::COLOR(colour));
     w->setPalette(palette);
+    SET_TEXT(w);
 }
 
 int WARN_MS() {
@@ -109,6 +134,12 @@ void PIXEL_FONTS(QWidget *root) {
     }
 }
 
+// Opens an auxiliary window beside the main window, clear of the others on show; where
+// nothing is free, the emergency stop is the last window to be covered.
+void PLACE_BESIDE(const QWidget *main, QWidget *window) {
+    placement::PLACE_BESIDE(main, window, {F_Emergency, FScope, F_Manual});
+}
+
 // The catalogue window hands back its chosen object in POINT (it comes with the catalogue);
 // until it has one, nothing can be chosen.
 template <class LIST> const signals_::Tpoint_data *CHOSEN_OBJECT(LIST *list) {
@@ -122,7 +153,11 @@ template <class LIST> const signals_::Tpoint_data *CHOSEN_OBJECT(LIST *list) {
 
 TMain_View::TMain_View(QWidget *parent)
     : QMainWindow(parent), SESSION(new ctrl_session::CtrlSession(this)),
-      REPORT(&Application::REPORT_ERROR), ui(new Ui::Main_View) {
+      REPORT(&Application::REPORT_ERROR),
+      ASK_SAVE_FAILED([this](const QString &FILE, const QString &REASON) {
+          return telescope::ASK_SAVE_FAILED_BOX(this, FILE, REASON);
+      }),
+      ui(new Ui::Main_View) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Main_View"));
     Main_View = this;
@@ -244,12 +279,18 @@ void TMain_View::FormCreate() {
     signals_::ADD_HANDLE(QStringLiteral("Main_view"), this);
 
     system_init::DEFAULT_NAME = QStringLiteral("mountrix_remote.ini");
+    QStringList notes;
     try {
         system_init::INIT([] { stellarium_setup::SETUP_STELARIUM(); });
     } catch (const std::exception &error) {
-        // The parameter file could not be written: the console runs on with its defaults and
-        // says so once the event loop runs.
-        const QString text = QString::fromLocal8Bit(error.what());
+        // The parameter file could not be written: the console runs on with its defaults.
+        notes << QString::fromLocal8Bit(error.what());
+    }
+    // What the start-up found in the parameter file is said once, in one message, when the
+    // event loop runs.
+    notes << system_init::START_NOTES;
+    if (!notes.isEmpty()) {
+        const QString text = notes.join(QStringLiteral("\n\n"));
         QTimer::singleShot(0, this, [this, text] { guard::RUN(REPORT, [&] { REPORT(text); }); });
     }
 
@@ -283,18 +324,23 @@ void TMain_View::FormActivate() {
         SESSION->START();
         const QRect frame = frameGeometry();
         if (FScope) {
-            FScope->move(frame.x() + frame.width() + 20, frame.y());
+            PLACE_BESIDE(this, FScope);
             FScope->setVisible(params::GET_BPARAM(QStringLiteral("Scope_View")));
         }
         if (F_Manual)
-            F_Manual->move(frame.x() + 20, frame.y() + 20);
+            PLACE_BESIDE(this, F_Manual);
         if (param_view)
             param_view->move(frame.x() + 20, frame.y() + 20);
         ui->Version->setText(QStringLiteral("Mountrix Remote %1").arg(convert::GET_INFO()));
         SETUP_DONE = true;
     }
-    if (F_Emergency)
-        F_Emergency->setVisible(params::GET_BPARAM(QStringLiteral("Emergency_Button")));
+    if (F_Emergency) {
+        const bool shown = params::GET_BPARAM(QStringLiteral("Emergency_Button"));
+        // Placed as it appears; where the operator moves it afterwards, it stays.
+        if (shown && !F_Emergency->isVisible())
+            PLACE_BESIDE(this, F_Emergency);
+        F_Emergency->setVisible(shown);
+    }
     // The parameter may have changed in the editor.
     SET_NIGHT_VIEW(params::GET_BPARAM(QStringLiteral("Night_View")));
 }
@@ -307,11 +353,11 @@ bool TMain_View::eventFilter(QObject *watched, QEvent *e) {
 }
 
 void TMain_View::closeEvent(QCloseEvent *event) {
-    // FormClose: a failed save reaches the error report and the window stays open. A close
-    // event starts accepted, and an accepted one hides the window even when the save throws.
+    // FormClose: a failed save asks the operator to retry, to close without saving or to keep
+    // the window open. A close event starts accepted, and an accepted one hides the window.
     event->ignore();
-    if (params::GET_BPARAM(QStringLiteral("Auto_save")))
-        params::SAVE_PARAM(QString());
+    if (!SAVE_ON_CLOSE(ASK_SAVE_FAILED))
+        return;
     QMainWindow::closeEvent(event);
     if (event->isAccepted())
         QCoreApplication::quit();
@@ -350,10 +396,8 @@ void TMain_View::LINK_ON() {
 void TMain_View::SHOW_STALE(bool STALE) {
     // Greyed text: the position is the last one known, not the mount's position now.
     for (QLineEdit *field : {ui->tele_RA, ui->tele_dec}) {
-        QPalette palette = field->palette();
-        palette.setColor(QPalette::Text, STALE ? QColor(150, 150, 150)
-                                               : QApplication::palette().color(QPalette::Text));
-        field->setPalette(palette);
+        field->setProperty(GREYED, STALE);
+        SET_TEXT(field);
     }
     staleShown = STALE;
 }
@@ -589,15 +633,18 @@ void TMain_View::ONGOTOMESSAGE(const signals_::Tpoint_data &POINT) {
 // Windows and menus (the mount commands are in main_commands.cpp)
 
 void TMain_View::B_ManualClick() {
-    if (F_Manual)
-        F_Manual->show();
+    if (!F_Manual)
+        return;
+    // Placed as it opens; an open window stays where the operator put it.
+    if (!F_Manual->isVisible())
+        PLACE_BESIDE(this, F_Manual);
+    F_Manual->show();
 }
 
 void TMain_View::B_HardwareClick() {
     if (!FScope)
         return;
-    const QRect frame = frameGeometry();
-    FScope->move(frame.x() + frame.width() + 20, frame.y());
+    PLACE_BESIDE(this, FScope);
     FScope->show();
 }
 

@@ -6,6 +6,7 @@
 // typed values: the position fields, the state, the object line, the flip indicator, sounds.
 // Its captions, the rescaling of its controls, the menu entries beyond the commands and the
 // night view are in telescope_view.cpp.
+#include "close_save.h"
 #include "frame/guard.h"
 #include "frame/signals.h"
 #include "frame/sound.h"
@@ -43,7 +44,8 @@ extern QString OBJ_SAVE;               // object line saved before a parameter t
 void RESET_STATE();
 
 // Background colour of a control from a colour number: the Base role of an edit, the Window
-// role of a label (which fills its background).
+// role of a label (which fills its background). Its text colour follows: black or off-white,
+// whichever contrasts more, greyed while the control is disabled.
 void SET_BG(QWidget *w, quint32 colour);
 // Milliseconds of a timed alert: Warn_Time in seconds, kept within the timer's range.
 int WARN_MS();
@@ -61,6 +63,9 @@ public:
     double LSTM = 0; // local sidereal time, arcseconds of angle, 0 <= LSTM < 1296000
     // Receives the text of an exception that left one of this window's handlers.
     guard::TReporter REPORT;
+    // Asked when the automatic save on close fails, with the parameter file that could not be
+    // written and why: a message box with Retry, Close without saving and Cancel.
+    telescope::TAskSaveFailed ASK_SAVE_FAILED;
 
     bool SETUP_DONE = false;
     std::array<QString, 11> VIEW_STATUS; // text per controller state 0..10

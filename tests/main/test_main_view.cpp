@@ -608,10 +608,13 @@ TEST_F(MainViewTest, FailedAutoSaveKeepsTheWindowOpen) {
     };
     params::SET_PARAM("Auto_save", "Yes");
     // A folder that does not exist: the save cannot write (the next window's start-up resolves
-    // the folder again).
+    // the folder again). The operator answers Cancel (the other answers: test_close_dialog).
     system_init::CONFIGPATH = mrtest::homeDir() + "/no/such/folder/";
+    view->ASK_SAVE_FAILED = [](const QString &, const QString &) {
+        return telescope::TSaveFailed::CANCEL;
+    };
     QCloseEvent close;
-    EXPECT_ANY_THROW((view->*&Access::closeEvent)(&close));
+    EXPECT_NO_THROW((view->*&Access::closeEvent)(&close));
     // An accepted close event would hide the main window while the program runs on.
     EXPECT_FALSE(close.isAccepted());
 }
