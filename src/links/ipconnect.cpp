@@ -203,6 +203,10 @@ void TTCP_Client::ONRECEIVE() {
     const QList<QByteArray> messages = framer.FEED(TCP_CLNT->readAll());
     QPointer<TTCP_Client> self(this);
     Q_EMIT DATA_ARRIVED();
+    if (!self)
+        return;
+    if (!messages.isEmpty())
+        Q_EMIT MESSAGES(messages);
     for (const QByteArray &message : messages) {
         if (!self)
             return;

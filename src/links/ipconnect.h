@@ -89,6 +89,9 @@ Q_SIGNALS:
     void CONNECTED_EVENT();
     void DISCONNECTED_EVENT();
     void DATA_ARRIVED();
+    // All whole messages of one read, in order, before RECEIVED hands them on one by one (an
+    // owner that forwards them does it in one write).
+    void MESSAGES(const QList<QByteArray> &MESSAGES);
     void RECEIVED(const QByteArray &MESSAGE); // one whole 24-byte message
 
 private:

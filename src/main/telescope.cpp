@@ -98,7 +98,14 @@ namespace cp = ctrl_protocol;
 
 namespace {
 
-constexpr int TICK_MS = 10; // the periodic cycle
+constexpr int TICK_MS = 10;    // the periodic cycle
+constexpr int DISPLAY_MS = 33; // the position fields' refresh at most: about the screen's pace
+
+// A field's text is set only when it changes: setting it lays the text out again.
+void SHOW_TEXT(QLineEdit *field, const QString &text) {
+    if (field->text() != text)
+        field->setText(text);
+}
 
 // An indicator lamp of 20 x 20 pixels.
 QPixmap LAMP(const QColor &colour) {
@@ -181,6 +188,10 @@ TMain_View::TMain_View(QWidget *parent)
     timer1 = new QTimer(this);
     timer1->setObjectName(QStringLiteral("Timer1"));
     timer1->setSingleShot(true);
+    displayTimer = new QTimer(this);
+    displayTimer->setSingleShot(true);
+    displayTimer->setInterval(DISPLAY_MS);
+    guard::CONNECT(displayTimer, &QTimer::timeout, this, &TMain_View::SHOW_POSITION, &REPORT);
 
     CONNECT_HANDLERS();
     SETUP_KEYS();
@@ -449,24 +460,40 @@ void TMain_View::ONSTELLARIUMRCV(double RA, double DE) {
                            std::move(point));
         return;
     }
-    // The target fields take the position and GoTo sends what they hold; the object line
-    // keeps its text.
+    // Sent first, straight from the request (rounded as the fields round it); then the target
+    // fields show it. The object line keeps its text.
+    CLEAR_REFUSED();
+    if (SESSION->SEND_GOTO(RA, DE) == ctrl_session::TSendResult::NOT_RESPONDING)
+        TIMED_WARNING(NOT_RESPONDING_MSG, false);
     SET_TARGET(RA, DE);
-    B_GoToClick();
+    IGNORED_HINT();
 }
 
 void TMain_View::ONSTATEMESSAGE(int MSG) {
     if (MSG >= 0 && MSG <= 10)
-        ui->Control_Status->setText(VIEW_STATUS[MSG]);
+        SHOW_TEXT(ui->Control_Status, VIEW_STATUS[MSG]);
 }
 
 void TMain_View::ONCTRLRCV(const cp::TPosition &POS) {
+    // The model takes every report; the fields follow at most at the screen's pace (the first
+    // report after a quiet spell at once, a flood DISPLAY_MS apart), never older than that.
     lastState = POS.STATE;
-    ui->tele_RA->setText(convert::REALTOHOUR(POS.RA_RANGED()));
-    ui->tele_dec->setText(convert::REALTODEG(POS.DE));
+    shownPosition = POS;
+    positionDue = true;
+    if (!displayTimer->isActive())
+        SHOW_POSITION();
+}
+
+void TMain_View::SHOW_POSITION() {
+    if (!positionDue)
+        return;
+    positionDue = false;
+    SHOW_TEXT(ui->tele_RA, convert::REALTOHOUR(shownPosition.RA_RANGED()));
+    SHOW_TEXT(ui->tele_dec, convert::REALTODEG(shownPosition.DE));
     if (staleShown)
         SHOW_STALE(false);
-    ONSTATEMESSAGE(POS.STATE);
+    ONSTATEMESSAGE(shownPosition.STATE);
+    displayTimer->start();
 }
 
 void TMain_View::ONALERTRCV(const cp::TAlert &ALERT) {
@@ -518,10 +545,11 @@ void TMain_View::siderialTimer() {
         }
     }
 
-    // 3. Sidereal time.
-    const QString lst = convert::REALTOHOUR(LSTM);
-    if (ui->LocalMainSiderialTime->text() != lst)
-        ui->LocalMainSiderialTime->setText(lst);
+    // 3. Sidereal time, formatted only when it has changed.
+    if (LSTM != shownLstm) {
+        shownLstm = LSTM;
+        SHOW_TEXT(ui->LocalMainSiderialTime, convert::REALTOHOUR(LSTM));
+    }
 
     // 4. The controller's parameter set: the editor opens when it has arrived. (Edited entries
     // go back paced by the transfer's own timer, not by this cycle.)

@@ -140,6 +140,10 @@ public:
     void GoTo_RAChange();
     void GoTo_DecChange();
 
+    // A position report is waiting for the next refresh of the fields (at most DISPLAY_MS).
+    bool DISPLAY_PENDING() const { return positionDue; }
+    void SHOW_POSITION();
+
     // Controls (named as in the form).
     QLabel *L_Object() const;
     QLineEdit *Control_Status() const;
@@ -183,6 +187,10 @@ private:
     QTimer *siderialTmr = nullptr;
     QTimer *timer1 = nullptr;
     bool REM_PARAMS_RECEIVED = false; // the controller's set has arrived, the editor is due
+    QTimer *displayTimer = nullptr;
+    ctrl_protocol::TPosition shownPosition; // the last report, shown at the next refresh
+    bool positionDue = false;
+    double shownLstm = -1; // the sidereal time on show
     bool staleShown = false;          // the position fields show the last known position, greyed
     QString stateBeforeLoss;          // the state text that "Not connected" replaced
     qint32 lastState = -1;            // the mount state of the last report

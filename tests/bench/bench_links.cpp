@@ -295,6 +295,9 @@ int main(int argc, char **argv) {
     session.ADDRESS_LIST = [] { return QStringList(); };
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, &session, &ctrl_session::CtrlSession::TICK);
+    // What the main window does with a planetarium go-to (the window is not there).
+    QObject::connect(&session, &ctrl_session::CtrlSession::PLANETARIUM_GOTO, &session,
+                     [&session](double ra, double de) { session.SEND_GOTO(ra, de); });
     tick.start(10);
     session.START();
     const int serverPort = session.STELL->SERVERPORT();
