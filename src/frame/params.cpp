@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 
@@ -125,11 +126,42 @@ void PARAM_ADD(const QString &NAME, const QString &VALUE, const QString &SECTION
     PARAM_REMOTE_ADD(PARAM_LIST, PARAM_LEN, NAME, VALUE, SECTION, POS_VAL, UNITS, QString());
 }
 
+namespace {
+
+// Lookups on the periodic cycle are served from the positions found before, by the name as
+// the caller spells it. A position is used only while the table has not been rebuilt (same
+// storage, same length, no CLEAR_PARAMS since) and still holds that name; otherwise the table
+// is searched again, from its end (the last of equal names wins).
+struct TLookupCache {
+    QHash<QString, int> positions;
+    const param_t *storage = nullptr;
+    size_t length = 0;
+    quint64 generation = 0;
+};
+TLookupCache lookupCache;
+quint64 tableGeneration = 0;
+
+} // namespace
+
 int GET_PARAM_INDEX(const QString &NAME) {
+    TLookupCache &cache = lookupCache;
+    if (cache.storage != PARAM_LIST.data() || cache.length != PARAM_LIST.size() ||
+        cache.generation != tableGeneration) {
+        cache.positions.clear();
+        cache.storage = PARAM_LIST.data();
+        cache.length = PARAM_LIST.size();
+        cache.generation = tableGeneration;
+    }
+    const auto known = cache.positions.constFind(NAME);
+    if (known != cache.positions.constEnd() &&
+        PARAM_LIST[size_t(*known)].NAME.compare(NAME, Qt::CaseInsensitive) == 0)
+        return *known;
     for (int i = int(PARAM_LIST.size()) - 1; i >= 0; --i)
-        if (PARAM_LIST[i].NAME.compare(NAME, Qt::CaseInsensitive) == 0)
+        if (PARAM_LIST[i].NAME.compare(NAME, Qt::CaseInsensitive) == 0) {
+            cache.positions.insert(NAME, i);
             return i;
-    return -1;
+        }
+    return -1; // not remembered: a name can be added later
 }
 
 QString GET_PARAM(const QString &NAME) {
@@ -384,6 +416,7 @@ void CREATE_BACKUP() {
 }
 
 void CLEAR_PARAMS() {
+    ++tableGeneration;
     PARAM_LIST.clear();
     PARAM_LEN = 0;
 }

@@ -91,11 +91,17 @@ void CtrlSession::TICK() {
         WATCH();
         return;
     }
-    // Abandoned after one tick, as every tick without a link starts afresh.
+    // Abandoned after one tick, as every tick without a link starts afresh: on the same client
+    // while the address stays, on a new one when the scan or the editor changed it.
     if (doScan)
         SCAN_STEP();
     scanFirst = false;
-    NEW_CTRL();
+    const QString host = params::GET_PARAM(QStringLiteral("TCP_Remote_Host"));
+    const int port = params::GET_IPARAM(QStringLiteral("TCP_Remote_Port"));
+    if (CTRL && CTRL->HOST() == host && int(CTRL->PORT()) == port)
+        CTRL->RESTART();
+    else
+        NEW_CTRL();
 }
 
 void CtrlSession::SCAN_STEP() {

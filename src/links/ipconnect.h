@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -68,6 +69,11 @@ public:
     bool CONNECTED() const;
     // The connection attempt is still under way.
     bool CONNECTING() const;
+    // Abandons the attempt or connection and starts a new attempt to the same host and port,
+    // on the same objects (the periodic cycle's retry: no objects made and released per tick).
+    void RESTART();
+    // Connection attempts started by this client.
+    int ATTEMPTS = 0;
     // Takes the result of an attempt that has completed in the system but whose event has not
     // been handled yet (the periodic cycle asks before it abandons the attempt, so that a
     // connection made a moment ago is not dropped for a new one). Returns CONNECTED().
@@ -98,11 +104,13 @@ private:
     void ONCONNECT();
     void ONDISCONNECT();
     void ONRECEIVE();
+    void START_ATTEMPT();
     void ATTEMPT_DONE(bool connected);
     void DROP_HANDLE();
 
     QString host;
     quint16 port;
+    QHostAddress address; // null for a host name
     framing::TFramer framer;
     // The attempt of our own (one connect() call), until the socket object takes it over.
     qintptr handle = -1;

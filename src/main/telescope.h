@@ -190,13 +190,13 @@ private:
     QTimer *displayTimer = nullptr;
     ctrl_protocol::TPosition shownPosition; // the last report, shown at the next refresh
     bool positionDue = false;
-    double shownLstm = -1; // the sidereal time on show
-    bool staleShown = false;          // the position fields show the last known position, greyed
-    QString stateBeforeLoss;          // the state text that "Not connected" replaced
-    qint32 lastState = -1;            // the mount state of the last report
-    bool refusedShown = false;        // the object line says the last go-to was refused
-    bool targetMarked = false;        // the target fields hold a refused target
-    QString objectBeforeRefusal;      // the object line that the refusal replaced
+    double shownLstm = -1;       // the sidereal time on show
+    bool staleShown = false;     // the position fields show the last known position, greyed
+    QString stateBeforeLoss;     // the state text that "Not connected" replaced
+    qint32 lastState = -1;       // the mount state of the last report
+    bool refusedShown = false;   // the object line says the last go-to was refused
+    bool targetMarked = false;   // the target fields hold a refused target
+    QString objectBeforeRefusal; // the object line that the refusal replaced
 };
 
 // The main window, set while it is created at program start.

@@ -304,8 +304,10 @@ int main(int argc, char **argv) {
     const pthread_t mainThread = pthread_self();
     Figures console;
     std::thread driver([&] {
-        console = drive(ctrlListen, [&] { return serverPort; }, mainThread, samples, flood);
-        QMetaObject::invokeMethod(&app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+        console = drive(
+            ctrlListen, [&] { return serverPort; }, mainThread, samples, flood);
+        QMetaObject::invokeMethod(
+            &app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
     });
     app.exec();
     driver.join();
@@ -316,8 +318,8 @@ int main(int argc, char **argv) {
     const int relayListen = listenLoopback(relayCtrlPort);
     Relay relay;
     relay.start(relayCtrlPort); // its connection waits in the listen queue until accepted
-    const Figures relayFigures =
-        drive(relayListen, [&] { return relay.serverPort; }, relay.thread, samples, flood);
+    const Figures relayFigures = drive(
+        relayListen, [&] { return relay.serverPort; }, relay.thread, samples, flood);
     relay.stop();
     ::close(relayListen);
 

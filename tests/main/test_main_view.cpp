@@ -464,7 +464,7 @@ TEST_F(MainViewTest, ScanAnswerShowsFoundThenTheSavedText) {
     EXPECT_EQ(view->L_Object()->text(), "M13");
 }
 
-TEST_F(MainViewTest, ClientIsReplacedEveryTickUntilTheControllerAnswers) {
+TEST_F(MainViewTest, OneAttemptEveryTickUntilTheControllerAnswers) {
     // A port with nobody behind it: take one from the system and give it back.
     quint16 port = 0;
     {
@@ -474,17 +474,16 @@ TEST_F(MainViewTest, ClientIsReplacedEveryTickUntilTheControllerAnswers) {
     }
     params::SET_PARAM("TCP_Remote_Port", QString::number(port));
     view->FormActivate();
-    QList<QPointer<ipconnect::TTCP_Client>> seen;
+    const QPointer<ipconnect::TTCP_Client> client = view->SESSION->CTRL;
+    const int before = client->ATTEMPTS;
     for (int tick = 0; tick < 20; ++tick) {
-        seen.append(view->SESSION->CTRL);
+        view->siderialTimer();
         EXPECT_EQ(F_Manual->CTRL, view->SESSION->CTRL);
         EXPECT_EQ(IO_Control->CTRL, view->SESSION->CTRL);
-        view->siderialTimer();
-        EXPECT_NE(view->SESSION->CTRL, seen.last()) << tick;
     }
-    // The replaced clients are released, not kept.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](const auto &c) { return c.isNull(); }));
+    // Each tick abandoned the refused attempt and made one new one, on the same client.
+    EXPECT_EQ(view->SESSION->CTRL, client);
+    EXPECT_EQ(client->ATTEMPTS, before + 20);
     EXPECT_TRUE(view->conn_led_on()->isHidden());
     EXPECT_EQ(view->Control_Status()->text(), "Not connected");
 
@@ -493,11 +492,12 @@ TEST_F(MainViewTest, ClientIsReplacedEveryTickUntilTheControllerAnswers) {
     ASSERT_TRUE(late.listen(QHostAddress::LocalHost, port));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return view->SESSION->CTRL && view->SESSION->CTRL->CONNECTED(); }, 10000));
-    const QPointer<ipconnect::TTCP_Client> stays = view->SESSION->CTRL;
+    const int connectedAfter = client->ATTEMPTS;
     for (int tick = 0; tick < 20; ++tick)
         view->siderialTimer();
     QTest::qWait(50);
-    EXPECT_EQ(view->SESSION->CTRL, stays);
+    EXPECT_EQ(view->SESSION->CTRL, client);
+    EXPECT_EQ(client->ATTEMPTS, connectedAfter);
 }
 
 TEST_F(MainViewTest, PreselectAdvancesAfterTheDelayInTicks) {

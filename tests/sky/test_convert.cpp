@@ -10,8 +10,8 @@
 
 #include <clocale>
 #include <cmath>
-#include <vector>
 #include <limits>
+#include <vector>
 
 using namespace convert;
 
