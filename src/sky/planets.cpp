@@ -5,7 +5,9 @@
 #include "frame/text_lines.h"
 #include "sky/convert.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -19,11 +21,27 @@ const QString PLANETS_ENTRY = QStringLiteral("planets");
 // Newton steps for Kepler's equation; ordinary orbits need fewer than ten.
 constexpr int MAX_KEPLER_STEPS = 100;
 
+// The elements file's lines, read once and kept: a planet list asks for every body in turn.
+// Read again when the file's modification time or size has changed.
 QStringList readLines(const QString &fileName) {
+    static struct {
+        QString name;
+        QDateTime modified;
+        qint64 size = -1;
+        QStringList lines;
+    } kept;
+    const QFileInfo info(fileName);
+    if (kept.size >= 0 && kept.name == fileName && info.exists() &&
+        kept.modified == info.lastModified() && kept.size == info.size())
+        return kept.lines;
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw EInOutError();
-    return text_lines::SPLIT(f.readAll());
+    kept.lines = text_lines::SPLIT(f.readAll());
+    kept.name = fileName;
+    kept.modified = info.lastModified();
+    kept.size = info.size();
+    return kept.lines;
 }
 
 double field(int n, const QString &line) {
