@@ -7,6 +7,7 @@
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QWidget window;
+    window.setWindowTitle(QStringLiteral("Empty window"));
     window.resize(495, 423);
     window.show();
     int ticks = 0;
