@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when any is missing.
 set -euo pipefail
+# desktop-file-utils and appstream check the installed menu entry and metainfo; dpkg-dev
+# (dpkg-shlibdeps) and file let CPack work out the Debian package's library dependencies.
+# clang and its sanitizer and fuzzer libraries build the asan-ubsan and fuzz presets.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev
-          libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
+          libgtest-dev libgmock-dev libbenchmark-dev
+          desktop-file-utils appstream dpkg-dev file
+          clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -10,6 +10,8 @@ Reads, from the source folder (default: ../shared/data beside the repository):
 and writes into the output folder (default: data/ of the repository):
   messier.lst   section [Messier]
   HCNGC.lst     sections [NGC] and [IC], without duplicate and nonexistent entries
+  objects.lst   the default catalogue: a section [PLANETS] (whose positions the program
+                computes when it shows the section), then [Messier], [NGC] and [IC]
   p_elem_t2.txt the elements with a comment header naming their source
 
 Catalogue lines have three words: the name (its words joined by "_"), the right ascension in
@@ -89,6 +91,12 @@ def write_lines(path, lines):
         f.write(CRLF.join(lines) + CRLF)
 
 
+# The section [PLANETS] needs one object line to be listed. A line of one word is read as an
+# object with an empty name, which no name search can find, and the program shows the computed
+# planets in place of the section's own lines.
+PLANETS_SECTION = ["[PLANETS]", "computed"]
+
+
 def make_messier(source, out):
     rows = read_tsv(source / "messier.tsv")
     lines = ["[Messier]"]
@@ -97,7 +105,7 @@ def make_messier(source, out):
     if len(lines) != 111:
         raise ValueError(f"expected 110 Messier objects, found {len(lines) - 1}")
     write_lines(out / "messier.lst", lines)
-    return len(lines) - 1
+    return lines
 
 
 def make_ngc(source, out):
@@ -114,7 +122,13 @@ def make_ngc(source, out):
             object_line(r["name"], r["ra_j2000_hms"], r["dec_j2000_dms"], comment))
     lines = ["[NGC]"] + sections["NGC"] + ["[IC]"] + sections["IC"]
     write_lines(out / "HCNGC.lst", lines)
-    return len(sections["NGC"]), len(sections["IC"])
+    return lines
+
+
+def make_objects(out, messier_lines, ngc_lines):
+    lines = PLANETS_SECTION + messier_lines + ngc_lines
+    write_lines(out / "objects.lst", lines)
+    return len(lines) - len(PLANETS_SECTION) - 3  # without the three other headers
 
 
 def make_elements(source, out):
@@ -134,16 +148,16 @@ def make_elements(source, out):
 
 
 LICENCE = """\
-Catalogue files messier.lst and HCNGC.lst
-=========================================
+Catalogue files messier.lst, HCNGC.lst and objects.lst
+======================================================
 
-These two files are derived from OpenNGC by Mattia Verga
+These three files are derived from OpenNGC by Mattia Verga
 (https://github.com/mattiaverga/OpenNGC) and are licensed under the Creative Commons
 Attribution-ShareAlike 4.0 International licence (CC-BY-SA-4.0,
 https://creativecommons.org/licenses/by-sa/4.0/). Changes: positions converted to the
 program's hours and degrees forms (truncated to a tenth of a second), duplicate and
-nonexistent entries left out, names and common names rearranged into catalogue lines.
-M102 is NGC 5866, as most published lists have it. The licence covers these data files only,
+nonexistent entries left out, names and common names rearranged into catalogue lines;
+objects.lst joins the other two after a section for the planets. M102 is NGC 5866, as most published lists have it. The licence covers these data files only,
 not the program that reads them.
 
 Orbital elements file p_elem_t2.txt
@@ -163,10 +177,14 @@ def main(argv):
     args.out.mkdir(parents=True, exist_ok=True)
 
     messier = make_messier(args.source, args.out)
-    ngc, ic = make_ngc(args.source, args.out)
+    ngc = make_ngc(args.source, args.out)
+    objects = make_objects(args.out, messier, ngc)
     make_elements(args.source, args.out)
     write_lines(args.out / "CATALOGUES-LICENSE.txt", LICENCE.rstrip("\n").split("\n"))
-    print(f"messier.lst: {messier} objects; HCNGC.lst: {ngc} NGC, {ic} IC; p_elem_t2.txt")
+    ngc_count = sum(1 for line in ngc if line.startswith("NGC_"))
+    ic_count = sum(1 for line in ngc if line.startswith("IC_"))
+    print(f"messier.lst: {len(messier) - 1} objects; HCNGC.lst: {ngc_count} NGC, {ic_count} IC; "
+          f"objects.lst: {objects} objects and the planets; p_elem_t2.txt")
     return 0
 
 

@@ -1,9 +1,15 @@
 #include "colors.h"
 
 #include <QGuiApplication>
-#include <QPalette>
+
+#include <algorithm>
+#include <cmath>
+
+#include <algorithm>
 
 namespace colors {
+
+bool NIGHT_VIEW = false;
 
 QColor COLOR(quint32 value) {
     if (value & 0x80000000u) {
@@ -18,6 +24,138 @@ QColor COLOR(quint32 value) {
         }
     }
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+namespace {
+
+// Levels of the red channel, 0..255.
+constexpr int TEXT_RED = 180;        // ordinary text
+constexpr int BRIGHT_RED = 208;      // the brightest anything gets
+constexpr int ALARM_FILL = 176;      // red signals: warnings, an invalid field
+constexpr int CAUTION_FILL = 88;     // orange and yellow signals: the flip range
+constexpr int STATE_FILL = 48;       // other signals: the lock on target
+constexpr int DARK_FILL_SPAN = 40;   // background fills: 0 (white) .. DARK_FILL_SPAN (black)
+constexpr int INK_BASE = 64;         // the dimmest ink (white)
+constexpr int INK_SPAN = 128;        // grey inks: INK_BASE .. INK_BASE + INK_SPAN (black)
+constexpr int IMAGE_RED = 176;       // the brightest picture pixel
+constexpr int BLACK_TEXT_FROM = 144; // fills this bright or brighter take black text
+// Half the width of the hue band counted as red, and the end of the yellow band, degrees.
+constexpr int RED_HUE = 25;
+constexpr int YELLOW_HUE = 90;
+
+QColor red(int level) {
+    return QColor(std::clamp(level, 0, 255), 0, 0);
+}
+
+double luminance(const QColor &c) {
+    return qGray(c.rgb()) / 255.0;
+}
+
+// Degrees from pure red around the colour circle, 0..180.
+int hueFromRed(const QColor &c) {
+    const int hue = c.hsvHue();
+    return hue < 0 ? 0 : std::min(hue, 360 - hue);
+}
+
+// A grey, white or black: hardly any colour of its own.
+bool neutral(const QColor &c) {
+    const int high = std::max({c.red(), c.green(), c.blue()});
+    const int low = std::min({c.red(), c.green(), c.blue()});
+    return high - low < 48;
+}
+
+// Light emitted by one sRGB channel (0..1), linear.
+double linear(double channel) {
+    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+double relativeLuminance(const QColor &c) {
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+// Contrast ratio of two luminances, 1 (none) to 21 (black on white).
+double contrast(double a, double b) {
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+} // namespace
+
+QPalette NIGHT_PALETTE() {
+    QPalette p;
+    const auto set = [&p](QPalette::ColorRole role, int level, int disabled) {
+        p.setColor(role, red(level));
+        p.setColor(QPalette::Disabled, role, red(disabled));
+    };
+    set(QPalette::Window, 0, 0);
+    set(QPalette::WindowText, TEXT_RED, 88);
+    set(QPalette::Base, 18, 6);
+    set(QPalette::AlternateBase, 24, 8);
+    set(QPalette::ToolTipBase, 8, 8);
+    set(QPalette::ToolTipText, TEXT_RED - 2, 86);
+    set(QPalette::PlaceholderText, 96, 64);
+    set(QPalette::Text, TEXT_RED + 2, 90);
+    set(QPalette::Button, 30, 16);
+    set(QPalette::ButtonText, TEXT_RED + 4, 92);
+    set(QPalette::BrightText, BRIGHT_RED, 96);
+    set(QPalette::Light, 72, 40);
+    set(QPalette::Midlight, 52, 30);
+    set(QPalette::Mid, 36, 22);
+    set(QPalette::Dark, 20, 14);
+    set(QPalette::Shadow, 2, 2);
+    set(QPalette::Highlight, 80, 34);
+    set(QPalette::HighlightedText, BRIGHT_RED - 2, 98);
+    set(QPalette::Link, 160, 80);
+    set(QPalette::LinkVisited, 128, 70);
+    return p;
+}
+
+QColor NIGHT_FILL(const QColor &day) {
+    if (neutral(day))
+        return red(int(std::lround((1 - luminance(day)) * DARK_FILL_SPAN)));
+    // Signals keep their urgency: red the brightest, yellow between, the others dark.
+    const int fromRed = hueFromRed(day);
+    if (fromRed <= RED_HUE)
+        return red(ALARM_FILL);
+    return red(fromRed <= YELLOW_HUE ? CAUTION_FILL : STATE_FILL);
+}
+
+QColor NIGHT_INK(const QColor &day) {
+    const double lum = luminance(day);
+    if (neutral(day))
+        return red(INK_BASE + int(std::lround((1 - lum) * INK_SPAN)));
+    return red(INK_BASE + int(std::lround(lum * INK_SPAN)));
+}
+
+QColor INK_ON(const QColor &nightFill) {
+    return nightFill.red() >= BLACK_TEXT_FROM ? QColor(0, 0, 0) : red(BRIGHT_RED);
+}
+
+QImage NIGHT_IMAGE(const QImage &day) {
+    QImage image = day.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            // Half luminance, half brightness of the strongest channel: a lit lamp stays brighter
+            // than a dark one, and a red button apart from a yellow disc.
+            const QColor c = QColor::fromRgb(line[x]);
+            const double level = (luminance(c) + c.valueF()) / 2;
+            line[x] = qRgba(int(std::lround(level * IMAGE_RED)), 0, 0, qAlpha(line[x]));
+        }
+    }
+    return image;
+}
+
+QColor SHOWN_INK(const QColor &day) {
+    return NIGHT_VIEW ? NIGHT_INK(day) : day;
+}
+
+QColor CONTRAST_TEXT(const QColor &BACKGROUND) {
+    const QColor black(0, 0, 0);
+    const QColor offWhite(245, 245, 245);
+    const double bg = relativeLuminance(BACKGROUND);
+    return contrast(bg, relativeLuminance(black)) >= contrast(bg, relativeLuminance(offWhite))
+               ? black
+               : offWhite;
 }
 
 } // namespace colors

@@ -1,7 +1,10 @@
 #pragma once
 // Colour numbers as the parameter file writes them ("$00BBGGRR"): a direct colour with red in
 // the low byte, or $80000000 + n for system colour n, which follows the application's palette.
+// Also the colours of the night view: deep red on black, for use at the telescope in the dark.
 #include <QColor>
+#include <QImage>
+#include <QPalette>
 
 namespace colors {
 
@@ -15,5 +18,35 @@ constexpr quint32 CL_RED = 0x000000FF;
 // The QColor of a colour number. A system colour not in the table above gives the palette's
 // Window colour.
 QColor COLOR(quint32 value);
+
+// ---------------------------------------------------------------------------------------------
+// Night view. Only the red channel is lit, and dimly: the brightest text is red 208 of 255, the
+// backgrounds are black or nearly so. A dark-adapted eye keeps its adaptation under dim red light.
+
+// True while the night view is shown (set by the window layer's night view).
+extern bool NIGHT_VIEW;
+
+// The application palette of the night view: black and near-black backgrounds, dim red text.
+// Every role has its own colour, so a colour taken from it tells its role.
+QPalette NIGHT_PALETTE();
+
+// A background colour of the day view in the night view. Greys and whites (a background) become
+// black or nearly so. A signal colour keeps its urgency in the brightness of its red: red (the
+// warning, an invalid field) the brightest fill, with black text; orange and yellow (the flip
+// range) a middle one; green and the other hues (the lock) a dark one.
+QColor NIGHT_FILL(const QColor &day);
+// A text or line colour of the day view in the night view: black (the usual text) becomes the
+// night text red, greys dimmer reds, white the dimmest.
+QColor NIGHT_INK(const QColor &day);
+// Readable text on a night fill: black on the brighter fills, bright red on the darker ones.
+QColor INK_ON(const QColor &nightFill);
+// A picture in the night view: its luminance in dim red, transparency kept.
+QImage NIGHT_IMAGE(const QImage &day);
+// A text or line colour as it is shown now: day as it is, night through NIGHT_INK.
+QColor SHOWN_INK(const QColor &day);
+
+// Text colour that stays readable on BACKGROUND: black, or an off-white on dark colours,
+// whichever contrasts more (relative luminance as for sRGB screens).
+QColor CONTRAST_TEXT(const QColor &BACKGROUND);
 
 } // namespace colors

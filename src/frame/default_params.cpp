@@ -41,6 +41,8 @@ void INIT_PARAM() {
     PARAM_ADD("TCP_Clients", "127.0.0.1", "connect", "", "IP addr");
     PARAM_ADD("TCP_MaxConn", "2", "connect", "", "#");
     PARAM_ADD("Object_File", "objects.lst", "Objects", "", "path");
+    // The last entry of the Window section: deep red on black, for the dark.
+    PARAM_ADD("Night_View", "No", "Window", yesNo, "");
 }
 
 } // namespace params

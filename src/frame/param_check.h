@@ -15,7 +15,8 @@ bool COLOR_UNIT(const QString &UNITS);
 
 // False when the console cannot use TEXT as the value of ENTRY:
 // - an entry with allowed values (switches and lists) takes exactly one of them, letter case
-//   included ("yes" is not "Yes" for GET_BPARAM);
+//   included, as the controller's own words (the console reads its own switches in any case:
+//   param_values::USABLE);
 // - a number ("#", "sec", "mil sec") or a colour ("color") must convert as GET_IPARAM
 //   converts it (decimal, or hexadecimal after "$"), within 32 bits.
 // Every other value is free text and always usable.

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -126,11 +127,42 @@ void PARAM_ADD(const QString &NAME, const QString &VALUE, const QString &SECTION
     PARAM_REMOTE_ADD(PARAM_LIST, PARAM_LEN, NAME, VALUE, SECTION, POS_VAL, UNITS, QString());
 }
 
+namespace {
+
+// Lookups on the periodic cycle are served from the positions found before, by the name as
+// the caller spells it. A position is used only while the table has not been rebuilt (same
+// storage, same length, no CLEAR_PARAMS since) and still holds that name; otherwise the table
+// is searched again, from its end (the last of equal names wins).
+struct TLookupCache {
+    QHash<QString, int> positions;
+    const param_t *storage = nullptr;
+    size_t length = 0;
+    quint64 generation = 0;
+};
+TLookupCache lookupCache;
+quint64 tableGeneration = 0;
+
+} // namespace
+
 int GET_PARAM_INDEX(const QString &NAME) {
+    TLookupCache &cache = lookupCache;
+    if (cache.storage != PARAM_LIST.data() || cache.length != PARAM_LIST.size() ||
+        cache.generation != tableGeneration) {
+        cache.positions.clear();
+        cache.storage = PARAM_LIST.data();
+        cache.length = PARAM_LIST.size();
+        cache.generation = tableGeneration;
+    }
+    const auto known = cache.positions.constFind(NAME);
+    if (known != cache.positions.constEnd() &&
+        PARAM_LIST[size_t(*known)].NAME.compare(NAME, Qt::CaseInsensitive) == 0)
+        return *known;
     for (int i = int(PARAM_LIST.size()) - 1; i >= 0; --i)
-        if (PARAM_LIST[i].NAME.compare(NAME, Qt::CaseInsensitive) == 0)
+        if (PARAM_LIST[i].NAME.compare(NAME, Qt::CaseInsensitive) == 0) {
+            cache.positions.insert(NAME, i);
             return i;
-    return -1;
+        }
+    return -1; // not remembered: a name can be added later
 }
 
 QString GET_PARAM(const QString &NAME) {
@@ -153,7 +185,9 @@ bool GET_BPARAM(const QString &NAME) {
     if (index < 0)
         return false;
     const param_t &record = PARAM_LIST[index];
-    return record.VALUE == SPLIT_VALUES(record.POS_VAL, QStringLiteral(";")).first();
+    // The file's allowed values are words: "yes" is meant as "Yes".
+    return record.VALUE.compare(SPLIT_VALUES(record.POS_VAL, QStringLiteral(";")).first(),
+                                Qt::CaseInsensitive) == 0;
 }
 
 void SET_PARAM(const QString &NAME, const QString &VALUE, const QString &SECTION) {
@@ -196,21 +230,62 @@ void GET_SECTIONS(SECTION_LIST &list, bool HIDDEN, const PARAM_LIST_T &table) {
     }
 }
 
-void LOAD_PARAM(const QString &FILENAME, const QString &SECTION) {
+namespace {
+
+// Moves the file at PATH out of the way under a name that no save or backup ever removes, and
+// returns that name; throws IO_ERROR when it cannot be moved.
+QString putAside(const QString &path, const QString &why) {
+    QString aside = path + QStringLiteral(".unreadable");
+    for (int n = 1; QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".unreadable") + QString::number(n);
+    if (!QDir().rename(path, aside))
+        throw IO_ERROR(QStringLiteral("The parameter file %1 %2 and could not be moved aside")
+                           .arg(path, why)
+                           .toStdString());
+    return aside;
+}
+
+// Puts the file aside and writes the defaults in its place. A save that fails still says
+// where the user's file went.
+QString replaceByDefaults(const QString &path, const QString &why) {
+    const QString aside = putAside(path, why);
+    try {
+        SAVE_PARAM(QString());
+    } catch (const IO_ERROR &error) {
+        throw IO_ERROR(QStringLiteral("%1 (the previous file was kept as %2)")
+                           .arg(QString::fromLocal8Bit(error.what()), aside)
+                           .toStdString());
+    }
+    return aside;
+}
+
+} // namespace
+
+bool IS_BINARY(const QByteArray &CONTENT) {
+    for (const char c : CONTENT) {
+        const auto byte = static_cast<unsigned char>(c);
+        // tab, line feed, vertical tab, form feed, carriage return, and 0x1A that old editors
+        // put at the end of a file
+        if (byte < 0x20 && !(byte >= 0x09 && byte <= 0x0D) && byte != 0x1A)
+            return true;
+    }
+    return false;
+}
+
+TLoadNotes LOAD_PARAM(const QString &FILENAME, const QString &SECTION) {
     Q_UNUSED(FILENAME); // the parameter file is always CONFIGPATH + CONFIGFILE
     const QString path = system_init::CONFIGPATH + system_init::CONFIGFILE;
+    TLoadNotes notes;
+    notes.LINES.assign(PARAM_LIST.size(), 0);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         // A file that is there but cannot be read holds the user's settings: it is put aside
-        // under a name that no save or backup ever removes before the defaults take its place.
-        if (QFileInfo::exists(path)) {
-            QString aside = path + QStringLiteral(".unreadable");
-            for (int n = 1; QFileInfo::exists(aside); ++n)
-                aside = path + QStringLiteral(".unreadable") + QString::number(n);
-            QDir().rename(path, aside);
-        }
-        SAVE_PARAM(QString());
-        return;
+        // before the defaults take its place.
+        if (QFileInfo::exists(path))
+            notes.PUT_ASIDE = replaceByDefaults(path, QStringLiteral("cannot be read"));
+        else
+            SAVE_PARAM(QString());
+        return notes;
     }
     const QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -218,10 +293,18 @@ void LOAD_PARAM(const QString &FILENAME, const QString &SECTION) {
                            .arg(file.fileName(), file.errorString())
                            .toStdString());
     file.close();
+    // Not a text file (damaged, or another file at its place): read as it is it would give
+    // nothing, and the next save would replace it without a word.
+    if (IS_BINARY(content)) {
+        notes.PUT_ASIDE = replaceByDefaults(path, QStringLiteral("is not a text file"));
+        return notes;
+    }
 
     const QByteArray header = headerLine(SECTION);
     bool inBlock = false;
+    int lineNumber = 0;
     for (const QByteArray &line : splitLines(content)) {
+        ++lineNumber;
         if (SECTION.isEmpty() || line == header)
             inBlock = true;
         else if (line.startsWith('['))
@@ -237,12 +320,16 @@ void LOAD_PARAM(const QString &FILENAME, const QString &SECTION) {
             raw.truncate(raw[MAX_VALUE_CHARS - 1].isHighSurrogate() ? MAX_VALUE_CHARS - 1
                                                                     : MAX_VALUE_CHARS);
         const QString value = QString::fromUtf8(trimBlanks(raw.toUtf8()));
-        for (param_t &record : PARAM_LIST)
+        for (std::size_t i = 0; i < PARAM_LIST.size(); ++i) {
+            param_t &record = PARAM_LIST[i];
             if (record.NAME == name && (SECTION.isEmpty() || record.SECTION == SECTION)) {
                 record.VALUE = value;
                 record.MODIFIED = true;
+                notes.LINES[i] = lineNumber;
             }
+        }
     }
+    return notes;
 }
 
 namespace {
@@ -386,6 +473,7 @@ QString RECOVER_PARAM_FILE() {
 }
 
 void CLEAR_PARAMS() {
+    ++tableGeneration;
     PARAM_LIST.clear();
     PARAM_LEN = 0;
 }

@@ -18,7 +18,9 @@ enum VTYPE_T { STR_T = 0, INT_T = 1, FLOAT_T = 2 };
 struct param_t {
     QString NAME;
     QString VALUE;
-    QString POS_VAL; // allowed values separated by ";"; the first one is "true"
+    // Allowed values separated by ";". The first one is "true" for GET_BPARAM, in any letter
+    // case: "yes" reads as "Yes" of "Yes;No".
+    QString POS_VAL;
     QString SECTION; // a leading "-" marks a hidden section
     VTYPE_T VTYPE = STR_T;
     bool MODIFIED = false;
@@ -60,12 +62,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What loading the parameter file found besides the values.
+struct TLoadNotes {
+    // Per record of PARAM_LIST: the line of the file (from 1) whose value the record holds;
+    // 0 when no line of the file set it.
+    std::vector<int> LINES;
+    // Where a file that could not be read, or that is no text file at all, was put aside
+    // before the defaults took its place; empty when the file was read.
+    QString PUT_ASIDE;
+};
+
 // Throws IO_ERROR (a std::runtime_error) when the file cannot be written or a read fails
 // part-way. The file is always CONFIGPATH + CONFIGFILE of the start-up module. A save goes
 // through WRITER (safe_file): the new content is written and synced completely beside the
 // parameter file, the current file is copied to the ".old" backup, and one rename puts the new
 // file in place. A failed save leaves the current file as it was.
-void LOAD_PARAM(const QString &FILENAME, const QString &SECTION);
+TLoadNotes LOAD_PARAM(const QString &FILENAME, const QString &SECTION);
 void SAVE_PARAM(const QString &SECTION,
                 const safe_file::FileWriter &WRITER = safe_file::FileWriter());
 void CREATE_BACKUP();
@@ -78,7 +90,12 @@ void CREATE_BACKUP();
 // was in place, so a crash between the two left no parameter file at all.
 QString RECOVER_PARAM_FILE();
 
-// Registers the 31 defaults (the default parameter set).
+// True when bytes cannot be a parameter file: control characters that no text editor writes
+// (NUL, as in UTF-16 or binary data, and the other C0 codes apart from tab, line and page
+// breaks and the old end-of-file mark).
+bool IS_BINARY(const QByteArray &CONTENT);
+
+// Registers the 32 defaults (the default parameter set).
 void INIT_PARAM();
 
 // Empties the console's table (tests and a fresh start only).

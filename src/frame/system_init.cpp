@@ -1,5 +1,6 @@
 #include "system_init.h"
 
+#include "param_values.h"
 #include "params.h"
 #include "platform.h"
 
@@ -23,6 +24,8 @@ namespace {
 
 constexpr int MAX_OPTION_LENGTH = 255;
 const QString DOC_FOLDER = QStringLiteral("Mountrix");
+// The installed program folder relative to the executable's folder (bin/ beside share/).
+const QString INSTALLED_DATA = QStringLiteral("../share/mountrix-remote");
 
 QStringList runningArguments() {
     if (!QCoreApplication::instance())
@@ -41,7 +44,15 @@ QString withSeparator(QString folder) {
 QString GET_EXEPATH() {
     const QString exe = platform::executablePath();
     const int cut = exe.lastIndexOf(platform::separator());
-    return cut < 0 ? QString() : exe.left(cut + 1);
+    return cut < 0 ? QString() : programFolderOf(exe.left(cut + 1));
+}
+
+QString programFolderOf(const QString &exeFolder) {
+    const QString installed =
+        QDir::cleanPath(QDir::fromNativeSeparators(exeFolder) + INSTALLED_DATA);
+    if (!QFileInfo(installed).isDir())
+        return exeFolder;
+    return QDir::toNativeSeparators(installed) + platform::separator();
 }
 
 QString EXTEND_PATH(const QString &VALUE) {
@@ -118,21 +129,44 @@ void GET_CONF() {
     GET_CONF(runningArguments());
 }
 
+namespace {
+
+// Loads the parameter file over DEFAULTS (the table as registered) and replaces the values
+// that the console cannot use by their defaults, noting what it did in START_NOTES.
+void CHECK_PARAM_FILE(const params::PARAM_LIST_T &DEFAULTS) {
+    const QString file = CONFIGPATH + CONFIGFILE;
+    const params::TLoadNotes loaded = params::LOAD_PARAM(file, QString());
+    if (!loaded.PUT_ASIDE.isEmpty())
+        START_NOTES << QStringLiteral("The parameter file %1 is not a readable text file. It was "
+                                      "kept as %2, and the default settings are used.")
+                           .arg(file, loaded.PUT_ASIDE);
+    const param_values::TFindings findings =
+        param_values::CHECK_PARAMS(params::PARAM_LIST, DEFAULTS, loaded.LINES);
+    for (const param_values::TFinding &finding : findings)
+        params::SET_PARAM(finding.NAME, finding.USED);
+    if (!findings.empty())
+        START_NOTES << param_values::REPORT_TEXT(findings, file);
+}
+
+} // namespace
+
 void INIT(const QStringList &ARGS, const std::function<void()> &PLANETARIUM_SETUP) {
     params::INIT_PARAM();
     params::DEFAULT_INI = DEFAULT_NAME;
     GET_CONF(ARGS);
     START_NOTES.clear();
+    const params::PARAM_LIST_T defaults = params::PARAM_LIST;
     std::exception_ptr fileError;
     try {
         const QString recovered = params::RECOVER_PARAM_FILE();
         if (!recovered.isEmpty())
             START_NOTES << recovered;
-        params::LOAD_PARAM(CONFIGPATH + CONFIGFILE, QString());
+        CHECK_PARAM_FILE(defaults);
     } catch (...) {
         // The catalogues and the planetarium do not depend on the parameter file.
         fileError = std::current_exception();
     }
+    COPYTODOCPATH(QStringLiteral("objects.lst"));
     COPYTODOCPATH(QStringLiteral("messier.lst"));
     COPYTODOCPATH(QStringLiteral("HCNGC.lst"));
     // planetarium configuration setup

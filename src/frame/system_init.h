@@ -26,15 +26,21 @@ extern QString DOCPATH;
 extern QString ROOTPATH;
 // The recognised command-line options, in command-line order.
 extern std::vector<cmd_param> CMD_PARAMS;
-// What the last INIT has to tell the operator about the parameter file (such as a file
-// recovered from what an interrupted save left). Empty when all is well.
+// What the last INIT has to tell the operator about the parameter file: that it was recovered
+// from what an interrupted save left, that it was put aside, and the values that cannot be
+// used (each replaced by its default). Empty when all is well.
 extern QStringList START_NOTES;
 // The start-up module's default parameter file name; the main window sets the console's own
 // name before it calls INIT.
 extern QString DEFAULT_NAME;
 
-// The program folder, ending with the separator; empty when the path has no separator.
+// The program folder, ending with the separator: the executable's folder, or the installed
+// data folder beside it (see programFolderOf). Empty when the path has no separator.
 QString GET_EXEPATH();
+// The program folder for an executable in exeFolder (ending with the separator): an installed
+// console keeps its files in ../share/mountrix-remote/ relative to its bin/ folder, a console in
+// the build tree (or copied elsewhere with its files) keeps them next to itself.
+QString programFolderOf(const QString &exeFolder);
 // A bare file name is looked up in the program folder; a name with a separator is unchanged.
 QString EXTEND_PATH(const QString &VALUE);
 
@@ -53,7 +59,8 @@ void GET_CONF();
 // The start-up sequence. PLANETARIUM_SETUP, when set, is its last step: the caller hands in
 // the planetarium's configuration setup (stellarium_setup::SETUP_STELARIUM), which belongs to
 // the links. An input/output error of the parameter file is thrown after the remaining steps
-// have run, so the console still starts with its defaults.
+// have run, so the console still starts with its defaults. Values of the file that the console
+// cannot use are replaced by their defaults and listed in START_NOTES.
 void INIT(const QStringList &ARGS, const std::function<void()> &PLANETARIUM_SETUP = {});
 void INIT(const std::function<void()> &PLANETARIUM_SETUP = {});
 

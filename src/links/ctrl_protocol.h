@@ -67,11 +67,12 @@ enum : qint32 {
 constexpr qint32 CTRL_STATE_LIMIT = 32;
 constexpr int CTRL_STATE_COUNT = 11;
 
-// Default texts of the states, split at ";" into entries 0..6; states 7..10 have no built-in
-// text (the language file may give them one).
+// Default texts of the states, split at ";" into entries 0..10 (the language file may replace
+// them). Every state has one, so the state field is never empty while the mount moves.
 inline const QString CTRL_STATE_TEXTS =
-    QStringLiteral("Free;Free Lock;Stop;Tracking;Pointing;Moving;No Control");
-// The default text of one state; empty for 7..10 and for values outside 0..10.
+    QStringLiteral("Free;Free Lock;Stop;Tracking;Pointing;Moving;No Control;Flipping;Parking;"
+                   "Parked;EMERGENCY STOP");
+// The default text of one state; empty for values outside 0..10.
 QString CTRL_STATE_TEXT(qint32 state);
 
 // Alert flags (byte 4 of the alert report: which states the report carries) and the state bits

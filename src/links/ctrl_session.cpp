@@ -3,6 +3,7 @@
 #include "frame/params.h"
 #include "links/adapter_info.h"
 #include "links/planetarium_protocol.h"
+#include "sky/convert.h"
 
 #include <QTcpSocket>
 
@@ -59,7 +60,7 @@ void CtrlSession::NEW_CTRL() {
     auto *client = new TTCP_Client(params::GET_PARAM(QStringLiteral("TCP_Remote_Host")),
                                    params::GET_IPARAM(QStringLiteral("TCP_Remote_Port")), this);
     guard::CONNECT(client, &TTCP_Client::DATA_ARRIVED, this, &CtrlSession::ONDATA, &REPORT);
-    guard::CONNECT(client, &TTCP_Client::RECEIVED, this, &CtrlSession::ONRECEIVED, &REPORT);
+    guard::CONNECT(client, &TTCP_Client::MESSAGES, this, &CtrlSession::ONMESSAGES, &REPORT);
     guard::CONNECT(client, &TTCP_Client::CONNECTED_EVENT, this, &CtrlSession::ONCONNECTED, &REPORT);
     guard::CONNECT(client, &TTCP_Client::DISCONNECTED_EVENT, this, &CtrlSession::ONDISCONNECTED,
                    &REPORT);
@@ -90,11 +91,17 @@ void CtrlSession::TICK() {
         WATCH();
         return;
     }
-    // Abandoned after one tick, as every tick without a link starts afresh.
+    // Abandoned after one tick, as every tick without a link starts afresh: on the same client
+    // while the address stays, on a new one when the scan or the editor changed it.
     if (doScan)
         SCAN_STEP();
     scanFirst = false;
-    NEW_CTRL();
+    const QString host = params::GET_PARAM(QStringLiteral("TCP_Remote_Host"));
+    const int port = params::GET_IPARAM(QStringLiteral("TCP_Remote_Port"));
+    if (CTRL && CTRL->HOST() == host && int(CTRL->PORT()) == port)
+        CTRL->RESTART();
+    else
+        NEW_CTRL();
 }
 
 void CtrlSession::SCAN_STEP() {
@@ -148,6 +155,10 @@ TSendResult CtrlSession::SEND_ALWAYS(const QByteArray &message) {
     return TSendResult::SENT;
 }
 
+TSendResult CtrlSession::SEND_GOTO(double RA, double DE) {
+    return SEND(cp::ENCODE_GOTO(convert::TEXT_ROUNDED_RA(RA), convert::TEXT_ROUNDED_DEC(DE)));
+}
+
 void CtrlSession::SEND_EMERGENCY(int VALUE) {
     QByteArray message = cp::ENCODE_EMERGENCY(VALUE != 0);
     cp::PUT16(message, 6, quint16(VALUE)); // the message's own value: 1 stop, 0 release
@@ -187,6 +198,27 @@ void CtrlSession::ONDATA() {
     Q_EMIT DATA_ARRIVED();
 }
 
+void CtrlSession::ONMESSAGES(const QList<QByteArray> &messages) {
+    // The planetarium draws the telescope from the reports as the controller sent them: every
+    // usable report of this read goes to each client in one write, before anything is shown.
+    if (STELL) {
+        QByteArray reports;
+        for (const QByteArray &message : messages) {
+            const cp::TCtrlMsg msg = cp::DECODE_CTRL(message);
+            if (msg.KIND == cp::TCtrlMsg::Kind::POSITION && msg.POS.STATE <= cp::CTRL_STATE_LIMIT)
+                reports += message;
+        }
+        if (!reports.isEmpty())
+            STELL->TCPSEND(reports, int(reports.size()));
+    }
+    QPointer<CtrlSession> self(this);
+    for (const QByteArray &message : messages) {
+        if (!self)
+            return;
+        ONRECEIVED(message);
+    }
+}
+
 void CtrlSession::ONRECEIVED(const QByteArray &message) {
     const cp::TCtrlMsg msg = cp::DECODE_CTRL(message);
     if (msg.KIND == cp::TCtrlMsg::Kind::INVALID)
@@ -212,9 +244,6 @@ void CtrlSession::ONRECEIVED(const QByteArray &message) {
         Q_EMIT SIDEREAL_TIME(lstm);
         if (msg.POS.STATE > cp::CTRL_STATE_LIMIT)
             return;
-        // The planetarium draws the telescope from the report as the controller sent it.
-        if (STELL)
-            STELL->TCPSEND(message, cp::CTRL_MSG_LEN);
         Q_EMIT POSITION(msg.POS);
         break;
     case cp::TCtrlMsg::Kind::ALERT:

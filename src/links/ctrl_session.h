@@ -81,6 +81,9 @@ public:
     // Sends a command. Refused while the link is down or the controller is not responding:
     // nothing is queued for later.
     TSendResult SEND(const QByteArray &message);
+    // A go-to of the position, rounded as the target fields' texts round it (a tenth of a
+    // second of time, a tenth of an arcsecond), so that it goes out before any field is filled.
+    TSendResult SEND_GOTO(double RA, double DE);
     // Sends whatever the controller's state.
     TSendResult SEND_ALWAYS(const QByteArray &message);
     // The emergency stop (VALUE 1) or its release (0). Sent at once when the link stands, even
@@ -124,6 +127,7 @@ Q_SIGNALS:
 private:
     void ONCONNECTED();
     void ONDISCONNECTED();
+    void ONMESSAGES(const QList<QByteArray> &messages);
     void ONRECEIVED(const QByteArray &message);
     void ONDATA();
     void ONPLANETARIUM(QTcpSocket *socket, const QByteArray &message);

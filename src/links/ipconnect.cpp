@@ -57,7 +57,8 @@ QString DOTTED(const QHostAddress &address) {
 
 TTCP_Client::TTCP_Client(const QString &HOST, int PORT, QObject *parent)
     : QObject(parent), TCP_CLNT(new QTcpSocket(this)), RCVDATA(NEWBUF()), host(HOST),
-      port(quint16(PORT)), framer(24, framing::TBadLength::DROP, MAX_PENDING) {
+      port(quint16(PORT)), address(HOST.trimmed()),
+      framer(24, framing::TBadLength::DROP, MAX_PENDING) {
     TCP_CLNT->setReadBufferSize(MAX_PENDING);
     connect(TCP_CLNT, &QTcpSocket::connected, this, [this] {
         // A connection made by the socket library (host names) can meet itself too.
@@ -71,15 +72,32 @@ TTCP_Client::TTCP_Client(const QString &HOST, int PORT, QObject *parent)
     connect(TCP_CLNT, &QTcpSocket::disconnected, this, &TTCP_Client::ONDISCONNECT);
     connect(TCP_CLNT, &QTcpSocket::readyRead, this, &TTCP_Client::ONRECEIVE);
 
-    CONNECTTIME = QDateTime::currentDateTime();
+    START_ATTEMPT();
+}
+
+void TTCP_Client::RESTART() {
+    DROP_HANDLE();
+    TCP_CLNT->abort();
+    framer.RESET();
+    CONNECTED_STATE = false;
+    START_ATTEMPT();
+}
+
+void TTCP_Client::START_ATTEMPT() {
+    ++ATTEMPTS;
+    CONNECTTIME = QDateTime::currentDateTimeUtc(); // UTC: no time-zone file read per attempt
     SCANNING = false;
     const QString name = host.trimmed();
-    const QHostAddress address(name);
     if (!address.isNull()) {
         handle = platform::startConnect(address, port);
         if (handle >= 0) {
-            notifier = new QSocketNotifier(handle, QSocketNotifier::Write, this);
-            connect(notifier, &QSocketNotifier::activated, this, [this] { POLL_CONNECT(); });
+            // One notifier for the client's whole life, pointed at each attempt's handle.
+            if (!notifier) {
+                notifier = new QSocketNotifier(QSocketNotifier::Write, this);
+                connect(notifier, &QSocketNotifier::activated, this, [this] { POLL_CONNECT(); });
+            }
+            notifier->setSocket(handle);
+            notifier->setEnabled(true);
             return;
         }
         TCP_CLNT->connectToHost(address, port);
@@ -127,8 +145,7 @@ void TTCP_Client::ATTEMPT_DONE(bool connected) {
         DROP_HANDLE();
         return;
     }
-    delete notifier;
-    notifier = nullptr;
+    notifier->setEnabled(false);
     const qintptr adopted = handle;
     handle = -1;
     if (!TCP_CLNT->setSocketDescriptor(adopted, QAbstractSocket::ConnectedState)) {
@@ -147,8 +164,8 @@ void TTCP_Client::ATTEMPT_DONE(bool connected) {
 }
 
 void TTCP_Client::DROP_HANDLE() {
-    delete notifier;
-    notifier = nullptr;
+    if (notifier)
+        notifier->setEnabled(false);
     platform::closeHandle(handle);
     handle = -1;
     waiting.clear();
@@ -204,6 +221,10 @@ void TTCP_Client::ONRECEIVE() {
     const QList<QByteArray> messages = framer.FEED(TCP_CLNT->readAll());
     QPointer<TTCP_Client> self(this);
     Q_EMIT DATA_ARRIVED();
+    if (!self)
+        return;
+    if (!messages.isEmpty())
+        Q_EMIT MESSAGES(messages);
     for (const QByteArray &message : messages) {
         if (!self)
             return;

@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -69,6 +70,11 @@ public:
     bool CONNECTED() const;
     // The connection attempt is still under way.
     bool CONNECTING() const;
+    // Abandons the attempt or connection and starts a new attempt to the same host and port,
+    // on the same objects (the periodic cycle's retry: no objects made and released per tick).
+    void RESTART();
+    // Connection attempts started by this client.
+    int ATTEMPTS = 0;
     // Takes the result of an attempt that has completed in the system but whose event has not
     // been handled yet (the periodic cycle asks before it abandons the attempt, so that a
     // connection made a moment ago is not dropped for a new one). Returns CONNECTED().
@@ -90,17 +96,22 @@ Q_SIGNALS:
     void CONNECTED_EVENT();
     void DISCONNECTED_EVENT();
     void DATA_ARRIVED();
+    // All whole messages of one read, in order, before RECEIVED hands them on one by one (an
+    // owner that forwards them does it in one write).
+    void MESSAGES(const QList<QByteArray> &MESSAGES);
     void RECEIVED(const QByteArray &MESSAGE); // one whole 24-byte message
 
 private:
     void ONCONNECT();
     void ONDISCONNECT();
     void ONRECEIVE();
+    void START_ATTEMPT();
     void ATTEMPT_DONE(bool connected);
     void DROP_HANDLE();
 
     QString host;
     quint16 port;
+    QHostAddress address; // null for a host name
     framing::TFramer framer;
     // The attempt of our own (one connect() call), until the socket object takes it over.
     qintptr handle = -1;

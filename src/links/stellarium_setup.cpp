@@ -1,5 +1,6 @@
 #include "stellarium_setup.h"
 
+#include "frame/params.h"
 #include "frame/platform.h"
 #include "frame/safe_file.h"
 #include "frame/system_init.h"
@@ -70,6 +71,15 @@ QByteArray setTrue(const QByteArray &line) {
     return line.left(eq + 1) + " true";
 }
 
+// "key": old,  ->  "key": value,  : the "," after the old value stays; no ":", no change.
+QByteArray setValue(const QByteArray &line, const QByteArray &value) {
+    const qsizetype colon = line.indexOf(':');
+    if (colon < 0)
+        return line;
+    const bool separator = line.mid(colon + 1).trimmed().endsWith(',');
+    return line.left(colon + 1) + ' ' + value + (separator ? "," : "");
+}
+
 QString pluginFolder(const QString &folder) {
     return folder + QStringLiteral("modules") + platform::separator() +
            QStringLiteral("TelescopeControl");
@@ -137,11 +147,21 @@ QByteArray VERSION_TEXT(const QList<QByteArray> &lines) {
     return {};
 }
 
-QList<QByteArray> STAMP_TEMPLATE(const QList<QByteArray> &lines, const QByteArray &version) {
+QList<QByteArray> STAMP_TEMPLATE(const QList<QByteArray> &lines, const QByteArray &version,
+                                 int port) {
+    const bool validPort = port > 0 && port <= 65535;
     QList<QByteArray> out;
     out.reserve(lines.size());
-    for (const QByteArray &line : lines)
-        out << (line.contains("version") ? line + version : line);
+    for (const QByteArray &line : lines) {
+        if (line.contains("version"))
+            out << line + version;
+        else if (validPort && line.contains("tcp_port"))
+            out << setValue(line, QByteArray::number(port));
+        else if (line.contains("host_name"))
+            out << setValue(line, '"' + QByteArray(SERVER_HOST) + '"');
+        else
+            out << line;
+    }
     return out;
 }
 
@@ -171,26 +191,37 @@ bool SETUP_CONFIG(const QString &folder) {
     return true;
 }
 
-bool SETUP_TELESCOPES(const QString &folder, const QString &templatePath) {
+bool SETUP_TELESCOPES(const QString &folder, const QString &templatePath, int port) {
     const QString plugin = pluginFolder(folder) + platform::separator();
-    TLines models;
-    if (!QFileInfo(plugin + QStringLiteral("device_models.json")).isFile() ||
-        !readLines(plugin + QStringLiteral("device_models.json"), models))
-        return false;
-    // Without a version the list would not be valid JSON and the plug-in would drop it: the
-    // list the user has stays.
-    const QByteArray version = VERSION_TEXT(models.lines);
-    if (version.isEmpty())
-        return false;
+    const QString models = plugin + QStringLiteral("device_models.json");
+    QByteArray version;
+    if (QFileInfo(models).isFile()) {
+        TLines modelLines;
+        if (!readLines(models, modelLines))
+            return false;
+        // Without a version the list would not be valid JSON and the plug-in would drop it:
+        // the list the user has stays.
+        version = VERSION_TEXT(modelLines.lines);
+        if (version.isEmpty())
+            return false;
+    } else {
+        // The plug-in has not run yet. A planetarium that has never run for this user (no
+        // "config.ini") gets nothing.
+        if (!QFileInfo(folder + QStringLiteral("config.ini")).isFile())
+            return false;
+        version = DEFAULT_VERSION;
+    }
 
     TLines templ;
     if (!readLines(templatePath, templ))
         return false;
+    if (!QDir().mkpath(pluginFolder(folder)))
+        return false;
     return writeLines(plugin + QStringLiteral("telescopes.json"),
-                      STAMP_TEMPLATE(templ.lines, version), templ.lineEnd);
+                      STAMP_TEMPLATE(templ.lines, version, port), templ.lineEnd);
 }
 
-void SETUP_STELARIUM(const QString &folder, const QString &templatePath) {
+void SETUP_STELARIUM(const QString &folder, const QString &templatePath, int port) {
     // An empty folder would put every file name relative to the working folder.
     if (folder.isEmpty())
         return;
@@ -200,7 +231,7 @@ void SETUP_STELARIUM(const QString &folder, const QString &templatePath) {
     } catch (...) {
     }
     try {
-        SETUP_TELESCOPES(folder, templatePath);
+        SETUP_TELESCOPES(folder, templatePath, port);
     } catch (...) {
     }
 }
@@ -208,7 +239,8 @@ void SETUP_STELARIUM(const QString &folder, const QString &templatePath) {
 void SETUP_STELARIUM() {
     try {
         SETUP_STELARIUM(platform::planetariumFolder(),
-                        system_init::EXTEND_PATH(QStringLiteral("telescopes.json")));
+                        system_init::EXTEND_PATH(QStringLiteral("telescopes.json")),
+                        params::GET_IPARAM(QStringLiteral("TCP_Server_Port")));
     } catch (...) {
     }
 }

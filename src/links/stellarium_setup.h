@@ -6,7 +6,11 @@
 //  1. once per user: back up "config.ini" to "config.org" and rewrite "config.ini" (telescope
 //     flags on, plug-in loaded at start-up, telescope slot 1 on this computer);
 //  2. at every start: replace the plug-in's telescope list by the program's template, stamped
-//     with the plug-in's version read from its device-model file.
+//     with the plug-in's version read from its device-model file, and pointed at this
+//     console's planetarium server (127.0.0.1, TCP_Server_Port). The planetarium writes that
+//     file only when it first runs with the plug-in; until then the list carries the version
+//     that current planetarium releases write (DEFAULT_VERSION), so a new user's planetarium
+//     connects at its first start with the plug-in instead of after a second round of restarts.
 //
 // Nothing here reports a failure to the operator: a missing planetarium folder or file skips
 // the step concerned, and a failed read or write abandons it and leaves the planetarium's files
@@ -31,6 +35,12 @@ inline constexpr char ENTRY_SERVER[] =
 inline constexpr char ENTRY_CONTROLLER[] =
     "1                                   = Vantor Telescope:TCP:127.0.0.1:10000:500000";
 
+// Version text of the telescope list while the plug-in has no device-model file yet: what
+// current planetarium releases write there, with its quotes (a JSON string).
+inline constexpr char DEFAULT_VERSION[] = "\"0.4.1\"";
+// The host the planetarium reaches this console at.
+inline constexpr char SERVER_HOST[] = "127.0.0.1";
+
 // Result of rewriting the lines of "config.ini".
 struct TConfigRewrite {
     QList<QByteArray> lines;
@@ -49,21 +59,30 @@ TConfigRewrite REWRITE_CONFIG(const QList<QByteArray> &lines);
 // for a line  "version": "0.4.1",  ). Empty when no line holds a version.
 QByteArray VERSION_TEXT(const QList<QByteArray> &lines);
 
-// The template's lines with the version text appended to each line that contains "version".
-QList<QByteArray> STAMP_TEMPLATE(const QList<QByteArray> &lines, const QByteArray &version);
+// The template's lines with the version text appended to each line that contains "version";
+// on the other lines the value after the first ":" of a "tcp_port" line becomes port and that
+// of a "host_name" line SERVER_HOST in quotes, keeping the "," that followed the old value. A
+// port outside 1..65535 (no server the planetarium could reach) leaves the template's port.
+QList<QByteArray> STAMP_TEMPLATE(const QList<QByteArray> &lines, const QByteArray &version,
+                                 int port);
 
 // Step 1 in the planetarium folder (ending with its separator). True when "config.ini" was
 // rewritten.
 bool SETUP_CONFIG(const QString &folder);
 
-// Step 2: the telescope list from the template file. True when the list was written.
-bool SETUP_TELESCOPES(const QString &folder, const QString &templatePath);
+// Step 2: the telescope list from the template file for the server port. With the plug-in's
+// device-model file its version is used (a file without one keeps the user's list); without
+// that file the list is written with DEFAULT_VERSION when the planetarium has run for this
+// user (its "config.ini" exists), creating the plug-in's folders. True when the list was
+// written.
+bool SETUP_TELESCOPES(const QString &folder, const QString &templatePath, int port);
 
-// Both steps for the given planetarium folder and template. Never throws.
-void SETUP_STELARIUM(const QString &folder, const QString &templatePath);
+// Both steps for the given planetarium folder, template and server port. Never throws.
+void SETUP_STELARIUM(const QString &folder, const QString &templatePath, int port);
 
-// Both steps for the user's planetarium folder and the template "telescopes.json" of the
-// program folder; the last step of the start-up routine. Never throws.
+// Both steps for the user's planetarium folder, the template "telescopes.json" of the program
+// folder and the parameter TCP_Server_Port; the last step of the start-up routine, after the
+// parameter file has been loaded. Never throws.
 void SETUP_STELARIUM();
 
 } // namespace stellarium_setup

@@ -66,6 +66,9 @@ void WIRE_WINDOWS(TApp_Windows &windows) {
     windows.IO_Control->REPORT = report;
     windows.F_Emergency->REPORT = report;
     windows.param_view->REPORT = report;
+    windows.F_list->REPORT = report;
+    windows.F_preselect->REPORT = report;
+    windows.F_presel_add->REPORT = report;
     using ctrl_session::CtrlSession;
     CtrlSession *session = windows.Main_View->SESSION;
     TF_Manual *manual = windows.F_Manual.get();

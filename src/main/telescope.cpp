@@ -1,14 +1,18 @@
 #include "telescope.h"
 
 #include "application.h"
+#include "close_save.h"
 #include "frame/colors.h"
+#include "frame/language.h"
 #include "frame/params.h"
 #include "frame/system_init.h"
 #include "links/ctrl_protocol.h"
 #include "links/stellarium_setup.h"
+#include "place_window.h"
 #include "sky/convert.h"
 #include "ui_main_view.h"
 #include "windows/emergency.h"
+#include "windows/form_size.h"
 #include "windows/iocontrol.h"
 #include "windows/list.h"
 #include "windows/manual.h"
@@ -53,10 +57,33 @@ void RESET_STATE() {
     OBJ_SAVE.clear();
 }
 
+namespace {
+
+// Marks a control whose value is not current (the last known position): its text is greyed.
+const char *const GREYED = "mr_greyed";
+
+// The text colour of a control for its background; greyed text lies half-way between the
+// readable colour and the background.
+void SET_TEXT(QWidget *w) {
+    QPalette palette = w->palette();
+    const QColor bg = palette.color(QPalette::Active, w->backgroundRole());
+    const QColor text = colors::CONTRAST_TEXT(bg);
+    const QColor greyed((text.red() + bg.red()) / 2, (text.green() + bg.green()) / 2,
+                        (text.blue() + bg.blue()) / 2);
+    const QColor shown = w->property(GREYED).toBool() ? greyed : text;
+    palette.setColor(QPalette::Active, w->foregroundRole(), shown);
+    palette.setColor(QPalette::Inactive, w->foregroundRole(), shown);
+    palette.setColor(QPalette::Disabled, w->foregroundRole(), greyed);
+    w->setPalette(palette);
+}
+
+} // namespace
+
 void SET_BG(QWidget *w, quint32 colour) {
     QPalette palette = w->palette();
     palette.setColor(w->backgroundRole(), colors::COLOR(colour));
     w->setPalette(palette);
+    SET_TEXT(w);
 }
 
 int WARN_MS() {
@@ -71,7 +98,14 @@ namespace cp = ctrl_protocol;
 
 namespace {
 
-constexpr int TICK_MS = 10; // the periodic cycle
+constexpr int TICK_MS = 10;    // the periodic cycle
+constexpr int DISPLAY_MS = 33; // the position fields' refresh at most: about the screen's pace
+
+// A field's text is set only when it changes: setting it lays the text out again.
+void SHOW_TEXT(QLineEdit *field, const QString &text) {
+    if (field->text() != text)
+        field->setText(text);
+}
 
 // An indicator lamp of 20 x 20 pixels.
 QPixmap LAMP(const QColor &colour) {
@@ -107,6 +141,12 @@ void PIXEL_FONTS(QWidget *root) {
     }
 }
 
+// Opens an auxiliary window beside the main window, clear of the others on show; where
+// nothing is free, the emergency stop is the last window to be covered.
+void PLACE_BESIDE(const QWidget *main, QWidget *window) {
+    placement::PLACE_BESIDE(main, window, {F_Emergency, FScope, F_Manual});
+}
+
 // The catalogue window hands back its chosen object in POINT (it comes with the catalogue);
 // until it has one, nothing can be chosen.
 template <class LIST> const signals_::Tpoint_data *CHOSEN_OBJECT(LIST *list) {
@@ -120,7 +160,11 @@ template <class LIST> const signals_::Tpoint_data *CHOSEN_OBJECT(LIST *list) {
 
 TMain_View::TMain_View(QWidget *parent)
     : QMainWindow(parent), SESSION(new ctrl_session::CtrlSession(this)),
-      REPORT(&Application::REPORT_ERROR), ui(new Ui::Main_View) {
+      REPORT(&Application::REPORT_ERROR),
+      ASK_SAVE_FAILED([this](const QString &FILE, const QString &REASON) {
+          return telescope::ASK_SAVE_FAILED_BOX(this, FILE, REASON);
+      }),
+      ui(new Ui::Main_View) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Main_View"));
     Main_View = this;
@@ -144,9 +188,14 @@ TMain_View::TMain_View(QWidget *parent)
     timer1 = new QTimer(this);
     timer1->setObjectName(QStringLiteral("Timer1"));
     timer1->setSingleShot(true);
+    displayTimer = new QTimer(this);
+    displayTimer->setSingleShot(true);
+    displayTimer->setInterval(DISPLAY_MS);
+    guard::CONNECT(displayTimer, &QTimer::timeout, this, &TMain_View::SHOW_POSITION, &REPORT);
 
     CONNECT_HANDLERS();
     SETUP_KEYS();
+    MENU_ENTRIES();
     FormCreate();
     siderialTmr->start();
 }
@@ -229,8 +278,10 @@ void TMain_View::CONNECT_HANDLERS() {
 
 void TMain_View::FormCreate() {
     SETUP_DONE = false;
-    // (Design geometry for proportional scaling is recorded here once scaling exists; the
-    // Version label stays out of it.)
+    // The design geometry that proportional scaling starts from; the Version label keeps its
+    // own (FormResize keeps it at the bottom edge).
+    size::GET_OBJECTS(this);
+    size::ADD_NONRESIZE(QStringLiteral("version"));
 
     // Numbers in texts and files use "." whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
@@ -246,6 +297,8 @@ void TMain_View::FormCreate() {
         // The parameter file could not be written: the console runs on with its defaults.
         notes << QString::fromLocal8Bit(error.what());
     }
+    // What the start-up found in the parameter file and the sounds that cannot be used are
+    // said once, in one message, when the event loop runs.
     notes << system_init::START_NOTES;
 
     PLAYSND = new sound::TSound(this);
@@ -255,7 +308,6 @@ void TMain_View::FormCreate() {
         if (!problem.isEmpty())
             notes << problem;
     }
-    // What the start found wrong is said once, in one message, when the event loop runs.
     if (!notes.isEmpty()) {
         const QString text = notes.join(QStringLiteral("\n\n"));
         QTimer::singleShot(0, this, [this, text] { guard::RUN(REPORT, [&] { REPORT(text); }); });
@@ -272,37 +324,40 @@ void TMain_View::FormCreate() {
     PARKED_HINT_MSG = QStringLiteral("The mount is parked and ignores this: Unpark it first");
     EMERGENCY_HINT_MSG =
         QStringLiteral("Emergency stop: the mount ignores this until Unlock in its window");
+    // A timed warning with an empty text would blank the object line.
+    FLIP_PASSED_MSG = QStringLiteral("Flip position passed");
+    RANGE_MSG = QStringLiteral("Stopped at the range limit");
     GOTO_POS = signals_::Tpoint_data();
 }
 
 void TMain_View::FormActivate() {
     if (!SETUP_DONE) {
-        // (The language file is loaded here once translation exists.)
+        language::INIT(QStringLiteral("mountrix_remote.lng"));
         SETLANGUAGE();
         convert::SETPRIORITYLEVEL(
             quint8(params::GET_IPARAM(QStringLiteral("Run_Priority")) & 0xFF));
         SESSION->START();
         const QRect frame = frameGeometry();
         if (FScope) {
-            FScope->move(frame.x() + frame.width() + 20, frame.y());
+            PLACE_BESIDE(this, FScope);
             FScope->setVisible(params::GET_BPARAM(QStringLiteral("Scope_View")));
         }
         if (F_Manual)
-            F_Manual->move(frame.x() + 20, frame.y() + 20);
+            PLACE_BESIDE(this, F_Manual);
         if (param_view)
             param_view->move(frame.x() + 20, frame.y() + 20);
-        ui->Version->setText(QStringLiteral("Version %1 by Vornholt").arg(convert::GET_INFO()));
+        ui->Version->setText(QStringLiteral("Mountrix Remote %1").arg(convert::GET_INFO()));
         SETUP_DONE = true;
     }
-    if (F_Emergency)
-        F_Emergency->setVisible(params::GET_BPARAM(QStringLiteral("Emergency_Button")));
-}
-
-void TMain_View::FormResize() {
-    // (Proportional scaling of the controls comes here when Window_Scale is on.)
-    // The Version label follows the bottom edge of the client area.
-    QLabel *version = ui->Version;
-    version->move(version->x(), ui->centralwidget->height() - (version->height() + 2));
+    if (F_Emergency) {
+        const bool shown = params::GET_BPARAM(QStringLiteral("Emergency_Button"));
+        // Placed as it appears; where the operator moves it afterwards, it stays.
+        if (shown && !F_Emergency->isVisible())
+            PLACE_BESIDE(this, F_Emergency);
+        F_Emergency->setVisible(shown);
+    }
+    // The parameter may have changed in the editor.
+    SET_NIGHT_VIEW(params::GET_BPARAM(QStringLiteral("Night_View")));
 }
 
 bool TMain_View::eventFilter(QObject *watched, QEvent *e) {
@@ -313,11 +368,11 @@ bool TMain_View::eventFilter(QObject *watched, QEvent *e) {
 }
 
 void TMain_View::closeEvent(QCloseEvent *event) {
-    // FormClose: a failed save reaches the error report and the window stays open. A close
-    // event starts accepted, and an accepted one hides the window even when the save throws.
+    // FormClose: a failed save asks the operator to retry, to close without saving or to keep
+    // the window open. A close event starts accepted, and an accepted one hides the window.
     event->ignore();
-    if (params::GET_BPARAM(QStringLiteral("Auto_save")))
-        params::SAVE_PARAM(QString());
+    if (!SAVE_ON_CLOSE(ASK_SAVE_FAILED))
+        return;
     QMainWindow::closeEvent(event);
     if (event->isAccepted())
         QCoreApplication::quit();
@@ -346,10 +401,6 @@ bool TMain_View::event(QEvent *e) {
     return QMainWindow::event(e);
 }
 
-void TMain_View::SETLANGUAGE() {
-    // Captions, alert texts and state texts come from the language file once it is read.
-}
-
 // ---------------------------------------------------------------------------------------------
 // Controller link
 
@@ -360,10 +411,8 @@ void TMain_View::LINK_ON() {
 void TMain_View::SHOW_STALE(bool STALE) {
     // Greyed text: the position is the last one known, not the mount's position now.
     for (QLineEdit *field : {ui->tele_RA, ui->tele_dec}) {
-        QPalette palette = field->palette();
-        palette.setColor(QPalette::Text, STALE ? QColor(150, 150, 150)
-                                               : QApplication::palette().color(QPalette::Text));
-        field->setPalette(palette);
+        field->setProperty(GREYED, STALE);
+        SET_TEXT(field);
     }
     staleShown = STALE;
 }
@@ -415,24 +464,40 @@ void TMain_View::ONSTELLARIUMRCV(double RA, double DE) {
                            std::move(point));
         return;
     }
-    // The target fields take the position and GoTo sends what they hold; the object line
-    // keeps its text.
+    // Sent first, straight from the request (rounded as the fields round it); then the target
+    // fields show it. The object line keeps its text.
+    CLEAR_REFUSED();
+    if (SESSION->SEND_GOTO(RA, DE) == ctrl_session::TSendResult::NOT_RESPONDING)
+        TIMED_WARNING(NOT_RESPONDING_MSG, false);
     SET_TARGET(RA, DE);
-    B_GoToClick();
+    IGNORED_HINT();
 }
 
 void TMain_View::ONSTATEMESSAGE(int MSG) {
     if (MSG >= 0 && MSG <= 10)
-        ui->Control_Status->setText(VIEW_STATUS[MSG]);
+        SHOW_TEXT(ui->Control_Status, VIEW_STATUS[MSG]);
 }
 
 void TMain_View::ONCTRLRCV(const cp::TPosition &POS) {
+    // The model takes every report; the fields follow at most at the screen's pace (the first
+    // report after a quiet spell at once, a flood DISPLAY_MS apart), never older than that.
     lastState = POS.STATE;
-    ui->tele_RA->setText(convert::REALTOHOUR(POS.RA_RANGED()));
-    ui->tele_dec->setText(convert::REALTODEG(POS.DE));
+    shownPosition = POS;
+    positionDue = true;
+    if (!displayTimer->isActive())
+        SHOW_POSITION();
+}
+
+void TMain_View::SHOW_POSITION() {
+    if (!positionDue)
+        return;
+    positionDue = false;
+    SHOW_TEXT(ui->tele_RA, convert::REALTOHOUR(shownPosition.RA_RANGED()));
+    SHOW_TEXT(ui->tele_dec, convert::REALTODEG(shownPosition.DE));
     if (staleShown)
         SHOW_STALE(false);
-    ONSTATEMESSAGE(POS.STATE);
+    ONSTATEMESSAGE(shownPosition.STATE);
+    displayTimer->start();
 }
 
 void TMain_View::ONALERTRCV(const cp::TAlert &ALERT) {
@@ -484,10 +549,11 @@ void TMain_View::siderialTimer() {
         }
     }
 
-    // 3. Sidereal time.
-    const QString lst = convert::REALTOHOUR(LSTM);
-    if (ui->LocalMainSiderialTime->text() != lst)
-        ui->LocalMainSiderialTime->setText(lst);
+    // 3. Sidereal time, formatted only when it has changed.
+    if (LSTM != shownLstm) {
+        shownLstm = LSTM;
+        SHOW_TEXT(ui->LocalMainSiderialTime, convert::REALTOHOUR(LSTM));
+    }
 
     // 4. The controller's parameter set: the editor opens when it has arrived. (Edited entries
     // go back paced by the transfer's own timer, not by this cycle.)
@@ -599,15 +665,18 @@ void TMain_View::ONGOTOMESSAGE(const signals_::Tpoint_data &POINT) {
 // Windows and menus (the mount commands are in main_commands.cpp)
 
 void TMain_View::B_ManualClick() {
-    if (F_Manual)
-        F_Manual->show();
+    if (!F_Manual)
+        return;
+    // Placed as it opens; an open window stays where the operator put it.
+    if (!F_Manual->isVisible())
+        PLACE_BESIDE(this, F_Manual);
+    F_Manual->show();
 }
 
 void TMain_View::B_HardwareClick() {
     if (!FScope)
         return;
-    const QRect frame = frameGeometry();
-    FScope->move(frame.x() + frame.width() + 20, frame.y());
+    PLACE_BESIDE(this, FScope);
     FScope->show();
 }
 

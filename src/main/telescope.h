@@ -4,6 +4,9 @@
 // auto-advance, sidereal time, the parameter editor and sender). The session owns the links
 // and decodes the messages; the window's handlers (ONCTRLRCV, ONCHANGESUN, ...) only show the
 // typed values: the position fields, the state, the object line, the flip indicator, sounds.
+// Its captions, the rescaling of its controls, the menu entries beyond the commands and the
+// night view are in telescope_view.cpp.
+#include "close_save.h"
 #include "frame/guard.h"
 #include "frame/signals.h"
 #include "frame/sound.h"
@@ -41,7 +44,8 @@ extern QString OBJ_SAVE;               // object line saved before a parameter t
 void RESET_STATE();
 
 // Background colour of a control from a colour number: the Base role of an edit, the Window
-// role of a label (which fills its background).
+// role of a label (which fills its background). Its text colour follows: black or off-white,
+// whichever contrasts more, greyed while the control is disabled.
 void SET_BG(QWidget *w, quint32 colour);
 // Milliseconds of a timed alert: Warn_Time in seconds, kept within the timer's range.
 int WARN_MS();
@@ -59,6 +63,9 @@ public:
     double LSTM = 0; // local sidereal time, arcseconds of angle, 0 <= LSTM < 1296000
     // Receives the text of an exception that left one of this window's handlers.
     guard::TReporter REPORT;
+    // Asked when the automatic save on close fails, with the parameter file that could not be
+    // written and why: a message box with Retry, Close without saving and Cancel.
+    telescope::TAskSaveFailed ASK_SAVE_FAILED;
 
     bool SETUP_DONE = false;
     std::array<QString, 11> VIEW_STATUS; // text per controller state 0..10
@@ -128,8 +135,14 @@ public:
     void Parameters1Click();
     void Parameters2Click();
     void Scan1Click();
+    void Exit1Click();
+    void NightView1Click();
     void GoTo_RAChange();
     void GoTo_DecChange();
+
+    // A position report is waiting for the next refresh of the fields (at most DISPLAY_MS).
+    bool DISPLAY_PENDING() const { return positionDue; }
+    void SHOW_POSITION();
 
     // Controls (named as in the form).
     QLabel *L_Object() const;
@@ -152,6 +165,11 @@ protected:
 
 private:
     void CONNECT_HANDLERS();
+    // The menu entries beyond the commands: the windows of the File menu, Exit, the night view;
+    // entries without an action are hidden.
+    void MENU_ENTRIES();
+    // Shows the night view or the day view, with the menu entry's check mark.
+    void SET_NIGHT_VIEW(bool NIGHT);
     void TIMED_WARNING(const QString &TEXT, bool SOUND);
     void SEND(const QByteArray &MESSAGE);
     void SHOW_STALE(bool STALE);
@@ -169,12 +187,16 @@ private:
     QTimer *siderialTmr = nullptr;
     QTimer *timer1 = nullptr;
     bool REM_PARAMS_RECEIVED = false; // the controller's set has arrived, the editor is due
-    bool staleShown = false;          // the position fields show the last known position, greyed
-    QString stateBeforeLoss;          // the state text that "Not connected" replaced
-    qint32 lastState = -1;            // the mount state of the last report
-    bool refusedShown = false;        // the object line says the last go-to was refused
-    bool targetMarked = false;        // the target fields hold a refused target
-    QString objectBeforeRefusal;      // the object line that the refusal replaced
+    QTimer *displayTimer = nullptr;
+    ctrl_protocol::TPosition shownPosition; // the last report, shown at the next refresh
+    bool positionDue = false;
+    double shownLstm = -1;       // the sidereal time on show
+    bool staleShown = false;     // the position fields show the last known position, greyed
+    QString stateBeforeLoss;     // the state text that "Not connected" replaced
+    qint32 lastState = -1;       // the mount state of the last report
+    bool refusedShown = false;   // the object line says the last go-to was refused
+    bool targetMarked = false;   // the target fields hold a refused target
+    QString objectBeforeRefusal; // the object line that the refusal replaced
 };
 
 // The main window, set while it is created at program start.

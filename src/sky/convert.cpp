@@ -195,6 +195,25 @@ QString REALTODEG(double DEC) {
            minutesSecondsTail(p, QLatin1Char('\''), QLatin1Char('"'));
 }
 
+double TEXT_ROUNDED_RA(double RA) {
+    requireFinite(RA);
+    const Parts p = splitParts(std::fabs(RA) / 360 * 24);
+    // The parser's own steps on the parts it would read: hours, minutes, "S.P".
+    double f = p.U * 60 * 60;
+    f = p.M * 60 + f;
+    f = (p.S * 10 + p.P) / 10.0 + f;
+    return f / 24 * 360;
+}
+
+double TEXT_ROUNDED_DEC(double DEC) {
+    requireFinite(DEC);
+    const Parts p = splitParts(std::fabs(DEC));
+    double f = p.U * 60 * 60;
+    f = p.M * 60 + f;
+    f = (p.S * 10 + p.P) / 10.0 + f;
+    return (DEC < 0 ? -1.0 : 1.0) * f;
+}
+
 double HOURTOREAL(const QString &RA) {
     SET_NUMBER_FORMAT();
     const QString s = TRIM(RA);

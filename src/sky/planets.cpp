@@ -1,10 +1,13 @@
 #include "planets.h"
 
+#include "frame/language.h"
 #include "frame/system_init.h"
+#include "frame/text_lines.h"
 #include "sky/convert.h"
-#include "sky/sky_text.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -18,41 +21,27 @@ const QString PLANETS_ENTRY = QStringLiteral("planets");
 // Newton steps for Kepler's equation; ordinary orbits need fewer than ten.
 constexpr int MAX_KEPLER_STEPS = 100;
 
-// Splits LINE at ";" into AR from index 0: the text before each ";" is the next element, the
-// rest after the last ";" only when it is not empty; only 255 characters after each ";" count.
-// Elements that receive no piece keep their text; pieces beyond AR's size are dropped.
-template <size_t N> void splitNames(std::array<QString, N> &AR, const QString &LINE) {
-    QString rest = LINE;
-    size_t k = 0;
-    for (;;) {
-        const qsizetype p = rest.indexOf(QLatin1Char(';'));
-        if (p < 0)
-            break;
-        if (k < N)
-            AR[k] = rest.left(p);
-        ++k;
-        rest = rest.mid(p + 1, 255);
-    }
-    if (!rest.isEmpty() && k < N)
-        AR[k] = rest;
-}
-
-QByteArray readContent(const QString &fileName) {
+// The elements file's lines, read once and kept: a planet list asks for every body in turn.
+// Read again when the file's modification time or size has changed.
+QStringList readLines(const QString &fileName) {
+    static struct {
+        QString name;
+        QDateTime modified;
+        qint64 size = -1;
+        QStringList lines;
+    } kept;
+    const QFileInfo info(fileName);
+    if (kept.size >= 0 && kept.name == fileName && info.exists() &&
+        kept.modified == info.lastModified() && kept.size == info.size())
+        return kept.lines;
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw EInOutError();
-    return f.readAll();
-}
-
-QStringList splitLines(const QByteArray &content) {
-    const QString text = QString::fromUtf8(content);
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast(); // the line end of the last line starts no further line
-    for (QString &l : lines)
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
-    return lines;
+    kept.lines = text_lines::SPLIT(f.readAll());
+    kept.name = fileName;
+    kept.modified = info.lastModified();
+    kept.size = info.size();
+    return kept.lines;
 }
 
 double field(int n, const QString &line) {
@@ -92,12 +81,10 @@ QString ELEMENT(int N, const QString &LINE) {
     return convert::TRIM(current);
 }
 
-void GET_ELEMENTS(const QString &FILENAME, const QString &PLANET, T_ELEMENT &P_ELEMENTS) {
-    PARSE_ELEMENTS(readContent(FILENAME), PLANET, P_ELEMENTS);
-}
+namespace {
 
-void PARSE_ELEMENTS(const QByteArray &CONTENT, const QString &PLANET, T_ELEMENT &P_ELEMENTS) {
-    const QStringList lines = splitLines(CONTENT);
+// The elements of PLANET from the lines of an elements file.
+void elementsFrom(const QStringList &lines, const QString &PLANET, T_ELEMENT &P_ELEMENTS) {
     // A body name is never empty: an empty PLANET would otherwise match every line that
     // starts with a blank, the rates lines among them.
     if (PLANET.isEmpty())
@@ -127,6 +114,16 @@ void PARSE_ELEMENTS(const QByteArray &CONTENT, const QString &PLANET, T_ELEMENT 
         P_ELEMENTS = e;
         ++i; // continue after the rates line
     }
+}
+
+} // namespace
+
+void GET_ELEMENTS(const QString &FILENAME, const QString &PLANET, T_ELEMENT &P_ELEMENTS) {
+    elementsFrom(readLines(FILENAME), PLANET, P_ELEMENTS);
+}
+
+void PARSE_ELEMENTS(const QByteArray &CONTENT, const QString &PLANET, T_ELEMENT &P_ELEMENTS) {
+    elementsFrom(text_lines::SPLIT(CONTENT), PLANET, P_ELEMENTS);
 }
 
 void MEAN_ELEMENTS(const T_ELEMENT &PLANET, double SD, double &A, double &E, double &I, double &L,
@@ -217,7 +214,9 @@ void CALCULATE(const QString &PLANET, double SD, double &RA, double &DEC, double
 
 QString NAME_REPLACE(const QString &NAME) {
     std::array<QString, 10> entries;
-    splitNames(entries, sky_text::TRANSLATE(PLANETS_FORM, PLANETS_ENTRY, QString()));
+    QString translated;
+    language::SETSTRING(PLANETS_FORM, PLANETS_ENTRY, translated);
+    language::SPLITSTR(entries, translated);
     QString result = NAME;
     for (int k = 0; k < PLANET_COUNT; ++k) {
         // An entry the translation leaves empty names no body (an empty name would
@@ -280,9 +279,10 @@ Tp_list PLANET_LIST(const QDateTime &WHEN, const QString &FILENAME) {
     std::array<QString, 11> names;
     for (int k = 0; k < PLANET_COUNT; ++k)
         names[k] = PLANET_NAMES[k];
-    splitNames(names, sky_text::TRANSLATE(PLANETS_FORM, PLANETS_ENTRY,
-                                          QStringLiteral("Sun;Mercury;Venus;Mars;Jupiter;"
-                                                         "Saturn;Uranus;Neptune;Pluto")));
+    QString translated =
+        QStringLiteral("Sun;Mercury;Venus;Mars;Jupiter;Saturn;Uranus;Neptune;Pluto");
+    language::SETSTRING(PLANETS_FORM, PLANETS_ENTRY, translated);
+    language::SPLITSTR(names, translated);
     for (int k = 0; k < PLANET_COUNT; ++k)
         list[k][0] = names[k];
     return list;

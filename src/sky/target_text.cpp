@@ -120,42 +120,38 @@ const QString UNREADABLE = QStringLiteral("cannot be read as a position");
 
 } // namespace
 
-TParsed PARSE_RA(const QString &TEXT, const QString &FIELD) {
-    const QString text = convert::TRIM(TEXT);
-    if (text.isEmpty())
-        return REFUSED(FIELD, text, QStringLiteral("is empty"));
-    const TSigned body = STRIP_SIGN(text);
-    const auto parts = SPLIT(body.BODY);
-    if (!parts)
-        return REFUSED(FIELD, text, UNREADABLE);
-    // Hours unless the text says degrees.
-    const char major = parts->front().UNIT == 'd' ? 'd' : 'h';
-    const auto value = COMBINE(*parts, major);
-    if (!value)
-        return REFUSED(FIELD, text, UNREADABLE);
-    TParsed result;
-    result.OK = true;
-    result.VALUE = convert::CHECKBOUND(body.SIGN * *value, 0, convert::FULL_CIRCLE);
-    return result;
-}
+namespace {
 
-TParsed PARSE_DEC(const QString &TEXT, const QString &FIELD) {
+// Both fields: an optional sign, then up to three numbers. RIGHT_ASCENSION reads hours unless
+// the text says degrees and wraps into one turn; a declination is degrees within the poles.
+TParsed PARSE(const QString &TEXT, const QString &FIELD, bool RIGHT_ASCENSION) {
     const QString text = convert::TRIM(TEXT);
     if (text.isEmpty())
         return REFUSED(FIELD, text, QStringLiteral("is empty"));
     const TSigned body = STRIP_SIGN(text);
     const auto parts = SPLIT(body.BODY);
-    if (!parts)
-        return REFUSED(FIELD, text, UNREADABLE);
-    const auto value = COMBINE(*parts, 'd');
+    const char major = RIGHT_ASCENSION && parts && parts->front().UNIT != 'd' ? 'h' : 'd';
+    const auto value = parts ? COMBINE(*parts, major) : std::nullopt;
     if (!value)
         return REFUSED(FIELD, text, UNREADABLE);
-    if (*value > 324000)
+    if (!RIGHT_ASCENSION && *value > 324000)
         return REFUSED(FIELD, text, QStringLiteral("lies beyond \u00B190\u00B0"));
     TParsed result;
     result.OK = true;
-    result.VALUE = body.SIGN * *value;
+    result.VALUE = RIGHT_ASCENSION
+                       ? convert::CHECKBOUND(body.SIGN * *value, 0, convert::FULL_CIRCLE)
+                       : body.SIGN * *value;
     return result;
+}
+
+} // namespace
+
+TParsed PARSE_RA(const QString &TEXT, const QString &FIELD) {
+    return PARSE(TEXT, FIELD, true);
+}
+
+TParsed PARSE_DEC(const QString &TEXT, const QString &FIELD) {
+    return PARSE(TEXT, FIELD, false);
 }
 
 QString NORMALISE_RA(const QString &TEXT) {

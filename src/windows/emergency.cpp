@@ -1,13 +1,14 @@
 #include "emergency.h"
 
+#include "form_language.h"
+#include "frame/params.h"
 #include "frame/signals.h"
 #include "frame/system_init.h"
 #include "ui_emergency.h"
 
-#include <QGuiApplication>
+#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPixmap>
-#include <QScreen>
 
 TF_Emergency *F_Emergency = nullptr;
 
@@ -56,7 +57,7 @@ void TF_Emergency::FormCreate() {
 }
 
 void TF_Emergency::FormActivate() {
-    // Captions are translated here once the language module exists; the built-in ones stay.
+    language::SETALL(this);
 }
 
 bool TF_Emergency::STOPPED() const {
@@ -138,7 +139,9 @@ bool TF_Emergency::event(QEvent *e) {
         ONEMERGNECYMSG(msg->PARAM());
         return true;
     }
-    if (e->type() == QEvent::WindowActivate)
+    // Also when shown: a window may appear without becoming the active one (a window manager
+    // can keep the focus where it is), and it would show its design captions until then.
+    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show)
         FormActivate();
     return QMainWindow::event(e);
 }
@@ -158,14 +161,12 @@ void TF_Emergency::resizeEvent(QResizeEvent *e) {
     FormResize();
 }
 
-void TF_Emergency::showEvent(QShowEvent *e) {
-    if (!centred) {
-        centred = true;
-        if (QScreen *screen = QGuiApplication::primaryScreen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
-    }
-    QMainWindow::showEvent(e);
+void TF_Emergency::closeEvent(QCloseEvent *e) {
+    // The stop button stays within reach while the parameter asks for it: the main window
+    // hides it when Emergency_Button is turned off. (Where it opens is the main window's
+    // choice: beside it, clear of its fields and buttons.)
+    if (params::GET_BPARAM(QStringLiteral("Emergency_Button")))
+        e->ignore();
+    else
+        QMainWindow::closeEvent(e);
 }

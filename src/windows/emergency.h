@@ -54,12 +54,11 @@ protected:
     bool event(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
-    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     void SET_BACKGROUND(const QColor &colour);
     std::unique_ptr<Ui::F_Emergency> ui;
-    bool centred = false;
     bool pending = false;
     QString title; // the caption while nothing waits
     bool resizing = false;

@@ -6,8 +6,10 @@
 #include "ui_iocontrol.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
@@ -61,9 +63,13 @@ void TOGGLETEXT(QPushButton *TOGGLE, const QString &DATALIST) {
 
 using namespace iocontrol;
 
-TIO_Control::TIO_Control(QWidget *parent) : QWidget(parent), directionTimer(new QTimer(this)) {
+TIO_Control::TIO_Control(QWidget *parent)
+    : QWidget(parent), directionTimer(new QTimer(this)), notice(new QLabel(this)) {
     Ui::IO_Control form;
     form.setupUi(this);
+    notice->setObjectName(QStringLiteral("NOTICE"));
+    notice->setTextInteractionFlags(Qt::TextSelectableByMouse); // the path can be copied
+    notice->hide();
     setObjectName(QStringLiteral("IO_Control"));
     IO_Control = this;
     directionTimer->setSingleShot(true);
@@ -91,6 +97,7 @@ bool TIO_Control::ANNOUNCING() const {
 
 void TIO_Control::CLEAR_PANEL() {
     directionTimer->stop();
+    notice->hide();
     for (TItem &item : ITEMLIST)
         item = TItem();
     ITEMCOUNT = 0;
@@ -103,8 +110,13 @@ void TIO_Control::FormActivate() {
                              ? system_init::EXTEND_PATH(QStringLiteral("ioconfig.txt"))
                              : CONFIG_FILE;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return; // no file: the panel stays as it is, silently
+    const QFileInfo where(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        // An earlier build stays as it is; an empty window says what it is missing.
+        if (ITEMCOUNT == 0)
+            SHOW_NOTICE(where, QStringLiteral("The file was not found."));
+        return;
+    }
     const QByteArray content = file.readAll();
     file.close();
     // A build that stopped on a bad bits field is not repeated for the same file: closing the
@@ -193,8 +205,23 @@ void TIO_Control::FormActivate() {
 
     builtSize = QSize(widest, lowest);
     resize(builtSize);
+    if (builtSize.isEmpty())
+        SHOW_NOTICE(where, QStringLiteral("The file holds no IO items."));
     nextBlock = 1;
     SEND_DIRECTION();
+}
+
+void TIO_Control::SHOW_NOTICE(const QFileInfo &FILE, const QString &WHAT) {
+    constexpr int MARGIN = 10;     // pixels around the text
+    constexpr int MIN_WIDTH = 320; // the form's design width
+    // The folder on a line of its own: a path is not broken at its slashes.
+    notice->setText(QStringLiteral("The IO panel is built from the file %1 in the folder\n%2\n%3")
+                        .arg(FILE.fileName(), QDir::toNativeSeparators(FILE.absolutePath()), WHAT));
+    notice->adjustSize();
+    notice->move(MARGIN, MARGIN);
+    notice->show();
+    notice->raise();
+    resize(std::max(MIN_WIDTH, notice->width() + 2 * MARGIN), notice->height() + 2 * MARGIN);
 }
 
 void TIO_Control::SEND_DIRECTION() {
@@ -238,6 +265,9 @@ TItem TIO_Control::GENITEM(QGroupBox *GROUP, int TOP, int LEFT, const QString &T
     } else if (KIND.startsWith(QLatin1String("input"), Qt::CaseInsensitive)) {
         auto *check = new QCheckBox(GROUP);
         check->setChecked(false);
+        // It shows what the controller reports: the operator cannot tick it.
+        check->setFocusPolicy(Qt::NoFocus);
+        check->installEventFilter(this);
         check->setGeometry(QRect(QPoint(LEFT + 100, TOP + offset), check->sizeHint()));
         check->show();
         item.CHK = check;
@@ -326,8 +356,15 @@ bool TIO_Control::event(QEvent *e) {
     return QWidget::event(e);
 }
 
+bool TIO_Control::INPUT_CHECK(QObject *WATCHED) const {
+    const int i = FIND_ITEM(WATCHED);
+    return i >= 0 && ITEMLIST[size_t(i)].CHK == WATCHED;
+}
+
 bool TIO_Control::eventFilter(QObject *watched, QEvent *e) {
     const QEvent::Type type = e->type();
+    if (dynamic_cast<QInputEvent *>(e) && INPUT_CHECK(watched))
+        return true; // mouse and keys never tick an input
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
         type == QEvent::MouseButtonRelease) {
         if (static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {

@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 class QCheckBox;
+class QFileInfo;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -96,6 +97,9 @@ public:
 
     // Client size set by the last build (widest and lowest extent).
     QSize BUILT_SIZE() const { return builtSize; }
+    // Shown in place of a panel when the file is missing or holds no items: which file, and
+    // where it is looked for.
+    QLabel *NOTICE() const { return notice; }
     // Direction packets of the last build still waiting for their turn.
     bool ANNOUNCING() const;
 
@@ -108,11 +112,14 @@ private:
     void Button1MouseUp(QObject *SENDER);
     void ToggleBox1Click(QObject *SENDER);
     void CLEAR_PANEL();
+    void SHOW_NOTICE(const QFileInfo &FILE, const QString &WHAT);
+    bool INPUT_CHECK(QObject *WATCHED) const;
     void SEND_IO_SET(int BLOCK, bool DIRECT);
     void SEND_DIRECTION();
     int FIND_ITEM(QObject *SENDER) const;
 
     QTimer *directionTimer;
+    QLabel *notice;
     std::array<qint32, iocontrol::BLOCK_COUNT> directionMask{};
     int nextBlock = 0;
     int highestBlock = 0;

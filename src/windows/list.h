@@ -1,12 +1,108 @@
 #pragma once
-// The object catalogue (modal). Created once at program start, hidden until it is opened.
+// The object catalogue (modal): the objects of the catalogue file named by Object_File, one
+// section at a time or as the result of a name search across all sections; the section
+// PLANETS (in any case) shows the nine solar-system bodies computed for the present moment.
+// The chosen object is handed back in POINT after the dialog closes with Accepted.
+#include "frame/guard.h"
+#include "frame/signals.h"
+#include "sky/catalogue.h"
+
 #include <QDialog>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class F_list;
+}
+class QAction;
+class QComboBox;
+class QFileDialog;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+// Module state of the catalogue window, shared with the main window and the preselect list.
+namespace list {
+
+// The loaded catalogue, in file order; replaced by each load.
+extern catalogue::TObject_list OBJECT_LIST;
+// True while the activation handler asks for a file: an activation then does nothing.
+extern bool SELECT_FILE;
+
+// Runs an event handler of a window; an exception leaving it reaches the application's error
+
+// The window font at the pixel size whose line height fits a cell of CELL pixels, and a
+// fixed-pitch font of that size for LIST, so that the columns of list lines line up.
+void FIT_FONTS(QWidget *WINDOW, QWidget *LIST, int CELL);
+
+// Replaces the lines of BOX in one step (a catalogue section has thousands of them).
+void SET_LINES(QListWidget *BOX, const QStringList &LINES);
+
+// The selected row of BOX, or -1 when no line is selected.
+int SELECTED_ROW(const QListWidget *BOX);
+
+} // namespace list
 
 class TF_list : public QDialog {
     Q_OBJECT
 public:
+    // Receives the text of an exception that left one of this window's handlers.
+    guard::TReporter REPORT;
     explicit TF_list(QWidget *parent = nullptr);
     ~TF_list() override;
+
+    // The last chosen object: NAME is the 50-character name column (trailing blanks included),
+    // RA and DE in arcseconds, SRC is SRCLIST. Read by the callers after an Accepted result.
+    signals_::Tpoint_data POINT;
+    // The records behind the lines of ListBox1, in list order.
+    catalogue::TObject_list SHOWN;
+
+    void FormCreate();
+    // Captions, then (unless SELECT_FILE is set) the catalogue file: asked for while it is
+    // not set or not found, loaded, its sections listed and the first one shown. Runs each
+    // time the window is shown and after a file is chosen.
+    void FormActivate();
+    void ComboBox1Change();
+    void Button3Click(); // search
+    void SearchStrChange();
+    void ListBox1Click();
+    void ListBox1DblClick();
+    void Button1Click(); // choose the selected line
+    void Button2Click(); // cancel
+    void Open1Click();
+
+    // Reads the catalogue file into OBJECT_LIST; a file that cannot be read is reported and
+    // the loaded catalogue stays.
+    void LOAD_FILE(const QString &FILENAME);
+    // Shows section TYP (the computed planets for PLANETS).
+    void FILL_LIST(const QString &TYP);
+    // Lets the operator choose a catalogue file; true when one was chosen.
+    bool GET_FILE();
+    void RESIZE_WIN();
+
+    QComboBox *ComboBox1() const;
+    QLineEdit *SearchStr() const;
+    QPushButton *Button1() const;
+    QPushButton *Button2() const;
+    QPushButton *Button3() const;
+    QListWidget *ListBox1() const;
+    QAction *Open1() const;
+    QFileDialog *OpenDialog1() const { return openDialog; }
+
+protected:
+    bool event(QEvent *e) override;
+
+private:
+    void SHOW_RECORDS(const catalogue::TObject_list &RECORDS);
+    // The complaint about Object_File ("objects file not set" / "... not found"), empty when
+    // it names a file; FOUND is then that file.
+    QString OBJECT_FILE_COMPLAINT(QString &FOUND) const;
+
+    std::unique_ptr<Ui::F_list> ui;
+    QFileDialog *openDialog;
 };
 
 // The one window of this class, set while it is created at program start.

@@ -1,5 +1,6 @@
 #include "manual.h"
 
+#include "form_language.h"
 #include "links/ctrl_protocol.h"
 #include "ui_manual.h"
 
@@ -51,8 +52,8 @@ void TF_Manual::FormCreate() {
 }
 
 void TF_Manual::FormActivate() {
-    // The captions come from the language file once that module translates windows; until then
-    // the built-in names stay.
+    language::SETALL(this);
+    language::SETMULTI(SPEED_STR, ui->Button3);
     ui->Button3->setText(SPEED_STR[size_t(CURSPEED - 1)]);
 }
 
@@ -113,7 +114,9 @@ void TF_Manual::SEND_BUTTONS() {
 }
 
 bool TF_Manual::event(QEvent *e) {
-    if (e->type() == QEvent::WindowActivate)
+    // Also when shown: a window may appear without becoming the active one (a window manager
+    // can keep the focus where it is), and it would show its design captions until then.
+    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show)
         FormActivate();
     return QWidget::event(e);
 }

@@ -4,6 +4,7 @@
 #include "frame/param_check.h"
 #include "frame/system_init.h"
 #include "ui_param_view.h"
+#include "windows/form_language.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -122,7 +123,7 @@ void Tparam_view::FormCreate() {
 }
 
 void Tparam_view::FormActivate() {
-    // Captions are translated here once the language module exists; the built-in ones stay.
+    language::SETALL(this);
     params::PARAM_LIST_T &params = table();
     LOC_PARAM_LEN = int(params.size());
     params::GET_SECTIONS(sectionList, false, params);

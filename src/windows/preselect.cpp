@@ -1,13 +1,303 @@
 #include "preselect.h"
 
+#include "frame/system_init.h"
+#include "list.h"
+#include "main/application.h"
+#include "presel_add.h"
+#include "sky/catalogue.h"
+#include "sky/convert.h"
+#include "ui_preselect.h"
+#include "windows/form_language.h"
+#include "windows/form_size.h"
+
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <utility>
+
 TF_preselect *F_preselect = nullptr;
 
-TF_preselect::TF_preselect(QWidget *parent) : QWidget(parent) {
+namespace preselect {
+QString PRESELECTLIST;
+} // namespace preselect
+
+using preselect_list::TEntry;
+
+namespace {
+
+const QStringList FILE_FILTERS = {QStringLiteral("Preselect list (*.psl)"),
+                                  QStringLiteral("All (*.*)")};
+
+} // namespace
+
+void TF_preselect::REPORT_FILE_ERROR(const std::exception &error) {
+    const QString text = QString::fromLocal8Bit(error.what());
+    guard::RUN(REPORT, [&] { REPORT(text); });
+}
+
+TF_preselect::TF_preselect(QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowStaysOnTopHint),
+      ui(std::make_unique<Ui::F_preselect>()), openDialog(new QFileDialog(this)),
+      saveDialog(new QFileDialog(this)) {
+    ui->setupUi(this);
     setObjectName(QStringLiteral("F_preselect"));
     F_preselect = this;
+    list::FIT_FONTS(this, ui->ListBox1, 16);
+    openDialog->setObjectName(QStringLiteral("OpenDialog1"));
+    openDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    // A name that does not exist yet is accepted: Load creates it.
+    openDialog->setFileMode(QFileDialog::AnyFile);
+    saveDialog->setObjectName(QStringLiteral("SaveDialog1"));
+    saveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    saveDialog->setOption(QFileDialog::DontConfirmOverwrite);
+    CONNECT_HANDLERS();
+    FormCreate();
+    size::GET_OBJECTS(this);
 }
 
 TF_preselect::~TF_preselect() {
     if (F_preselect == this)
         F_preselect = nullptr;
+}
+
+void TF_preselect::CONNECT_HANDLERS() {
+    // Every handler guarded: what it throws goes to REPORT.
+    const auto click = [this](QPushButton *button, void (TF_preselect::*handler)()) {
+        guard::CONNECT(button, &QPushButton::clicked, this, handler, &REPORT);
+    };
+    const auto item = [this](QAction *action, void (TF_preselect::*handler)()) {
+        guard::CONNECT(action, &QAction::triggered, this, handler, &REPORT);
+    };
+    click(ui->B_Left, &TF_preselect::B_LeftClick);
+    click(ui->B_Right, &TF_preselect::B_RightClick);
+    item(ui->Load1, &TF_preselect::Load1Click);
+    item(ui->Save1, &TF_preselect::Save1Click);
+    item(ui->Exit1, &TF_preselect::Exit1Click);
+    item(ui->Add1, &TF_preselect::Add1Click);
+    item(ui->Delete1, &TF_preselect::Delete1Click);
+    item(ui->UpMove1, &TF_preselect::UpMove1Click);
+    item(ui->DownMove1, &TF_preselect::DownMove1Click);
+    item(ui->ManualAdd1, &TF_preselect::ManualAdd1Click);
+    guard::CONNECT(ui->ListBox1, &QListWidget::itemDoubleClicked, this,
+                   &TF_preselect::ListBox1DblClick, &REPORT);
+}
+
+QListWidget *TF_preselect::ListBox1() const {
+    return ui->ListBox1;
+}
+QPushButton *TF_preselect::B_Left() const {
+    return ui->B_Left;
+}
+QPushButton *TF_preselect::B_Right() const {
+    return ui->B_Right;
+}
+QAction *TF_preselect::MENU_ITEM(const QString &NAME) const {
+    return findChild<QAction *>(NAME);
+}
+
+void TF_preselect::FormCreate() {
+    // (The design geometry for proportional scaling is recorded here once scaling exists.)
+    signals_::ADD_HANDLE(QStringLiteral("F_preselect"), this);
+}
+
+void TF_preselect::FormActivate() {
+    language::SETALL(this);
+    size::RESIZE_WIN(this); // the main window's scale, when it has one
+}
+
+void TF_preselect::REDRAW(int ROW) {
+    QStringList lines;
+    lines.reserve(entries.size());
+    for (const TEntry &entry : std::as_const(entries))
+        lines.append(catalogue::LIST_LINE(entry.NAME, entry.RA, entry.DEC));
+    list::SET_LINES(ui->ListBox1, lines);
+    if (ROW >= 0 && ROW < entries.size())
+        ui->ListBox1->setCurrentRow(ROW);
+}
+
+void TF_preselect::APPEND(const TEntry &ENTRY) {
+    entries.append(ENTRY);
+    REDRAW(list::SELECTED_ROW(ui->ListBox1));
+}
+
+void TF_preselect::SENDGOTO() {
+    if (entries.isEmpty())
+        return;
+    int row = list::SELECTED_ROW(ui->ListBox1);
+    if (row < 0) {
+        row = 0;
+        ui->ListBox1->setCurrentRow(row);
+    }
+    auto point = std::make_unique<signals_::Tpoint_data>(
+        preselect_list::TARGET(entries.at(row), QDateTime::currentDateTimeUtc()));
+    (signals_::SIGNAL)(QStringLiteral("Main_view"), signals_::WM_POINT_MESSAGE, std::move(point));
+}
+
+void TF_preselect::SENDNEXT() {
+    if (entries.isEmpty())
+        return;
+    const int row = list::SELECTED_ROW(ui->ListBox1);
+    // The first after the last, and when nothing is selected.
+    ui->ListBox1->setCurrentRow(row < 0 || row + 1 >= entries.size() ? 0 : row + 1);
+    SENDGOTO();
+}
+
+void TF_preselect::B_LeftClick() {
+    SENDGOTO();
+}
+
+void TF_preselect::B_RightClick() {
+    SENDNEXT();
+}
+
+void TF_preselect::ONNEXT() {
+    SENDNEXT();
+}
+
+void TF_preselect::ONPOINT(const signals_::Tpoint_data &POINT) {
+    if (!isVisible() || POINT.SRC != signals_::SRCTCP)
+        return; // the main window slews instead
+    // The add dialog is already open (for a typed entry or an earlier candidate): its texts
+    // are the operator's and stay; this position is dropped.
+    if (F_presel_add && F_presel_add->isVisible())
+        return;
+    PRESEL_MAN_ADD(QString(), convert::REALTOHOUR(POINT.RA), convert::REALTODEG(POINT.DE));
+}
+
+void TF_preselect::ADDITEM() {
+    if (!F_list || F_list->exec() != QDialog::Accepted)
+        return;
+    const signals_::Tpoint_data &point = F_list->POINT;
+    APPEND({point.NAME, convert::REALTOHOUR(point.RA), convert::REALTODEG(point.DE)});
+}
+
+void TF_preselect::Add1Click() {
+    ADDITEM();
+}
+
+void TF_preselect::DELITEM() {
+    const int row = list::SELECTED_ROW(ui->ListBox1);
+    if (row < 0)
+        return;
+    entries.removeAt(row);
+    REDRAW(-1);
+}
+
+void TF_preselect::Delete1Click() {
+    DELITEM();
+}
+
+void TF_preselect::UpMove1Click() {
+    const int row = list::SELECTED_ROW(ui->ListBox1);
+    if (row <= 0)
+        return;
+    entries.swapItemsAt(row, row - 1);
+    REDRAW(row - 1);
+}
+
+void TF_preselect::DownMove1Click() {
+    const int row = list::SELECTED_ROW(ui->ListBox1);
+    if (row < 0 || row + 1 >= entries.size())
+        return;
+    entries.swapItemsAt(row, row + 1);
+    REDRAW(row + 1);
+}
+
+void TF_preselect::ManualAdd1Click() {
+    if (!F_presel_add || F_presel_add->exec() != QDialog::Accepted)
+        return;
+    APPEND({F_presel_add->Object_Name()->text(), F_presel_add->Object_RA()->text(),
+            F_presel_add->Object_Decl()->text()});
+}
+
+void TF_preselect::PRESEL_MAN_ADD(const QString &NAME, const QString &RA, const QString &DEC) {
+    if (!F_presel_add)
+        return;
+    F_presel_add->Object_Name()->setText(NAME);
+    F_presel_add->Object_RA()->setText(RA);
+    F_presel_add->Object_Decl()->setText(QString(DEC).remove(u' '));
+    ManualAdd1Click();
+}
+
+void TF_preselect::ListBox1DblClick() {
+    const int row = list::SELECTED_ROW(ui->ListBox1);
+    if (row < 0 || !F_presel_add)
+        return;
+    const TEntry &entry = entries.at(row);
+    F_presel_add->Object_Name()->setText(convert::TRIM(entry.NAME));
+    F_presel_add->Object_RA()->setText(convert::TRIM(entry.RA));
+    F_presel_add->Object_Decl()->setText(convert::TRIM(entry.DEC));
+    if (F_presel_add->exec() != QDialog::Accepted)
+        return;
+    entries[row] = {F_presel_add->Object_Name()->text(), F_presel_add->Object_RA()->text(),
+                    F_presel_add->Object_Decl()->text()};
+    REDRAW(row);
+}
+
+bool TF_preselect::SELECT_FILE() {
+    openDialog->setNameFilters(FILE_FILTERS);
+    // Lists are kept in the documents folder (the root folder is never where they are).
+    openDialog->setDirectory(system_init::DOCPATH);
+    const bool chosen =
+        openDialog->exec() == QDialog::Accepted && !openDialog->selectedFiles().isEmpty();
+    if (chosen) {
+        const QString file = openDialog->selectedFiles().constFirst();
+        preselect::PRESELECTLIST = file;
+        try {
+            if (QFileInfo::exists(file)) {
+                entries = preselect_list::READ_PRESELECT(file);
+                REDRAW(-1);
+            } else {
+                preselect_list::CREATE_EMPTY(file);
+            }
+        } catch (const catalogue::EFileError &error) {
+            REPORT_FILE_ERROR(error); // the entries stay as they were
+        }
+    }
+    show();
+    raise();
+    activateWindow();
+    return chosen;
+}
+
+void TF_preselect::Load1Click() {
+    SELECT_FILE();
+}
+
+void TF_preselect::Save1Click() {
+    saveDialog->setNameFilters(FILE_FILTERS);
+    saveDialog->setDefaultSuffix(QStringLiteral("psl"));
+    saveDialog->setDirectory(system_init::DOCPATH);
+    saveDialog->selectFile(preselect::PRESELECTLIST);
+    if (saveDialog->exec() != QDialog::Accepted || saveDialog->selectedFiles().isEmpty())
+        return;
+    try {
+        preselect_list::WRITE_PRESELECT(saveDialog->selectedFiles().constFirst(), entries);
+    } catch (const catalogue::EFileError &error) {
+        REPORT_FILE_ERROR(error);
+    }
+}
+
+void TF_preselect::Exit1Click() {
+    hide();
+}
+
+bool TF_preselect::event(QEvent *e) {
+    if (signals_::MESSAGE(e, signals_::WM_NEXTPRE_MESSAGE)) {
+        guard::RUN(REPORT, [this] { ONNEXT(); });
+        return true;
+    }
+    if (auto *msg = signals_::MESSAGE(e, signals_::WM_POINT_MESSAGE)) {
+        if (std::unique_ptr<signals_::Tpoint_data> point =
+                msg->TAKE_PAYLOAD<signals_::Tpoint_data>())
+            guard::RUN(REPORT, [&] { ONPOINT(*point); });
+        return true;
+    }
+    if (e->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QMainWindow::event(e);
 }

@@ -1,12 +1,100 @@
 #pragma once
-// The preselect list. Created once at program start, hidden until it is opened.
-#include <QWidget>
+// The preselect list: an observing plan of entries (name, RA text, Dec text) that the operator
+// visits one after another. GoTo sends the selected entry to the main window, Next moves the
+// selection on by one (from the last entry back to the first) and sends that one; the main
+// window presses Next by message (1034) after each lock on target. Entries come from the
+// catalogue, from the add dialog, from the planetarium (message 1035 while this window is
+// visible) and from preselect files. Planets are sent with the position of the moment.
+#include "frame/guard.h"
+#include "frame/signals.h"
+#include "sky/preselect_list.h"
 
-class TF_preselect : public QWidget {
+#include <QMainWindow>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+namespace Ui {
+class F_preselect;
+}
+class QAction;
+class QFileDialog;
+class QListWidget;
+class QPushButton;
+
+namespace preselect {
+
+// Full name of the last file chosen with Load (also one that had to be created); proposed as
+// the file name when saving.
+extern QString PRESELECTLIST;
+
+} // namespace preselect
+
+class TF_preselect : public QMainWindow {
     Q_OBJECT
 public:
+    // Receives the text of an exception that left one of this window's handlers.
+    guard::TReporter REPORT;
+    // A list file that could not be read or written, said once through REPORT.
+    void REPORT_FILE_ERROR(const std::exception &error);
     explicit TF_preselect(QWidget *parent = nullptr);
     ~TF_preselect() override;
+
+    void FormCreate();
+    void FormActivate();
+    void B_LeftClick();  // GoTo
+    void B_RightClick(); // Next
+    void Add1Click();
+    void Delete1Click();
+    void UpMove1Click();
+    void DownMove1Click();
+    void ManualAdd1Click();
+    void ListBox1DblClick();
+    void Load1Click();
+    void Save1Click();
+    void Exit1Click();
+    // Message 1034: the automatic advance.
+    void ONNEXT();
+    // Message 1035: a position from the planetarium becomes a candidate entry.
+    void ONPOINT(const signals_::Tpoint_data &POINT);
+
+    // Sends the selected entry (the first when none is selected) to the main window.
+    void SENDGOTO();
+    // Selects the next entry (the first after the last, or when none is selected) and sends it.
+    void SENDNEXT();
+    // Appends the object chosen in the catalogue window.
+    void ADDITEM();
+    // Deletes the selected entry.
+    void DELITEM();
+    // Opens the add dialog with these texts (Dec without blanks) and appends what it confirms.
+    void PRESEL_MAN_ADD(const QString &NAME, const QString &RA, const QString &DEC);
+    // Load: true when the operator chose a file.
+    bool SELECT_FILE();
+
+    // The entries in list order, and one more at the end.
+    const preselect_list::TEntries &ENTRIES() const { return entries; }
+    void APPEND(const preselect_list::TEntry &ENTRY);
+
+    QListWidget *ListBox1() const;
+    QPushButton *B_Left() const;
+    QPushButton *B_Right() const;
+    QAction *MENU_ITEM(const QString &NAME) const; // a menu entry by its name, e.g. "Load1"
+    QFileDialog *OpenDialog1() const { return openDialog; }
+    QFileDialog *SaveDialog1() const { return saveDialog; }
+
+protected:
+    bool event(QEvent *e) override;
+
+private:
+    // Shows the entries and selects ROW (none for -1).
+    void REDRAW(int ROW);
+    void CONNECT_HANDLERS();
+
+    std::unique_ptr<Ui::F_preselect> ui;
+    preselect_list::TEntries entries;
+    QFileDialog *openDialog;
+    QFileDialog *saveDialog;
 };
 
 // The one window of this class, set while it is created at program start.

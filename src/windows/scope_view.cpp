@@ -1,5 +1,6 @@
 #include "scope_view.h"
 
+#include "frame/colors.h"
 #include "frame/params.h"
 #include "sky/convert.h"
 #include "ui_scope_view.h"
@@ -8,6 +9,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -64,17 +66,22 @@ void DRAW_SKETCH(TCanvas &canvas, int WIDTH, int HEIGHT, double HROT, double VRO
 
     const int V = EQUATORIAL ? HEIGHT / 2 : (HEIGHT * 3) / 4;
     const int H = WIDTH / 2;
-    const int L = RND(H * 0.8); // tube length
-    const int R = RND(H * 0.2); // tube width
+    // Size of the sketch, in pixels. In the equatorial mode the half-angle dot reaches up or
+    // down from the centre by up to 1.2 x L plus half its pen, 1.04 x S (the tube and the axis
+    // less): with S kept below the half height by that much the drawing stays inside, also at
+    // the design size, which is wider than high.
+    const int S = EQUATORIAL ? std::min(H, int(V / 1.05)) : H;
+    const int L = RND(S * 0.8); // tube length
+    const int R = RND(S * 0.2); // tube width
     const double X = std::cos(VROT * pi) * std::cos((HROT - OFFSET) * pi);
     const double Y = std::cos(VROT * pi) * std::sin((HROT - OFFSET) * pi);
     const QPoint T(H + RND(L * X), V - RND(L * std::sin(VROT * pi) + L * 0.2 * Y));
     const QPoint G(H + RND(L * X), V - RND(L * 0.2 * Y));
     const QPoint C(H, V);
-    const QPoint P1(H - RND(H * 0.7), V + RND(H * 0.2));
-    const QPoint P2(H + RND(H * 0.65), V + RND(H * 0.1));
-    const QPoint P3(H - RND(H * 0.65), V - RND(H * 0.1));
-    const QPoint P4(H + RND(H * 0.7), V - RND(H * 0.2));
+    const QPoint P1(H - RND(S * 0.7), V + RND(S * 0.2));
+    const QPoint P2(H + RND(S * 0.65), V + RND(S * 0.1));
+    const QPoint P3(H - RND(S * 0.65), V - RND(S * 0.1));
+    const QPoint P4(H + RND(S * 0.7), V - RND(S * 0.2));
     const bool facing = -0.2 < HROT && HROT < 0.6; // tube opening turned towards the viewer
     const int opening = R - RND(R * 0.25);
 
@@ -86,7 +93,7 @@ void DRAW_SKETCH(TCanvas &canvas, int WIDTH, int HEIGHT, double HROT, double VRO
     }
     canvas.PEN_WIDTH(1);
     canvas.PEN_COLOR(black);
-    canvas.LINE(C, QPoint(H, V - RND(H * 0.9)));
+    canvas.LINE(C, QPoint(H, V - RND(S * 0.9)));
     canvas.LINE(C, P1);
     canvas.LINE(C, P2);
     canvas.LINE(C, P3);
@@ -168,7 +175,7 @@ public:
         p.setPen(pen);
     }
     void PEN_COLOR(const QColor &colour) override {
-        pen.setColor(colour);
+        pen.setColor(colors::SHOWN_INK(colour)); // black lines on black would vanish at night
         p.setPen(pen);
     }
     void LINE(QPoint from, QPoint to) override {

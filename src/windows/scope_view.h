@@ -39,7 +39,9 @@ int RND(double x);
 void EQ_ROTATION(double RA, double DE, double &HROT, double &VROT);
 void HOR_ROTATION(double AZ, double ALT, double &HROT, double &VROT);
 
-// Draws the sketch for a paint box of WIDTH x HEIGHT pixels in painter's order.
+// Draws the sketch for a paint box of WIDTH x HEIGHT pixels in painter's order. Its size
+// follows the width; in the equatorial mode, centred at half the height, it follows the half
+// height where that is smaller, so the tube stays inside the paint box at every angle.
 void DRAW_SKETCH(TCanvas &canvas, int WIDTH, int HEIGHT, double HROT, double VROT, bool EQUATORIAL);
 
 // The whole paint: latitude text (degrees form) and mode as the parameters give them. A

@@ -19,7 +19,7 @@ TEST(ParamCheck, ValuesTheConsoleCanUse) {
         bool usable;
     } cases[] = {
         {entry("Yes;No", ""), "Yes", true},
-        {entry("Yes;No", ""), "yes", false}, // GET_BPARAM compares with the case
+        {entry("Yes;No", ""), "yes", false}, // the controller's words, exactly
         {entry("Yes;No", ""), "", false},
         {entry("1;2;3;4", "#"), "4", true}, // the allowed values decide over the unit
         {entry("1;2;3;4", "#"), "5", false},

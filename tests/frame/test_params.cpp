@@ -53,6 +53,7 @@ QByteArray firstRunFile(const QString &programFolder) {
                       "Flip_Color = $0000FFFF\n"
                       "Sun_Sound = @Windows XP Battery Critical.wav\n"
                       "Warn_Time = 5\n"
+                      "Night_View = No\n"
                       "[connect]\n"
                       "TCP_show = On\n"
                       "DT_off = 10\n"
@@ -78,7 +79,7 @@ QByteArray firstRunFile(const QString &programFolder) {
 } // namespace
 
 TEST_F(ParamFile, FirstRunCreatesTheDefaultFileByteForByte) {
-    ASSERT_EQ(PARAM_LEN, 31);
+    ASSERT_EQ(PARAM_LEN, 32);
     ASSERT_FALSE(QFile::exists(file()));
     LOAD_PARAM(file(), QString());
 
@@ -116,8 +117,8 @@ TEST_F(ParamFile, LoadRules) {
     EXPECT_EQ(GET_PARAM("TCP_Clients"), "10.0.0.1=x");
     EXPECT_EQ(GET_PARAM("DT_off"), "20");
     EXPECT_EQ(GET_PARAM("View_Eq"), "Maybe");
-    EXPECT_EQ(PARAM_LEN, 31);
-    EXPECT_EQ(int(PARAM_LIST.size()), 31);
+    EXPECT_EQ(PARAM_LEN, 32);
+    EXPECT_EQ(int(PARAM_LIST.size()), 32);
     EXPECT_EQ(GET_PARAM("Warn_Color"), "$000000FF"); // absent from the file: default kept
 }
 
@@ -135,7 +136,7 @@ TEST_F(ParamFile, LookupsAndSetParam) {
     EXPECT_FALSE(GET_BPARAM("No_Such"));
     EXPECT_EQ(GET_PARAM_INDEX("No_Such"), -1);
     SET_PARAM("No_Such", "1");
-    EXPECT_EQ(PARAM_LEN, 31);
+    EXPECT_EQ(PARAM_LEN, 32);
 
     struct {
         const char *value;
@@ -158,8 +159,15 @@ TEST_F(ParamFile, LookupsAndSetParam) {
     record("TCP_Server").MODIFIED = false;
     SET_PARAM("TCP_Server", "On"); // same value: not a change
     EXPECT_FALSE(record("TCP_Server").MODIFIED);
-    SET_PARAM("TCP_Server", "on"); // true is the first allowed value, case included
-    EXPECT_FALSE(GET_BPARAM("TCP_Server"));
+    // True is the first allowed value, in any letter case: the words of the file are meant.
+    for (const char *value : {"on", "ON", "oN"}) {
+        SET_PARAM("TCP_Server", value);
+        EXPECT_TRUE(GET_BPARAM("TCP_Server")) << value;
+    }
+    for (const char *value : {"off", "On ", "yes", "1"}) {
+        SET_PARAM("TCP_Server", value);
+        EXPECT_FALSE(GET_BPARAM("TCP_Server")) << value;
+    }
 
     // Free-text records are true only when empty.
     SET_PARAM("Warn_Time", "");
@@ -171,11 +179,11 @@ TEST_F(ParamFile, LookupsAndSetParam) {
 TEST_F(ParamFile, DuplicatesDifferingInCaseReadLastSetFirst) {
     PARAM_ADD("Dup", "first", "Test", "", "");
     PARAM_ADD("DUP", "second", "Test", "", "");
-    EXPECT_EQ(PARAM_LEN, 33);
+    EXPECT_EQ(PARAM_LEN, 34);
     EXPECT_EQ(GET_PARAM("dup"), "second");
     SET_PARAM("dup", "changed");
-    EXPECT_EQ(PARAM_LIST[31].VALUE, "changed");
-    EXPECT_EQ(PARAM_LIST[32].VALUE, "second");
+    EXPECT_EQ(PARAM_LIST[32].VALUE, "changed");
+    EXPECT_EQ(PARAM_LIST[33].VALUE, "second");
 }
 
 TEST(ParamTable, RemoteAddOverwritesByExactNameAndKeepsType) {
@@ -389,6 +397,45 @@ TEST_F(ParamFile, UnreadableFileIsPutAsideNotLostToLaterSaves) {
     SAVE_PARAM("Window");
     SAVE_PARAM(QString());
     EXPECT_EQ(mrtest::readFile(file() + ".unreadable/inside"), "the user's settings");
+}
+
+// A file that is no text file (damaged, or something else at its place) is put aside with a
+// name the caller is told, like an unreadable one; the defaults take its place.
+TEST_F(ParamFile, BinaryFileIsPutAsideAndNamed) {
+    const QByteArray garbage("\x7f"
+                             "ELF\x02\x01\x00\x00Warn_Time = 9\r\n",
+                             20);
+    const QByteArray utf16 =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(u"Warn_Time = 9\r\n"), 2 * 15);
+    for (const QByteArray &bytes : {garbage, utf16}) {
+        ASSERT_TRUE(mrtest::writeFile(file(), bytes));
+        ASSERT_TRUE(mrtest::writeFile(file() + ".unreadable", "an earlier one"));
+        const TLoadNotes notes = LOAD_PARAM(file(), QString());
+        EXPECT_EQ(notes.PUT_ASIDE, file() + ".unreadable1");
+        EXPECT_EQ(mrtest::readFile(file() + ".unreadable1"), bytes);
+        EXPECT_EQ(mrtest::readFile(file() + ".unreadable"), "an earlier one");
+        EXPECT_EQ(content(), firstRunFile(system_init::GET_EXEPATH()));
+        EXPECT_EQ(GET_PARAM("Warn_Time"), "5");
+        QFile::remove(file() + ".unreadable1");
+    }
+    // The defaults just written are read back; text with tabs, form feeds, the old end-of-file
+    // mark and non-ASCII letters is text; a NUL or an escape sequence is not.
+    EXPECT_TRUE(LOAD_PARAM(file(), QString()).PUT_ASIDE.isEmpty());
+    EXPECT_FALSE(IS_BINARY("Lat\t= 52d24'54\"\r\n\f[Objects]\nObject_File = \xc3\xa4.lst\x1a"));
+    EXPECT_TRUE(IS_BINARY(QByteArray("Warn_Time = 5\0", 14)));
+    EXPECT_TRUE(IS_BINARY("Warn_Time = \x1b[31m5"));
+}
+
+// Each value comes with the line of the file it was read from; a name given twice, the last.
+TEST_F(ParamFile, LoadTellsTheLineOfEveryValue) {
+    ASSERT_TRUE(mrtest::writeFile(file(), "[Window]\r\nWarn_Time = 7\r\n\r\n"
+                                          "; comment\nLock_Color = blue\nWarn_Time = 8\n"));
+    const TLoadNotes notes = LOAD_PARAM(file(), QString());
+    ASSERT_EQ(notes.LINES.size(), PARAM_LIST.size());
+    EXPECT_EQ(notes.LINES[GET_PARAM_INDEX("Warn_Time")], 6);
+    EXPECT_EQ(notes.LINES[GET_PARAM_INDEX("Lock_Color")], 5);
+    EXPECT_EQ(notes.LINES[GET_PARAM_INDEX("Lat")], 0);
+    EXPECT_TRUE(notes.PUT_ASIDE.isEmpty());
 }
 
 TEST_F(ParamFile, MissingFolderIsAnErrorForSaveAndFirstLoad) {

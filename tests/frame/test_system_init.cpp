@@ -87,6 +87,24 @@ TEST(Paths, ProgramFolderAndExtendPath) {
     EXPECT_EQ(EXTEND_PATH("/opt/x.wav"), "/opt/x.wav");
 }
 
+TEST(Paths, InstalledProgramFolderBesideBin) {
+    // A build tree: the files lie next to the executable, there is no share/ folder.
+    const QString build = mrtest::freshDir("build-tree");
+    QDir().mkpath(build + "/bin");
+    EXPECT_EQ(programFolderOf(build + "/bin/"), build + "/bin/");
+
+    // An installed prefix: bin/ and share/mountrix-remote/ side by side.
+    const QString prefix = mrtest::freshDir("prefix");
+    QDir().mkpath(prefix + "/bin");
+    QDir().mkpath(prefix + "/share/mountrix-remote");
+    EXPECT_EQ(programFolderOf(prefix + "/bin/"), prefix + "/share/mountrix-remote/");
+
+    // A file of that name is no program folder.
+    const QString odd = mrtest::freshDir("odd-prefix");
+    mrtest::writeFile(odd + "/share/mountrix-remote", "x");
+    EXPECT_EQ(programFolderOf(odd + "/bin/"), odd + "/bin/");
+}
+
 TEST(CommandLine, OptionsAreParsedInOrder) {
     const QString longValue(300, 'v');
     GET_CMD_PARAMS({"-iD:/astro/", "/dE:\\data", "-Lfoo", "-c", "-x1", "plain", "-", "-d", "E:\\x",
@@ -204,7 +222,7 @@ TEST_F(StartUp, InitLoadsTheFileCopiesCataloguesAndPreparesThePlanetarium) {
 
     INIT({"-i" + base + "/cfg/", "-d" + base}, countSetup);
     EXPECT_EQ(params::DEFAULT_INI, "mountrix_remote.ini");
-    EXPECT_EQ(params::PARAM_LEN, 31);
+    EXPECT_EQ(params::PARAM_LEN, 32);
     EXPECT_EQ(params::GET_IPARAM("Warn_Time"), 7);
     EXPECT_EQ(mrtest::readFile(base + "/Mountrix/messier.lst"), messier.content());
     EXPECT_EQ(mrtest::readFile(base + "/Mountrix/HCNGC.lst"), ngc.content());

@@ -1,9 +1,10 @@
 // The parameter file: read as at every start (LOAD_PARAM), written whole (SAVE_PARAM), read
-// again. Properties: reading sets values only, never adds or changes records otherwise; the
-// save keeps the file it replaces as the backup, byte for byte; the written file consists of
-// section headers and "name = value" lines ended by CR LF; what the console wrote reads back to
-// the same values, within the format's limits (a value keeps its first 127 characters, a line
-// break inside it becomes a blank); and a second round of writing and reading changes nothing.
+// again. Properties: reading sets values only, never adds or changes records otherwise (a file
+// that is no text is put aside and the defaults are written in its place); the save keeps the
+// file it replaces as the backup, byte for byte; the written file consists of section headers
+// and "name = value" lines ended by CR LF; what the console wrote reads back to the same
+// values, within the format's limits (a value keeps its first 127 characters, a line break
+// inside it becomes a blank); and a second round of writing and reading changes nothing.
 //
 // Input: the parameter file.
 #include "frame/params.h"
@@ -11,6 +12,7 @@
 #include "frame/system_init.h"
 #include "fuzz_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QTemporaryDir>
@@ -84,6 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     system_init::CONFIGFILE = QStringLiteral("fuzz.ini");
     const QString path = system_init::CONFIGPATH + system_init::CONFIGFILE;
     const QString backup = system_init::CONFIGPATH + QStringLiteral("fuzz.old");
+    // A file that is no text is put aside under a new name each time: a clean folder per input.
+    for (const QString &name : QDir(folder->path()).entryList(QDir::Files | QDir::Hidden))
+        QFile::remove(folder->path() + QLatin1Char('/') + name);
     {
         QFile file(path);
         FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

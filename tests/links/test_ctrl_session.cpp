@@ -169,22 +169,26 @@ TEST_F(SessionTest, ReportsGoToEveryPlanetariumClientByteForByte) {
 }
 
 TEST_F(SessionTest, OneAttemptPerTickWhileThePeerRefusesOrHangsUp) {
-    // Closed port: every tick replaces the client, each client makes one connect() call.
+    // Closed port: every tick one new attempt (one connect() call), on the same client.
     params::SET_PARAM("TCP_Remote_Port", QString::number(closedPort()));
     QSignalSpy clients(&session, &CtrlSession::CLIENT_CHANGED);
     session.START();
+    const QPointer<ipconnect::TTCP_Client> client = session.CTRL;
     tickFor(1000);
-    EXPECT_GE(clients.count(), 50);
-    EXPECT_LE(clients.count(), 102);
+    EXPECT_GE(client->ATTEMPTS, 50);
+    EXPECT_LE(client->ATTEMPTS, 102);
+    EXPECT_EQ(session.CTRL, client);
+    EXPECT_EQ(clients.count(), 1);
     EXPECT_FALSE(session.LINK_IS_UP());
 
-    // A peer that accepts and closes: never more connections than ticks.
+    // A peer that accepts and closes: never more connections than ticks. The new address
+    // gets a new client.
     peer.closeAtOnce = true;
     params::SET_PARAM("TCP_Remote_Port", QString::number(peer.server.serverPort()));
-    clients.clear();
     tickFor(1000);
+    EXPECT_EQ(clients.count(), 2);
     EXPECT_GE(peer.accepted, 30);
-    EXPECT_LE(peer.accepted, clients.count() + 1);
+    EXPECT_LE(peer.accepted, session.CTRL->ATTEMPTS);
     EXPECT_LE(peer.accepted, 102);
 }
 

@@ -1,5 +1,6 @@
 // The planetarium's configuration at start-up: the one-time rewrite of "config.ini" and the
 // telescope list stamped from the program's template, on small fixture folders.
+#include "frame/params.h"
 #include "links/stellarium_setup.h"
 #include "test_env.h"
 
@@ -98,7 +99,7 @@ TEST(StellariumSetup, ConfigRewriteTable) {
         SCOPED_TRACE(c.name);
         const QString folder = planetarium();
         ASSERT_TRUE(mrtest::writeFile(folder + "config.ini", c.before));
-        SETUP_STELARIUM(folder, templatePath());
+        SETUP_CONFIG(folder);
         EXPECT_EQ(mrtest::readFile(folder + "config.ini"), c.after);
         EXPECT_EQ(mrtest::readFile(folder + "config.org"), c.before);
         EXPECT_EQ(QFileInfo(plugin(folder)).isDir(), c.folders);
@@ -111,7 +112,7 @@ TEST(StellariumSetup, BackupMakesTheRewriteOneTime) {
     mrtest::writeFile(folder + "config.ini", original);
     mrtest::writeFile(plugin(folder) + "device_models.json", DEVICE_MODELS);
 
-    SETUP_STELARIUM(folder, templatePath());
+    SETUP_STELARIUM(folder, templatePath(), 10001);
     const QByteArray first = mrtest::readFile(folder + "config.ini");
     ASSERT_NE(first, original);
 
@@ -120,7 +121,7 @@ TEST(StellariumSetup, BackupMakesTheRewriteOneTime) {
     const QByteArray edited = first + "flag_telescopes = false\n";
     mrtest::writeFile(folder + "config.ini", edited);
     QFile::remove(plugin(folder) + "telescopes.json");
-    SETUP_STELARIUM(folder, templatePath());
+    SETUP_STELARIUM(folder, templatePath(), 10001);
     EXPECT_EQ(mrtest::readFile(folder + "config.ini"), edited);
     EXPECT_EQ(mrtest::readFile(folder + "config.org"), original);
     EXPECT_TRUE(QFileInfo::exists(plugin(folder) + "telescopes.json"));
@@ -129,7 +130,7 @@ TEST(StellariumSetup, BackupMakesTheRewriteOneTime) {
     // goes, the flag line (its rule comes first) does not end the old entries, so the new
     // entry is still pending at the end of the file and is written there.
     QFile::remove(folder + "config.org");
-    SETUP_STELARIUM(folder, templatePath());
+    SETUP_STELARIUM(folder, templatePath(), 10001);
     EXPECT_EQ(mrtest::readFile(folder + "config.org"), edited);
     EXPECT_EQ(mrtest::readFile(folder + "config.ini"),
               "[astro]\nflag_telescopes = true\n\n[telescopes]\nflag_telescopes = true\n" + SERVER +
@@ -139,20 +140,20 @@ TEST(StellariumSetup, BackupMakesTheRewriteOneTime) {
 TEST(StellariumSetup, MissingFilesTouchNothing) {
     // No planetarium at all: nothing is created.
     const QString folder = planetarium();
-    SETUP_STELARIUM(folder, templatePath());
+    SETUP_STELARIUM(folder, templatePath(), 10001);
     EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 
     // A folder of that name where "config.ini" belongs cannot be backed up: left alone.
     const QString odd = planetarium();
     QDir().mkpath(odd + "config.ini");
-    SETUP_STELARIUM(odd, templatePath());
+    SETUP_STELARIUM(odd, templatePath(), 10001);
     EXPECT_FALSE(QFileInfo::exists(odd + "config.org"));
 
     // An empty folder name never falls back to the working folder.
     const QString cwd = QDir::currentPath();
     QDir::setCurrent(planetarium());
     mrtest::writeFile("config.ini", "[gui]\n");
-    SETUP_STELARIUM(QString(), templatePath());
+    SETUP_STELARIUM(QString(), templatePath(), 10001);
     EXPECT_FALSE(QFileInfo::exists("config.org"));
     QDir::setCurrent(cwd);
 }
@@ -181,7 +182,7 @@ TEST(StellariumSetup, VersionTextTable) {
         const QByteArray previous = "{ \"user\": \"list\" }\n";
         mrtest::writeFile(plugin(folder) + "device_models.json", c.models);
         mrtest::writeFile(plugin(folder) + "telescopes.json", previous);
-        SETUP_STELARIUM(folder, templatePath());
+        SETUP_STELARIUM(folder, templatePath(), 10001);
         const QByteArray written = mrtest::readFile(plugin(folder) + "telescopes.json");
         if (c.version.isEmpty()) {
             EXPECT_EQ(written, previous);
@@ -191,34 +192,84 @@ TEST(StellariumSetup, VersionTextTable) {
     }
 }
 
-TEST(StellariumSetup, TemplateIsCopiedWithVersionAppended) {
+TEST(StellariumSetup, TemplateIsCopiedWithVersionPortAndHostStamped) {
     const QString folder = planetarium();
     const QString templ = folder + "template.json";
-    mrtest::writeFile(templ, "{\r\n  \"x\": \"y\",\r\n  \"version\":\r\n \"old_version\": 1 \r\n}");
+    mrtest::writeFile(templ, "{\r\n  \"x\": \"y\",\r\n  \"host_name\" :\"localhost\" , \r\n"
+                             "  \"tcp_port\":1\r\n  \"version\":\r\n \"old_version\": 1 \r\n"
+                             "  tcp_port without colon\r\n}");
     mrtest::writeFile(plugin(folder) + "device_models.json", DEVICE_MODELS);
-    SETUP_STELARIUM(folder, templ);
-    EXPECT_EQ(mrtest::readFile(plugin(folder) + "telescopes.json"),
-              "{\r\n  \"x\": \"y\",\r\n  \"version\":\"0.4.1\"\r\n \"old_version\": 1 \"0.4.1\"\r\n"
-              "}\r\n");
+    SETUP_STELARIUM(folder, templ, 10002);
+    EXPECT_EQ(
+        mrtest::readFile(plugin(folder) + "telescopes.json"),
+        "{\r\n  \"x\": \"y\",\r\n  \"host_name\" : \"127.0.0.1\",\r\n"
+        "  \"tcp_port\": 10002\r\n  \"version\":\"0.4.1\"\r\n \"old_version\": 1 \"0.4.1\"\r\n"
+        "  tcp_port without colon\r\n}\r\n");
 }
 
-TEST(StellariumSetup, MissingTemplateOrModelsKeepsTheList) {
+TEST(StellariumSetup, ListFollowsServerPortWithAndWithoutDeviceModels) {
+    struct Case {
+        const char *name;
+        int port;
+        QByteArray models; // empty: the plug-in has not written its device-model file yet
+        int listPort;
+        QString version;
+    };
+    const QByteArray models042 = QByteArray(DEVICE_MODELS).replace("0.4.1", "0.4.2");
+    const Case cases[] = {
+        {"default port, device models", 10001, models042, 10001, "0.4.2"},
+        {"other port, device models", 10002, models042, 10002, "0.4.2"},
+        {"other port, no device models yet", 10002, {}, 10002, "0.4.1"},
+        {"highest port, no device models yet", 65535, {}, 65535, "0.4.1"},
+        {"port 0 (no fixed server port): template's port", 0, {}, 10001, "0.4.1"},
+        {"port beyond 16 bits (no server): template's port", 70000, models042, 10001, "0.4.2"},
+        {"negative port: template's port", -1, {}, 10001, "0.4.1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The planetarium has run once: its "config.ini" exists, the plug-in's folder may not.
+        const QString folder = planetarium();
+        mrtest::writeFile(folder + "config.ini", "[gui]\n");
+        if (!c.models.isEmpty())
+            mrtest::writeFile(plugin(folder) + "device_models.json", c.models);
+        SETUP_STELARIUM(folder, templatePath(), c.port);
+
+        QJsonParseError error{};
+        const QJsonObject root =
+            QJsonDocument::fromJson(mrtest::readFile(plugin(folder) + "telescopes.json"), &error)
+                .object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+        const QJsonObject slot = root.value("1").toObject();
+        EXPECT_EQ(slot.value("tcp_port").toInt(), c.listPort);
+        EXPECT_EQ(slot.value("host_name").toString(), "127.0.0.1");
+        EXPECT_EQ(root.value("version").toString(), c.version);
+        // No device-model file is made up.
+        EXPECT_EQ(QFileInfo::exists(plugin(folder) + "device_models.json"), !c.models.isEmpty());
+    }
+}
+
+TEST(StellariumSetup, MissingTemplateOrPlanetariumKeepsTheList) {
     const QString folder = planetarium();
     const QByteArray previous = "{ \"user\": \"list\" }\n";
     mrtest::writeFile(plugin(folder) + "telescopes.json", previous);
 
-    SETUP_STELARIUM(folder, templatePath()); // no device-model file
+    // No device-model file and no "config.ini": the planetarium has never run for this user.
+    SETUP_STELARIUM(folder, templatePath(), 10001);
+    EXPECT_EQ(mrtest::readFile(plugin(folder) + "telescopes.json"), previous);
+
+    mrtest::writeFile(folder + "config.ini", "[gui]\n");
+    SETUP_STELARIUM(folder, folder + "no_such_template.json", 10001);
     EXPECT_EQ(mrtest::readFile(plugin(folder) + "telescopes.json"), previous);
 
     mrtest::writeFile(plugin(folder) + "device_models.json", DEVICE_MODELS);
-    SETUP_STELARIUM(folder, folder + "no_such_template.json");
+    SETUP_STELARIUM(folder, folder + "no_such_template.json", 10001);
     EXPECT_EQ(mrtest::readFile(plugin(folder) + "telescopes.json"), previous);
 }
 
 TEST(StellariumSetup, StampedTemplateIsTheTelescopeList) {
     const QString folder = planetarium();
     mrtest::writeFile(plugin(folder) + "device_models.json", DEVICE_MODELS);
-    SETUP_STELARIUM(folder, templatePath());
+    SETUP_STELARIUM(folder, templatePath(), 10001);
 
     QJsonParseError error{};
     const QJsonDocument doc =
@@ -242,14 +293,19 @@ TEST(StellariumSetup, StampedTemplateIsTheTelescopeList) {
 
 TEST(StellariumSetup, StartUpUsesHomeFolderAndProgramTemplate) {
     // The test's private home stands for the user's; the template comes from the program
-    // folder next to the test executable.
+    // folder next to the test executable, the port from the loaded parameters.
+    params::CLEAR_PARAMS();
+    params::INIT_PARAM();
+    params::SET_PARAM("TCP_Server_Port", "10002");
     const QString folder = mrtest::homeDir() + "/.stellarium/";
     mrtest::writeFile(folder + "config.ini", "[plugins_load_at_startup]\nTelescopeControl=false\n");
-    mrtest::writeFile(plugin(folder) + "device_models.json", DEVICE_MODELS);
     SETUP_STELARIUM();
+    params::CLEAR_PARAMS();
     EXPECT_EQ(mrtest::readFile(folder + "config.ini"),
               "[plugins_load_at_startup]\nTelescopeControl= true\n" + APPENDED);
     EXPECT_EQ(mrtest::readFile(plugin(folder) + "telescopes.json"),
-              mrtest::readFile(templatePath()).replace("\"version\": ", "\"version\": \"0.4.1\""));
+              mrtest::readFile(templatePath())
+                  .replace("\"version\": ", "\"version\": \"0.4.1\"")
+                  .replace("10001", "10002"));
     QDir(folder).removeRecursively();
 }

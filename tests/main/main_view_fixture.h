@@ -99,6 +99,8 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return messages ? whole >= messages : reads > 0; }));
         QObject::disconnect(a);
         QObject::disconnect(b);
+        // The fields follow within one refresh of the display.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !view->DISPLAY_PENDING(); }));
     }
 
     ScriptedController ctrl;

@@ -102,12 +102,12 @@ TEST_F(MainViewTest, PositionReportShowsPositionStateAndSiderealTime) {
     deliver(cp::ENCODE_POSITION(1000, 54000, 3600, 33));
     EXPECT_EQ(view->tele_RA()->text().trimmed(), "12h00m00.0s");
     EXPECT_EQ(view->Control_Status()->text(), "Tracking");
-    // States outside 0..10 leave the text; 7 has no built-in text.
+    // States outside 0..10 leave the text; 7 to 10 have built-in texts too.
     deliver(cp::ENCODE_POSITION(1000, 54000, 3600, 11));
     EXPECT_EQ(view->Control_Status()->text(), "Tracking");
     EXPECT_EQ(view->tele_RA()->text().trimmed(), "1h00m00.0s");
     deliver(cp::ENCODE_POSITION(1000, 54000, 3600, cp::CTRL_FLIP));
-    EXPECT_EQ(view->Control_Status()->text(), "");
+    EXPECT_EQ(view->Control_Status()->text(), "Flipping");
     // Only the two accepted reports reached the planetarium (state 11 and 7 are accepted).
     ASSERT_TRUE(QTest::qWaitFor([&] { return planetarium.bytesAvailable() >= 48; }));
     const QByteArray forwarded = planetarium.readAll();
@@ -464,7 +464,7 @@ TEST_F(MainViewTest, ScanAnswerShowsFoundThenTheSavedText) {
     EXPECT_EQ(view->L_Object()->text(), "M13");
 }
 
-TEST_F(MainViewTest, ClientIsReplacedEveryTickUntilTheControllerAnswers) {
+TEST_F(MainViewTest, OneAttemptEveryTickUntilTheControllerAnswers) {
     // A port with nobody behind it: take one from the system and give it back.
     quint16 port = 0;
     {
@@ -474,17 +474,16 @@ TEST_F(MainViewTest, ClientIsReplacedEveryTickUntilTheControllerAnswers) {
     }
     params::SET_PARAM("TCP_Remote_Port", QString::number(port));
     view->FormActivate();
-    QList<QPointer<ipconnect::TTCP_Client>> seen;
+    const QPointer<ipconnect::TTCP_Client> client = view->SESSION->CTRL;
+    const int before = client->ATTEMPTS;
     for (int tick = 0; tick < 20; ++tick) {
-        seen.append(view->SESSION->CTRL);
+        view->siderialTimer();
         EXPECT_EQ(F_Manual->CTRL, view->SESSION->CTRL);
         EXPECT_EQ(IO_Control->CTRL, view->SESSION->CTRL);
-        view->siderialTimer();
-        EXPECT_NE(view->SESSION->CTRL, seen.last()) << tick;
     }
-    // The replaced clients are released, not kept.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](const auto &c) { return c.isNull(); }));
+    // Each tick abandoned the refused attempt and made one new one, on the same client.
+    EXPECT_EQ(view->SESSION->CTRL, client);
+    EXPECT_EQ(client->ATTEMPTS, before + 20);
     EXPECT_TRUE(view->conn_led_on()->isHidden());
     EXPECT_EQ(view->Control_Status()->text(), "Not connected");
 
@@ -493,11 +492,12 @@ TEST_F(MainViewTest, ClientIsReplacedEveryTickUntilTheControllerAnswers) {
     ASSERT_TRUE(late.listen(QHostAddress::LocalHost, port));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return view->SESSION->CTRL && view->SESSION->CTRL->CONNECTED(); }, 10000));
-    const QPointer<ipconnect::TTCP_Client> stays = view->SESSION->CTRL;
+    const int connectedAfter = client->ATTEMPTS;
     for (int tick = 0; tick < 20; ++tick)
         view->siderialTimer();
     QTest::qWait(50);
-    EXPECT_EQ(view->SESSION->CTRL, stays);
+    EXPECT_EQ(view->SESSION->CTRL, client);
+    EXPECT_EQ(client->ATTEMPTS, connectedAfter);
 }
 
 TEST_F(MainViewTest, PreselectAdvancesAfterTheDelayInTicks) {
@@ -572,8 +572,7 @@ TEST_F(MainViewTest, ActivationShowsTheEmergencyWindowEveryTime) {
     params::SET_PARAM("Emergency_Button", "No");
     view->FormActivate();
     EXPECT_FALSE(F_Emergency->isVisible());
-    EXPECT_TRUE(view->Version()->text().startsWith("Version "));
-    EXPECT_TRUE(view->Version()->text().endsWith(" by Vornholt"));
+    EXPECT_EQ(view->Version()->text(), "Mountrix Remote " + convert::GET_INFO());
 }
 
 TEST_F(MainViewTest, VersionLabelFollowsTheBottomEdge) {
@@ -609,10 +608,13 @@ TEST_F(MainViewTest, FailedAutoSaveKeepsTheWindowOpen) {
     };
     params::SET_PARAM("Auto_save", "Yes");
     // A folder that does not exist: the save cannot write (the next window's start-up resolves
-    // the folder again).
+    // the folder again). The operator answers Cancel (the other answers: test_close_dialog).
     system_init::CONFIGPATH = mrtest::homeDir() + "/no/such/folder/";
+    view->ASK_SAVE_FAILED = [](const QString &, const QString &) {
+        return telescope::TSaveFailed::CANCEL;
+    };
     QCloseEvent close;
-    EXPECT_ANY_THROW((view->*&Access::closeEvent)(&close));
+    EXPECT_NO_THROW((view->*&Access::closeEvent)(&close));
     // An accepted close event would hide the main window while the program runs on.
     EXPECT_FALSE(close.isAccepted());
 }

@@ -11,6 +11,7 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace convert;
 
@@ -282,3 +283,17 @@ TEST(ConvertInfo, VersionTextHasThreeNumbers) {
 }
 
 } // namespace
+
+// The rounding of the text forms without the text: the same value, bit for bit, as formatting
+// and parsing back, over the whole range and at the truncation edges.
+TEST(ConvertRounding, TextRoundedEqualsTheRoundTrip) {
+    std::vector<double> values = {0, 1.5, 1.4999999, 53999.99, 54000, 675232.5, 1295999.9};
+    for (int i = 0; i < 20000; ++i)
+        values.push_back(std::fmod(i * 64.8001 + i * 0.0137, 1296000.0));
+    for (double ra : values)
+        EXPECT_EQ(TEXT_ROUNDED_RA(ra), HOURTOREAL(REALTOHOUR(ra))) << ra;
+    for (double v : values) {
+        const double dec = v / 2 - 324000; // -90..+90 degrees
+        EXPECT_EQ(TEXT_ROUNDED_DEC(dec), DEGTOREAL(REALTODEG(dec))) << dec;
+    }
+}

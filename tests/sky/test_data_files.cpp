@@ -1,5 +1,7 @@
 // The shipped data files: every catalogue line reads back through the catalogue grammar and
 // the coordinate parsers and agrees with the source tables; the elements file holds every body.
+#include "frame/system_init.h"
+#include "sky/catalogue.h"
 #include "sky/convert.h"
 #include "sky/planets.h"
 
@@ -18,58 +20,13 @@ namespace {
 const QString kData = QStringLiteral(MR_SOURCE_DIR "/data/");
 const QString kSource = QStringLiteral(MR_SHARED_DATA_DIR "/");
 
-struct CatalogueObject {
-    QString section;
-    QString name; // "_" already turned into blanks
-    QString ra;
-    QString dec;
-};
-
-bool isSep(QChar c) {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+// Reads a catalogue file with the catalogue window's own reader.
+catalogue::TObject_list readCatalogue(const QString &path) {
+    return catalogue::READ_CATALOGUE(path);
 }
 
-// The catalogue word splitter: drops P characters and leading separators from LN, answers the
-// 1-based position of the first separator in what is left, 0 when there is none.
-int nextWord(QString &ln, int p) {
-    ln.remove(0, p);
-    qsizetype k = 0;
-    while (k < ln.size() && isSep(ln.at(k)))
-        ++k;
-    ln.remove(0, k);
-    for (qsizetype i = 0; i < ln.size(); ++i)
-        if (isSep(ln.at(i)))
-            return int(i) + 1;
-    return 0;
-}
-
-// Reads a catalogue file with the catalogue window's grammar.
-std::vector<CatalogueObject> readCatalogue(const QString &path) {
-    const QStringList lines = QString::fromUtf8(mrtest::readFile(path)).split(QLatin1Char('\n'));
-    std::vector<CatalogueObject> out;
-    QString section;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QString line = lines.at(i);
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (i == lines.size() - 1 && line.isEmpty())
-            break; // after the last line end
-        if (line.startsWith(QLatin1Char('['))) {
-            section = line.mid(1, line.size() - 2);
-            continue;
-        }
-        CatalogueObject o;
-        o.section = section;
-        int p = nextWord(line, 0);
-        o.name = p > 0 ? line.left(p - 1) : QString();
-        p = nextWord(line, p);
-        o.ra = p > 0 ? line.left(p - 1) : QString();
-        p = nextWord(line, p);
-        o.dec = p > 0 ? line.left(p - 1) : line;
-        o.name.replace(QLatin1Char('_'), QLatin1Char(' '));
-        out.push_back(o);
-    }
-    return out;
+bool sameObject(const catalogue::obj &a, const catalogue::obj &b) {
+    return a.CAT == b.CAT && a.NAME == b.NAME && a.RA == b.RA && a.DEC == b.DEC;
 }
 
 // Source positions by object name: "05 34 31.97" / "+22 00 52.1" in arcseconds of angle.
@@ -106,38 +63,38 @@ QHash<QString, SourcePos> readSource(const QString &file, QStringList *skipped =
 
 // Every object: three words that fit the list columns, coordinates that pass the editors'
 // masks and parse, and agree with the source within the tenth of a second the forms keep.
-void checkCatalogue(const std::vector<CatalogueObject> &objects,
+void checkCatalogue(const catalogue::TObject_list &objects,
                     const QHash<QString, SourcePos> &source) {
-    for (const CatalogueObject &o : objects) {
-        SCOPED_TRACE(o.name.toStdString());
-        ASSERT_FALSE(o.section.isEmpty());
-        ASSERT_FALSE(o.name.isEmpty());
-        EXPECT_LE(o.name.size(), 50);
-        EXPECT_LE(o.ra.size(), 15);
-        EXPECT_LE(o.dec.size(), 15);
-        EXPECT_TRUE(convert::CHECK_FORMAT(o.ra, convert::RA_FORMAT)) << o.ra.toStdString();
-        EXPECT_TRUE(convert::CHECK_FORMAT(o.dec, convert::DEC_FORMAT)) << o.dec.toStdString();
+    for (const catalogue::obj &o : objects) {
+        SCOPED_TRACE(o.NAME.toStdString());
+        ASSERT_FALSE(o.CAT.isEmpty());
+        ASSERT_FALSE(o.NAME.isEmpty());
+        EXPECT_LE(o.NAME.size(), 50);
+        EXPECT_LE(o.RA.size(), 15);
+        EXPECT_LE(o.DEC.size(), 15);
+        EXPECT_TRUE(convert::CHECK_FORMAT(o.RA, convert::RA_FORMAT)) << o.RA.toStdString();
+        EXPECT_TRUE(convert::CHECK_FORMAT(o.DEC, convert::DEC_FORMAT)) << o.DEC.toStdString();
         double ra = 0;
         double dec = 0;
-        ASSERT_NO_THROW(ra = convert::HOURTOREAL(o.ra));
-        ASSERT_NO_THROW(dec = convert::DEGTOREAL(o.dec));
-        ASSERT_TRUE(source.contains(o.name));
-        const SourcePos want = source.value(o.name);
+        ASSERT_NO_THROW(ra = convert::HOURTOREAL(o.RA));
+        ASSERT_NO_THROW(dec = convert::DEGTOREAL(o.DEC));
+        ASSERT_TRUE(source.contains(o.NAME));
+        const SourcePos want = source.value(o.NAME);
         // Truncation only: the text is at most a tenth of a second (1.5" of RA) below.
         EXPECT_LE(ra, want.ra + 1e-6);
         EXPECT_GT(ra, want.ra - 1.5 - 1e-6);
         EXPECT_LE(std::fabs(dec), std::fabs(want.dec) + 1e-6);
         EXPECT_GT(std::fabs(dec), std::fabs(want.dec) - 0.1 - 1e-6);
-        EXPECT_EQ(dec < 0 || o.dec.startsWith(QLatin1Char('-')), want.dec < 0);
+        EXPECT_EQ(dec < 0 || o.DEC.startsWith(QLatin1Char('-')), want.dec < 0);
     }
 }
 
 TEST(DataFiles, MessierCatalogue) {
     const auto objects = readCatalogue(kData + QStringLiteral("messier.lst"));
-    ASSERT_EQ(objects.size(), 110u);
-    EXPECT_EQ(objects.front().section, QStringLiteral("Messier"));
-    EXPECT_EQ(objects.front().name, QStringLiteral("M1"));
-    EXPECT_EQ(objects.back().name, QStringLiteral("M110"));
+    ASSERT_EQ(objects.size(), 110);
+    EXPECT_EQ(objects.front().CAT, QStringLiteral("Messier"));
+    EXPECT_EQ(objects.front().NAME, QStringLiteral("M1"));
+    EXPECT_EQ(objects.back().NAME, QStringLiteral("M110"));
     checkCatalogue(objects, readSource(QStringLiteral("messier.tsv")));
 }
 
@@ -145,22 +102,41 @@ TEST(DataFiles, NgcIcCatalogue) {
     const auto objects = readCatalogue(kData + QStringLiteral("HCNGC.lst"));
     QStringList skipped;
     const auto source = readSource(QStringLiteral("ngc.tsv"), &skipped);
-    ASSERT_EQ(objects.size(), size_t(source.size()));
-    QStringList sections;
-    for (const auto &o : objects) {
-        if (sections.isEmpty() || sections.last() != o.section)
-            sections << o.section;
-        EXPECT_TRUE(o.name.startsWith(o.section + QLatin1Char(' '))) << o.name.toStdString();
-    }
-    EXPECT_EQ(sections, QStringList({QStringLiteral("NGC"), QStringLiteral("IC")}));
+    ASSERT_EQ(objects.size(), source.size());
     for (const auto &o : objects)
-        ASSERT_FALSE(skipped.contains(o.name)) << o.name.toStdString();
+        EXPECT_TRUE(o.NAME.startsWith(o.CAT + QLatin1Char(' '))) << o.NAME.toStdString();
+    EXPECT_EQ(catalogue::SECTIONS(objects),
+              QStringList({QStringLiteral("NGC"), QStringLiteral("IC")}));
+    for (const auto &o : objects)
+        ASSERT_FALSE(skipped.contains(o.NAME)) << o.NAME.toStdString();
     checkCatalogue(objects, source);
+}
+
+// The default catalogue: the computed planets first, then the two other catalogues whole.
+TEST(DataFiles, ObjectsCatalogueJoinsPlanetsMessierNgcAndIc) {
+    const auto objects = readCatalogue(kData + QStringLiteral("objects.lst"));
+    EXPECT_EQ(catalogue::SECTIONS(objects),
+              QStringList({QStringLiteral("PLANETS"), QStringLiteral("Messier"),
+                           QStringLiteral("NGC"), QStringLiteral("IC")}));
+    // One placeholder line, so that the section is listed; its empty name is never found.
+    const auto planets = catalogue::SECTION_OBJECTS(objects, QStringLiteral("PLANETS"));
+    ASSERT_EQ(planets.size(), 1);
+    EXPECT_TRUE(planets.front().NAME.isEmpty());
+    EXPECT_TRUE(catalogue::IS_PLANETS(planets.front().CAT));
+
+    const auto rest = readCatalogue(kData + QStringLiteral("messier.lst")) +
+                      readCatalogue(kData + QStringLiteral("HCNGC.lst"));
+    ASSERT_EQ(objects.size(), rest.size() + 1);
+    for (qsizetype i = 0; i < rest.size(); ++i)
+        ASSERT_TRUE(sameObject(objects.at(i + 1), rest.at(i))) << rest.at(i).NAME.toStdString();
+    // The program folder carries the same file.
+    EXPECT_EQ(mrtest::readFile(system_init::EXTEND_PATH(QStringLiteral("objects.lst"))),
+              mrtest::readFile(kData + QStringLiteral("objects.lst")));
 }
 
 // Catalogue and elements files are text with CR LF line ends and no byte-order mark.
 TEST(DataFiles, LineEndsAndEncoding) {
-    for (const char *name : {"messier.lst", "HCNGC.lst", "p_elem_t2.txt"}) {
+    for (const char *name : {"messier.lst", "HCNGC.lst", "objects.lst", "p_elem_t2.txt"}) {
         const QByteArray bytes = mrtest::readFile(kData + QString::fromUtf8(name));
         ASSERT_FALSE(bytes.isEmpty()) << name;
         EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF")) << name;

@@ -1,7 +1,7 @@
 // Planet positions: calendar day numbers, Kepler's equation, the elements file and the list.
+#include "frame/language.h"
 #include "sky/convert.h"
 #include "sky/planets.h"
-#include "sky/sky_text.h"
 
 #include "qstring_print.h"
 #include "test_env.h"
@@ -28,17 +28,14 @@ double separationArcmin(const QString &ra1, const QString &dec1, const QString &
     return std::acos(std::clamp(c, -1.0, 1.0)) / k / 60;
 }
 
-// Installs a translation of the planet names for one test; removes it afterwards.
+// Installs a translation of the planet names for one test (the language table's entry
+// "planets" of section [planets]); empties the table afterwards.
 class Translated : public ::testing::Test {
 protected:
     void install(const QString &names) {
-        sky_text::SET_TRANSLATION_LOOKUP([names](const QString &form, const QString &name,
-                                                 const QString &def) {
-            return form == QStringLiteral("planets") && name == QStringLiteral("planets") ? names
-                                                                                          : def;
-        });
+        language::OBJECT_LIST = {{"PLANETS", names, "PLANETS", ""}};
     }
-    void TearDown() override { sky_text::SET_TRANSLATION_LOOKUP({}); }
+    void TearDown() override { language::OBJECT_LIST.clear(); }
 };
 
 QString writeElements(const QString &dirName, const QByteArray &text) {

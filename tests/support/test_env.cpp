@@ -29,11 +29,34 @@ void prepareEnvironment() {
     for (const char *name : {"MountrixDoc", "homedrive", "homepath", "HOMEDRIVE", "HOMEPATH",
                              "APPDATA", "XDG_DOCUMENTS_DIR"})
         unsetenv(name);
+    // The console picks its language file from these: tests start in English, whatever the
+    // machine's language.
+    for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        unsetenv(name);
+    setenv("LANG", "C.UTF-8", 1);
     if (!getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
-QString homeDir() { return g_home ? g_home->path() : QDir::homePath(); }
+ScopedEnv::ScopedEnv(const char *name, const std::optional<QByteArray> &value) : name_(name) {
+    if (qEnvironmentVariableIsSet(name))
+        old_ = qgetenv(name);
+    if (value)
+        qputenv(name, *value);
+    else
+        qunsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (old_)
+        qputenv(name_, *old_);
+    else
+        qunsetenv(name_);
+}
+
+QString homeDir() {
+    return g_home ? g_home->path() : QDir::homePath();
+}
 
 QString freshDir(const QString &name) {
     const QString path =

@@ -1,9 +1,25 @@
 #pragma once
 // Shared set-up of every test program: a private home per process, so that tests never
 // touch the real home or documents folder and can run in parallel.
+#include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace mrtest {
+
+// Sets (or, with no value, removes) an environment variable for the lifetime of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const std::optional<QByteArray> &value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    const char *name_;
+    std::optional<QByteArray> old_;
+};
 
 // Creates a fresh temporary home and points HOME, the XDG folders and XDG_RUNTIME_DIR
 // (mode 700) into it; clears the variables that would redirect the program's folders.

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProcess>
@@ -92,17 +93,58 @@ TEST_F(IOPanel, ExampleGroupAnnouncesEveryBlockUpToTheHighestUsed) {
     EXPECT_GT(panel.BUILT_SIZE().width(), 100);
 }
 
-TEST_F(IOPanel, FileWithoutItemsGivesAnEmptyPanelAndNoPacket) {
-    const QStringList files[] = {{}, {"[A]", "[B]"}, {"; only a comment", "@header", ""}};
+// No panel to build: instead of a blank (0 x 0) window, a message that names the file and the
+// folder where it is looked for. A later file with items replaces the message.
+TEST_F(IOPanel, FileWithoutItemsSaysSoAndSendsNothing) {
+    const QString folder = QFileInfo(panel.CONFIG_FILE).absolutePath();
+    // The last file's item has a label only (an unknown kind): its block is still announced.
+    const QStringList files[] = {
+        {}, {"[A]", "[B]"}, {"; only a comment", "@header", ""}, {"[A]", "Lamp:lamp:x:1:NONE"}};
     for (const QStringList &file : files) {
         SCOPED_TRACE(file.join('|').toStdString());
         build(file);
         EXPECT_EQ(panel.BUILT_SIZE(), QSize(0, 0));
-        EXPECT_EQ(panel.size(), QSize(0, 0));
-        EXPECT_EQ(panel.ITEMCOUNT, 0);
-        EXPECT_TRUE(directions().isEmpty());
-        EXPECT_TRUE(sent.isEmpty());
+        EXPECT_TRUE(panel.NOTICE()->isVisibleTo(&panel));
+        EXPECT_EQ(panel.NOTICE()->text(), "The IO panel is built from the file ioconfig.txt in "
+                                          "the folder\n" +
+                                              folder + "\nThe file holds no IO items.");
+        EXPECT_TRUE(panel.rect().contains(panel.NOTICE()->geometry()));
+        EXPECT_EQ(directions().isEmpty(), panel.ITEMCOUNT == 0);
+        EXPECT_TRUE(TLoopbackCapture::ioSets(sent).isEmpty());
     }
+    build({"[A]", "In:input:check:1:NONE"});
+    EXPECT_FALSE(panel.NOTICE()->isVisibleTo(&panel));
+    EXPECT_EQ(panel.size(), panel.BUILT_SIZE());
+}
+
+TEST_F(IOPanel, MissingFileIsNamedWithItsFolder) {
+    const QString folder = QFileInfo(panel.CONFIG_FILE).absolutePath();
+    panel.FormActivate();
+    EXPECT_EQ(panel.ITEMCOUNT, 0);
+    EXPECT_TRUE(panel.NOTICE()->isVisibleTo(&panel));
+    EXPECT_EQ(panel.NOTICE()->text(),
+              "The IO panel is built from the file ioconfig.txt in the folder\n" + folder +
+                  "\nThe file was not found.");
+    EXPECT_TRUE(panel.rect().contains(panel.NOTICE()->geometry()));
+    EXPECT_TRUE(directions().isEmpty());
+}
+
+// An input shows what the controller reports: neither a click nor a key ticks it.
+TEST_F(IOPanel, InputsCannotBeTickedByHand) {
+    build({"[A]", "In:input:check:1:NONE"});
+    directions();
+    panel.show();
+    QCheckBox *check = item("In").CHK;
+    QTest::mouseClick(check, Qt::LeftButton);
+    QTest::mouseDClick(check, Qt::LeftButton);
+    QTest::keyClick(check, Qt::Key_Space);
+    EXPECT_FALSE(check->isChecked());
+    EXPECT_EQ(check->focusPolicy(), Qt::NoFocus);
+    panel.IO_SHOW(1, 1);
+    EXPECT_TRUE(check->isChecked());
+    QTest::mouseClick(check, Qt::LeftButton);
+    EXPECT_TRUE(check->isChecked());
+    EXPECT_TRUE(ioSets().isEmpty());
 }
 
 TEST_F(IOPanel, ToggleCaptionsFollowTheirState) {

@@ -143,13 +143,14 @@ TEST_F(ParamEditor, OwnDefaultsShowFiveTabsAndTheWindowRows) {
         EXPECT_EQ(tabs(view), (QStringList{"Window", "connect", "param", "location", "Objects"}));
         EXPECT_EQ(view.TabControl1()->currentIndex(), 0);
         const QStringList window = shownRows(view);
-        ASSERT_EQ(window.size(), 16);
+        ASSERT_EQ(window.size(), 17);
         EXPECT_EQ(window.first(), "Window_State");
-        EXPECT_EQ(window.last(), "Warn_Time");
-        // Nine switches and lists with combo boxes, then edit boxes from Lock_Color on.
-        for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(window.last(), "Night_View");
+        // Nine switches and lists with combo boxes, then edit boxes from Lock_Color on, and
+        // the night view's switch last.
+        for (int i = 0; i < 17; ++i) {
             const form_param_t &r = row(window[i]);
-            EXPECT_EQ(r.CBOX, i < 9) << window[i].toStdString();
+            EXPECT_EQ(r.CBOX, i < 9 || i == 16) << window[i].toStdString();
             EXPECT_TRUE(field(r)->isVisible());
             EXPECT_EQ(r.LAB->geometry().topLeft(), QPoint(10, 25 * i + 10));
             EXPECT_EQ(field(r)->geometry().left(), 110);
@@ -296,10 +297,10 @@ TEST_F(ParamEditor, ControllerTableSavesToTheSendFlagThenTheOwnTableIsShownAlone
         EXPECT_FALSE(view.REM_PARAM_SEND);
         EXPECT_EQ(tabs(view), (QStringList{"Window", "connect", "param", "location", "Objects"}));
         EXPECT_EQ(view.TabControl1()->currentIndex(), 0);
-        EXPECT_EQ(view.FORM_LIST().size(), 31u);
+        EXPECT_EQ(view.FORM_LIST().size(), 32u);
         EXPECT_EQ(
             view.ScrollBox1()->widget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).size(),
-            2 * 31);
+            2 * 32);
         for (int i = 0; i < view.TabControl1()->count(); ++i) {
             view.TabControl1()->setCurrentIndex(i);
             for (const QString &name : shownRows(view))

@@ -1,6 +1,6 @@
 // The orientation sketch on recorded drawing calls: the worked example, the painter's order of
-// a tube above and below the horizon, the equatorial mode, rounding halves to even, and a
-// malformed site latitude or values that are no direction.
+// a tube above and below the horizon, the equatorial mode and its tube inside the window,
+// rounding halves to even, and a malformed site latitude or values that are no direction.
 #include "frame/params.h"
 #include "windows/scope_view.h"
 
@@ -105,17 +105,51 @@ TEST(ScopeSketch, EquatorialRotationFromRightAscensionAlone) {
 TEST(ScopeSketch, EquatorialModeCentresVerticallyAndAddsTheHalfAngleDot) {
     TRecorder r;
     DRAW_SKETCH(r, 517, 423, 0, 0.25, true);
-    // V = 423 div 2 = 211. Opening dot at T, then the second dot at half the altitude angle:
-    // 211 - rnd(206 sin(pi/8) - 24.09) = 211 - 55.
+    // V = 423 div 2 = 211; the sketch's size follows the half height, 211 / 1.05 = 200 (not the
+    // half width 258): L = 160, R = 40, opening width 30. Opening dot at T, then the second dot
+    // at half the altitude angle: 211 - rnd(160 sin(pi/8) - 18.71) = 211 - 43.
     const QString s = r.joined();
-    EXPECT_TRUE(s.contains("W39 black 176,89-176,89 W39 black 176,156-176,156")) << s.toStdString();
-    EXPECT_TRUE(s.endsWith("0@77,263 6@426,237 18@90,185 12@439,159")) << s.toStdString();
+    EXPECT_TRUE(s.contains("W40 grey 258,211-194,117 W30 black 194,117-194,117 "
+                           "W30 black 194,168-194,168"))
+        << s.toStdString();
+    EXPECT_TRUE(s.endsWith("0@118,251 6@388,231 18@128,191 12@398,171")) << s.toStdString();
 
     // Below the equator the second dot still comes (after the cross), the first does not.
     TRecorder below;
     DRAW_SKETCH(below, 517, 423, 0, -0.25, true);
-    EXPECT_EQ(below.calls.count("W39"), 1);
+    EXPECT_EQ(below.calls.count("W30"), 1);
     EXPECT_EQ(below.calls.indexOf("grey"), 1);
+}
+
+// Every line, with half its pen width around it, lies inside the paint box: at the design size
+// (wider than high) and in tall and flat windows, for the tube turned all round and from the
+// south pole to the north pole.
+TEST(ScopeSketch, EquatorialTubeStaysInsideThePaintBox) {
+    class TBounds : public TCanvas {
+    public:
+        QRect box;
+        int width = 1, outside = 0;
+        void PEN_WIDTH(int w) override { width = w; }
+        void PEN_COLOR(const QColor &) override {}
+        void LINE(QPoint a, QPoint b) override {
+            const int half = (width + 1) / 2;
+            for (QPoint p : {a, b})
+                if (!box.adjusted(half, half, -half, -half).contains(p))
+                    ++outside;
+        }
+        void TEXT(QPoint, const QString &) override {}
+    };
+    for (QSize size : {QSize(517, 423), QSize(300, 600), QSize(600, 200)}) {
+        TBounds canvas;
+        canvas.box = QRect(QPoint(0, 0), size);
+        for (double RA = 0; RA < 1296000; RA += 54000)
+            for (double DE = -324000; DE <= 324000; DE += 32400) {
+                double HROT, VROT;
+                EQ_ROTATION(RA, DE, HROT, VROT);
+                DRAW_SKETCH(canvas, size.width(), size.height(), HROT, VROT, true);
+            }
+        EXPECT_EQ(canvas.outside, 0) << size.width() << "x" << size.height();
+    }
 }
 
 TEST(ScopeSketch, EveryCoordinateRoundsHalvesToEven) {
@@ -152,7 +186,7 @@ TEST_F(ScopeWindow, PaintsFromItsValuesAndTheParametersReadAtEachPaint) {
     params::SET_PARAM(QStringLiteral("View_Eq"), QStringLiteral("Yes"));
     TRecorder eq;
     EXPECT_TRUE(window.PaintBox1Paint(eq));
-    EXPECT_TRUE(eq.calls.contains("12@439,159"));
+    EXPECT_TRUE(eq.calls.contains("12@398,171"));
 }
 
 TEST_F(ScopeWindow, MalformedLatitudeDrawsNothingAndRaisesNothing) {

@@ -1,5 +1,5 @@
 #pragma once
-// Readable failure messages for texts in the sky tests.
+// Readable failure messages for texts in the tests.
 #include <QString>
 
 #include <ostream>

@@ -1,0 +1,147 @@
+#include "language.h"
+
+#include "system_init.h"
+#include "text_lines.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace language {
+
+TOBJECT_LIST OBJECT_LIST;
+QString LOADED_FILE;
+
+namespace {
+
+constexpr int TYPE_CHARS = 80; // a "%" line keeps at most this many characters
+
+// The section named by a "[" line: up to, not including, the first "]"; empty without one.
+QString sectionName(const QString &line) {
+    const qsizetype close = line.indexOf(QLatin1Char(']'));
+    if (close < 0)
+        return QString();
+    return line.mid(1, close - 1);
+}
+
+// "de_DE.UTF-8@euro" -> "de_DE"; "en-GB" -> "en_GB".
+QString localeName(const QString &entry) {
+    QString name = entry;
+    for (const QChar cut : {QLatin1Char('.'), QLatin1Char('@')}) {
+        const qsizetype at = name.indexOf(cut);
+        if (at >= 0)
+            name.truncate(at);
+    }
+    return name.replace(QLatin1Char('-'), QLatin1Char('_')).trimmed();
+}
+
+// "mountrix_remote.lng" with "de" -> "mountrix_remote.de.lng".
+QString withLanguage(const QString &fileName, const QString &lang) {
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return fileName + QLatin1Char('.') + lang;
+    return fileName.left(dot) + QLatin1Char('.') + lang + fileName.mid(dot);
+}
+
+bool exists(const QString &fileName) {
+    return QFileInfo::exists(system_init::EXTEND_PATH(fileName));
+}
+
+} // namespace
+
+TOBJECT_LIST READ_LANGUAGE(const QString &FILENAME) {
+    TOBJECT_LIST list;
+    QFile file(FILENAME);
+    if (!file.open(QIODevice::ReadOnly))
+        return list;
+    QString form;
+    QString type;
+    for (const QString &line : text_lines::SPLIT(file.readAll())) {
+        if (line.isEmpty())
+            continue;
+        if (line.front() == QLatin1Char('[')) {
+            form = sectionName(line);
+            continue;
+        }
+        if (line.front() == QLatin1Char('%')) {
+            type = line.mid(1, TYPE_CHARS);
+            continue;
+        }
+        TObject_r entry;
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals >= 0) {
+            entry.NAME = line.left(equals).toUpper();
+            entry.CAPTION = line.mid(equals + 1);
+        } else {
+            entry.CAPTION = line;
+        }
+        entry.FORM = form.toUpper();
+        entry.TYP = type.toUpper();
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
+
+QStringList USER_LANGUAGES() {
+    QStringList languages;
+    const QString list = qEnvironmentVariable("LANGUAGE");
+    for (const QString &entry : list.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        languages << entry;
+    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString value = qEnvironmentVariable(name);
+        if (!value.isEmpty()) {
+            languages << value;
+            return languages;
+        }
+    }
+    if (languages.isEmpty())
+        languages = QLocale::system().uiLanguages();
+    return languages;
+}
+
+QString LOCAL_FILE_NAME(const QString &FILE_NAME, const QStringList &LANGUAGES) {
+    for (const QString &entry : LANGUAGES) {
+        const QString full = localeName(entry);
+        if (full.isEmpty() || full == QLatin1String("C") || full == QLatin1String("POSIX"))
+            continue;
+        const QString base = full.section(QLatin1Char('_'), 0, 0).toLower();
+        for (const QString &lang : {full, base})
+            if (exists(withLanguage(FILE_NAME, lang)))
+                return withLanguage(FILE_NAME, lang);
+        if (base == QLatin1String("en"))
+            break;
+    }
+    return FILE_NAME;
+}
+
+void INIT(const QString &FILE_NAME) {
+    const QString path = system_init::EXTEND_PATH(LOCAL_FILE_NAME(FILE_NAME, USER_LANGUAGES()));
+    OBJECT_LIST = READ_LANGUAGE(path);
+    LOADED_FILE = QFileInfo::exists(path) ? path : QString();
+}
+
+QString GETCAPTION(const QString &FORM, const QString &NAME, const QString &DEFAULT) {
+    const QString form = FORM.toUpper();
+    const QString name = NAME.toUpper();
+    const TObject_r *found = nullptr;
+    for (const TObject_r &entry : OBJECT_LIST)
+        if (entry.NAME == name && entry.FORM == form)
+            found = &entry;
+    return found ? found->CAPTION : DEFAULT;
+}
+
+void SETSTRING(const QString &FORM, const QString &NAME, QString &VALUE) {
+    VALUE = GETCAPTION(FORM, NAME, VALUE);
+}
+
+void SPLITSTR(std::span<QString> AR, const QString &LINE) {
+    const QStringList pieces = LINE.split(QLatin1Char(';'));
+    // The text after the last ";" counts only when it is not empty.
+    qsizetype count = pieces.size();
+    if (pieces.last().isEmpty())
+        --count;
+    for (qsizetype k = 0; k < count && size_t(k) < AR.size(); ++k)
+        AR[size_t(k)] = pieces[k];
+}
+
+} // namespace language

@@ -1,0 +1,55 @@
+#include "close_save.h"
+
+#include "frame/params.h"
+#include "frame/system_init.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <exception>
+
+namespace telescope {
+
+TSaveFailed ASK_SAVE_FAILED_BOX(QWidget *PARENT, const QString &FILE, const QString &REASON) {
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationName(),
+                    QStringLiteral("The settings could not be saved."), QMessageBox::NoButton,
+                    PARENT);
+    box.setInformativeText(
+        QStringLiteral("They would have been written to %1.\n\n%2").arg(FILE, REASON));
+    QPushButton *retry = box.addButton(QMessageBox::Retry);
+    QPushButton *discard =
+        box.addButton(QStringLiteral("Close without saving"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(retry);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == retry)
+        return TSaveFailed::RETRY;
+    return box.clickedButton() == discard ? TSaveFailed::CLOSE_WITHOUT_SAVING : TSaveFailed::CANCEL;
+}
+
+bool SAVE_ON_CLOSE(const TAskSaveFailed &ASK) {
+    if (!params::GET_BPARAM(QStringLiteral("Auto_save")))
+        return true;
+    const QString file = system_init::CONFIGPATH + system_init::CONFIGFILE;
+    for (;;) {
+        QString reason;
+        try {
+            params::SAVE_PARAM(QString());
+            return true;
+        } catch (const std::exception &error) {
+            reason = QString::fromLocal8Bit(error.what());
+        }
+        switch (ASK ? ASK(file, reason) : TSaveFailed::CANCEL) {
+        case TSaveFailed::RETRY:
+            break;
+        case TSaveFailed::CLOSE_WITHOUT_SAVING:
+            return true;
+        case TSaveFailed::CANCEL:
+            return false;
+        }
+    }
+}
+
+} // namespace telescope

@@ -1,0 +1,81 @@
+// The main window as a person reads it: captions and texts from the language file, the
+// rescaling of its controls with the window, the menu entries beyond the commands, and the
+// night view.
+#include "telescope.h"
+
+#include "frame/language.h"
+#include "frame/params.h"
+#include "frame/size.h"
+#include "links/ctrl_protocol.h"
+#include "ui_main_view.h"
+#include "windows/form_language.h"
+#include "windows/form_size.h"
+#include "windows/night_view.h"
+
+#include <algorithm>
+
+namespace cp = ctrl_protocol;
+
+void TMain_View::FormResize() {
+    // The size of the window is that of its client area, below the menu bar.
+    if (params::GET_BPARAM(QStringLiteral("Window_Scale"))) {
+        size::SET_OBJECTS(this);
+        const size::win_obj design =
+            size::GET_CTRL(QStringLiteral("Main_view"), QStringLiteral("Main_view"));
+        const QSize client = ui->centralwidget->size();
+        if (design.HEIGHT > 0 && design.WIDTH > 0) {
+            size::WIN_RESIZE = std::min(double(client.height()) / design.HEIGHT,
+                                        double(client.width()) / design.WIDTH);
+            size::WIN_SCALE = true;
+        }
+    }
+    // The Version label follows the bottom edge of the client area.
+    QLabel *version = ui->Version;
+    version->move(version->x(), ui->centralwidget->height() - (version->height() + 2));
+}
+
+void TMain_View::SETLANGUAGE() {
+    language::SETALL(this);
+    const QString form = QStringLiteral("Main_View");
+    language::SETSTRING(form, QStringLiteral("Horizon_msg"), HORIZON_MSG);
+    language::SETSTRING(form, QStringLiteral("Sun_msg"), SUN_MSG);
+    language::SETSTRING(form, QStringLiteral("Flip_passed_msg"), FLIP_PASSED_MSG);
+    language::SETSTRING(QStringLiteral("Main_view"), QStringLiteral("Range_msg"), RANGE_MSG);
+    language::SETSTRING(form, QStringLiteral("Not_connected_msg"), NOT_CONNECTED_MSG);
+    language::SETSTRING(form, QStringLiteral("Not_responding_msg"), NOT_RESPONDING_MSG);
+    const QString shown = ui->Control_Status->text();
+    language::SETMULTI(VIEW_STATUS, ui->Control_Status);
+    // The state field opens with the built-in text of Stop: it shows the translated one.
+    if (shown == cp::CTRL_STATE_TEXT(cp::CTRL_STOP))
+        ui->Control_Status->setText(VIEW_STATUS[cp::CTRL_STOP]);
+}
+
+void TMain_View::MENU_ENTRIES() {
+    // Entries without an action of their own are not shown.
+    for (QAction *idle : {ui->Calibrate2, ui->Park2})
+        idle->setVisible(false);
+    const auto on = [this](QAction *action, void (TMain_View::*handler)()) {
+        guard::CONNECT(action, &QAction::triggered, this, handler, &REPORT);
+    };
+    on(ui->Objects1, &TMain_View::B_ObjectClick);
+    on(ui->Preselect1, &TMain_View::B_PreselectClick);
+    on(ui->Exit1, &TMain_View::Exit1Click);
+    on(ui->NightView1, &TMain_View::NightView1Click);
+}
+
+void TMain_View::Exit1Click() {
+    // As the window's close button: saves with Auto_save and ends the program.
+    close();
+}
+
+void TMain_View::NightView1Click() {
+    const bool night = ui->NightView1->isChecked();
+    params::SET_PARAM(QStringLiteral("Night_View"),
+                      night ? QStringLiteral("Yes") : QStringLiteral("No"));
+    SET_NIGHT_VIEW(night);
+}
+
+void TMain_View::SET_NIGHT_VIEW(bool NIGHT) {
+    night_view::SET_NIGHT_VIEW(NIGHT);
+    ui->NightView1->setChecked(NIGHT);
+}

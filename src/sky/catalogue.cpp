@@ -1,0 +1,155 @@
+#include "catalogue.h"
+
+#include "frame/platform.h"
+#include "frame/system_init.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace catalogue {
+
+EFileError::EFileError(const QString &text)
+    : std::runtime_error(text.toLocal8Bit().toStdString()) {}
+
+QStringList TEXT_LINES(const QByteArray &CONTENT) {
+    QByteArray bytes = CONTENT;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QList<QByteArray> raw = bytes.split('\n');
+    if (!raw.isEmpty() && raw.last().isEmpty())
+        raw.removeLast();
+    QStringList lines;
+    lines.reserve(raw.size());
+    for (QByteArray &line : raw) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        lines.append(QString::fromUtf8(line));
+    }
+    return lines;
+}
+
+bool IS_SEPARATOR(QChar C) {
+    return C == u' ' || C == u'\t';
+}
+
+bool IS_BLANK_LINE(const QString &LINE) {
+    for (const QChar c : LINE)
+        if (!IS_SEPARATOR(c))
+            return false;
+    return true;
+}
+
+int NEXT_WORD(QString &LN, int P) {
+    if (P > 0)
+        LN.remove(0, P);
+    qsizetype skip = 0;
+    while (skip < LN.size() && IS_SEPARATOR(LN.at(skip)))
+        ++skip;
+    LN.remove(0, skip);
+    for (qsizetype i = 0; i < LN.size(); ++i)
+        if (IS_SEPARATOR(LN.at(i)))
+            return int(i) + 1;
+    return 0;
+}
+
+obj READ_OBJECT_LINE(const QString &LINE, const QString &CAT) {
+    // Three calls of the splitter; a last word without a separator after it is not consumed,
+    // so it is read again by the next call (and becomes the Dec text at the third).
+    QString rest = LINE;
+    obj o;
+    o.CAT = CAT;
+    int p = NEXT_WORD(rest, 0);
+    o.NAME = p > 0 ? rest.left(p - 1) : QString();
+    p = NEXT_WORD(rest, p);
+    o.RA = p > 0 ? rest.left(p - 1) : QString();
+    p = NEXT_WORD(rest, p);
+    o.DEC = p > 0 ? rest.left(p - 1) : rest;
+    o.NAME.replace(u'_', u' ');
+    return o;
+}
+
+TObject_list PARSE_CATALOGUE(const QStringList &LINES) {
+    TObject_list list;
+    list.reserve(LINES.size());
+    QString section;
+    for (const QString &line : LINES) {
+        if (line.startsWith(u'[')) {
+            // Without its first and its last character, whatever that is; not trimmed.
+            section = line.mid(1, line.size() - 2);
+            continue;
+        }
+        if (IS_BLANK_LINE(line))
+            continue;
+        list.append(READ_OBJECT_LINE(line, section));
+    }
+    return list;
+}
+
+TObject_list READ_CATALOGUE(const QString &FILENAME) {
+    QFile file(FILENAME);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("Cannot read the file \"%1\": %2")
+                             .arg(QDir::toNativeSeparators(FILENAME), file.errorString()));
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EFileError(QStringLiteral("Cannot read the file \"%1\": %2")
+                             .arg(QDir::toNativeSeparators(FILENAME), file.errorString()));
+    return PARSE_CATALOGUE(TEXT_LINES(content));
+}
+
+QStringList SECTIONS(const TObject_list &LIST) {
+    QStringList sections;
+    for (qsizetype i = 0; i < LIST.size(); ++i)
+        if (i == 0 || LIST.at(i).CAT != LIST.at(i - 1).CAT)
+            sections.append(LIST.at(i).CAT);
+    return sections;
+}
+
+bool IS_PLANETS(const QString &TYP) {
+    return TYP.toUpper() == QStringLiteral("PLANETS");
+}
+
+TObject_list SECTION_OBJECTS(const TObject_list &LIST, const QString &TYP) {
+    TObject_list shown;
+    for (const obj &o : LIST)
+        if (o.CAT == TYP)
+            shown.append(o);
+    return shown;
+}
+
+TObject_list SEARCH(const TObject_list &LIST, const QString &TEXT) {
+    TObject_list found;
+    if (TEXT.isEmpty())
+        return found;
+    for (const obj &o : LIST)
+        if (o.NAME.contains(TEXT, Qt::CaseInsensitive))
+            found.append(o);
+    return found;
+}
+
+QString LIST_LINE(const QString &NAME, const QString &RA, const QString &DEC) {
+    return NAME.leftJustified(NAME_WIDTH) + RA.leftJustified(RA_WIDTH) +
+           DEC.leftJustified(DEC_WIDTH);
+}
+
+QString NAME_COLUMN(const QString &NAME) {
+    return NAME.leftJustified(NAME_WIDTH);
+}
+
+QString FIND_OBJECT_FILE(const QString &VALUE) {
+    if (VALUE.isEmpty())
+        return QString();
+    if (VALUE.contains(platform::separator()) || VALUE.contains(u'/'))
+        return QFileInfo(VALUE).isFile() ? VALUE : QString();
+    // A program started from a desktop menu has no meaningful current folder: the user's own
+    // copy in the documents folder comes first, then the one shipped beside the program.
+    const QStringList candidates = {system_init::DOCPATH + VALUE, system_init::EXTEND_PATH(VALUE),
+                                    QDir::current().absoluteFilePath(VALUE)};
+    for (const QString &path : candidates)
+        if (QFileInfo(path).isFile())
+            return path;
+    return QString();
+}
+
+} // namespace catalogue

@@ -1,0 +1,97 @@
+#pragma once
+// The object catalogue file (".lst") as plain records, the 80-column list line in which the
+// catalogue and preselect windows show a record, and the lookup of the catalogue file.
+//
+// Grammar, line by line (CR LF or LF ends, UTF-8):
+//   [Messier]                       a section header: the line without its first and last
+//                                   character names the section of the lines below it
+//   M_42  5h35m17.3s  -5d23'28.0"   an object line: name ("_" stands for a blank), RA text,
+//                                   Dec text; separators are runs of blanks and tabs, anything
+//                                   after the third word is a comment
+// Objects ahead of the first header belong to the section with the empty name. Blank lines
+// (nothing, or only blanks and tabs) are skipped. A line of one word gives that word as the
+// Dec text with an empty name and RA; a line of two words gives an empty RA.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace catalogue {
+
+// One object of a catalogue file; the texts are kept as read (only "_" in the name became a
+// blank). RA and DEC are converted when the object is chosen.
+struct obj {
+    QString CAT;  // section the object is listed under, empty before the first header
+    QString NAME; // object name
+    QString RA;   // right ascension text, hours form
+    QString DEC;  // declination text, degrees form
+};
+
+using TObject_list = QList<obj>;
+
+// Widths of the three columns of a list line (name, RA text, Dec text).
+constexpr int NAME_WIDTH = 50;
+constexpr int RA_WIDTH = 15;
+constexpr int DEC_WIDTH = 15;
+
+// A catalogue or list file that cannot be read or written. what() names the file and the
+// system's reason.
+class EFileError : public std::runtime_error {
+public:
+    explicit EFileError(const QString &text);
+};
+
+// The lines of a text file without their CR LF or LF ends and without a leading byte-order
+// mark; the line end after the last line adds no empty line.
+QStringList TEXT_LINES(const QByteArray &CONTENT);
+
+// The word splitter. Drops the first P characters of LN (none when P is 0), then the blanks
+// and tabs that follow, and answers the 1-based position of the first blank or tab in what is
+// left, or 0 when there is none (also for an empty rest).
+int NEXT_WORD(QString &LN, int P);
+
+// True for blanks and tabs, the separators of words.
+bool IS_SEPARATOR(QChar C);
+
+// True for a line that is empty or holds only blanks and tabs.
+bool IS_BLANK_LINE(const QString &LINE);
+
+// The object of an object line, in section CAT.
+obj READ_OBJECT_LINE(const QString &LINE, const QString &CAT);
+
+// Every object of a catalogue file's text, in file order.
+TObject_list PARSE_CATALOGUE(const QStringList &LINES);
+// The same for a file; throws EFileError when it cannot be read.
+TObject_list READ_CATALOGUE(const QString &FILENAME);
+
+// Section names in file order, once per run of consecutive objects of one section: a header
+// without objects adds nothing, a name used for two separate runs comes twice.
+QStringList SECTIONS(const TObject_list &LIST);
+
+// True when the section TYP shows the computed planets: its name is PLANETS in any case.
+bool IS_PLANETS(const QString &TYP);
+
+// The objects of section TYP (exact name, case matters), in file order.
+TObject_list SECTION_OBJECTS(const TObject_list &LIST, const QString &TYP);
+
+// The objects whose name contains TEXT, compared without regard to case, in file order across
+// all sections. An empty TEXT matches nothing.
+TObject_list SEARCH(const TObject_list &LIST, const QString &TEXT);
+
+// The list line: each text left-aligned and padded with blanks to its column width (50, 15,
+// 15); a longer text is kept whole and pushes the following columns to the right.
+QString LIST_LINE(const QString &NAME, const QString &RA, const QString &DEC);
+// The name column of a list line: the name padded with blanks to 50 characters.
+QString NAME_COLUMN(const QString &NAME);
+
+// Default of the catalogue file parameter.
+inline const QString OBJECT_FILE_DEFAULT = QStringLiteral("objects.lst");
+
+// The catalogue file that the value of Object_File names, or an empty text when there is no
+// such file. A bare file name is looked for in the documents folder, then in the program
+// folder, then in the current folder; a name with a folder is taken as it is.
+QString FIND_OBJECT_FILE(const QString &VALUE);
+
+} // namespace catalogue

@@ -1,0 +1,127 @@
+#include "preselect_list.h"
+#include "frame/safe_file.h"
+
+#include "catalogue.h"
+#include "convert.h"
+#include "planets.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace preselect_list {
+
+namespace {
+
+const QByteArray LINE_END = "\r\n";
+
+QString fileError(const QString &verb, const QString &path, const QString &reason) {
+    return QStringLiteral("Cannot %1 the file \"%2\": %3")
+        .arg(verb, QDir::toNativeSeparators(path), reason);
+}
+
+// The text before position P of the splitter's rest, empty for 0.
+QString wordBefore(const QString &rest, int p) {
+    return p > 0 ? rest.left(p - 1) : QString();
+}
+
+} // namespace
+
+int NEXT_WORD(QString &LN, int P) {
+    const int p = catalogue::NEXT_WORD(LN, P);
+    if (p == 0 && !LN.isEmpty())
+        return int(LN.size()) + 1;
+    return p;
+}
+
+TEntry READ_ENTRY(const QString &LINE) {
+    QString rest = LINE;
+    TEntry entry;
+    int p = NEXT_WORD(rest, 0);
+    entry.NAME = wordBefore(rest, p).replace(u'_', u' ');
+    p = NEXT_WORD(rest, p);
+    entry.RA = wordBefore(rest, p);
+    p = NEXT_WORD(rest, p);
+    entry.DEC = wordBefore(rest, p);
+    return entry;
+}
+
+QString WRITE_ENTRY(const TEntry &ENTRY) {
+    const QString name = convert::TRIM(ENTRY.NAME).replace(u' ', u'_');
+    // The RA text in its column; a text that fills the column or runs past it still gets one
+    // blank, so that it never runs into the Dec text.
+    QString coordinates = ENTRY.RA.leftJustified(catalogue::RA_WIDTH);
+    if (!coordinates.isEmpty() && !catalogue::IS_SEPARATOR(coordinates.back()))
+        coordinates += u' ';
+    coordinates += ENTRY.DEC;
+    return name + u' ' + convert::TRIM(coordinates);
+}
+
+TEntries PARSE_PRESELECT(const QStringList &LINES) {
+    TEntries entries;
+    entries.reserve(LINES.size());
+    for (const QString &line : LINES)
+        entries.append(READ_ENTRY(line));
+    return entries;
+}
+
+QByteArray FORMAT_PRESELECT(const TEntries &ENTRIES) {
+    QByteArray out;
+    for (const TEntry &entry : ENTRIES)
+        out += WRITE_ENTRY(entry).toUtf8() + LINE_END;
+    return out;
+}
+
+TEntries READ_PRESELECT(const QString &FILENAME) {
+    QFile file(FILENAME);
+    if (!file.open(QIODevice::ReadOnly))
+        throw catalogue::EFileError(
+            fileError(QStringLiteral("read"), FILENAME, file.errorString()));
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw catalogue::EFileError(
+            fileError(QStringLiteral("read"), FILENAME, file.errorString()));
+    return PARSE_PRESELECT(catalogue::TEXT_LINES(content));
+}
+
+void WRITE_PRESELECT(const QString &FILENAME, const TEntries &ENTRIES) {
+    const QByteArray content = FORMAT_PRESELECT(ENTRIES);
+    QString reason;
+    if (!safe_file::saveFile(FILENAME, content, &reason))
+        throw catalogue::EFileError(fileError(QStringLiteral("write"), FILENAME, reason));
+}
+
+void CREATE_EMPTY(const QString &FILENAME) {
+    QFile file(FILENAME);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw catalogue::EFileError(
+            fileError(QStringLiteral("create"), FILENAME, file.errorString()));
+}
+
+bool IS_PLANET_NAME(const QString &NAME) {
+    const QString upper = convert::TRIM(NAME).toUpper();
+    for (const QString &planet : PLANET_NAMES)
+        if (upper == planet)
+            return true;
+    return false;
+}
+
+signals_::Tpoint_data TARGET(const TEntry &ENTRY, const QDateTime &WHEN) {
+    signals_::Tpoint_data point;
+    point.NAME = convert::TRIM(ENTRY.NAME);
+    point.SRC = signals_::SRCPRE;
+    QString ra = ENTRY.RA;
+    QString dec = ENTRY.DEC;
+    if (IS_PLANET_NAME(point.NAME)) {
+        // Computed for the moment of sending; the texts on the entry are not used.
+        const QDateTime utc = WHEN.toUTC();
+        const double dn =
+            planets::DAY_NUMBER(utc.date().year(), utc.date().month(), utc.date().day(),
+                                utc.time().hour(), utc.time().minute());
+        planets::CALC_PLANET(point.NAME, dn, ra, dec);
+    }
+    point.RA = convert::HOURTOREAL(ra);
+    point.DE = convert::DEGTOREAL(dec);
+    return point;
+}
+
+} // namespace preselect_list

@@ -1,0 +1,216 @@
+#include "night_view.h"
+
+#include "frame/colors.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QWidget>
+
+namespace night_view {
+
+namespace {
+
+// Dynamic properties of a control with colours of its own.
+constexpr const char *DAY_COLOURS = "mrDayColours";     // QPalette: what the window meant
+constexpr const char *DAY_ROLES = "mrDayRoles";         // quint64: the roles the window set
+constexpr const char *NIGHT_COLOURS = "mrNightColours"; // QPalette: what is shown at night
+constexpr const char *DAY_PICTURE = "mrDayPicture";     // QPixmap of a label
+constexpr const char *NIGHT_PICTURE = "mrNightPicture";
+
+constexpr QPalette::ColorRole FILL_ROLES[] = {
+    QPalette::Window, QPalette::Base,      QPalette::AlternateBase, QPalette::Button,
+    QPalette::Light,  QPalette::Midlight,  QPalette::Mid,           QPalette::Dark,
+    QPalette::Shadow, QPalette::Highlight, QPalette::ToolTipBase};
+
+QPalette DAY_PALETTE; // the application palette before the night view
+
+quint64 BIT(int role) {
+    return quint64(1) << role;
+}
+
+bool isFill(QPalette::ColorRole role) {
+    return std::find(std::begin(FILL_ROLES), std::end(FILL_ROLES), role) != std::end(FILL_ROLES);
+}
+
+// The roles a control's palette sets itself (those not taken from its parent).
+quint64 SET_ROLES(const QPalette &palette) {
+    quint64 roles = 0;
+    for (int r = 0; r < QPalette::NColorRoles; ++r)
+        if (palette.isBrushSet(QPalette::Active, QPalette::ColorRole(r)))
+            roles |= BIT(r);
+    return roles;
+}
+
+// The day colour behind a colour a window set at night: a colour of the night palette (the
+// window asked the application palette) stands for the day palette's colour of the same role.
+QColor DAY_OF(const QColor &colour, QPalette::ColorRole role) {
+    const QPalette night = colors::NIGHT_PALETTE();
+    if (night.color(role) == colour)
+        return DAY_PALETTE.color(role);
+    for (int r = 0; r < QPalette::NColorRoles; ++r)
+        if (night.color(QPalette::ColorRole(r)) == colour)
+            return DAY_PALETTE.color(QPalette::ColorRole(r));
+    return colour;
+}
+
+// True when the day colour is the day palette's own colour of that role (not a signal).
+bool isPaletteColour(const QColor &day, QPalette::ColorRole role) {
+    return DAY_PALETTE.color(role) == day;
+}
+
+QColor NIGHT_OF(const QColor &day, QPalette::ColorRole role) {
+    if (isPaletteColour(day, role))
+        return colors::NIGHT_PALETTE().color(role);
+    return isFill(role) ? colors::NIGHT_FILL(day) : colors::NIGHT_INK(day);
+}
+
+// The night colours for the day colours a control set; text on a signal fill is made readable.
+QPalette NIGHT_COLOURS_FOR(const QWidget *w, const QPalette &day, quint64 roles) {
+    QPalette night;
+    for (int r = 0; r < QPalette::NColorRoles; ++r)
+        if (roles & BIT(r))
+            night.setColor(QPalette::ColorRole(r),
+                           NIGHT_OF(day.color(QPalette::ColorRole(r)), QPalette::ColorRole(r)));
+    const QPalette::ColorRole fill = w->backgroundRole();
+    if ((roles & BIT(fill)) && !isPaletteColour(day.color(fill), fill)) {
+        const QColor ink = colors::INK_ON(night.color(fill));
+        for (QPalette::ColorRole text : {w->foregroundRole(), QPalette::Text})
+            if (!(roles & BIT(text)))
+                night.setColor(text, ink);
+    }
+    return night;
+}
+
+// Takes what the control's palette says now as the window's meaning (keeping the day colours
+// behind the night colours shown so far) and shows it at night.
+void TO_NIGHT(QWidget *w) {
+    const QPalette now = w->palette();
+    const quint64 roles = SET_ROLES(now);
+    const QVariant shown = w->property(NIGHT_COLOURS);
+    if (roles == 0 && !shown.isValid())
+        return;
+    const QPalette night = shown.value<QPalette>();
+    const QPalette dayBefore = w->property(DAY_COLOURS).value<QPalette>();
+    const quint64 dayRolesBefore = w->property(DAY_ROLES).toULongLong();
+    QPalette day;
+    quint64 dayRoles = 0;
+    bool changed = !shown.isValid() || SET_ROLES(night) != roles;
+    for (int r = 0; r < QPalette::NColorRoles; ++r) {
+        const auto role = QPalette::ColorRole(r);
+        if (!(roles & BIT(r)))
+            continue;
+        const QColor colour = now.color(role);
+        if (shown.isValid() && night.isBrushSet(QPalette::Active, role) &&
+            night.color(role) == colour) {
+            if (dayRolesBefore & BIT(r)) {
+                day.setColor(role, dayBefore.color(role));
+                dayRoles |= BIT(r);
+            }
+            continue; // else a readable text of ours
+        }
+        day.setColor(role, DAY_OF(colour, role));
+        dayRoles |= BIT(r);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    const QPalette toShow = NIGHT_COLOURS_FOR(w, day, dayRoles);
+    w->setProperty(DAY_COLOURS, day);
+    w->setProperty(DAY_ROLES, dayRoles);
+    w->setProperty(NIGHT_COLOURS, toShow);
+    w->setPalette(toShow);
+}
+
+// Gives the control the day colours it was meant to have.
+void TO_DAY(QWidget *w) {
+    const QVariant shown = w->property(NIGHT_COLOURS);
+    if (!shown.isValid())
+        return;
+    const QPalette night = shown.value<QPalette>();
+    const QPalette day = w->property(DAY_COLOURS).value<QPalette>();
+    const quint64 dayRoles = w->property(DAY_ROLES).toULongLong();
+    const QPalette now = w->palette();
+    QPalette restored;
+    for (int r = 0; r < QPalette::NColorRoles; ++r) {
+        const auto role = QPalette::ColorRole(r);
+        if (!now.isBrushSet(QPalette::Active, role))
+            continue;
+        if (night.isBrushSet(QPalette::Active, role) && night.color(role) == now.color(role)) {
+            if (dayRoles & BIT(r))
+                restored.setColor(role, day.color(role));
+        } else {
+            restored.setColor(role, DAY_OF(now.color(role), role));
+        }
+    }
+    for (const char *name : {DAY_COLOURS, DAY_ROLES, NIGHT_COLOURS})
+        w->setProperty(name, QVariant());
+    w->setPalette(restored);
+}
+
+void PICTURE(QLabel *label, bool night) {
+    const QPixmap current = label->pixmap();
+    if (night) {
+        if (current.isNull())
+            return;
+        const QPixmap shown = label->property(NIGHT_PICTURE).value<QPixmap>();
+        if (!shown.isNull() && shown.cacheKey() == current.cacheKey())
+            return;
+        const QPixmap dark = QPixmap::fromImage(colors::NIGHT_IMAGE(current.toImage()));
+        label->setProperty(DAY_PICTURE, current);
+        label->setProperty(NIGHT_PICTURE, dark);
+        label->setPixmap(dark);
+        return;
+    }
+    const QPixmap shown = label->property(NIGHT_PICTURE).value<QPixmap>();
+    if (!shown.isNull() && shown.cacheKey() == current.cacheKey())
+        label->setPixmap(label->property(DAY_PICTURE).value<QPixmap>());
+    label->setProperty(DAY_PICTURE, QVariant());
+    label->setProperty(NIGHT_PICTURE, QVariant());
+}
+
+// While the night view is on, every colour a window sets on a control is shown at night.
+class TNightFilter : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *e) override {
+        if (e->type() == QEvent::PaletteChange && watched->isWidgetType() && !busy) {
+            busy = true;
+            TO_NIGHT(static_cast<QWidget *>(watched));
+            busy = false;
+        }
+        return false;
+    }
+
+private:
+    bool busy = false;
+};
+
+TNightFilter *FILTER = nullptr;
+
+} // namespace
+
+void SET_NIGHT_VIEW(bool ON) {
+    if (ON == colors::NIGHT_VIEW)
+        return;
+    if (ON) {
+        DAY_PALETTE = QApplication::palette();
+        colors::NIGHT_VIEW = true;
+        if (!FILTER)
+            FILTER = new TNightFilter;
+        qApp->installEventFilter(FILTER);
+        QApplication::setPalette(colors::NIGHT_PALETTE());
+    } else {
+        colors::NIGHT_VIEW = false;
+        qApp->removeEventFilter(FILTER);
+        QApplication::setPalette(DAY_PALETTE);
+    }
+    for (QWidget *w : QApplication::allWidgets()) {
+        ON ? TO_NIGHT(w) : TO_DAY(w);
+        if (auto *label = qobject_cast<QLabel *>(w))
+            PICTURE(label, ON);
+        w->update();
+    }
+}
+
+} // namespace night_view

@@ -1,0 +1,92 @@
+// Speed of the shipped catalogue (objects.lst, about 13,400 objects): loading it, searching it,
+// and filling the catalogue window's list box with every object. Run on the offscreen platform:
+//   QT_QPA_PLATFORM=offscreen build/bin/bench_catalogue
+#include "frame/params.h"
+#include "frame/system_init.h"
+#include "sky/catalogue.h"
+#include "windows/list.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QString objectsFile() {
+    return system_init::EXTEND_PATH(QStringLiteral("objects.lst"));
+}
+
+void BM_LOAD(benchmark::State &state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(catalogue::READ_CATALOGUE(objectsFile()));
+    state.counters["objects"] = double(catalogue::READ_CATALOGUE(objectsFile()).size());
+}
+BENCHMARK(BM_LOAD)->Unit(benchmark::kMillisecond);
+
+// "m3" finds a handful of names, "ngc 1" about 1,100, "c" nearly every NGC and IC object.
+void BM_SEARCH(benchmark::State &state, const char *text) {
+    const catalogue::TObject_list objects = catalogue::READ_CATALOGUE(objectsFile());
+    const QString needle = QString::fromLatin1(text);
+    qsizetype found = 0;
+    for (auto _ : state) {
+        found = catalogue::SEARCH(objects, needle).size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = double(found);
+}
+BENCHMARK_CAPTURE(BM_SEARCH, m3, "m3")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SEARCH, ngc_1, "ngc 1")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SEARCH, c, "c")->Unit(benchmark::kMillisecond);
+
+// The target figure: a load and a search together.
+void BM_LOAD_AND_SEARCH(benchmark::State &state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            catalogue::SEARCH(catalogue::READ_CATALOGUE(objectsFile()), QStringLiteral("m3")));
+}
+BENCHMARK(BM_LOAD_AND_SEARCH)->Unit(benchmark::kMillisecond);
+
+// Every object as a list line into the window's list box, and one repaint of the box.
+void BM_FILL_ALL(benchmark::State &state) {
+    TF_list window;
+    window.show();
+    QStringList lines;
+    for (const catalogue::obj &o : catalogue::READ_CATALOGUE(objectsFile()))
+        lines.append(catalogue::LIST_LINE(o.NAME, o.RA, o.DEC));
+    for (auto _ : state) {
+        list::SET_LINES(window.ListBox1(), lines);
+        window.ListBox1()->viewport()->repaint();
+    }
+    state.counters["lines"] = double(window.ListBox1()->count());
+}
+BENCHMARK(BM_FILL_ALL)->Unit(benchmark::kMillisecond);
+
+// The operator's Search over the whole catalogue, from the click to the filled list.
+void BM_SEARCH_CLICK(benchmark::State &state) {
+    TF_list window;
+    window.show();
+    list::OBJECT_LIST = catalogue::READ_CATALOGUE(objectsFile());
+    window.SearchStr()->setText(QStringLiteral("c"));
+    for (auto _ : state) {
+        window.Button3()->click();
+        window.ListBox1()->viewport()->repaint();
+    }
+    state.counters["lines"] = double(window.ListBox1()->count());
+}
+BENCHMARK(BM_SEARCH_CLICK)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    params::INIT_PARAM();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

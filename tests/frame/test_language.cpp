@@ -1,0 +1,192 @@
+// The language file: its grammar and lookups, the split of list entries, the choice of the file
+// for the user's language, and the shipped English and German files.
+#include "frame/language.h"
+#include "frame/system_init.h"
+#include "qstring_print.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <utility>
+
+using namespace language;
+
+namespace {
+
+class LanguageFile : public ::testing::Test {
+protected:
+    void TearDown() override { OBJECT_LIST.clear(); }
+
+    // Loads TEXT, written as a file, as the table in use.
+    void load(const QByteArray &text) {
+        const QString path = mrtest::freshDir("lng") + "/test.lng";
+        ASSERT_TRUE(mrtest::writeFile(path, text));
+        OBJECT_LIST = READ_LANGUAGE(path);
+    }
+};
+
+TEST_F(LanguageFile, GrammarAndLookups) {
+    load("\xEF\xBB\xBF"
+         "[main_view]\r\n"
+         "l_status=Zustand\r\n"
+         "B_GoTo = Anfahren\r\n"
+         "Formula=a=b+c\r\n"
+         "Empty=\r\n"
+         "%buttons\r\n"
+         "Twice=first\r\n"
+         "\r\n"
+         "Twice=second\r\n"
+         "a line without an equals sign\n"
+         "[F_Manual]\n"
+         "Button1=Auf\n"
+         "[no closing bracket\n"
+         "Orphan=in the empty section\n"
+         "[]\n"
+         "Button1=also the empty section\n"
+         "[planets]stray text\n"
+         "planets=Sonne;Merkur\n");
+    const struct {
+        const char *form, *name, *expected;
+    } cases[] = {
+        // Sections and names match without regard to case; a byte-order mark is no part of the
+        // first section line.
+        {"Main_View", "L_Status", "Zustand"},
+        {"MAIN_VIEW", "l_STATUS", "Zustand"},
+        // Blanks around "=" belong to the name and the caption: no match for the plain name.
+        {"Main_View", "B_GoTo", "(none)"},
+        {"Main_View", "B_GoTo ", " Anfahren"},
+        // Everything after the first "=" is the caption; an empty caption is a caption.
+        {"Main_View", "Formula", "a=b+c"},
+        {"Main_View", "Empty", ""},
+        // The later entry wins, across "%" and empty lines.
+        {"Main_View", "Twice", "second"},
+        // A line without "=" is an entry with an empty name.
+        {"Main_View", "", "a line without an equals sign"},
+        {"F_Manual", "Button1", "Auf"},
+        {"Main_View", "Button1", "(none)"},
+        // "[" without "]", and "[]", start the empty section.
+        {"", "Orphan", "in the empty section"},
+        {"", "Button1", "also the empty section"},
+        {"no closing bracket", "Orphan", "(none)"},
+        // Text after "]" is ignored.
+        {"PLANETS", "planets", "Sonne;Merkur"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(GETCAPTION(c.form, c.name, "(none)"), QString::fromUtf8(c.expected))
+            << c.form << "/" << c.name;
+
+    // Type lines are no entries; the entries after one carry its text.
+    int twice = 0;
+    for (const TObject_r &entry : OBJECT_LIST) {
+        if (entry.NAME == "TWICE") {
+            ++twice;
+            EXPECT_EQ(entry.TYP, "BUTTONS");
+            EXPECT_EQ(entry.FORM, "MAIN_VIEW");
+        }
+        EXPECT_FALSE(entry.CAPTION.startsWith('%'));
+    }
+    EXPECT_EQ(twice, 2);
+
+    QString text = "kept";
+    SETSTRING("Main_View", "No_such_entry", text);
+    EXPECT_EQ(text, "kept");
+    SETSTRING("main_view", "empty", text);
+    EXPECT_EQ(text, "");
+}
+
+TEST_F(LanguageFile, MissingFileGivesAnEmptyTable) {
+    EXPECT_TRUE(READ_LANGUAGE(mrtest::homeDir() + "/no/such.lng").empty());
+    load("");
+    EXPECT_TRUE(OBJECT_LIST.empty());
+    EXPECT_EQ(GETCAPTION("Main_View", "L_Status", "Status"), "Status");
+}
+
+TEST(SplitStr, PiecesFillTheArrayFromTheStart) {
+    const QString longPiece(300, 'x');
+    const struct {
+        QString line;
+        std::array<const char *, 5> expected;
+    } cases[] = {
+        {"A;B;;D", {"A", "B", "", "D", "old4"}},
+        {"A;B;", {"A", "B", "old2", "old3", "old4"}}, // no empty last piece
+        {"A", {"A", "old1", "old2", "old3", "old4"}},
+        {"", {"old0", "old1", "old2", "old3", "old4"}},
+        {";", {"", "old1", "old2", "old3", "old4"}},
+        {"1;2;3;4;5;6;7", {"1", "2", "3", "4", "5"}}, // pieces beyond the array are ignored
+    };
+    for (const auto &c : cases) {
+        std::array<QString, 5> ar = {"old0", "old1", "old2", "old3", "old4"};
+        SPLITSTR(ar, c.line);
+        for (size_t k = 0; k < ar.size(); ++k)
+            EXPECT_EQ(ar[k], QString::fromUtf8(c.expected[k])) << c.line.toStdString() << " " << k;
+    }
+    // A long list loses nothing: every piece counts, however far after the first ";".
+    std::array<QString, 3> ar;
+    SPLITSTR(ar, "a;" + longPiece + ";c");
+    EXPECT_EQ(ar[1], longPiece);
+    EXPECT_EQ(ar[2], "c");
+}
+
+TEST(LanguageChoice, FileForTheUsersLanguage) {
+    const QString dir = mrtest::freshDir("choice");
+    for (const char *name :
+         {"/mountrix_remote.lng", "/mountrix_remote.de.lng", "/mountrix_remote.pt_BR.lng"})
+        ASSERT_TRUE(mrtest::writeFile(dir + name, "[x]\n"));
+    const QString base = dir + "/mountrix_remote.lng";
+    const std::pair<QStringList, const char *> cases[] = {
+        {{"de_DE.UTF-8"}, "mountrix_remote.de.lng"},
+        {{"de"}, "mountrix_remote.de.lng"},
+        {{"de-AT"}, "mountrix_remote.de.lng"},
+        {{"de_CH.UTF-8@euro"}, "mountrix_remote.de.lng"},
+        {{"pt_BR.UTF-8"}, "mountrix_remote.pt_BR.lng"},
+        {{"pt_PT.UTF-8"}, "mountrix_remote.lng"},
+        {{"fr", "de_DE.UTF-8"}, "mountrix_remote.de.lng"}, // the next language with a file
+        {{"en_GB.UTF-8", "de"}, "mountrix_remote.lng"},    // English is the base file
+        {{"C.UTF-8"}, "mountrix_remote.lng"},
+        {{"POSIX", "de"}, "mountrix_remote.de.lng"},
+        {{}, "mountrix_remote.lng"},
+    };
+    for (const auto &[languages, expected] : cases)
+        EXPECT_EQ(LOCAL_FILE_NAME(base, languages), dir + "/" + expected)
+            << languages.join(",").toStdString();
+}
+
+TEST(LanguageChoice, UserLanguagesFromTheEnvironment) {
+    mrtest::ScopedEnv language("LANGUAGE", QByteArray("fr:de_AT"));
+    mrtest::ScopedEnv all("LC_ALL", std::nullopt);
+    mrtest::ScopedEnv messages("LC_MESSAGES", QByteArray("it_IT.UTF-8"));
+    mrtest::ScopedEnv lang("LANG", QByteArray("de_DE.UTF-8"));
+    EXPECT_EQ(USER_LANGUAGES(), QStringList({"fr", "de_AT", "it_IT.UTF-8"}));
+    mrtest::ScopedEnv noList("LANGUAGE", std::nullopt);
+    mrtest::ScopedEnv noMessages("LC_MESSAGES", std::nullopt);
+    EXPECT_EQ(USER_LANGUAGES(), QStringList({"de_DE.UTF-8"}));
+}
+
+// The shipped files: both read, and the German one has an entry for every English one (and no
+// other), with as many pieces in each list.
+TEST(ShippedLanguageFiles, GermanCoversEveryEnglishEntry) {
+    const auto table = [](const char *name) {
+        std::map<std::pair<QString, QString>, QString> entries;
+        for (const TObject_r &e : READ_LANGUAGE(system_init::EXTEND_PATH(name)))
+            entries[{e.FORM, e.NAME}] = e.CAPTION;
+        return entries;
+    };
+    const auto english = table("mountrix_remote.lng");
+    const auto german = table("mountrix_remote.de.lng");
+    ASSERT_GT(english.size(), 80u);
+    for (const auto &[key, caption] : english) {
+        ASSERT_TRUE(german.count(key))
+            << key.first.toStdString() << "/" << key.second.toStdString();
+        EXPECT_EQ(german.at(key).count(';'), caption.count(';')) << key.second.toStdString();
+        EXPECT_FALSE(caption.isEmpty()) << key.second.toStdString();
+    }
+    EXPECT_EQ(german.size(), english.size());
+    EXPECT_EQ(english.at({"MAIN_VIEW", "CONTROL_STATUS"}).count(';'), 10);
+    EXPECT_EQ(german.at({"PLANETS", "PLANETS"}),
+              "Sonne;Merkur;Venus;Mars;Jupiter;Saturn;Uranus;Neptun;Pluto");
+    EXPECT_EQ(german.at({"MAIN_VIEW", "B_TRACK"}), "Nachführen"); // read as UTF-8
+}
+
+} // namespace

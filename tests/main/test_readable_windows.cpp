@@ -1,0 +1,205 @@
+// Readable windows: the console with the shipped language files (English, and German for a
+// German user), its menu entries beyond the commands, the night view and the scaling of the
+// main window.
+#include "frame/colors.h"
+#include "frame/language.h"
+#include "frame/size.h"
+#include "links/ctrl_protocol.h"
+#include "main_view_fixture.h"
+#include "qstring_print.h"
+#include "sky/planets.h"
+#include "windows/control_kinds.h"
+#include "windows/emergency.h"
+#include "windows/form_language.h"
+#include "windows/iocontrol.h"
+#include "windows/list.h"
+#include "windows/manual.h"
+#include "windows/night_view.h"
+#include "windows/params_edit.h"
+#include "windows/presel_add.h"
+#include "windows/preselect.h"
+#include "windows/scope_view.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+
+namespace cp = ctrl_protocol;
+
+namespace {
+
+QString plain(QString text) {
+    return text.remove('&');
+}
+
+// The captions a person reads in a window: its labels and buttons, its menus and entries.
+QList<std::pair<QString, QString>> captions(QWidget *form) {
+    QList<std::pair<QString, QString>> out;
+    for (QWidget *control : control_kinds::CONTROLS(form)) {
+        if (auto *label = qobject_cast<QLabel *>(control); label && label->pixmap().isNull())
+            out.append({control->objectName(), label->text()});
+        else if (auto *button = qobject_cast<QAbstractButton *>(control))
+            out.append({control->objectName(), button->text()});
+    }
+    // Hidden entries (those without an action) are left out: nobody reads them.
+    std::function<void(const QList<QAction *> &)> walk = [&](const QList<QAction *> &items) {
+        for (QAction *item : items) {
+            if (!item->isVisible())
+                continue;
+            if (QMenu *menu = item->menu()) {
+                out.append({menu->objectName(), menu->title()});
+                walk(menu->actions());
+            } else if (!item->isSeparator()) {
+                out.append({item->objectName(), item->text()});
+            }
+        }
+    };
+    if (QMenuBar *bar = control_kinds::MENU_BAR(form))
+        walk(bar->actions());
+    return out;
+}
+
+class ReadableWindows : public MainViewTest {
+protected:
+    void TearDown() override {
+        night_view::SET_NIGHT_VIEW(false);
+        language::OBJECT_LIST.clear();
+    }
+    // Every window's activation, as the operator opens them.
+    void activateAll() {
+        view->FormActivate();
+        F_Manual->FormActivate();
+        F_Emergency->FormActivate();
+        windows->F_preselect->FormActivate();
+        windows->F_presel_add->FormActivate();
+        windows->param_view->FormActivate();
+        language::SETALL(windows->F_list.get()); // what its activation does first
+    }
+    QList<QWidget *> allWindows() const {
+        return {
+            windows->Main_View.get(),    windows->param_view.get(),  windows->F_list.get(),
+            windows->F_presel_add.get(), windows->F_preselect.get(), windows->F_Manual.get(),
+            windows->FScope.get(),       windows->IO_Control.get(),  windows->F_Emergency.get()};
+    }
+};
+
+TEST_F(ReadableWindows, EnglishFileLeavesNoPlaceholder) {
+    activateAll();
+    EXPECT_TRUE(language::LOADED_FILE.endsWith("/mountrix_remote.lng"));
+    int checked = 0;
+    for (QWidget *form : allWindows()) {
+        EXPECT_NE(form->windowTitle(), form->objectName());
+        for (const auto &[name, text] : captions(form)) {
+            EXPECT_NE(plain(text), name) << form->objectName().toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 40);
+    EXPECT_EQ(view->windowTitle(), "Mountrix Remote");
+    EXPECT_EQ(F_Emergency->UnlockEnable1()->text(), "&Emergency stop");
+    EXPECT_EQ(F_Manual->Button3()->text(), "Slow");
+    EXPECT_EQ(view->VIEW_STATUS[cp::CTRL_EMERGENCY], "EMERGENCY STOP");
+    EXPECT_EQ(view->RANGE_MSG, "Stopped at the range limit");
+}
+
+TEST_F(ReadableWindows, GermanUserGetsTheGermanFile) {
+    mrtest::ScopedEnv lang("LANG", QByteArray("de_DE.UTF-8"));
+    activateAll();
+    EXPECT_TRUE(language::LOADED_FILE.endsWith("/mountrix_remote.de.lng"));
+    std::map<QString, QString> main;
+    for (const auto &[name, text] : captions(view))
+        main[name] = text;
+    EXPECT_EQ(main["B_GoTo"], "Anfahren");
+    EXPECT_EQ(main["B_Track"], "Nachführen");
+    EXPECT_EQ(main["L_loc_sider"], "Sternzeit");
+    EXPECT_EQ(main["File2"], "&Datei");
+    EXPECT_EQ(main["Calibrate1"], "Montierung auf Ziel s&ynchronisieren");
+    EXPECT_EQ(main["NightView1"], "&Nachtansicht");
+    // The state field's design text (Stop) is shown translated; the texts held in variables
+    // follow.
+    view->Control_Status()->setText("Stop");
+    view->SETLANGUAGE();
+    EXPECT_EQ(view->Control_Status()->text(), "Halt");
+    EXPECT_EQ(view->VIEW_STATUS[cp::CTRL_FLIP], "Meridianflip");
+    EXPECT_EQ(view->HORIZON_MSG, "Unter dem Horizont");
+    EXPECT_EQ(view->NOT_CONNECTED_MSG, "Nicht verbunden");
+    EXPECT_EQ(F_Manual->Button3()->text(), "Langsam");
+    EXPECT_EQ(F_Manual->SPEED_STR[2], "Schnell");
+    EXPECT_EQ(F_Emergency->Unlock1()->text(), "Not-Halt &lösen");
+    EXPECT_EQ(planets::NAME_REPLACE("Merkur"), "Mercury");
+}
+
+TEST_F(ReadableWindows, MenuEntriesBeyondTheCommands) {
+    view->show();
+    view->FormActivate();
+    const auto action = [this](const char *name) { return view->findChild<QAction *>(name); };
+    for (const char *hidden : {"Calibrate2", "Park2"})
+        EXPECT_FALSE(action(hidden)->isVisible()) << hidden;
+    EXPECT_FALSE(view->findChild<QMenu *>("Allign1")->menuAction()->isVisible());
+
+    action("Preselect1")->trigger();
+    EXPECT_TRUE(F_preselect->isVisible());
+    bool opened = false;
+    QTimer::singleShot(0, F_list, [&] {
+        opened = F_list->isVisible();
+        F_list->reject();
+    });
+    action("Objects1")->trigger();
+    EXPECT_TRUE(opened);
+
+    action("Exit1")->trigger();
+    EXPECT_FALSE(view->isVisible());
+}
+
+TEST_F(ReadableWindows, NightViewFromTheMenuAndTheParameter) {
+    view->FormActivate();
+    QAction *entry = view->findChild<QAction *>("NightView1");
+    view->ONCHANGETARGET(cp::MSG_LOCK);
+    const QColor lock = colors::COLOR(quint32(params::GET_IPARAM("Lock_Color")));
+    const auto base = [this] { return view->tele_RA()->palette().color(QPalette::Base); };
+    ASSERT_EQ(base(), lock);
+
+    entry->trigger();
+    EXPECT_TRUE(colors::NIGHT_VIEW);
+    EXPECT_EQ(params::GET_PARAM("Night_View"), "Yes");
+    EXPECT_EQ(base(), colors::NIGHT_FILL(lock));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0, 0, 0));
+
+    entry->trigger();
+    EXPECT_FALSE(colors::NIGHT_VIEW);
+    EXPECT_EQ(params::GET_PARAM("Night_View"), "No");
+    EXPECT_EQ(base(), lock);
+
+    // The parameter, changed elsewhere (the editor), is taken at the next activation.
+    params::SET_PARAM("Night_View", "Yes");
+    view->FormActivate();
+    EXPECT_TRUE(colors::NIGHT_VIEW);
+    EXPECT_TRUE(entry->isChecked());
+}
+
+TEST_F(ReadableWindows, MainWindowScalesWithWindowScale) {
+    params::SET_PARAM("Window_Scale", "Yes");
+    const size::win_obj design = size::GET_CTRL("Main_view", "Main_view");
+    const size::win_obj field = size::GET_CTRL("Main_view", "GoTo_RA");
+    const size::win_obj version = size::GET_CTRL("Main_view", "Version");
+    ASSERT_EQ(design.WIDTH, 495);
+    ASSERT_GT(design.HEIGHT, 380);
+    view->show();
+    const int menu = view->height() - view->centralWidget()->height();
+    view->resize(2 * design.WIDTH, 2 * design.HEIGHT + menu);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->centralWidget()->width() == 990; }));
+
+    EXPECT_EQ(view->GoTo_RA()->geometry(),
+              QRect(2 * field.LEFT, 2 * field.TOP, 2 * field.WIDTH, 2 * field.HEIGHT));
+    EXPECT_EQ(view->GoTo_RA()->font().pixelSize(), 2 * field.FONTSIZE);
+    EXPECT_TRUE(size::WIN_SCALE);
+    EXPECT_DOUBLE_EQ(size::WIN_RESIZE, 2.0);
+    // The version label keeps its size and stays at the bottom edge.
+    EXPECT_EQ(view->Version()->size(), QSize(version.WIDTH, version.HEIGHT));
+    EXPECT_EQ(view->Version()->y() + version.HEIGHT + 2, view->centralWidget()->height());
+}
+
+} // namespace

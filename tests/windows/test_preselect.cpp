@@ -1,0 +1,406 @@
+// The preselect list and its add dialog: GoTo and Next (also by message 1034) with their wrap,
+// planets sent with the position of the moment, moves and delete at the ends, the add dialog's
+// checks and colours, manual add and edit, the planetarium's candidate (message 1035), adding
+// from the catalogue, and Save / Load of preselect files.
+#include "qstring_print.h"
+#include "frame/colors.h"
+#include "frame/params.h"
+#include "frame/signals.h"
+#include "frame/system_init.h"
+#include "main/application.h"
+#include "modal.h"
+#include "sky/catalogue.h"
+#include "sky/convert.h"
+#include "sky/planets.h"
+#include "test_env.h"
+#include "windows/list.h"
+#include "windows/presel_add.h"
+#include "windows/preselect.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using preselect_list::TEntries;
+using preselect_list::TEntry;
+
+namespace preselect_list {
+void PrintTo(const TEntry &e, std::ostream *os) {
+    *os << "{" << e.NAME.toStdString() << "|" << e.RA.toStdString() << "|" << e.DEC.toStdString()
+        << "}";
+}
+} // namespace preselect_list
+
+namespace {
+
+// Stands in for the main window: keeps the positions posted to "Main_view".
+class MainProbe : public QObject {
+public:
+    MainProbe() { signals_::ADD_HANDLE(QStringLiteral("Main_view"), this); }
+    QList<signals_::Tpoint_data> points;
+
+protected:
+    bool event(QEvent *e) override {
+        if (auto *msg = signals_::MESSAGE(e, signals_::WM_POINT_MESSAGE)) {
+            if (auto point = msg->TAKE_PAYLOAD<signals_::Tpoint_data>())
+                points.append(*point);
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+const TEntries kABC = {{"A", "1h00m00.0s", "1d00'00.0\""},
+                       {"B", "2h00m00.0s", "2d00'00.0\""},
+                       {"C", "3h00m00.0s", "3d00'00.0\""}};
+
+class PreselectWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        params::CLEAR_PARAMS();
+        params::INIT_PARAM();
+        system_init::DOCPATH = mrtest::freshDir("docs") + "/";
+        preselect::PRESELECTLIST.clear();
+        window.REPORT = [this](const QString &text) { errors << text; };
+    }
+
+    void fill(const TEntries &entries) {
+        for (const TEntry &e : entries)
+            window.APPEND(e);
+    }
+    int selected() const { return list::SELECTED_ROW(window.ListBox1()); }
+    void select(int row) {
+        if (row < 0)
+            window.ListBox1()->clearSelection();
+        else
+            window.ListBox1()->setCurrentRow(row);
+    }
+    QStringList names() const {
+        QStringList out;
+        for (const TEntry &e : window.ENTRIES())
+            out << e.NAME;
+        return out;
+    }
+    // The names posted to the main window since the last call (a message to this window
+    // posts the answer while it is handled).
+    QStringList sent() {
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::sendPostedEvents();
+        QStringList out;
+        for (const signals_::Tpoint_data &p : std::as_const(main.points))
+            out << p.NAME;
+        main.points.clear();
+        return out;
+    }
+
+    TF_list catalogueWindow;
+    TF_presel_add addDialog;
+    TF_preselect window;
+    MainProbe main;
+    QStringList errors;
+};
+
+TEST_F(PreselectWindow, GoToAndNextWalkTheListAndWrapAround) {
+    // An empty list sends nothing, whatever asks.
+    window.B_Left()->click();
+    window.B_Right()->click();
+    (signals_::SIGNAL)(QStringLiteral("F_preselect"), signals_::WM_NEXTPRE_MESSAGE, 0);
+    EXPECT_EQ(sent(), QStringList());
+
+    fill(kABC);
+    EXPECT_EQ(selected(), -1);
+    const struct {
+        const char *what;
+        int before; // selection before; -2 keeps the current one
+        int after;
+        const char *name;
+    } steps[] = {
+        {"GoTo without a selection", -1, 0, "A"},
+        {"Next", -2, 1, "B"},
+        {"Next", -2, 2, "C"},
+        {"Next on the last", -2, 0, "A"},
+        {"GoTo", 2, 2, "C"},
+        {"Next without a selection", -1, 0, "A"},
+        {"message 1034", -2, 1, "B"},
+        {"message 1034 on the last", 2, 0, "A"},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.before != -2)
+            select(s.before);
+        const QString what = QString::fromLatin1(s.what);
+        if (what.startsWith("GoTo"))
+            window.B_Left()->click();
+        else if (what.startsWith("Next"))
+            window.B_Right()->click();
+        else
+            (signals_::SIGNAL)(QStringLiteral("F_preselect"), signals_::WM_NEXTPRE_MESSAGE, 0);
+        EXPECT_EQ(sent(), QStringList({QString::fromLatin1(s.name)}));
+        EXPECT_EQ(selected(), s.after);
+    }
+
+    // What goes out: the name without blanks around it, the converted position, from the list.
+    window.APPEND({"  M 31  ", "  0h42m44.3s", "    41d16'09.0\""});
+    select(3);
+    window.B_Left()->click();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(main.points.size(), 1);
+    EXPECT_EQ(main.points[0].NAME, "M 31");
+    EXPECT_DOUBLE_EQ(main.points[0].RA, convert::HOURTOREAL("0h42m44.3s"));
+    EXPECT_DOUBLE_EQ(main.points[0].DE, convert::DEGTOREAL("41d16'09.0\""));
+    EXPECT_EQ(main.points[0].SRC, signals_::SRCPRE);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(PreselectWindow, PlanetsGoWithThePositionOfTheMomentAndEmptyTextsAreReported) {
+    fill({{" mars ", "1h00m00.0s", "1d00'00.0\""}, {"Vega", "", ""}});
+    window.B_Left()->click();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(main.points.size(), 1);
+    const planets::Tp_row mars = planets::PLANET_LIST()[3];
+    ASSERT_EQ(mars[0], "Mars");
+    // Mars moves far less than a minute of arc in the minute the two may lie apart.
+    EXPECT_NEAR(main.points[0].RA, convert::HOURTOREAL(mars[1]), 60);
+    EXPECT_NEAR(main.points[0].DE, convert::DEGTOREAL(mars[2]), 60);
+    main.points.clear();
+
+    // One word: no position to send; the conversion error reaches the error report.
+    window.B_Right()->click();
+    EXPECT_EQ(sent(), QStringList());
+    EXPECT_EQ(errors.size(), 1);
+}
+
+TEST_F(PreselectWindow, MovesAndDeleteKeepTheEndsAndTheSelection) {
+    const struct {
+        int row;
+        const char *action;
+        QStringList order;
+        int after;
+    } cases[] = {
+        {0, "UpMove1", {"A", "B", "C"}, 0},   {2, "DownMove1", {"A", "B", "C"}, 2},
+        {-1, "UpMove1", {"A", "B", "C"}, -1}, {-1, "DownMove1", {"A", "B", "C"}, -1},
+        {1, "UpMove1", {"B", "A", "C"}, 0},   {1, "DownMove1", {"A", "C", "B"}, 2},
+        {0, "DownMove1", {"B", "A", "C"}, 1}, {2, "UpMove1", {"A", "C", "B"}, 1},
+        {-1, "Delete1", {"A", "B", "C"}, -1}, {1, "Delete1", {"A", "C"}, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + " " + c.action);
+        TF_preselect fresh;
+        for (const TEntry &e : kABC)
+            fresh.APPEND(e);
+        if (c.row >= 0)
+            fresh.ListBox1()->setCurrentRow(c.row);
+        fresh.MENU_ITEM(QString::fromLatin1(c.action))->trigger();
+        QStringList order;
+        for (const TEntry &e : fresh.ENTRIES())
+            order << e.NAME;
+        EXPECT_EQ(order, c.order);
+        EXPECT_EQ(list::SELECTED_ROW(fresh.ListBox1()), c.after);
+        ASSERT_EQ(fresh.ListBox1()->count(), c.order.size());
+        EXPECT_EQ(fresh.ListBox1()->item(0)->text().left(50).trimmed(), c.order.front());
+    }
+}
+
+TEST_F(PreselectWindow, AddDialogRefusesEmptyNamesAndBadMasksAndColoursTheBoxes) {
+    // Until its first use the boxes show their design texts.
+    EXPECT_EQ(addDialog.Object_Name()->text(), "Object_Name");
+    const QColor red = colors::COLOR(colors::CL_RED);
+    const QColor normal = colors::COLOR(colors::CL_WINDOW);
+    const struct {
+        const char *name, *ra, *dec;
+        bool accepted;
+    } cases[] = {
+        {"M 31", "0h42m44.3s", "41d16'09.0\"", true},
+        {"M 31", "23h59m59.9s", "-89d59'59.9\"", true},
+        {" ", "0h42m44.3s", "41d16'09.0\"", true}, // not empty
+        {"", "0h42m44.3s", "41d16'09.0\"", false},
+        {"M 31", "24h00m00.0s", "41d16'09.0\"", false},
+        {"M 31", "-1h00m00.0s", "41d16'09.0\"", false},
+        {"M 31", "0h42m44.3", "41d16'09.0\"", false},
+        {"M 31", "abc", "41d16'09.0\"", false},
+        {"M 31", "0h42m44.3s", "41d16'09.0", false},
+        {"M 31", "0h42m44.3s", "41d60'09.0\"", false},
+        {"M 31", "0h42m44.3s", "", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "|" + c.ra + "|" + c.dec);
+        addDialog.setResult(0);
+        addDialog.show();
+        addDialog.Object_Name()->setText(QString::fromUtf8(c.name));
+        addDialog.Object_RA()->setText(QString::fromUtf8(c.ra));
+        addDialog.Object_Decl()->setText(QString::fromUtf8(c.dec));
+        addDialog.Button1()->click();
+        EXPECT_EQ(addDialog.result() == QDialog::Accepted, c.accepted);
+        EXPECT_EQ(addDialog.isVisible(), !c.accepted);
+        const bool raFits = convert::CHECK_FORMAT(QString::fromUtf8(c.ra), convert::RA_FORMAT);
+        const bool decFits = convert::CHECK_FORMAT(QString::fromUtf8(c.dec), convert::DEC_FORMAT);
+        EXPECT_EQ(addDialog.Object_RA()->palette().color(QPalette::Base), raFits ? normal : red);
+        EXPECT_EQ(addDialog.Object_Decl()->palette().color(QPalette::Base), decFits ? normal : red);
+    }
+    addDialog.Button2()->click();
+    EXPECT_EQ(addDialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(addDialog.isVisible());
+}
+
+// Fills the next add dialog with the three texts and confirms it (or cancels it when NAME is
+// null); SHOWN receives the texts it was opened with.
+void answerAddDialog(const char *NAME, const char *RA, const char *DEC, QStringList *SHOWN) {
+    mrtest::onModal<TF_presel_add>([=](TF_presel_add *dialog) {
+        if (SHOWN)
+            *SHOWN = {dialog->Object_Name()->text(), dialog->Object_RA()->text(),
+                      dialog->Object_Decl()->text()};
+        if (!NAME) {
+            dialog->Button2()->click();
+            return;
+        }
+        dialog->Object_Name()->setText(QString::fromUtf8(NAME));
+        dialog->Object_RA()->setText(QString::fromUtf8(RA));
+        dialog->Object_Decl()->setText(QString::fromUtf8(DEC));
+        dialog->Button1()->click();
+    });
+}
+
+TEST_F(PreselectWindow, ManualAddAppendsAsTypedAndADoubleClickEditsTheSelectedEntry) {
+    fill({kABC[0]});
+    answerAddDialog("M 42", " 5h35m17.3s", "-5d23'28.0\"", nullptr);
+    window.MENU_ITEM("ManualAdd1")->trigger();
+    EXPECT_EQ(window.ENTRIES().back(), (TEntry{"M 42", " 5h35m17.3s", "-5d23'28.0\""}));
+    answerAddDialog(nullptr, nullptr, nullptr, nullptr);
+    window.MENU_ITEM("ManualAdd1")->trigger();
+    EXPECT_EQ(window.ENTRIES().size(), 2);
+
+    // The edit starts from the entry's texts without blanks around them.
+    window.APPEND({"  M 31 ", "  0h42m44.3s", "    41d16'09.0\""});
+    select(2);
+    QStringList shown;
+    answerAddDialog("Andromeda", "0h42m44.3s", "41d16'09.0\"", &shown);
+    window.ListBox1DblClick();
+    EXPECT_EQ(shown, QStringList({"M 31", "0h42m44.3s", "41d16'09.0\""}));
+    EXPECT_EQ(window.ENTRIES()[2], (TEntry{"Andromeda", "0h42m44.3s", "41d16'09.0\""}));
+    EXPECT_EQ(selected(), 2);
+    EXPECT_EQ(window.ListBox1()->item(2)->text(),
+              catalogue::LIST_LINE("Andromeda", "0h42m44.3s", "41d16'09.0\""));
+    // Cancelled: unchanged.
+    answerAddDialog(nullptr, nullptr, nullptr, nullptr);
+    window.ListBox1DblClick();
+    EXPECT_EQ(window.ENTRIES()[2].NAME, "Andromeda");
+}
+
+TEST_F(PreselectWindow, APlanetariumGoToWhileVisibleOpensTheAddDialog) {
+    const auto post = [](signals_::TSRC src, double ra = 12 * 54000.0) {
+        auto point = std::make_unique<signals_::Tpoint_data>();
+        point->RA = ra;
+        point->DE = -5.5 * 3600;
+        point->SRC = src;
+        (signals_::SIGNAL)(QStringLiteral("F_preselect"), signals_::WM_POINT_MESSAGE,
+                           std::move(point));
+    };
+    // Hidden, or not from the planetarium: ignored.
+    post(signals_::SRCTCP);
+    QCoreApplication::sendPostedEvents();
+    window.show();
+    post(signals_::SRCMAIN);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(window.ENTRIES().isEmpty());
+
+    QStringList shown;
+    answerAddDialog(nullptr, nullptr, nullptr, &shown);
+    post(signals_::SRCTCP);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }));
+    // Name empty, Dec without the blanks of its text form.
+    EXPECT_EQ(shown, QStringList({"", "12h00m00.0s", "-5d30'00.0\""}));
+    EXPECT_TRUE(window.ENTRIES().isEmpty());
+
+    // A second go-to while the dialog is open leaves the dialog's texts alone.
+    QString raWhileOpen;
+    mrtest::onModal<TF_presel_add>([&](TF_presel_add *dialog) {
+        dialog->Object_Name()->setText("Candidate");
+        post(signals_::SRCTCP, 6 * 54000.0);
+        QCoreApplication::sendPostedEvents();
+        raWhileOpen = dialog->Object_RA()->text();
+        dialog->Button1()->click();
+    });
+    post(signals_::SRCTCP);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.ENTRIES().size() == 1; }));
+    EXPECT_EQ(raWhileOpen, "12h00m00.0s");
+    EXPECT_EQ(window.ENTRIES()[0], (TEntry{"Candidate", "12h00m00.0s", "-5d30'00.0\""}));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(window.ENTRIES().size(), 1);
+    window.MENU_ITEM("Exit1")->trigger();
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(PreselectWindow, AddTakesTheObjectChosenInTheCatalogue) {
+    ASSERT_TRUE(mrtest::writeFile(system_init::DOCPATH + "test.lst",
+                                  "[Messier]\r\nM_42 5h35m17.3s -5d23'28.0\"\r\n"));
+    params::SET_PARAM("Object_File", system_init::DOCPATH + "test.lst");
+    const auto choose = [](bool confirm) {
+        mrtest::onModal<TF_list>([confirm](TF_list *catalogue) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return catalogue->ListBox1()->count() == 1; }));
+            catalogue->ListBox1()->setCurrentRow(0);
+            (confirm ? catalogue->Button1() : catalogue->Button2())->click();
+        });
+    };
+    choose(false);
+    window.MENU_ITEM("Add1")->trigger();
+    EXPECT_TRUE(window.ENTRIES().isEmpty());
+
+    choose(true);
+    window.MENU_ITEM("Add1")->trigger();
+    ASSERT_EQ(window.ENTRIES().size(), 1);
+    EXPECT_EQ(window.ENTRIES()[0],
+              (TEntry{QString("M 42").leftJustified(50),
+                      convert::REALTOHOUR(convert::HOURTOREAL("5h35m17.3s")),
+                      convert::REALTODEG(convert::DEGTOREAL("-5d23'28.0\""))}));
+}
+
+TEST_F(PreselectWindow, SaveAndLoadPreselectFiles) {
+    const QString docs = system_init::DOCPATH;
+    fill({{"M 31", "  0h42m44.3s", "    41d16'09.0\""}, {"my_star", "", ""}, {"", "", ""}});
+
+    // Save writes every entry; the default extension is added.
+    mrtest::answerFileDialog(docs + "night");
+    window.MENU_ITEM("Save1")->trigger();
+    EXPECT_EQ(mrtest::readFile(docs + "night.psl"),
+              "M_31 0h42m44.3s       41d16'09.0\"\r\nmy_star \r\n \r\n");
+    EXPECT_EQ(preselect::PRESELECTLIST, "");
+
+    // Cancelled Load: nothing changes.
+    mrtest::answerFileDialog(QString());
+    EXPECT_FALSE(window.SELECT_FILE());
+
+    // Load replaces the entries, without selection, and is remembered for Save.
+    select(1);
+    mrtest::answerFileDialog(docs + "night.psl");
+    EXPECT_TRUE(window.SELECT_FILE());
+    EXPECT_EQ(preselect::PRESELECTLIST, docs + "night.psl");
+    EXPECT_EQ(
+        window.ENTRIES(),
+        (TEntries{{"M 31", "0h42m44.3s", "41d16'09.0\""}, {"my star", "", ""}, {"", "", ""}}));
+    EXPECT_EQ(window.ListBox1()->item(2)->text(), QString(80, u' '));
+    EXPECT_EQ(selected(), -1);
+
+    // A name that does not exist: created empty, the entries stay.
+    mrtest::answerFileDialog(docs + "new.psl");
+    window.MENU_ITEM("Load1")->trigger();
+    EXPECT_TRUE(QFileInfo(docs + "new.psl").isFile());
+    EXPECT_EQ(mrtest::readFile(docs + "new.psl"), "");
+    EXPECT_EQ(window.ENTRIES().size(), 3);
+    EXPECT_EQ(preselect::PRESELECTLIST, docs + "new.psl");
+
+    // Save proposes the last loaded name.
+    QString proposed;
+    mrtest::onModal<QFileDialog>([&](QFileDialog *dialog) {
+        proposed = dialog->findChild<QLineEdit *>("fileNameEdit")->text();
+        dialog->reject();
+    });
+    window.MENU_ITEM("Save1")->trigger();
+    EXPECT_EQ(proposed, "new.psl");
+    EXPECT_EQ(mrtest::readFile(docs + "new.psl"), "");
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+} // namespace
