@@ -5,6 +5,7 @@
 #include "frame/params.h"
 #include "frame/safe_file.h"
 #include "frame/system_init.h"
+#include "qstring_print.h"
 #include "test_env.h"
 
 #include <QDateTime>
@@ -14,15 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <ostream>
 #include <sys/wait.h>
 #include <unistd.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) {
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 
