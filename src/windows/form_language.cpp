@@ -8,8 +8,6 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include <ranges>
-
 namespace language {
 
 namespace {
@@ -24,7 +22,10 @@ bool TRANSLATED(const QString &kind) {
 // entry of its own: a line without "=" in the file would otherwise give it a caption.
 void TRANSLATE_ENTRIES(QMenu *menu, const QString &section) {
     const QList<QAction *> items = menu->actions();
-    for (QAction *item : items | std::views::reverse) {
+    // Reverse iterators, not std::views::reverse: clang 14 (the checked builds) cannot use the
+    // standard library's ranges.
+    for (auto it = items.crbegin(); it != items.crend(); ++it) {
+        QAction *item = *it;
         if (QMenu *sub = item->menu())
             SETCAPTION(sub, section);
         else if (!item->objectName().isEmpty())
@@ -44,7 +45,8 @@ void SETALL(QWidget *FORM) {
     if (!bar)
         return;
     const QList<QAction *> items = bar->actions();
-    for (QAction *item : items | std::views::reverse) {
+    for (auto it = items.crbegin(); it != items.crend(); ++it) {
+        QAction *item = *it;
         if (QMenu *menu = item->menu()) {
             SETCAPTION(menu, section);
             TRANSLATE_ENTRIES(menu, section);
