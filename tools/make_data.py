@@ -3,7 +3,7 @@
 
     python3 tools/make_data.py [--source DIR] [--out DIR]
 
-Reads, from the source folder (default: ../shared/data beside the repository):
+Reads, from the source folder (default: data_sources/ of the repository):
   messier.tsv   the 110 Messier objects (OpenNGC, CC-BY-SA-4.0)
   ngc.tsv       NGC and IC objects (OpenNGC, CC-BY-SA-4.0)
   elements.txt  mean Keplerian elements at J2000 with rates (E. M. Standish, JPL)
@@ -171,7 +171,7 @@ Astronomical Almanac (1992). US-Government figures, public domain.
 def main(argv):
     repo = Path(__file__).resolve().parent.parent
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--source", type=Path, default=repo.parent / "shared" / "data")
+    parser.add_argument("--source", type=Path, default=repo / "data_sources")
     parser.add_argument("--out", type=Path, default=repo / "data")
     args = parser.parse_args(argv)
     args.out.mkdir(parents=True, exist_ok=True)

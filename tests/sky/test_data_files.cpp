@@ -18,7 +18,7 @@
 namespace {
 
 const QString kData = QStringLiteral(MR_SOURCE_DIR "/data/");
-const QString kSource = QStringLiteral(MR_SHARED_DATA_DIR "/");
+const QString kSource = QStringLiteral(MR_SOURCE_DATA_DIR "/");
 
 // Reads a catalogue file with the catalogue window's own reader.
 catalogue::TObject_list readCatalogue(const QString &path) {
