@@ -1,7 +1,7 @@
 #include "application.h"
 
+#include "close_save.h"
 #include "frame/guard.h"
-#include "frame/params.h"
 #include "frame/signals.h"
 #include "telescope.h"
 #include "windows/emergency.h"
@@ -125,13 +125,11 @@ void WIRE_WINDOWS(TApp_Windows &windows) {
 } // namespace
 
 void END_ON_SIGNAL(int SIGNO) {
-    if (params::GET_BPARAM(QStringLiteral("Auto_save"))) {
-        try {
-            params::SAVE_PARAM(QString());
-        } catch (const std::exception &error) {
-            std::fprintf(stderr, "mountrix_remote: %s\n", error.what());
-        }
-    }
+    // The close's own save, answered without a dialog: a failure is told and the console ends.
+    telescope::SAVE_ON_CLOSE([](const QString &, const QString &REASON) {
+        std::fprintf(stderr, "mountrix_remote: %s\n", REASON.toLocal8Bit().constData());
+        return telescope::TSaveFailed::CLOSE_WITHOUT_SAVING;
+    });
     std::fprintf(stderr, "mountrix_remote: ended by signal %d\n", SIGNO);
     std::fflush(stderr);
     if (Main_View)

@@ -50,9 +50,10 @@ struct TApp_Windows {
 };
 
 // The console asked by the system to end (SIGTERM, SIGINT; platform::TTerminationSignals):
-// it ends as when its main window is closed, the automatic save included, but asks nothing and
-// waits for nobody: a save that fails is reported on the standard error output, and a dialog
-// that is open is left behind with its event loop.
+// it ends as when its main window is closed, the automatic save included (SAVE_ON_CLOSE), but
+// asks nothing and waits for nobody: a save that fails is reported on the standard error
+// output and taken as "Close without saving", and a dialog that is open is left behind with
+// its event loop.
 void END_ON_SIGNAL(int SIGNO);
 
 // Creates the nine windows, the main window first (its creation runs the start-up routine, so
