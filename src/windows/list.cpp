@@ -63,8 +63,7 @@ int SELECTED_ROW(const QListWidget *BOX) {
 
 using namespace list;
 
-TF_list::TF_list(QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::F_list>()), openDialog(new QFileDialog(this)) {
+TF_list::TF_list(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::F_list>()) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("F_list"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -76,8 +75,6 @@ TF_list::TF_list(QWidget *parent)
     ui->MainMenu1->setGeometry(0, 0, width(), menuHeight);
     ui->centralwidget->move(0, menuHeight);
     resize(width(), ui->centralwidget->height() + menuHeight);
-    openDialog->setObjectName(QStringLiteral("OpenDialog1"));
-    openDialog->setFileMode(QFileDialog::ExistingFile);
 
     // Every handler guarded: what it throws goes to REPORT.
     const auto on = [this](auto *sender, auto signal, auto handler) {
@@ -253,7 +250,17 @@ void TF_list::Open1Click() {
     GET_FILE();
 }
 
+QFileDialog *TF_list::OpenDialog1() {
+    if (!openDialog) {
+        openDialog = new QFileDialog(this);
+        openDialog->setObjectName(QStringLiteral("OpenDialog1"));
+        openDialog->setFileMode(QFileDialog::ExistingFile);
+    }
+    return openDialog;
+}
+
 bool TF_list::GET_FILE() {
+    OpenDialog1();
     openDialog->setNameFilters(
         {QStringLiteral("Object list (*.lst)"), QStringLiteral("All (*.*)")});
     openDialog->setDirectory(system_init::DOCPATH);

@@ -90,7 +90,9 @@ public:
     QPushButton *Button3() const;
     QListWidget *ListBox1() const;
     QAction *Open1() const;
-    QFileDialog *OpenDialog1() const { return openDialog; }
+    // The file dialog, made when first needed: building one costs some 10 ms, which the start
+    // of the console does not pay.
+    QFileDialog *OpenDialog1();
 
 protected:
     bool event(QEvent *e) override;
@@ -102,7 +104,7 @@ private:
     QString OBJECT_FILE_COMPLAINT(QString &FOUND) const;
 
     std::unique_ptr<Ui::F_list> ui;
-    QFileDialog *openDialog;
+    QFileDialog *openDialog = nullptr;
 };
 
 // The one window of this class, set while it is created at program start.

@@ -41,19 +41,11 @@ void TF_preselect::REPORT_FILE_ERROR(const std::exception &error) {
 
 TF_preselect::TF_preselect(QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowStaysOnTopHint),
-      ui(std::make_unique<Ui::F_preselect>()), openDialog(new QFileDialog(this)),
-      saveDialog(new QFileDialog(this)) {
+      ui(std::make_unique<Ui::F_preselect>()) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("F_preselect"));
     F_preselect = this;
     list::FIT_FONTS(this, ui->ListBox1, 16);
-    openDialog->setObjectName(QStringLiteral("OpenDialog1"));
-    openDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    // A name that does not exist yet is accepted: Load creates it.
-    openDialog->setFileMode(QFileDialog::AnyFile);
-    saveDialog->setObjectName(QStringLiteral("SaveDialog1"));
-    saveDialog->setAcceptMode(QFileDialog::AcceptSave);
-    saveDialog->setOption(QFileDialog::DontConfirmOverwrite);
     CONNECT_HANDLERS();
     FormCreate();
     size::GET_OBJECTS(this);
@@ -238,7 +230,29 @@ void TF_preselect::ListBox1DblClick() {
     REDRAW(row);
 }
 
+QFileDialog *TF_preselect::OpenDialog1() {
+    if (!openDialog) {
+        openDialog = new QFileDialog(this);
+        openDialog->setObjectName(QStringLiteral("OpenDialog1"));
+        openDialog->setAcceptMode(QFileDialog::AcceptOpen);
+        // A name that does not exist yet is accepted: Load creates it.
+        openDialog->setFileMode(QFileDialog::AnyFile);
+    }
+    return openDialog;
+}
+
+QFileDialog *TF_preselect::SaveDialog1() {
+    if (!saveDialog) {
+        saveDialog = new QFileDialog(this);
+        saveDialog->setObjectName(QStringLiteral("SaveDialog1"));
+        saveDialog->setAcceptMode(QFileDialog::AcceptSave);
+        saveDialog->setOption(QFileDialog::DontConfirmOverwrite);
+    }
+    return saveDialog;
+}
+
 bool TF_preselect::SELECT_FILE() {
+    OpenDialog1();
     openDialog->setNameFilters(FILE_FILTERS);
     // Lists are kept in the documents folder (the root folder is never where they are).
     openDialog->setDirectory(system_init::DOCPATH);
@@ -269,6 +283,7 @@ void TF_preselect::Load1Click() {
 }
 
 void TF_preselect::Save1Click() {
+    SaveDialog1();
     saveDialog->setNameFilters(FILE_FILTERS);
     saveDialog->setDefaultSuffix(QStringLiteral("psl"));
     saveDialog->setDirectory(system_init::DOCPATH);

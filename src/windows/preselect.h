@@ -80,8 +80,10 @@ public:
     QPushButton *B_Left() const;
     QPushButton *B_Right() const;
     QAction *MENU_ITEM(const QString &NAME) const; // a menu entry by its name, e.g. "Load1"
-    QFileDialog *OpenDialog1() const { return openDialog; }
-    QFileDialog *SaveDialog1() const { return saveDialog; }
+    // The file dialogs, made when first needed: building one costs some 10 ms, which the
+    // start of the console does not pay.
+    QFileDialog *OpenDialog1();
+    QFileDialog *SaveDialog1();
 
 protected:
     bool event(QEvent *e) override;
@@ -93,8 +95,8 @@ private:
 
     std::unique_ptr<Ui::F_preselect> ui;
     preselect_list::TEntries entries;
-    QFileDialog *openDialog;
-    QFileDialog *saveDialog;
+    QFileDialog *openDialog = nullptr;
+    QFileDialog *saveDialog = nullptr;
 };
 
 // The one window of this class, set while it is created at program start.
