@@ -19,8 +19,9 @@ set(MR_PACKAGE_ID org.mountrix.Remote)
 set(MR_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(MR_PACKAGING_OUT ${CMAKE_BINARY_DIR}/packaging)
 
-# The two programs.
+# The two programs, and the console's audio output module.
 install(TARGETS mountrix_remote RUNTIME DESTINATION bin)
+install(TARGETS mountrix_audio LIBRARY DESTINATION lib/mountrix-remote)
 if(TARGET mountrix_sim)
   install(TARGETS mountrix_sim RUNTIME DESTINATION bin)
 endif()

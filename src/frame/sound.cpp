@@ -3,10 +3,12 @@
 #include "le_bytes.h"
 #include "safe_file.h"
 
-#include <QAudioDevice>
-#include <QAudioSink>
-#include <QBuffer>
-#include <QMediaDevices>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+
+#include <cstdio>
 
 namespace sound {
 
@@ -18,10 +20,10 @@ constexpr quint16 WAVE_EXTENSIBLE = 0xFFFE;
 
 } // namespace
 
-bool PARSE_WAV(const QByteArray &IMAGE, QAudioFormat &FORMAT, QByteArray &PCM) {
+bool PARSE_WAV(const QByteArray &IMAGE, TPcmFormat &FORMAT, QByteArray &PCM) {
     if (IMAGE.size() < 12 || !IMAGE.startsWith("RIFF") || IMAGE.mid(8, 4) != "WAVE")
         return false;
-    QAudioFormat format;
+    TPcmFormat format;
     bool haveFormat = false;
     qsizetype at = 12;
     while (at + 8 <= IMAGE.size()) {
@@ -44,16 +46,17 @@ bool PARSE_WAV(const QByteArray &IMAGE, QAudioFormat &FORMAT, QByteArray &PCM) {
             }
             if (channels == 0 || channels > 8 || rate == 0 || rate > 384000)
                 return false;
-            format.setChannelCount(channels);
-            format.setSampleRate(int(rate));
+            format.CHANNELS = channels;
+            format.SAMPLE_RATE = int(rate);
+            using TSample = TPcmFormat::TSample;
             if (tag == WAVE_PCM && bits == 8)
-                format.setSampleFormat(QAudioFormat::UInt8);
+                format.SAMPLE = TSample::UINT8;
             else if (tag == WAVE_PCM && bits == 16)
-                format.setSampleFormat(QAudioFormat::Int16);
+                format.SAMPLE = TSample::INT16;
             else if (tag == WAVE_PCM && bits == 32)
-                format.setSampleFormat(QAudioFormat::Int32);
+                format.SAMPLE = TSample::INT32;
             else if (tag == WAVE_FLOAT && bits == 32)
-                format.setSampleFormat(QAudioFormat::Float);
+                format.SAMPLE = TSample::FLOAT;
             else
                 return false;
             haveFormat = true;
@@ -75,11 +78,31 @@ bool PARSE_WAV(const QByteArray &IMAGE, QAudioFormat &FORMAT, QByteArray &PCM) {
     return false;
 }
 
+std::unique_ptr<TAudioOutput> LOAD_AUDIO_OUTPUT() {
+    using TCreate = TAudioOutput *(*)();
+    const QString folder = QCoreApplication::applicationDirPath();
+    // Built: beside the program. Installed: bin/ beside lib/mountrix-remote/.
+    const QString candidates[] = {
+        folder + QStringLiteral("/libmountrix_audio.so"),
+        QDir::cleanPath(folder + QStringLiteral("/../lib/mountrix-remote/libmountrix_audio.so"))};
+    QString why;
+    for (const QString &file : candidates) {
+        if (!QFileInfo::exists(file))
+            continue;
+        QLibrary module(file);
+        if (const auto create = reinterpret_cast<TCreate>(module.resolve(MR_AUDIO_OUTPUT_ENTRY)))
+            return std::unique_ptr<TAudioOutput>(create());
+        why = module.errorString();
+    }
+    if (why.isEmpty())
+        why = QStringLiteral("no %1 beside the program").arg(candidates[0]);
+    std::fprintf(stderr, "mountrix_remote: no sound output: %s\n", qPrintable(why));
+    return nullptr;
+}
+
 TSound::TSound(QObject *parent) : QObject(parent) {}
 
-TSound::~TSound() {
-    STOP();
-}
+TSound::~TSound() = default;
 
 QString TSound::ADD(const QString &SOUND_NAME, const QString &SOUND_FILE) {
     TSOUNDLIST entry;
@@ -102,50 +125,24 @@ void TSound::PLAY(const QString &SOUND_NAME) {
 }
 
 bool TSound::PLAYING() const {
-    return sink && sink->state() == QAudio::ActiveState;
+    return output && output->playing();
 }
 
 void TSound::START(const TSOUNDLIST &ENTRY) {
     if (ON_START)
         ON_START(ENTRY.NAME, ENTRY.SOUND);
-    STOP();
-    QAudioFormat format;
+    if (output)
+        output->stop();
+    TPcmFormat format;
     QByteArray pcm;
     if (!PARSE_WAV(ENTRY.SOUND, format, pcm))
         return; // an empty or unreadable image only stops the sound
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull())
-        return; // no audio output: silence
-    sink = new QAudioSink(device, format, this);
-    auto *buffer = new QBuffer(sink); // the samples go with their output
-    buffer->setData(pcm);
-    buffer->open(QIODevice::ReadOnly);
-    QAudioSink *current = sink;
-    connect(sink, &QAudioSink::stateChanged, this, [this, current](QAudio::State state) {
-        // Played to the end, or the device failed: let the output go (not from inside its own
-        // signal).
-        const bool ended = state == QAudio::IdleState ||
-                           (state == QAudio::StoppedState && current->error() != QAudio::NoError);
-        if (ended && current == sink)
-            QMetaObject::invokeMethod(
-                this,
-                [this, current] {
-                    if (current == sink)
-                        STOP();
-                },
-                Qt::QueuedConnection);
-    });
-    sink->start(buffer);
-}
-
-void TSound::STOP() {
-    if (!sink)
-        return;
-    QAudioSink *old = sink;
-    sink = nullptr;
-    old->disconnect(this);
-    old->stop();
-    old->deleteLater();
+    if (!outputLoaded) {
+        outputLoaded = true; // tried once: a module that is missing stays missing
+        output = LOAD_AUDIO_OUTPUT();
+    }
+    if (output)
+        output->start(format, pcm);
 }
 
 } // namespace sound

@@ -1,16 +1,17 @@
 #pragma once
 // The sound table: named sounds held in memory as whole WAV images, played without blocking
 // the window thread. A new start replaces the sound that plays; an empty image only stops it.
-// Without an audio device every start is silent (no message, no wait).
-#include <QAudioFormat>
+// Without an audio device every start is silent (no message, no wait). The audio output is
+// loaded with the first start that has samples to play (see audio_output.h).
+#include "audio_output.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
 
 #include <functional>
-
-class QAudioSink;
+#include <memory>
 
 namespace sound {
 
@@ -22,7 +23,12 @@ struct TSOUNDLIST {
 // The PCM samples of a WAV image and their format. False (and nothing filled) when the image
 // is not a RIFF/WAVE file with integer PCM of 8, 16 or 32 bits or 32-bit float samples, or
 // has no samples. A data chunk longer than the image is cut at its end.
-bool PARSE_WAV(const QByteArray &IMAGE, QAudioFormat &FORMAT, QByteArray &PCM);
+bool PARSE_WAV(const QByteArray &IMAGE, TPcmFormat &FORMAT, QByteArray &PCM);
+
+// The audio output module: loaded once per process, beside the program or in the installed
+// library folder. Null (and the reason on the standard error output, once) when it cannot be
+// loaded: the console then plays no sound.
+std::unique_ptr<TAudioOutput> LOAD_AUDIO_OUTPUT();
 
 class TSound : public QObject {
     Q_OBJECT
@@ -54,9 +60,9 @@ public:
 
 private:
     void START(const TSOUNDLIST &ENTRY);
-    void STOP();
 
-    QAudioSink *sink = nullptr;
+    std::unique_ptr<TAudioOutput> output; // loaded with the first sound that plays
+    bool outputLoaded = false;
 };
 
 } // namespace sound

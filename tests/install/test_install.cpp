@@ -54,6 +54,7 @@ QStringList expectedFiles() {
     QStringList files = {
         "bin/mountrix_remote",
         "bin/mountrix_sim",
+        "lib/mountrix-remote/libmountrix_audio.so",
         "share/applications/" + APP_ID + ".desktop",
         "share/metainfo/" + APP_ID + ".metainfo.xml",
         "share/icons/hicolor/scalable/apps/" + APP_ID + ".svg",

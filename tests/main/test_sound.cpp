@@ -44,26 +44,26 @@ TEST(Wav, ShippedAlertSoundsAreReadable) {
     for (const char *name :
          {"ding.wav", "Windows XP Hardware Fail.wav", "Windows XP Battery Critical.wav"}) {
         const QByteArray image = mrtest::readFile(DATA + name);
-        QAudioFormat format;
+        sound::TPcmFormat format;
         QByteArray pcm;
         ASSERT_TRUE(sound::PARSE_WAV(image, format, pcm)) << name;
-        EXPECT_EQ(format.sampleFormat(), QAudioFormat::Int16);
-        EXPECT_EQ(format.channelCount(), 1);
-        EXPECT_EQ(format.sampleRate(), 22050);
+        EXPECT_EQ(format.SAMPLE, sound::TPcmFormat::TSample::INT16);
+        EXPECT_EQ(format.CHANNELS, 1);
+        EXPECT_EQ(format.SAMPLE_RATE, 22050);
         EXPECT_GT(pcm.size(), 22050 / 4) << name; // a few tenths of a second
     }
 }
 
 TEST(Wav, FormatsAndDamagedImages) {
     const QByteArray samples(8, '\x10');
-    QAudioFormat format;
+    sound::TPcmFormat format;
     QByteArray pcm;
     ASSERT_TRUE(sound::PARSE_WAV(wav(1, 2, 8000, 8, samples), format, pcm));
-    EXPECT_EQ(format.sampleFormat(), QAudioFormat::UInt8);
-    EXPECT_EQ(format.channelCount(), 2);
+    EXPECT_EQ(format.SAMPLE, sound::TPcmFormat::TSample::UINT8);
+    EXPECT_EQ(format.CHANNELS, 2);
     EXPECT_EQ(pcm, samples);
     ASSERT_TRUE(sound::PARSE_WAV(wav(3, 1, 48000, 32, samples), format, pcm));
-    EXPECT_EQ(format.sampleFormat(), QAudioFormat::Float);
+    EXPECT_EQ(format.SAMPLE, sound::TPcmFormat::TSample::FLOAT);
     // A data chunk that claims more than the file holds is cut to the whole frames present.
     ASSERT_TRUE(sound::PARSE_WAV(wav(1, 2, 8000, 16, QByteArray(7, 'x'), 4000), format, pcm));
     EXPECT_EQ(pcm.size(), 4);
@@ -114,6 +114,19 @@ TEST(SoundTable, PlaysEveryEntryOfTheExactNameAndStaysSilentWithoutAFile) {
     EXPECT_FALSE(table.PLAYING());
     // Playing never waits for the sound (here there may be no audio device at all).
     EXPECT_LT(clock.elapsed(), 5000);
+}
+
+// The audio output is a module beside the program, loaded by the first sound that plays: it
+// must be there, load, and start a sound without blocking whether or not a device exists.
+TEST(SoundTable, TheAudioOutputModuleLoadsBesideTheProgram) {
+    const std::unique_ptr<sound::TAudioOutput> output = sound::LOAD_AUDIO_OUTPUT();
+    ASSERT_TRUE(output);
+    sound::TPcmFormat format;
+    QByteArray pcm;
+    ASSERT_TRUE(sound::PARSE_WAV(mrtest::readFile(DATA + "ding.wav"), format, pcm));
+    output->start(format, pcm);
+    output->stop();
+    EXPECT_FALSE(output->playing());
 }
 
 TEST(SoundTable, OnlyRegularFilesOfAtMostTheLimitAreLoadedAndTheOthersAreNamed) {
