@@ -368,7 +368,10 @@ TReceivedValue RECEIVED_VALUE(const QString &value) {
         out.POS_VAL = QStringLiteral("Off;On");
     }
     if (value.startsWith(QLatin1Char('"'))) {
-        QString inner = value.size() >= 2 ? value.mid(1, value.size() - 2) : QString();
+        // The closing quote is dropped only when it is there: a value whose line was cut
+        // keeps all it has (and never half of a character beyond the basic plane).
+        const bool closed = value.size() >= 2 && value.endsWith(QLatin1Char('"'));
+        QString inner = value.mid(1, value.size() - (closed ? 2 : 1));
         inner.replace(QLatin1String("\\'"), QLatin1String("'"));
         inner.replace(QLatin1String("\\\""), QLatin1String("\""));
         out.VALUE = inner;

@@ -230,6 +230,9 @@ TEST(CtrlParamValues, ReceivedValueRules) {
         {R"("a;b \"c\" d\'e")", R"(a;b "c" d'e)", "", ""},
         {R"("52d24\'54.0\"")", R"(52d24'54.0")", "", ""},
         {"\"", "", "", ""},
+        // Without its closing quote a value keeps its last character, even half of a pair.
+        {"\"cut sho", "cut sho", "", ""},
+        {"\"\xF0\x9F\x94\xAD", "\xF0\x9F\x94\xAD", "", ""},
     };
     for (const Case &c : cases) {
         const TReceivedValue v = RECEIVED_VALUE(QString::fromUtf8(c.raw));
