@@ -23,14 +23,22 @@ export QT_QPA_PLATFORM=offscreen
 free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
 }
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# CPU time of a process and its threads in nanoseconds, exact (the scheduler's own account;
+# /proc/PID/stat counts in ticks of 10 ms, too coarse for a program that is meant to idle).
+cpu_ns() {
+  local total=0 t
+  for t in /proc/"$1"/task/*/schedstat; do
+    total=$((total + $(cut -d' ' -f1 "$t")))
+  done
+  echo "$total"
+}
 share() { # pid -> percent of one core over $seconds, after a 3 s settling time
   sleep 3
   local t0 t1
-  t0=$(cpu_ticks "$1")
+  t0=$(cpu_ns "$1")
   sleep "$seconds"
-  t1=$(cpu_ticks "$1")
-  awk -v d=$((t1 - t0)) -v s="$seconds" -v hz="$(getconf CLK_TCK)" 'BEGIN {printf "%.2f %%", 100 * d / hz / s}'
+  t1=$(cpu_ns "$1")
+  awk -v d=$((t1 - t0)) -v s="$seconds" 'BEGIN {printf "%.2f %%", 100 * d / 1e9 / s}'
 }
 start_console() { # name port
   mkdir -p "$work/$1/home" "$work/$1/cfg"
