@@ -1,10 +1,10 @@
 #include "catalogue.h"
 
 #include "frame/platform.h"
+#include "frame/safe_file.h"
 #include "frame/system_init.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace catalogue {
@@ -86,16 +86,24 @@ TObject_list PARSE_CATALOGUE(const QStringList &LINES) {
     return list;
 }
 
+QByteArray READ_TEXT_FILE(const QString &FILENAME) {
+    QByteArray content;
+    QString why;
+    switch (safe_file::readFile(FILENAME, MAX_FILE_BYTES, content, &why)) {
+    case safe_file::TReadResult::OK:
+        return content;
+    case safe_file::TReadResult::MISSING:
+        why = QStringLiteral("does not exist");
+        break;
+    default:
+        break;
+    }
+    throw EFileError(QStringLiteral("Cannot read the file \"%1\": it %2")
+                         .arg(QDir::toNativeSeparators(FILENAME), why));
+}
+
 TObject_list READ_CATALOGUE(const QString &FILENAME) {
-    QFile file(FILENAME);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Cannot read the file \"%1\": %2")
-                             .arg(QDir::toNativeSeparators(FILENAME), file.errorString()));
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EFileError(QStringLiteral("Cannot read the file \"%1\": %2")
-                             .arg(QDir::toNativeSeparators(FILENAME), file.errorString()));
-    return PARSE_CATALOGUE(TEXT_LINES(content));
+    return PARSE_CATALOGUE(TEXT_LINES(READ_TEXT_FILE(FILENAME)));
 }
 
 QStringList SECTIONS(const TObject_list &LIST) {
