@@ -1,5 +1,6 @@
 #include "iocontrol.h"
 
+#include "frame/safe_file.h"
 #include "frame/signals.h"
 #include "frame/system_init.h"
 #include "links/ctrl_protocol.h"
@@ -8,7 +9,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -109,16 +109,21 @@ void TIO_Control::FormActivate() {
     const QString path = CONFIG_FILE.isEmpty()
                              ? system_init::EXTEND_PATH(QStringLiteral("ioconfig.txt"))
                              : CONFIG_FILE;
-    QFile file(path);
     const QFileInfo where(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        // An earlier build stays as it is; an empty window says what it is missing.
+    QByteArray content;
+    QString why;
+    // Only a regular file of a sane size: a FIFO would block the console, a device such as
+    // /dev/zero would fill its memory.
+    const safe_file::TReadResult read =
+        safe_file::readFile(path, io_config::MAX_FILE_BYTES, content, &why);
+    if (read != safe_file::TReadResult::OK) {
+        // An earlier build stays as it is; an empty window says what is wrong with the file.
         if (ITEMCOUNT == 0)
-            SHOW_NOTICE(where, QStringLiteral("The file was not found."));
+            SHOW_NOTICE(where, read == safe_file::TReadResult::MISSING
+                                   ? QStringLiteral("The file was not found.")
+                                   : QStringLiteral("The file %1.").arg(why));
         return;
     }
-    const QByteArray content = file.readAll();
-    file.close();
     // A build that stopped on a bad bits field is not repeated for the same file: closing the
     // error report activates this window again, and every activation would report it anew.
     if (!failedContent.isNull() && content == failedContent)
