@@ -50,28 +50,11 @@ bool exists(const QString &fileName) {
 
 } // namespace
 
-TOBJECT_LIST READ_LANGUAGE(const QString &FILENAME, QString *PROBLEM) {
+TOBJECT_LIST PARSE_LANGUAGE(const QByteArray &CONTENT) {
     TOBJECT_LIST list;
-    QByteArray content;
-    QString why;
-    const safe_file::TReadResult read =
-        safe_file::readFile(FILENAME, MAX_FILE_BYTES, content, &why);
-    if (PROBLEM)
-        PROBLEM->clear();
-    if (read != safe_file::TReadResult::OK) {
-        // A file that is not there or cannot be opened is passed over as it always was; one
-        // that is never a language file is named.
-        const bool unfit = read == safe_file::TReadResult::TOO_LARGE ||
-                           read == safe_file::TReadResult::NOT_REGULAR;
-        if (PROBLEM && unfit)
-            *PROBLEM = QStringLiteral("The language file %1 %2: the windows keep their "
-                                      "built-in texts.")
-                           .arg(QDir::toNativeSeparators(FILENAME), why);
-        return list;
-    }
     QString form;
     QString type;
-    for (const QString &line : text_lines::SPLIT(content)) {
+    for (const QString &line : text_lines::SPLIT(CONTENT)) {
         if (line.isEmpty())
             continue;
         if (line.front() == QLatin1Char('[')) {
@@ -95,6 +78,27 @@ TOBJECT_LIST READ_LANGUAGE(const QString &FILENAME, QString *PROBLEM) {
         list.push_back(std::move(entry));
     }
     return list;
+}
+
+TOBJECT_LIST READ_LANGUAGE(const QString &FILENAME, QString *PROBLEM) {
+    QByteArray content;
+    QString why;
+    const safe_file::TReadResult read =
+        safe_file::readFile(FILENAME, MAX_FILE_BYTES, content, &why);
+    if (PROBLEM)
+        PROBLEM->clear();
+    if (read != safe_file::TReadResult::OK) {
+        // A file that is not there or cannot be opened is passed over as it always was; one
+        // that is never a language file is named.
+        const bool unfit = read == safe_file::TReadResult::TOO_LARGE ||
+                           read == safe_file::TReadResult::NOT_REGULAR;
+        if (PROBLEM && unfit)
+            *PROBLEM = QStringLiteral("The language file %1 %2: the windows keep their "
+                                      "built-in texts.")
+                           .arg(QDir::toNativeSeparators(FILENAME), why);
+        return {};
+    }
+    return PARSE_LANGUAGE(content);
 }
 
 QStringList USER_LANGUAGES() {

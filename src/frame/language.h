@@ -36,6 +36,9 @@ extern TOBJECT_LIST OBJECT_LIST;
 // Full path of the file INIT read; empty when it found none.
 extern QString LOADED_FILE;
 
+// The entries of a language file's content (UTF-8, lines ended by CR LF or LF), in file order.
+TOBJECT_LIST PARSE_LANGUAGE(const QByteArray &CONTENT);
+
 // The language file is read up to this size (bytes); a real one holds some ten kilobytes.
 constexpr qint64 MAX_FILE_BYTES = 1024 * 1024;
 
