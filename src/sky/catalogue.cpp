@@ -3,6 +3,7 @@
 #include "frame/platform.h"
 #include "frame/safe_file.h"
 #include "frame/system_init.h"
+#include "frame/text_lines.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,20 +14,9 @@ EFileError::EFileError(const QString &text)
     : std::runtime_error(text.toLocal8Bit().toStdString()) {}
 
 QStringList TEXT_LINES(const QByteArray &CONTENT) {
-    QByteArray bytes = CONTENT;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QList<QByteArray> raw = bytes.split('\n');
-    if (!raw.isEmpty() && raw.last().isEmpty())
-        raw.removeLast();
-    QStringList lines;
-    lines.reserve(raw.size());
-    for (QByteArray &line : raw) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        lines.append(QString::fromUtf8(line));
-    }
-    return lines;
+    // The content is converted as a whole: converted line by line, every line's leading
+    // U+FEFF would be taken for a byte-order mark and dropped.
+    return text_lines::SPLIT(CONTENT);
 }
 
 bool IS_SEPARATOR(QChar C) {
