@@ -21,6 +21,22 @@ TIO_Control *IO_Control = nullptr;
 namespace iocontrol {
 
 namespace {
+
+// Reads the configuration file into CONTENT; what to tell the user when it cannot be used. Only
+// a regular file of a sane size is read: a FIFO would block the console, a device such as
+// /dev/zero would fill its memory.
+QString readConfig(const QString &path, QByteArray &content) {
+    QString why;
+    switch (safe_file::readFile(path, io_config::MAX_FILE_BYTES, content, &why)) {
+    case safe_file::TReadResult::OK:
+        return QString();
+    case safe_file::TReadResult::MISSING:
+        return QStringLiteral("The file was not found.");
+    default:
+        return QStringLiteral("The file %1.").arg(why);
+    }
+}
+
 QString invalidText(const QString &field) {
     return QStringLiteral("\"%1\" is an invalid integer").arg(field);
 }
@@ -111,17 +127,11 @@ void TIO_Control::FormActivate() {
                              : CONFIG_FILE;
     const QFileInfo where(path);
     QByteArray content;
-    QString why;
-    // Only a regular file of a sane size: a FIFO would block the console, a device such as
-    // /dev/zero would fill its memory.
-    const safe_file::TReadResult read =
-        safe_file::readFile(path, io_config::MAX_FILE_BYTES, content, &why);
-    if (read != safe_file::TReadResult::OK) {
+    const QString problem = readConfig(path, content);
+    if (!problem.isEmpty()) {
         // An earlier build stays as it is; an empty window says what is wrong with the file.
         if (ITEMCOUNT == 0)
-            SHOW_NOTICE(where, read == safe_file::TReadResult::MISSING
-                                   ? QStringLiteral("The file was not found.")
-                                   : QStringLiteral("The file %1.").arg(why));
+            SHOW_NOTICE(where, problem);
         return;
     }
     // A build that stopped on a bad bits field is not repeated for the same file: closing the
