@@ -1,9 +1,10 @@
 #include "language.h"
 
+#include "safe_file.h"
 #include "system_init.h"
 #include "text_lines.h"
 
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -49,14 +50,11 @@ bool exists(const QString &fileName) {
 
 } // namespace
 
-TOBJECT_LIST READ_LANGUAGE(const QString &FILENAME) {
+TOBJECT_LIST PARSE_LANGUAGE(const QByteArray &CONTENT) {
     TOBJECT_LIST list;
-    QFile file(FILENAME);
-    if (!file.open(QIODevice::ReadOnly))
-        return list;
     QString form;
     QString type;
-    for (const QString &line : text_lines::SPLIT(file.readAll())) {
+    for (const QString &line : text_lines::SPLIT(CONTENT)) {
         if (line.isEmpty())
             continue;
         if (line.front() == QLatin1Char('[')) {
@@ -80,6 +78,27 @@ TOBJECT_LIST READ_LANGUAGE(const QString &FILENAME) {
         list.push_back(std::move(entry));
     }
     return list;
+}
+
+TOBJECT_LIST READ_LANGUAGE(const QString &FILENAME, QString *PROBLEM) {
+    QByteArray content;
+    QString why;
+    const safe_file::TReadResult read =
+        safe_file::readFile(FILENAME, MAX_FILE_BYTES, content, &why);
+    if (PROBLEM)
+        PROBLEM->clear();
+    if (read != safe_file::TReadResult::OK) {
+        // A file that is not there or cannot be opened is passed over as it always was; one
+        // that is never a language file is named.
+        const bool unfit = read == safe_file::TReadResult::TOO_LARGE ||
+                           read == safe_file::TReadResult::NOT_REGULAR;
+        if (PROBLEM && unfit)
+            *PROBLEM = QStringLiteral("The language file %1 %2: the windows keep their "
+                                      "built-in texts.")
+                           .arg(QDir::toNativeSeparators(FILENAME), why);
+        return {};
+    }
+    return PARSE_LANGUAGE(content);
 }
 
 QStringList USER_LANGUAGES() {
@@ -114,10 +133,12 @@ QString LOCAL_FILE_NAME(const QString &FILE_NAME, const QStringList &LANGUAGES) 
     return FILE_NAME;
 }
 
-void INIT(const QString &FILE_NAME) {
+QString INIT(const QString &FILE_NAME) {
     const QString path = system_init::EXTEND_PATH(LOCAL_FILE_NAME(FILE_NAME, USER_LANGUAGES()));
-    OBJECT_LIST = READ_LANGUAGE(path);
-    LOADED_FILE = QFileInfo::exists(path) ? path : QString();
+    QString problem;
+    OBJECT_LIST = READ_LANGUAGE(path, &problem);
+    LOADED_FILE = QFileInfo::exists(path) && problem.isEmpty() ? path : QString();
+    return problem;
 }
 
 QString GETCAPTION(const QString &FORM, const QString &NAME, const QString &DEFAULT) {

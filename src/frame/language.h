@@ -15,6 +15,7 @@
 // "L_Status = Zustand" matches no control. A line without "=" is an entry with an empty name.
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <span>
 #include <vector>
@@ -35,8 +36,17 @@ extern TOBJECT_LIST OBJECT_LIST;
 // Full path of the file INIT read; empty when it found none.
 extern QString LOADED_FILE;
 
+// The entries of a language file's content (UTF-8, lines ended by CR LF or LF), in file order.
+TOBJECT_LIST PARSE_LANGUAGE(const QByteArray &CONTENT);
+
+// The language file is read up to this size (bytes); a real one holds some ten kilobytes.
+constexpr qint64 MAX_FILE_BYTES = 1024 * 1024;
+
 // The entries of the file in file order; a file that cannot be opened gives an empty list.
-TOBJECT_LIST READ_LANGUAGE(const QString &FILENAME);
+// PROBLEM, when given, gets a message naming a file that is there but is not used because it
+// is no regular file (a FIFO, a device) or is larger than MAX_FILE_BYTES; it is emptied
+// otherwise (a missing or unreadable file is passed over without a word).
+TOBJECT_LIST READ_LANGUAGE(const QString &FILENAME, QString *PROBLEM = nullptr);
 
 // The user's languages, most wanted first, as the environment names them: the list in LANGUAGE
 // (separated by ":"), then the first of LC_ALL, LC_MESSAGES and LANG that is set; without any of
@@ -51,8 +61,9 @@ QStringList USER_LANGUAGES();
 QString LOCAL_FILE_NAME(const QString &FILE_NAME, const QStringList &LANGUAGES);
 
 // Loads the table from the file for FILE_NAME and the user's languages (LOCAL_FILE_NAME). A
-// missing file leaves the table empty, without a message.
-void INIT(const QString &FILE_NAME);
+// missing file leaves the table empty, without a message. Returns READ_LANGUAGE's message for
+// the caller to show; empty when there is nothing to say.
+QString INIT(const QString &FILE_NAME);
 
 // The caption of entry NAME in section FORM (both without regard to case; the last such entry
 // wins), or DEFAULT when the table has none.

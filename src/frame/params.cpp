@@ -277,26 +277,26 @@ TLoadNotes LOAD_PARAM(const QString &FILENAME, const QString &SECTION) {
     const QString path = system_init::CONFIGPATH + system_init::CONFIGFILE;
     TLoadNotes notes;
     notes.LINES.assign(PARAM_LIST.size(), 0);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        // A file that is there but cannot be read holds the user's settings: it is put aside
-        // before the defaults take its place.
-        if (QFileInfo::exists(path))
-            notes.PUT_ASIDE = replaceByDefaults(path, QStringLiteral("cannot be read"));
-        else
-            SAVE_PARAM(QString());
+    QByteArray content;
+    QString why;
+    const safe_file::TReadResult read = safe_file::readFile(path, MAX_FILE_BYTES, content, &why);
+    if (read == safe_file::TReadResult::MISSING) {
+        SAVE_PARAM(QString());
         return notes;
     }
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw IO_ERROR(QStringLiteral("Error reading the parameter file %1: %2")
-                           .arg(file.fileName(), file.errorString())
-                           .toStdString());
-    file.close();
+    bool usable = read == safe_file::TReadResult::OK;
     // Not a text file (damaged, or another file at its place): read as it is it would give
     // nothing, and the next save would replace it without a word.
-    if (IS_BINARY(content)) {
-        notes.PUT_ASIDE = replaceByDefaults(path, QStringLiteral("is not a text file"));
+    if (usable && IS_BINARY(content)) {
+        usable = false;
+        why = QStringLiteral("is not a text file");
+    }
+    // A file that is there but cannot be used (unreadable, a FIFO or a device, far too large
+    // for a parameter file, binary) may hold the user's settings: it is put aside before the
+    // defaults take its place.
+    if (!usable) {
+        notes.PUT_ASIDE = replaceByDefaults(path, why);
+        notes.WHY = why;
         return notes;
     }
 
@@ -334,36 +334,48 @@ TLoadNotes LOAD_PARAM(const QString &FILENAME, const QString &SECTION) {
 
 namespace {
 
+// Copies CONTENT to OUT with the lines of SECTION replaced by the table's records of that
+// section; false when CONTENT has no such section.
+bool replaceSection(const QByteArray &content, const QString &SECTION, QByteArray &out) {
+    const QByteArray header = headerLine(SECTION);
+    bool inBlock = false;
+    bool written = false;
+    for (const QByteArray &line : splitLines(content)) {
+        if (line == header) {
+            inBlock = true;
+            out += line + LINE_END;
+        } else if (line.startsWith('[')) {
+            inBlock = false;
+        }
+        if (inBlock) {
+            if (!written)
+                appendSection(out, SECTION);
+            written = true;
+        } else {
+            out += line + LINE_END;
+        }
+    }
+    return written;
+}
+
 // The parameter file's new content for SAVE_PARAM(SECTION); `path` is the current file.
 QByteArray newContent(const QString &path, const QString &SECTION) {
     QByteArray out;
     bool written = false;
     if (!SECTION.isEmpty()) {
         // The current file is the one that becomes the backup: everything outside the
-        // rewritten section is carried over from it.
-        QFile current(path);
-        if (current.open(QIODevice::ReadOnly)) {
-            const QByteArray content = current.readAll();
-            if (current.error() == QFileDevice::NoError) {
-                const QByteArray header = headerLine(SECTION);
-                bool inBlock = false;
-                for (const QByteArray &line : splitLines(content)) {
-                    if (line == header) {
-                        inBlock = true;
-                        out += line + LINE_END;
-                    } else if (line.startsWith('[')) {
-                        inBlock = false;
-                    }
-                    if (inBlock) {
-                        if (!written)
-                            appendSection(out, SECTION);
-                        written = true;
-                    } else {
-                        out += line + LINE_END;
-                    }
-                }
-            }
-        }
+        // rewritten section is carried over from it. One that is there but cannot be read
+        // whole would leave only this section: the save is refused and the file kept.
+        QByteArray content;
+        QString why;
+        const safe_file::TReadResult read =
+            safe_file::readFile(path, MAX_FILE_BYTES, content, &why);
+        if (read != safe_file::TReadResult::OK && read != safe_file::TReadResult::MISSING)
+            throw IO_ERROR(QStringLiteral("Unable to write the parameter file %1: the file %2, "
+                                          "and its other sections would be lost")
+                               .arg(path, why)
+                               .toStdString());
+        written = replaceSection(content, SECTION, out);
     }
     if (!written) {
         if (SECTION.isEmpty()) {
@@ -459,12 +471,18 @@ QString RECOVER_PARAM_FILE() {
     }
     const QString backup = system_init::CONFIGPATH + backupName();
     // The backup is a copy of a whole file, taken while the file itself stayed in place.
-    QFile old(backup);
-    if (QFileInfo(backup).size() <= 0 || !QFileInfo(backup).isFile() ||
-        !old.open(QIODevice::ReadOnly))
-        return QString();
-    const QByteArray content = old.readAll();
-    if (old.error() != QFileDevice::NoError || !safe_file::saveFile(path, content))
+    QByteArray content;
+    QString why;
+    const safe_file::TReadResult read = safe_file::readFile(backup, MAX_FILE_BYTES, content, &why);
+    if (read == safe_file::TReadResult::TOO_LARGE || read == safe_file::TReadResult::UNREADABLE) {
+        // The first save would remove it for the new backup: it is put aside, as an unusable
+        // parameter file is.
+        return QStringLiteral("The parameter file %1 was missing, and its backup %2 %3: the "
+                              "backup was kept as %4, and the default settings are used.")
+            .arg(path, backup, why, putAside(backup, why));
+    }
+    if (read != safe_file::TReadResult::OK || content.isEmpty() ||
+        !safe_file::saveFile(path, content))
         return QString();
     return QStringLiteral("The parameter file %1 was missing: the settings were recovered from "
                           "its backup %2. To start with the default settings instead, delete "

@@ -56,6 +56,10 @@ void SET_PARAM(const QString &NAME, const QString &VALUE, const QString &SECTION
 VALUE_LIST SPLIT_VALUES(const QString &STR, const QString &SEP);
 void GET_SECTIONS(SECTION_LIST &list, bool HIDDEN, const PARAM_LIST_T &table);
 
+// The parameter file is read up to this size (bytes). A real one holds a few kilobytes; a
+// larger file is no parameter file, and is put aside like an unreadable one.
+constexpr qint64 MAX_FILE_BYTES = 1024 * 1024;
+
 // The input/output error of the parameter file.
 class IO_ERROR : public std::runtime_error {
 public:
@@ -70,11 +74,15 @@ struct TLoadNotes {
     // Where a file that could not be read, or that is no text file at all, was put aside
     // before the defaults took its place; empty when the file was read.
     QString PUT_ASIDE;
+    // Why it was put aside, to follow the file's name: "is not a text file", "is larger than
+    // 1 MB", "is not a regular file", "cannot be read (Permission denied)".
+    QString WHY;
 };
 
-// Throws IO_ERROR (a std::runtime_error) when the file cannot be written or a read fails
-// part-way. The file is always CONFIGPATH + CONFIGFILE of the start-up module. A save goes
-// through WRITER (safe_file): the new content is written and synced completely beside the
+// Throws IO_ERROR (a std::runtime_error) when the file cannot be written, or when a section
+// save finds a current file that it cannot read whole (the other sections would be lost: the
+// file is left as it is). The file is always CONFIGPATH + CONFIGFILE of the start-up module. A save
+// goes through WRITER (safe_file): the new content is written and synced completely beside the
 // parameter file, the current file is copied to the ".old" backup, and one rename puts the new
 // file in place. A failed save leaves the current file as it was.
 TLoadNotes LOAD_PARAM(const QString &FILENAME, const QString &SECTION);
@@ -86,8 +94,10 @@ void CREATE_BACKUP();
 // settings from there instead of the defaults: from the newest temporary file of a save that
 // holds a whole file (it is renamed into place), else from the ".old" backup (copied). Returns
 // the message that says so, naming both files; empty when the file is there or nothing was
-// left to recover from. Earlier versions renamed the file to its backup before the new one
-// was in place, so a crash between the two left no parameter file at all.
+// left to recover from. A backup that cannot be read whole (larger than MAX_FILE_BYTES,
+// unreadable) is put aside as ".unreadable", with a message, before a save could remove it. Earlier
+// versions renamed the file to its backup before the new one was in place, so a crash between the
+// two left no parameter file at all.
 QString RECOVER_PARAM_FILE();
 
 // True when bytes cannot be a parameter file: control characters that no text editor writes

@@ -137,9 +137,9 @@ void CHECK_PARAM_FILE(const params::PARAM_LIST_T &DEFAULTS) {
     const QString file = CONFIGPATH + CONFIGFILE;
     const params::TLoadNotes loaded = params::LOAD_PARAM(file, QString());
     if (!loaded.PUT_ASIDE.isEmpty())
-        START_NOTES << QStringLiteral("The parameter file %1 is not a readable text file. It was "
-                                      "kept as %2, and the default settings are used.")
-                           .arg(file, loaded.PUT_ASIDE);
+        START_NOTES << QStringLiteral("The parameter file %1 %2. It was kept as %3, and the "
+                                      "default settings are used.")
+                           .arg(file, loaded.WHY, loaded.PUT_ASIDE);
     const param_values::TFindings findings =
         param_values::CHECK_PARAMS(params::PARAM_LIST, DEFAULTS, loaded.LINES);
     for (const param_values::TFinding &finding : findings)

@@ -16,6 +16,9 @@
 namespace io_config {
 
 constexpr int LINE_LIMIT = 255; // characters of a configuration line that are read
+// The file is read up to this size (bytes): the panel holds at most 101 items, a real file a
+// few kilobytes.
+constexpr qint64 MAX_FILE_BYTES = 1024 * 1024;
 
 enum class TLineKind { GROUP, GROUP_COLUMN, ITEM_COLUMN, ITEM };
 

@@ -332,7 +332,11 @@ void TMain_View::FormCreate() {
 
 void TMain_View::FormActivate() {
     if (!SETUP_DONE) {
-        language::INIT(QStringLiteral("mountrix_remote.lng"));
+        const QString languageProblem = language::INIT(QStringLiteral("mountrix_remote.lng"));
+        if (!languageProblem.isEmpty())
+            QTimer::singleShot(0, this, [this, languageProblem] {
+                guard::RUN(REPORT, [&] { REPORT(languageProblem); });
+            });
         SETLANGUAGE();
         convert::SETPRIORITYLEVEL(
             quint8(params::GET_IPARAM(QStringLiteral("Run_Priority")) & 0xFF));

@@ -1,10 +1,11 @@
 #include "catalogue.h"
 
 #include "frame/platform.h"
+#include "frame/safe_file.h"
 #include "frame/system_init.h"
+#include "frame/text_lines.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace catalogue {
@@ -13,20 +14,9 @@ EFileError::EFileError(const QString &text)
     : std::runtime_error(text.toLocal8Bit().toStdString()) {}
 
 QStringList TEXT_LINES(const QByteArray &CONTENT) {
-    QByteArray bytes = CONTENT;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QList<QByteArray> raw = bytes.split('\n');
-    if (!raw.isEmpty() && raw.last().isEmpty())
-        raw.removeLast();
-    QStringList lines;
-    lines.reserve(raw.size());
-    for (QByteArray &line : raw) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        lines.append(QString::fromUtf8(line));
-    }
-    return lines;
+    // The content is converted as a whole: converted line by line, every line's leading
+    // U+FEFF would be taken for a byte-order mark and dropped.
+    return text_lines::SPLIT(CONTENT);
 }
 
 bool IS_SEPARATOR(QChar C) {
@@ -86,16 +76,24 @@ TObject_list PARSE_CATALOGUE(const QStringList &LINES) {
     return list;
 }
 
+QByteArray READ_TEXT_FILE(const QString &FILENAME) {
+    QByteArray content;
+    QString why;
+    switch (safe_file::readFile(FILENAME, MAX_FILE_BYTES, content, &why)) {
+    case safe_file::TReadResult::OK:
+        return content;
+    case safe_file::TReadResult::MISSING:
+        why = QStringLiteral("does not exist");
+        break;
+    default:
+        break;
+    }
+    throw EFileError(QStringLiteral("Cannot read the file \"%1\": it %2")
+                         .arg(QDir::toNativeSeparators(FILENAME), why));
+}
+
 TObject_list READ_CATALOGUE(const QString &FILENAME) {
-    QFile file(FILENAME);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Cannot read the file \"%1\": %2")
-                             .arg(QDir::toNativeSeparators(FILENAME), file.errorString()));
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EFileError(QStringLiteral("Cannot read the file \"%1\": %2")
-                             .arg(QDir::toNativeSeparators(FILENAME), file.errorString()));
-    return PARSE_CATALOGUE(TEXT_LINES(content));
+    return PARSE_CATALOGUE(TEXT_LINES(READ_TEXT_FILE(FILENAME)));
 }
 
 QStringList SECTIONS(const TObject_list &LIST) {

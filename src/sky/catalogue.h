@@ -63,7 +63,17 @@ obj READ_OBJECT_LINE(const QString &LINE, const QString &CAT);
 
 // Every object of a catalogue file's text, in file order.
 TObject_list PARSE_CATALOGUE(const QStringList &LINES);
-// The same for a file; throws EFileError when it cannot be read.
+// Catalogue and list files are read up to this size (bytes): the largest catalogues people
+// use hold a few hundred thousand lines of some 40 characters.
+constexpr qint64 MAX_FILE_BYTES = 50 * 1024 * 1024;
+
+// The content of a catalogue or list file, read only when it is a regular file (a FIFO or a
+// device would block or fill the memory) of at most MAX_FILE_BYTES. Throws EFileError, naming
+// the file and why, otherwise.
+QByteArray READ_TEXT_FILE(const QString &FILENAME);
+
+// Every object of a catalogue file, in file order; throws EFileError when the file cannot be
+// read (READ_TEXT_FILE).
 TObject_list READ_CATALOGUE(const QString &FILENAME);
 
 // Section names in file order, once per run of consecutive objects of one section: a header

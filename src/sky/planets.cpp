@@ -1,12 +1,13 @@
 #include "planets.h"
 
 #include "frame/language.h"
+#include "frame/safe_file.h"
 #include "frame/system_init.h"
 #include "frame/text_lines.h"
 #include "sky/convert.h"
 
 #include <QDateTime>
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
 
 #include <cmath>
@@ -34,10 +35,19 @@ QStringList readLines(const QString &fileName) {
     if (kept.size >= 0 && kept.name == fileName && info.exists() &&
         kept.modified == info.lastModified() && kept.size == info.size())
         return kept.lines;
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray content;
+    QString why;
+    switch (safe_file::readFile(fileName, MAX_FILE_BYTES, content, &why)) {
+    case safe_file::TReadResult::OK:
+        break;
+    case safe_file::TReadResult::TOO_LARGE:
+    case safe_file::TReadResult::NOT_REGULAR:
+        throw EInOutError(QStringLiteral("File not open: the elements file %1 %2")
+                              .arg(QDir::toNativeSeparators(fileName), why));
+    default:
         throw EInOutError();
-    kept.lines = text_lines::SPLIT(f.readAll());
+    }
+    kept.lines = text_lines::SPLIT(content);
     kept.name = fileName;
     kept.modified = info.lastModified();
     kept.size = info.size();
@@ -51,6 +61,9 @@ double field(int n, const QString &line) {
 } // namespace
 
 EInOutError::EInOutError() : std::runtime_error("File not open") {}
+
+EInOutError::EInOutError(const QString &text)
+    : std::runtime_error(text.toLocal8Bit().toStdString()) {}
 
 QString ELEMENTS_FILE() {
     return system_init::EXTEND_PATH(QStringLiteral("p_elem_t2.txt"));

@@ -38,11 +38,16 @@ struct T_ELEMENT {
     double LNC = 0; // arcseconds per century
 };
 
-// The elements file cannot be opened: what() is "File not open".
+// The elements file cannot be opened: what() is "File not open", followed by the file's name
+// and why when the file is there but is no regular file or is larger than MAX_FILE_BYTES.
 class EInOutError : public std::runtime_error {
 public:
     EInOutError();
+    explicit EInOutError(const QString &text);
 };
+
+// The elements file is read up to this size (bytes); the real one holds a few dozen lines.
+constexpr qint64 MAX_FILE_BYTES = 1024 * 1024;
 
 constexpr double DEGS = 57.29577951308232;    // degrees per radian
 constexpr double RADS = 0.017453292519943295; // radians per degree
@@ -73,7 +78,8 @@ double DAY_NUMBER(double Y, double M, double D, double HOUR, double MINS);
 QString ELEMENT(int N, const QString &LINE);
 
 // Reads the elements of PLANET into P_ELEMENTS (left unchanged when the file has no such
-// body). Throws EInOutError when the file cannot be opened and convert::EConvertError on a
+// body). Throws EInOutError when the file cannot be read (missing, unreadable, not a regular
+// file, larger than MAX_FILE_BYTES) and convert::EConvertError on a
 // malformed number of that body's two lines.
 void GET_ELEMENTS(const QString &FILENAME, const QString &PLANET, T_ELEMENT &P_ELEMENTS);
 // The same from the content of an elements file (UTF-8, lines ended by CR LF or LF).

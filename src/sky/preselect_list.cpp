@@ -72,15 +72,7 @@ QByteArray FORMAT_PRESELECT(const TEntries &ENTRIES) {
 }
 
 TEntries READ_PRESELECT(const QString &FILENAME) {
-    QFile file(FILENAME);
-    if (!file.open(QIODevice::ReadOnly))
-        throw catalogue::EFileError(
-            fileError(QStringLiteral("read"), FILENAME, file.errorString()));
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw catalogue::EFileError(
-            fileError(QStringLiteral("read"), FILENAME, file.errorString()));
-    return PARSE_PRESELECT(catalogue::TEXT_LINES(content));
+    return PARSE_PRESELECT(catalogue::TEXT_LINES(catalogue::READ_TEXT_FILE(FILENAME)));
 }
 
 void WRITE_PRESELECT(const QString &FILENAME, const TEntries &ENTRIES) {

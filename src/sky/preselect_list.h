@@ -45,7 +45,8 @@ TEntries PARSE_PRESELECT(const QStringList &LINES);
 // The whole file: one line per entry, each ended by CR LF.
 QByteArray FORMAT_PRESELECT(const TEntries &ENTRIES);
 
-// Reads a preselect file; throws catalogue::EFileError when it cannot be read.
+// Reads a preselect file, as catalogue::READ_TEXT_FILE reads it (a regular file of at most
+// catalogue::MAX_FILE_BYTES); throws catalogue::EFileError when it cannot be read.
 TEntries READ_PRESELECT(const QString &FILENAME);
 // Writes the whole list to FILENAME. The new content is complete on disk before it replaces
 // the old file, so a failed save leaves the old file as it was. Throws catalogue::EFileError.

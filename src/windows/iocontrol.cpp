@@ -1,5 +1,6 @@
 #include "iocontrol.h"
 
+#include "frame/safe_file.h"
 #include "frame/signals.h"
 #include "frame/system_init.h"
 #include "links/ctrl_protocol.h"
@@ -8,7 +9,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,6 +21,22 @@ TIO_Control *IO_Control = nullptr;
 namespace iocontrol {
 
 namespace {
+
+// Reads the configuration file into CONTENT; what to tell the user when it cannot be used. Only
+// a regular file of a sane size is read: a FIFO would block the console, a device such as
+// /dev/zero would fill its memory.
+QString readConfig(const QString &path, QByteArray &content) {
+    QString why;
+    switch (safe_file::readFile(path, io_config::MAX_FILE_BYTES, content, &why)) {
+    case safe_file::TReadResult::OK:
+        return QString();
+    case safe_file::TReadResult::MISSING:
+        return QStringLiteral("The file was not found.");
+    default:
+        return QStringLiteral("The file %1.").arg(why);
+    }
+}
+
 QString invalidText(const QString &field) {
     return QStringLiteral("\"%1\" is an invalid integer").arg(field);
 }
@@ -109,16 +125,15 @@ void TIO_Control::FormActivate() {
     const QString path = CONFIG_FILE.isEmpty()
                              ? system_init::EXTEND_PATH(QStringLiteral("ioconfig.txt"))
                              : CONFIG_FILE;
-    QFile file(path);
     const QFileInfo where(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        // An earlier build stays as it is; an empty window says what it is missing.
+    QByteArray content;
+    const QString problem = readConfig(path, content);
+    if (!problem.isEmpty()) {
+        // An earlier build stays as it is; an empty window says what is wrong with the file.
         if (ITEMCOUNT == 0)
-            SHOW_NOTICE(where, QStringLiteral("The file was not found."));
+            SHOW_NOTICE(where, problem);
         return;
     }
-    const QByteArray content = file.readAll();
-    file.close();
     // A build that stopped on a bad bits field is not repeated for the same file: closing the
     // error report activates this window again, and every activation would report it anew.
     if (!failedContent.isNull() && content == failedContent)

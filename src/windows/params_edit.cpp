@@ -7,7 +7,6 @@
 #include "windows/form_language.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +14,7 @@
 #include <QShowEvent>
 
 #include <algorithm>
+#include <optional>
 
 Tparam_view *param_view = nullptr;
 
@@ -49,10 +49,13 @@ void fitName(QLabel *label, int width) {
     label->setFont(font);
 }
 
-// The whole content of a file; empty when it cannot be read.
-QByteArray fileContent(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+// The whole content of the parameter file, read as the parameter store reads it; none when it
+// is missing or cannot be read so (not a regular file, larger than params::MAX_FILE_BYTES).
+std::optional<QByteArray> fileContent(const QString &path) {
+    QByteArray content;
+    if (safe_file::readFile(path, params::MAX_FILE_BYTES, content) != safe_file::TReadResult::OK)
+        return std::nullopt;
+    return content;
 }
 
 } // namespace
@@ -290,16 +293,16 @@ void Tparam_view::Save_ButtonClick() {
     // typed.
     const params::PARAM_LIST_T before = table();
     const QString path = system_init::CONFIGPATH + system_init::CONFIGFILE;
-    const bool existed = QFile::exists(path);
-    const QByteArray content = fileContent(path);
+    const std::optional<QByteArray> content = fileContent(path);
     try {
         COMMIT_CHANGES();
         saveOwn();
     } catch (const std::exception &) {
         table() = before;
-        // Sections saved before the failing one are put back.
-        if (existed && fileContent(path) != content)
-            safe_file::saveFile(path, content);
+        // Sections saved before the failing one are put back. A file that could not be read
+        // was not replaced either: a section save refuses it.
+        if (content && fileContent(path) != content)
+            safe_file::saveFile(path, *content);
         throw;
     }
     done(MR_OK);

@@ -5,6 +5,7 @@
 #include "qstring_print.h"
 #include "test_env.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -17,7 +18,10 @@ namespace {
 
 class LanguageFile : public ::testing::Test {
 protected:
-    void TearDown() override { OBJECT_LIST.clear(); }
+    void TearDown() override {
+        OBJECT_LIST.clear();
+        LOADED_FILE.clear();
+    }
 
     // Loads TEXT, written as a file, as the table in use.
     void load(const QByteArray &text) {
@@ -101,6 +105,41 @@ TEST_F(LanguageFile, MissingFileGivesAnEmptyTable) {
     load("");
     EXPECT_TRUE(OBJECT_LIST.empty());
     EXPECT_EQ(GETCAPTION("Main_View", "L_Status", "Status"), "Status");
+}
+
+// A language file is read up to its limit and only when it is a regular file: a FIFO would
+// block the start, a device such as /dev/zero would fill the memory. What is not read is named,
+// and the file is left as it was.
+TEST_F(LanguageFile, OnlyRegularFilesUpToTheLimitAreReadAndTheOthersNamed) {
+    const QString dir = mrtest::freshDir("lng-limit");
+    const QString largest = dir + "/largest.lng";
+    ASSERT_TRUE(mrtest::writeFile(largest, "[Main_View]\nL_Status=Zustand\n"));
+    ASSERT_TRUE(QFile(largest).resize(MAX_FILE_BYTES));
+    EXPECT_EQ(INIT(largest), QString());
+    EXPECT_EQ(GETCAPTION("Main_View", "L_Status", "Status"), "Zustand");
+    EXPECT_EQ(LOADED_FILE, largest);
+
+    const QString over = dir + "/over.lng";
+    ASSERT_TRUE(mrtest::writeFile(over, "[Main_View]\nL_Status=Zustand\n"));
+    ASSERT_TRUE(QFile(over).resize(MAX_FILE_BYTES + 1));
+    const QString fifo = dir + "/fifo.lng";
+    ASSERT_TRUE(mrtest::makeFifo(fifo));
+    const struct {
+        QString file, why;
+    } cases[] = {{over, "is larger than 1 MB"},
+                 {fifo, "is not a regular file"},
+                 {"/dev/zero", "is not a regular file"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QString before = mrtest::fileStamp(c.file);
+        EXPECT_EQ(INIT(c.file), "The language file " + c.file + " " + c.why +
+                                    ": the windows keep their built-in texts.");
+        EXPECT_TRUE(OBJECT_LIST.empty());
+        EXPECT_EQ(LOADED_FILE, QString());
+        EXPECT_EQ(mrtest::fileStamp(c.file), before);
+    }
+    // A missing file is passed over without a word, as it always was.
+    EXPECT_EQ(INIT(dir + "/missing.lng"), QString());
 }
 
 TEST(SplitStr, PiecesFillTheArrayFromTheStart) {

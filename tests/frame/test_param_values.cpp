@@ -6,8 +6,10 @@
 #include "frame/system_init.h"
 #include "test_env.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace param_values;
 
@@ -135,16 +137,71 @@ TEST_F(StartUpNotes, UnusableValuesAreReplacedAndListedOnce) {
     EXPECT_TRUE(system_init::START_NOTES.isEmpty());
 }
 
-TEST_F(StartUpNotes, GarbledFileIsPutAsideWithAMessage) {
+// A parameter file that cannot be used is put aside, never replaced and lost: the message names
+// both files and why. A FIFO or a device neither blocks the start nor fills the memory, and a
+// section save refuses to replace such a file by that one section.
+TEST_F(StartUpNotes, UnusableFileIsPutAsideWithAMessageAndNeverReplaced) {
+    struct Case {
+        const char *what;
+        std::function<bool(const QString &)> make;
+        QString why;
+        bool sectionSaveRefused;
+    };
     const QByteArray garbage("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
-    ASSERT_TRUE(mrtest::writeFile(file(), garbage));
+    const Case cases[] = {
+        {"binary", [&](const QString &path) { return mrtest::writeFile(path, garbage); },
+         "is not a text file", false},
+        {"one byte over the limit",
+         [](const QString &path) {
+             return mrtest::makeSparseFile(path, params::MAX_FILE_BYTES + 1);
+         },
+         "is larger than 1 MB", true},
+        {"FIFO", [](const QString &path) { return mrtest::makeFifo(path); },
+         "is not a regular file", true},
+        {"link to /dev/zero", [](const QString &path) { return QFile::link("/dev/zero", path); },
+         "is not a regular file", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(mrtest::writeFile(file(), "Warn_Time = 7\r\n"));
+        init(); // the table of a running console
+        ASSERT_TRUE(QFile::remove(file()));
+        ASSERT_TRUE(c.make(file()));
+        const QString before = mrtest::fileStamp(file());
+        if (c.sectionSaveRefused) {
+            try {
+                params::SAVE_PARAM("Window");
+                ADD_FAILURE() << "section save over an unreadable file";
+            } catch (const params::IO_ERROR &error) {
+                EXPECT_EQ(QString::fromLocal8Bit(error.what()),
+                          "Unable to write the parameter file " + file() + ": the file " + c.why +
+                              ", and its other sections would be lost");
+            }
+            EXPECT_EQ(mrtest::fileStamp(file()), before);
+        }
+
+        init();
+        const QString aside = file() + ".unreadable";
+        EXPECT_EQ(mrtest::fileStamp(aside), before);
+        EXPECT_TRUE(mrtest::readFile(file()).contains("Warn_Time = 5\r\n")); // the defaults
+        EXPECT_EQ(system_init::START_NOTES,
+                  QStringList{"The parameter file " + file() + " " + c.why + ". It was kept as " +
+                              aside + ", and the default settings are used."});
+        ASSERT_TRUE(QFile::remove(aside));
+    }
+
+    // A backup over the limit where the file is missing is put aside as well: the first save
+    // would otherwise remove it to make the new backup.
+    const QString backup = base + "/cfg/mountrix_remote.old";
+    ASSERT_TRUE(QFile::remove(file()));
+    ASSERT_TRUE(mrtest::makeSparseFile(backup, params::MAX_FILE_BYTES + 1));
+    const QString before = mrtest::fileStamp(backup);
     init();
-    EXPECT_EQ(mrtest::readFile(file() + ".unreadable"), garbage);
-    EXPECT_TRUE(QFileInfo(file()).size() > 0); // the defaults, written anew
+    EXPECT_EQ(mrtest::fileStamp(backup + ".unreadable"), before);
     EXPECT_EQ(system_init::START_NOTES,
-              QStringList{"The parameter file " + file() + " is not a readable text file. It " +
-                          "was kept as " + file() + ".unreadable, and the default settings are " +
-                          "used."});
+              QStringList{"The parameter file " + file() + " was missing, and its backup " +
+                          backup + " is larger than 1 MB: the backup was kept as " + backup +
+                          ".unreadable, and the default settings are used."});
 }
 
 } // namespace

@@ -134,6 +134,35 @@ def elements():
           b"venus 1e2 -0 1 2 3 4\r\n 1 2 3 4 5 6 7\nSaturn 1,5 0 0 0 0 0\n 0 0 0 0 0 0\nEarth")
 
 
+def language():
+    write("language", "shipped-de", (DATA / "mountrix_remote.de.lng").read_bytes())
+    write("language", "odd-lines",
+          "\ufeff[main_view]\nl_status = Zustand\nFormula=a=b+c\nEmpty=\nno equals sign\n"
+          "%type\r\n\r\n[]\n[no close\n[a]b]\nControl_Status=A;B;;D;\n"
+          "Twice=first\nTWICE=second\r\r\n%\u00df\u00e4 \U0001F52D\nStra\u00dfe=x\n"
+          "Speeds=" .encode() + b";" * 20 + b"\n\xff\xfe=\x00\n=")
+
+
+def catalogue():
+    write("catalogue", "shipped-messier", (DATA / "messier.lst").read_bytes())
+    head = (DATA / "objects.lst").read_bytes().split(b"\n")[:40]
+    write("catalogue", "shipped-objects-head", b"\n".join(head) + b"\n")
+    write("catalogue", "odd-lines",
+          "\ufeffM_0 1h 2d before any header\n[Messier]\nM_42\t5h35m17.3s  -5d23'28.0\"\n"
+          "   \t \nonly\ntwo words\nthree words here and more\r\n [not a header\n[\n[]\n"
+          "[x\n[planets]\ncomputed\n[Messier]\nM3 13h42m11.2s 28d22'31.6\"\n"
+          "trailing   \t\nM\u00fcnchen_\u00df 0h 0d\r\r\nlast 1h".encode())
+
+
+def preselect():
+    write("preselect", "saved",
+          b"M_13 16h41m41.6s    36d27'40.7\"\r\nMars \r\nM_31 0h42m44.3s     41d16'09.0\"\r\n")
+    write("preselect", "odd-lines",
+          "\n  \t\none\ntwo words\nname ra dec and a comment\n[Header] 1h 2d\n"
+          "_lead_ 1h\t\t-2d\r\nends   \t  \n\x01ctl\x01 1h\x01 2d\n"
+          "\ufeffbom 1h 2d\nNGC_7000 20h59m17.1s 44d31'43.6\"".encode())
+
+
 if __name__ == "__main__":
     ctrl_messages()
     planetarium_messages()
@@ -142,3 +171,6 @@ if __name__ == "__main__":
     param_file()
     io_config()
     elements()
+    language()
+    catalogue()
+    preselect()

@@ -1,5 +1,6 @@
 #include "test_env.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,7 +8,10 @@
 #include <QUuid>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace mrtest {
 namespace {
@@ -78,6 +82,39 @@ QByteArray readFile(const QString &path) {
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+bool makeFifo(const QString &path) {
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+bool makeSparseFile(const QString &path, qint64 size) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.resize(size);
+}
+
+QString fileStamp(const QString &path) {
+    namespace fs = std::filesystem;
+    const fs::path where = QFileInfo(path).filesystemFilePath();
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(where, error);
+    switch (status.type()) {
+    case fs::file_type::not_found:
+        return "missing";
+    case fs::file_type::directory:
+        return "folder";
+    case fs::file_type::fifo:
+        return "fifo";
+    case fs::file_type::symlink:
+        return "link to " + QString::fromStdString(fs::read_symlink(where, error).string());
+    case fs::file_type::regular:
+        return QStringLiteral("file of %1 bytes, MD5 %2")
+            .arg(QFileInfo(path).size())
+            .arg(QString::fromLatin1(
+                QCryptographicHash::hash(readFile(path), QCryptographicHash::Md5).toHex()));
+    default:
+        return "other";
+    }
 }
 
 } // namespace mrtest

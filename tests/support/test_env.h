@@ -36,4 +36,13 @@ QString freshDir(const QString &name);
 bool writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
 
+// A FIFO (named pipe) at path: opening it for reading waits for a writer, for ever.
+bool makeFifo(const QString &path);
+// A file of `size` zero bytes that takes no room on the disk (sparse): a file over a size limit
+// costs the test nothing.
+bool makeSparseFile(const QString &path, qint64 size);
+// What is at path, to tell that it was left untouched: "missing", "folder", "fifo", "link to
+// <target>", "other", or "file" with its size and the MD5 of its content.
+QString fileStamp(const QString &path);
+
 } // namespace mrtest

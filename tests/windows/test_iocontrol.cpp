@@ -17,6 +17,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace iocontrol;
 using mrtest::TLoopbackCapture;
 using Pairs = QList<QPair<int, int>>;
@@ -117,16 +119,39 @@ TEST_F(IOPanel, FileWithoutItemsSaysSoAndSendsNothing) {
     EXPECT_EQ(panel.size(), panel.BUILT_SIZE());
 }
 
-TEST_F(IOPanel, MissingFileIsNamedWithItsFolder) {
-    const QString folder = QFileInfo(panel.CONFIG_FILE).absolutePath();
-    panel.FormActivate();
-    EXPECT_EQ(panel.ITEMCOUNT, 0);
-    EXPECT_TRUE(panel.NOTICE()->isVisibleTo(&panel));
-    EXPECT_EQ(panel.NOTICE()->text(),
-              "The IO panel is built from the file ioconfig.txt in the folder\n" + folder +
-                  "\nThe file was not found.");
-    EXPECT_TRUE(panel.rect().contains(panel.NOTICE()->geometry()));
-    EXPECT_TRUE(directions().isEmpty());
+// A file that cannot be used is named with its folder and why. Only a regular file of at most
+// the limit is read: a FIFO would block the console, /dev/zero would fill its memory.
+TEST_F(IOPanel, MissingOrUnusableFileIsNamedWithItsFolder) {
+    const QString file = panel.CONFIG_FILE;
+    const QString folder = QFileInfo(file).absolutePath();
+    const struct {
+        const char *what;
+        std::function<bool()> make;
+        QString why;
+    } cases[] = {
+        {"missing", [] { return true; }, "The file was not found."},
+        {"one byte over the limit",
+         [&] { return mrtest::makeSparseFile(file, io_config::MAX_FILE_BYTES + 1); },
+         "The file is larger than 1 MB."},
+        {"FIFO", [&] { return mrtest::makeFifo(file); }, "The file is not a regular file."},
+        {"link to /dev/zero", [&] { return QFile::link("/dev/zero", file); },
+         "The file is not a regular file."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file);
+        ASSERT_TRUE(c.make());
+        const QString before = mrtest::fileStamp(file);
+        panel.FormActivate();
+        EXPECT_EQ(panel.ITEMCOUNT, 0);
+        EXPECT_TRUE(panel.NOTICE()->isVisibleTo(&panel));
+        EXPECT_EQ(panel.NOTICE()->text(),
+                  "The IO panel is built from the file ioconfig.txt in the folder\n" + folder +
+                      "\n" + c.why);
+        EXPECT_TRUE(panel.rect().contains(panel.NOTICE()->geometry()));
+        EXPECT_TRUE(directions().isEmpty());
+        EXPECT_EQ(mrtest::fileStamp(file), before);
+    }
 }
 
 // An input shows what the controller reports: neither a click nor a key ticks it.

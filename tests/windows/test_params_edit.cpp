@@ -263,6 +263,40 @@ TEST_F(ParamEditor, AFailedSaveKeepsTheWindowTheEditsTheTableAndTheFile) {
     EXPECT_TRUE(file().contains("Warn_Time = 9\r\n"));
 }
 
+// A parameter file that was replaced, while the console ran, by one that cannot be read whole
+// (over the size limit, a FIFO) is neither replaced by one section nor waited on: Save says why,
+// naming the file, and leaves it as it is.
+TEST_F(ParamEditor, SaveRefusesAFileItCannotReadWhole) {
+    const QString path = dir + "mountrix_remote.ini";
+    const struct {
+        const char *what;
+        std::function<bool()> make;
+        QString why;
+    } cases[] = {
+        {"one byte over the limit",
+         [&] { return mrtest::makeSparseFile(path, MAX_FILE_BYTES + 1); }, "is larger than 1 MB"},
+        {"FIFO", [&] { return mrtest::makeFifo(path); }, "is not a regular file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        errors.clear();
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(c.make());
+        const QString before = mrtest::fileStamp(path);
+        const int result = openOwn([&] {
+            row("Warn_Time").EDT->setText("9");
+            view.Save_Button()->click();
+            EXPECT_TRUE(view.isVisible());
+        });
+        EXPECT_EQ(result, Tparam_view::MR_CANCEL);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors[0], "Unable to write the parameter file " + path + ": the file " + c.why +
+                                 ", and its other sections would be lost");
+        EXPECT_EQ(GET_PARAM("Warn_Time"), "5");
+        EXPECT_EQ(mrtest::fileStamp(path), before);
+    }
+}
+
 TEST_F(ParamEditor, ControllerTableSavesToTheSendFlagThenTheOwnTableIsShownAlone) {
     PARAM_LIST_T remote = controllerTable(60);
     const QByteArray before = file();

@@ -1,0 +1,125 @@
+// The object catalogue file (catalogue::PARSE_CATALOGUE) and what the catalogue window does
+// with its records. Properties: no more objects than lines; the RA and Dec texts are single
+// words and a name has no "_" left; a file written from the objects (a header wherever the
+// section changes, one object line each, CR LF) parses to the same objects; the section list
+// names each run of one section once, and a section shows exactly its own objects; a search
+// gives, in file order, exactly the objects whose name holds the text; a list line puts each
+// text in its column, so that the window reads it back.
+//
+// Input: the catalogue file.
+#include "fuzz_support.h"
+#include "sky/catalogue.h"
+
+using catalogue::obj;
+using catalogue::TObject_list;
+
+namespace {
+
+bool isWord(const QString &text) {
+    for (const QChar c : text)
+        if (catalogue::IS_SEPARATOR(c) || c == QLatin1Char('\n'))
+            return false;
+    return true;
+}
+
+bool same(const obj &a, const obj &b) {
+    return a.CAT == b.CAT && a.NAME == b.NAME && a.RA == b.RA && a.DEC == b.DEC;
+}
+
+QString described(const obj &o) {
+    return QStringLiteral("[%1] '%2' '%3' '%4'").arg(o.CAT, o.NAME, o.RA, o.DEC);
+}
+
+// Object lines start with a blank, so that a name beginning with "[" is no header.
+QByteArray written(const TObject_list &list) {
+    QByteArray out;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const obj &o = list[i];
+        if (i == 0 ? !o.CAT.isEmpty() : o.CAT != list[i - 1].CAT)
+            out += ('[' + o.CAT + ']').toUtf8() + "\r\n";
+        QString name = o.NAME;
+        name.replace(QLatin1Char(' '), QLatin1Char('_'));
+        out += (' ' + name + ' ' + o.RA + ' ' + o.DEC).toUtf8() + "\r\n";
+    }
+    return out;
+}
+
+void checkObjects(const QByteArray &content, const TObject_list &list) {
+    FUZZ_CHECK(list.size() <= content.count('\n') + 1);
+    for (const obj &o : list) {
+        FUZZ_CHECK_MSG(isWord(o.RA) && isWord(o.DEC) && !o.NAME.contains(QLatin1Char('_')) &&
+                           !o.NAME.contains(QLatin1Char('\t')),
+                       described(o));
+        FUZZ_CHECK(!o.CAT.contains(QLatin1Char('\n')) && !o.NAME.contains(QLatin1Char('\n')));
+        // A line of one word is its Dec text: a name always comes with a word after it.
+        FUZZ_CHECK(!o.NAME.isEmpty() || o.RA.isEmpty());
+        FUZZ_CHECK(!o.NAME.isEmpty() || !o.DEC.isEmpty());
+    }
+    const QByteArray file = written(list);
+    const TObject_list again = catalogue::PARSE_CATALOGUE(catalogue::TEXT_LINES(file));
+    FUZZ_CHECK_MSG(again.size() == list.size(), QString::fromUtf8(file));
+    for (qsizetype i = 0; i < list.size(); ++i)
+        FUZZ_CHECK_MSG(same(again[i], list[i]), described(list[i]) + " / " + described(again[i]));
+}
+
+void checkSections(const TObject_list &list) {
+    const QStringList sections = catalogue::SECTIONS(list);
+    FUZZ_CHECK(sections.size() <= list.size() && sections.isEmpty() == list.isEmpty());
+    for (qsizetype i = 0; i < sections.size() && i < 32; ++i) {
+        FUZZ_CHECK(i == 0 || sections[i] != sections[i - 1]);
+        const TObject_list shown = catalogue::SECTION_OBJECTS(list, sections[i]);
+        qsizetype own = 0;
+        for (const obj &o : list)
+            own += o.CAT == sections[i];
+        FUZZ_CHECK(shown.size() == own && own > 0);
+        for (const obj &o : shown)
+            FUZZ_CHECK(o.CAT == sections[i]);
+    }
+}
+
+// A search for TEXT: the hits, in file order, are exactly the objects whose name holds it.
+void checkSearch(const TObject_list &list, const QString &text) {
+    const TObject_list found = catalogue::SEARCH(list, text);
+    qsizetype next = 0;
+    for (const obj &o : list) {
+        const bool hit = !text.isEmpty() && o.NAME.contains(text, Qt::CaseInsensitive);
+        if (!hit)
+            continue;
+        FUZZ_CHECK_MSG(next < found.size() && same(found[next], o), text);
+        ++next;
+    }
+    FUZZ_CHECK_MSG(next == found.size(), text);
+}
+
+// The window reads a list line by position: name in characters 1-50, RA in 51-65, Dec in
+// 66-80; a longer text pushes the next columns to the right.
+void checkListLine(const obj &o) {
+    using namespace catalogue;
+    const QString line = LIST_LINE(o.NAME, o.RA, o.DEC);
+    FUZZ_CHECK(line.startsWith(o.NAME) && line.startsWith(NAME_COLUMN(o.NAME)));
+    if (o.NAME.size() <= NAME_WIDTH && o.RA.size() <= RA_WIDTH && o.DEC.size() <= DEC_WIDTH) {
+        FUZZ_CHECK(line.size() == NAME_WIDTH + RA_WIDTH + DEC_WIDTH);
+        FUZZ_CHECK(line.left(NAME_WIDTH) == NAME_COLUMN(o.NAME));
+        FUZZ_CHECK(line.mid(NAME_WIDTH, RA_WIDTH) == o.RA.leftJustified(RA_WIDTH));
+        FUZZ_CHECK(line.mid(NAME_WIDTH + RA_WIDTH) == o.DEC.leftJustified(DEC_WIDTH));
+    } else {
+        FUZZ_CHECK(line.size() >= o.NAME.size() + o.RA.size() + o.DEC.size());
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const QByteArray content(reinterpret_cast<const char *>(data), qsizetype(size));
+    const TObject_list list = catalogue::PARSE_CATALOGUE(catalogue::TEXT_LINES(content));
+    checkObjects(content, list);
+    checkSections(list);
+    checkSearch(list, QString());
+    for (qsizetype i = 0; i < list.size() && i < 16; ++i) {
+        const QString &name = list[i].NAME;
+        // A piece of a name, in the other letter case, as the operator types it.
+        checkSearch(list, name.mid(name.size() / 3, qMax<qsizetype>(1, name.size() / 2)).toLower());
+        checkListLine(list[i]);
+    }
+    return 0;
+}

@@ -1,0 +1,71 @@
+// The observing list's file (preselect_list::PARSE_PRESELECT and FORMAT_PRESELECT).
+// Properties: one entry per line; the RA and Dec texts are single words and a name has no "_"
+// left; an entry with a Dec text has an RA text, and one with an RA text a name; the written
+// file has one CR LF line per entry and no other line break; and Save followed by Load gives
+// the same entries whenever the writer can express them: texts without blanks or control
+// characters at their ends, and no name or RA text that the writer drops while a later text
+// follows (that text would move up a column).
+//
+// Input: the preselect file.
+#include "fuzz_support.h"
+#include "sky/catalogue.h"
+#include "sky/convert.h"
+#include "sky/preselect_list.h"
+
+using preselect_list::TEntries;
+using preselect_list::TEntry;
+
+namespace {
+
+bool isWord(const QString &text) {
+    for (const QChar c : text)
+        if (catalogue::IS_SEPARATOR(c) || c == QLatin1Char('\n'))
+            return false;
+    return true;
+}
+
+QString described(const TEntry &e) {
+    return QStringLiteral("'%1' '%2' '%3'").arg(e.NAME, e.RA, e.DEC);
+}
+
+// Whether the file line of entry `at` reads back to it.
+bool expressible(const TEntry &e, qsizetype at) {
+    using convert::TRIM;
+    if (TRIM(e.NAME) != e.NAME || TRIM(e.RA) != e.RA || TRIM(e.DEC) != e.DEC)
+        return false;
+    if (e.NAME.isEmpty() && !(e.RA.isEmpty() && e.DEC.isEmpty()))
+        return false;
+    if (e.RA.isEmpty() && !e.DEC.isEmpty())
+        return false;
+    // A byte-order mark opening the file is dropped as it is read.
+    return !(at == 0 && e.NAME.startsWith(QChar(0xFEFF)));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const QByteArray content(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QStringList lines = catalogue::TEXT_LINES(content);
+    const TEntries entries = preselect_list::PARSE_PRESELECT(lines);
+    FUZZ_CHECK(entries.size() == lines.size());
+    for (const TEntry &e : entries) {
+        FUZZ_CHECK_MSG(isWord(e.RA) && isWord(e.DEC) && !e.NAME.contains(QLatin1Char('_')) &&
+                           !e.NAME.contains(QLatin1Char('\t')) &&
+                           !e.NAME.contains(QLatin1Char('\n')),
+                       described(e));
+        FUZZ_CHECK_MSG((e.DEC.isEmpty() || !e.RA.isEmpty()) &&
+                           (e.RA.isEmpty() || !e.NAME.isEmpty()),
+                       described(e));
+        FUZZ_CHECK(!preselect_list::WRITE_ENTRY(e).contains(QLatin1Char('\n')));
+    }
+
+    const QByteArray file = preselect_list::FORMAT_PRESELECT(entries);
+    FUZZ_CHECK(file.count("\r\n") == entries.size() && file.count('\n') == entries.size());
+    const TEntries again = preselect_list::PARSE_PRESELECT(catalogue::TEXT_LINES(file));
+    FUZZ_CHECK(again.size() == entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        if (expressible(entries[i], i))
+            FUZZ_CHECK_MSG(again[i] == entries[i],
+                           described(entries[i]) + " / " + described(again[i]));
+    return 0;
+}
