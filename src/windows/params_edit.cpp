@@ -2,6 +2,7 @@
 
 #include "frame/colors.h"
 #include "frame/param_check.h"
+#include "frame/param_values.h"
 #include "frame/system_init.h"
 #include "ui_param_view.h"
 #include "windows/form_language.h"
@@ -167,9 +168,11 @@ void Tparam_view::releaseRows() {
 
 void Tparam_view::markValue(QWidget *field, const params::param_t &entry, const QString &text) {
     QPalette palette = field->palette();
-    palette.setColor(
-        QPalette::Base,
-        colors::COLOR(params::VALUE_USABLE(entry, text) ? colors::CL_WINDOW : colors::CL_RED));
+    // The controller's values follow its own words; the console's as the console reads them
+    // (switches in any letter case, ports within 1..65535).
+    const bool usable =
+        REMOTE_EDIT ? params::VALUE_USABLE(entry, text) : param_values::USABLE(entry, text);
+    palette.setColor(QPalette::Base, colors::COLOR(usable ? colors::CL_WINDOW : colors::CL_RED));
     field->setPalette(palette);
 }
 
@@ -179,6 +182,7 @@ form_param_t Tparam_view::VIEW_PARAM_ADD(const QString &NAME, const QString &VAL
     QWidget *area = ui->ScrollBox1Contents;
     form_param_t row;
     params::param_t entry;
+    entry.NAME = NAME;
     entry.POS_VAL = POS_VAL;
     entry.UNITS = UNITS;
     const QRect valuePlace(LEFT + PARAM_LABEL_WIDTH, TOP, PARAM_EDIT_WIDTH, ROW_HEIGHT);
@@ -196,8 +200,14 @@ form_param_t Tparam_view::VIEW_PARAM_ADD(const QString &NAME, const QString &VAL
         row.CMB->setGeometry(valuePlace);
         const QStringList items = comboItems(POS_VAL);
         row.CMB->addItems(items);
-        // The last item equal to the value is selected; without one the box starts empty.
-        row.CMB->setCurrentIndex(int(items.lastIndexOf(VALUE)));
+        // The last item equal to the value is selected; without one the box starts empty. The
+        // console reads its own switches in any letter case: its "yes" is "Yes", and an Exit
+        // must not turn it into an empty value.
+        int index = int(items.lastIndexOf(VALUE));
+        for (int i = int(items.size()) - 1; index < 0 && !REMOTE_EDIT && i >= 0; --i)
+            if (items[i].compare(VALUE, Qt::CaseInsensitive) == 0)
+                index = i;
+        row.CMB->setCurrentIndex(index);
         if (row.CMB->currentIndex() < 0)
             row.CMB->setEditText(QString());
         row.CBOX = true;

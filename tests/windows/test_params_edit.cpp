@@ -179,13 +179,21 @@ TEST_F(ParamEditor, OwnDefaultsShowFiveTabsAndTheWindowRows) {
 }
 
 TEST_F(ParamEditor, ExitCommitsToTheRunningTableAndWritesNothing) {
-    SET_PARAM("Window_Scale", "yes"); // no allowed value matches: the combo box starts empty
+    // The console reads its own switches in any letter case: "yes" is shown as "Yes" (once
+    // an Exit blanked it, and the window scaling was off).
+    SET_PARAM("Window_Scale", "yes");
+    SET_PARAM("Night_View", "maybe"); // no allowed value matches: the combo box starts empty
     const QByteArray before = file();
     const int result = openOwn([&] {
         const form_param_t &scale = row("Window_Scale");
-        EXPECT_EQ(scale.CMB->currentIndex(), -1);
-        EXPECT_EQ(scale.CMB->currentText(), "");
-        EXPECT_EQ(base(scale), RED);
+        EXPECT_EQ(scale.CMB->currentText(), "Yes");
+        EXPECT_NE(base(scale), RED);
+        scale.CMB->setEditText("yES");
+        EXPECT_NE(base(scale), RED);
+        const form_param_t &night = row("Night_View");
+        EXPECT_EQ(night.CMB->currentIndex(), -1);
+        EXPECT_EQ(night.CMB->currentText(), "");
+        EXPECT_EQ(base(night), RED);
 
         // A value the console reads as a number is red while it cannot be used.
         selectTab(view, "connect");
@@ -193,7 +201,7 @@ TEST_F(ParamEditor, ExitCommitsToTheRunningTableAndWritesNothing) {
         struct Typed {
             const char *text;
             bool red;
-        } typed[] = {{"abc", true}, {"", true}, {"10002", false}};
+        } typed[] = {{"abc", true}, {"", true}, {"0", true}, {"70000", true}, {"10002", false}};
         for (const Typed &t : typed) {
             port->setText(t.text);
             EXPECT_EQ(base(row("TCP_Remote_Port")) == RED, t.red) << t.text;
@@ -209,7 +217,8 @@ TEST_F(ParamEditor, ExitCommitsToTheRunningTableAndWritesNothing) {
     EXPECT_NE(result, Tparam_view::MR_CANCEL);
     EXPECT_EQ(GET_IPARAM("TCP_Remote_Port"), 10002);
     EXPECT_EQ(GET_PARAM("TCP_show"), "Off");
-    EXPECT_EQ(GET_PARAM("Window_Scale"), "");
+    EXPECT_EQ(GET_PARAM("Window_Scale"), "yES");
+    EXPECT_EQ(GET_PARAM("Night_View"), "");
     for (const char *name : {"TCP_Remote_Port", "TCP_show", "Window_Scale"})
         EXPECT_TRUE(PARAM_LIST[GET_PARAM_INDEX(name)].MODIFIED) << name;
     EXPECT_FALSE(PARAM_LIST[GET_PARAM_INDEX("TCP_Server_Port")].MODIFIED);
