@@ -6,7 +6,9 @@
 #include "frame/system_init.h"
 #include "test_env.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -160,6 +162,9 @@ TEST_F(StartUpNotes, UnusableFileIsPutAsideWithAMessageAndNeverReplaced) {
          "is not a regular file", true},
         {"link to /dev/zero", [](const QString &path) { return QFile::link("/dev/zero", path); },
          "is not a regular file", true},
+        // (No permission cannot be shown here: the tests may run as root, who reads anything.)
+        {"a folder in its place", [](const QString &path) { return QDir().mkdir(path); },
+         "is not a regular file", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,7 +192,7 @@ TEST_F(StartUpNotes, UnusableFileIsPutAsideWithAMessageAndNeverReplaced) {
         EXPECT_EQ(system_init::START_NOTES,
                   QStringList{"The parameter file " + file() + " " + c.why + ". It was kept as " +
                               aside + ", and the default settings are used."});
-        ASSERT_TRUE(QFile::remove(aside));
+        ASSERT_TRUE(QFileInfo(aside).isDir() ? QDir().rmdir(aside) : QFile::remove(aside));
     }
 
     // A backup over the limit where the file is missing is put aside as well: the first save
