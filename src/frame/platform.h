@@ -66,6 +66,11 @@ bool connectedToItself(qintptr handle);
 // Closes a handle that was not handed over to a socket object.
 void closeHandle(qintptr handle);
 
+// Sends what the system takes now on a connected socket, without waiting and without a
+// signal for a closed peer: the number of bytes taken (0 where this platform does not send
+// here), or -1 on an error, which the socket object meets again on its next write.
+qint64 sendNow(qintptr handle, const char *data, qint64 size);
+
 // ---- Accepting connections
 //
 // The socket library's server stops telling a refused descriptor from a connection that is not

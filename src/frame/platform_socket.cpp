@@ -116,6 +116,20 @@ void closeHandle(qintptr handle) {
         ::close(int(handle));
 }
 
+qint64 sendNow(qintptr handle, const char *data, qint64 size) {
+    if (handle < 0)
+        return -1;
+    for (;;) {
+        const ssize_t sent =
+            ::send(int(handle), data, std::size_t(size), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent >= 0)
+            return sent;
+        if (errno == EINTR)
+            continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    }
+}
+
 TAcceptResult acceptConnection(qintptr listener, qintptr &handle) {
     handle = -1;
     const int fd = ::accept4(int(listener), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -155,6 +169,9 @@ bool connectedToItself(qintptr) {
     return false;
 }
 void closeHandle(qintptr) {}
+qint64 sendNow(qintptr, const char *, qint64) {
+    return 0;
+}
 TAcceptResult acceptConnection(qintptr, qintptr &handle) {
     handle = -1;
     return TAcceptResult::UNSUPPORTED;

@@ -44,6 +44,24 @@ QByteArray FIRST(const QByteArray &BUF, int LEN) {
     return BUF.left(LEN);
 }
 
+// Writes BYTES to a connected socket. When nothing waits in the socket object, they go to the
+// system at once in one send: through the object they would cost two rounds of its write
+// notifier, two wake-ups of the event loop and, on an idle machine, tens of microseconds per
+// message. What the system does not take now, and everything behind bytes already waiting,
+// goes through the object, in order, and is handed over at once.
+bool WRITE_NOW(QTcpSocket *socket, const QByteArray &bytes) {
+    qint64 sent = 0;
+    if (socket->bytesToWrite() == 0)
+        sent = qMax<qint64>(
+            0, platform::sendNow(socket->socketDescriptor(), bytes.constData(), bytes.size()));
+    if (sent == bytes.size())
+        return true;
+    const QByteArray rest = bytes.mid(sent);
+    const bool written = socket->write(rest) == rest.size();
+    socket->flush();
+    return written;
+}
+
 // A peer address as dotted IPv4 text (an IPv4 peer mapped into IPv6 included).
 QString DOTTED(const QHostAddress &address) {
     bool ok = false;
@@ -188,13 +206,12 @@ bool TTCP_Client::SEND_DIRECT(const QByteArray &BUF, int LEN) {
     }
     if (!TCP_CLNT->isOpen())
         return false;
-    const bool written = TCP_CLNT->write(bytes) == bytes.size();
     // Hand the bytes to the system now: one send is one message on the wire, even when the
     // caller then blocks the window thread for a moment between packets. While the connection
     // is still being set up the socket keeps them and sends them once it stands.
     if (CONNECTED())
-        TCP_CLNT->flush();
-    return written;
+        return WRITE_NOW(TCP_CLNT, bytes);
+    return TCP_CLNT->write(bytes) == bytes.size();
 }
 
 void TTCP_Client::DISCONNECT(bool FORCED) {
@@ -425,8 +442,7 @@ void TTCP_SERVER::TCPSEND(const QByteArray &BUF, int LEN) {
             continue;
         if (slot.CONN->bytesToWrite() > MAX_UNSENT)
             continue; // this client stopped reading; skip it rather than queue without end
-        slot.CONN->write(bytes); // an error on one client leaves the others served
-        slot.CONN->flush();
+        WRITE_NOW(slot.CONN, bytes); // an error on one client leaves the others served
     }
 }
 

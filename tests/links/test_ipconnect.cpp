@@ -4,6 +4,7 @@
 #include "frame/params.h"
 #include "links/ipconnect.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QSocketNotifier>
 #include <QTcpServer>
@@ -460,4 +461,61 @@ TEST_F(ServerTest, OutOfDescriptorsAcceptingPausesAndResumesOnceOneIsFree) {
     EXPECT_TRUE(waitFor([&] { return server->CONNECTIONCOUNT == 7 && server->ACCEPTING(); }));
     for (std::size_t i = 1; i < clients.size(); ++i)
         ::close(clients[i]);
+}
+
+// A client that stops reading fills the system's buffers for it: what the system does not take
+// goes through the socket object, in order, up to MAX_UNSENT, and further messages are skipped
+// whole for that client alone. A reading client gets every message, byte for byte.
+TEST_F(ServerTest, AClientThatStopsReadingGetsWholeMessagesAndTheOthersEverything) {
+    auto reader = connectClient();
+    const int stalled = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(stalled, 0);
+    const int small = 4096;
+    ::setsockopt(stalled, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(stalled, reinterpret_cast<const sockaddr *>(&to), sizeof to), 0);
+    ASSERT_TRUE(waitFor([&] { return server->CONNECTIONCOUNT == 2; }));
+
+    // In batches of 100, as the reports of one read are forwarded: the system takes part of a
+    // batch when its buffer is nearly full.
+    constexpr int COUNT = 400000; // 9.6 MB: far beyond what the system keeps for one socket
+    QByteArray all;
+    for (int i = 0; i < COUNT; i += 100) {
+        QByteArray batch;
+        for (int k = i; k < i + 100; ++k) {
+            QByteArray message = report(k & 0x7F);
+            WRITEBUF(message, 8, 4, k); // a sequence number
+            batch += message;
+        }
+        server->TCPSEND(batch, int(batch.size()));
+        all += batch;
+        if (i % 2000 == 0)
+            QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(waitFor([&] { return reader->received.size() >= all.size(); }));
+    EXPECT_EQ(reader->received, all);
+
+    // The stalled client, read at last: the stream from its start, whole messages, without a
+    // gap, up to where its queue went over the cap (it read nothing meanwhile, so nothing
+    // after that point reached it).
+    QByteArray got;
+    char chunk[65536];
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 300) {
+        QCoreApplication::processEvents();
+        const ssize_t n = ::recv(stalled, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n > 0) {
+            got.append(chunk, n);
+            quiet.restart();
+        }
+    }
+    ::close(stalled);
+    EXPECT_EQ(got.size() % 24, 0);
+    EXPECT_GT(got.size(), MAX_UNSENT);
+    EXPECT_LT(got.size(), all.size());
+    EXPECT_TRUE(got == all.left(got.size())) << "not the stream's beginning";
 }
