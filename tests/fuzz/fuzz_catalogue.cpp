@@ -15,13 +15,6 @@ using catalogue::TObject_list;
 
 namespace {
 
-bool isWord(const QString &text) {
-    for (const QChar c : text)
-        if (catalogue::IS_SEPARATOR(c) || c == QLatin1Char('\n'))
-            return false;
-    return true;
-}
-
 bool same(const obj &a, const obj &b) {
     return a.CAT == b.CAT && a.NAME == b.NAME && a.RA == b.RA && a.DEC == b.DEC;
 }
@@ -47,7 +40,8 @@ QByteArray written(const TObject_list &list) {
 void checkObjects(const QByteArray &content, const TObject_list &list) {
     FUZZ_CHECK(list.size() <= content.count('\n') + 1);
     for (const obj &o : list) {
-        FUZZ_CHECK_MSG(isWord(o.RA) && isWord(o.DEC) && !o.NAME.contains(QLatin1Char('_')) &&
+        FUZZ_CHECK_MSG(mrfuzz::isCatalogueWord(o.RA) && mrfuzz::isCatalogueWord(o.DEC) &&
+                           !o.NAME.contains(QLatin1Char('_')) &&
                            !o.NAME.contains(QLatin1Char('\t')),
                        described(o));
         FUZZ_CHECK(!o.CAT.contains(QLatin1Char('\n')) && !o.NAME.contains(QLatin1Char('\n')));

@@ -17,13 +17,6 @@ using preselect_list::TEntry;
 
 namespace {
 
-bool isWord(const QString &text) {
-    for (const QChar c : text)
-        if (catalogue::IS_SEPARATOR(c) || c == QLatin1Char('\n'))
-            return false;
-    return true;
-}
-
 QString described(const TEntry &e) {
     return QStringLiteral("'%1' '%2' '%3'").arg(e.NAME, e.RA, e.DEC);
 }
@@ -49,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const TEntries entries = preselect_list::PARSE_PRESELECT(lines);
     FUZZ_CHECK(entries.size() == lines.size());
     for (const TEntry &e : entries) {
-        FUZZ_CHECK_MSG(isWord(e.RA) && isWord(e.DEC) && !e.NAME.contains(QLatin1Char('_')) &&
+        FUZZ_CHECK_MSG(mrfuzz::isCatalogueWord(e.RA) && mrfuzz::isCatalogueWord(e.DEC) &&
+                           !e.NAME.contains(QLatin1Char('_')) &&
                            !e.NAME.contains(QLatin1Char('\t')) &&
                            !e.NAME.contains(QLatin1Char('\n')),
                        described(e));

@@ -1,5 +1,7 @@
 #include "fuzz_support.h"
 
+#include "sky/catalogue.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -47,6 +49,13 @@ quint32 wireDistance(qint32 a, qint32 b) {
 quint32 floatTolerance(qint32 raw) {
     const double magnitude = raw < 0 ? -double(raw) : double(raw);
     return quint32(magnitude / 4194304.0) + 1; // 2^22
+}
+
+bool isCatalogueWord(const QString &text) {
+    for (const QChar c : text)
+        if (catalogue::IS_SEPARATOR(c) || c == QLatin1Char('\n'))
+            return false;
+    return true;
 }
 
 } // namespace mrfuzz

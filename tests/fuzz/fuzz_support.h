@@ -38,6 +38,9 @@ private:
     size_t at = 0;
 };
 
+// A column of a catalogue or observing-list line: no separator of those files, no line feed.
+bool isCatalogueWord(const QString &text);
+
 // Creates the one application object of the process (timers, the event loop) when there is
 // none yet.
 void ensureApplication();
