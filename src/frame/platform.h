@@ -66,6 +66,11 @@ bool connectedToItself(qintptr handle);
 // Closes a handle that was not handed over to a socket object.
 void closeHandle(qintptr handle);
 
+// Makes the next close of a connected socket a reset: whatever the system still holds unsent
+// is discarded instead of being delivered after the close (a link dropped for silence must
+// not deliver its stale commands once the path comes back).
+void resetOnClose(qintptr handle);
+
 // Sends what the system takes now on a connected socket, without waiting and without a
 // signal for a closed peer: the number of bytes taken (0 where this platform does not send
 // here), or -1 on an error, which the socket object meets again on its next write.

@@ -116,6 +116,13 @@ void closeHandle(qintptr handle) {
         ::close(int(handle));
 }
 
+void resetOnClose(qintptr handle) {
+    if (handle < 0)
+        return;
+    const linger now{1, 0}; // linger for 0 s: close sends a reset
+    ::setsockopt(int(handle), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+}
+
 qint64 sendNow(qintptr handle, const char *data, qint64 size) {
     if (handle < 0)
         return -1;
@@ -169,6 +176,7 @@ bool connectedToItself(qintptr) {
     return false;
 }
 void closeHandle(qintptr) {}
+void resetOnClose(qintptr) {}
 qint64 sendNow(qintptr, const char *, qint64) {
     return 0;
 }

@@ -3,9 +3,12 @@
 #include "frame/params.h"
 #include "links/adapter_info.h"
 #include "links/planetarium_protocol.h"
-#include "sky/convert.h"
+#include "links/scan.h"
 
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace ctrl_session {
 
@@ -13,11 +16,36 @@ namespace cp = ctrl_protocol;
 using ipconnect::TTCP_Client;
 using ipconnect::TTCP_SERVER;
 
+namespace {
+
+// The scan of the machine's private network, every host on the controller's ports.
+class NetworkProbes : public ProbeSource {
+public:
+    explicit NetworkProbes(QStringList addresses) : addresses(std::move(addresses)) {}
+    QString first() override { return scan.Start(addresses); }
+    QString next() override { return scan.Next(); }
+    bool exhausted() const override { return scan.CNT1 < 0; }
+
+private:
+    QStringList addresses;
+    ipconnect::TTCP_Scan scan;
+};
+
+} // namespace
+
 CtrlSession::CtrlSession(QObject *parent)
+    : CtrlSession(std::make_unique<clock_::SteadyClock>(), nullptr, parent) {}
+
+CtrlSession::CtrlSession(const clock_::Clock &clock, QObject *parent)
+    : CtrlSession(nullptr, &clock, parent) {}
+
+CtrlSession::CtrlSession(std::unique_ptr<clock_::Clock> own, const clock_::Clock *given,
+                         QObject *parent)
     : QObject(parent),
       TRANSFER(new param_transfer::TParamTransfer(
           [this](const QByteArray &message) { return SEND(message) == TSendResult::SENT; },
-          [this] { return OBJECT_LINE ? OBJECT_LINE() : QString(); }, this)) {
+          [this] { return OBJECT_LINE ? OBJECT_LINE() : QString(); }, this)),
+      ownClock(std::move(own)), clock(given ? *given : *ownClock) {
     TRANSFER->REPORT = [this](const QString &text) { guard::RUN(REPORT, [&] { REPORT(text); }); };
     guard::CONNECT(this, &CtrlSession::PARAM_PACKET, TRANSFER,
                    &param_transfer::TParamTransfer::RECEIVE, &REPORT);
@@ -28,6 +56,7 @@ CtrlSession::CtrlSession(QObject *parent)
         uAdapterInfo::GET_IP_LIST(list);
         return list;
     };
+    PROBES = [this] { return std::make_unique<NetworkProbes>(ADDRESS_LIST()); };
 }
 
 CtrlSession::~CtrlSession() {
@@ -38,13 +67,30 @@ CtrlSession::~CtrlSession() {
 void CtrlSession::START() {
     if (started)
         return;
+    startWithoutCycle();
+    cycle = new QTimer(this);
+    cycle->setInterval(TICK_MS);
+    guard::CONNECT(cycle, &QTimer::timeout, this, &CtrlSession::TICK, &REPORT);
+    cycle->start();
+}
+
+void CtrlSession::startWithoutCycle() {
+    if (started)
+        return;
     started = true;
-    clock.start();
-    scan = std::make_unique<ipconnect::TTCP_Scan>();
     Q_EMIT LINK_DOWN();
+    Q_EMIT linkChanged(LinkState::NotConnected);
     NEW_CTRL();
     if (params::GET_BPARAM(QStringLiteral("TCP_Server")))
         NEW_STELL();
+}
+
+QString CtrlSession::targetHost() const {
+    return doScan ? probeHost : params::GET_PARAM(QStringLiteral("TCP_Remote_Host"));
+}
+
+int CtrlSession::targetPort() const {
+    return doScan ? probePort : params::GET_IPARAM(QStringLiteral("TCP_Remote_Port"));
 }
 
 void CtrlSession::NEW_CTRL() {
@@ -57,8 +103,7 @@ void CtrlSession::NEW_CTRL() {
     }
     if (linkUp)
         SET_LINK(false);
-    auto *client = new TTCP_Client(params::GET_PARAM(QStringLiteral("TCP_Remote_Host")),
-                                   params::GET_IPARAM(QStringLiteral("TCP_Remote_Port")), this);
+    auto *client = new TTCP_Client(targetHost(), targetPort(), this);
     guard::CONNECT(client, &TTCP_Client::DATA_ARRIVED, this, &CtrlSession::ONDATA, &REPORT);
     guard::CONNECT(client, &TTCP_Client::MESSAGES, this, &CtrlSession::ONMESSAGES, &REPORT);
     guard::CONNECT(client, &TTCP_Client::CONNECTED_EVENT, this, &CtrlSession::ONCONNECTED, &REPORT);
@@ -89,103 +134,108 @@ void CtrlSession::TICK() {
     // An attempt whose answer is already in does not make way for a new one.
     if (CTRL && CTRL->POLL_CONNECT()) {
         WATCH();
-        return;
+    } else {
+        // Abandoned after one tick, as every tick without a link starts afresh: on the same
+        // client while the address stays, on a new one when the scan or the editor changed it.
+        if (doScan)
+            SCAN_STEP();
+        scanFirst = false;
+        if (CTRL && CTRL->HOST() == targetHost() && int(CTRL->PORT()) == targetPort())
+            CTRL->RESTART();
+        else
+            NEW_CTRL();
     }
-    // Abandoned after one tick, as every tick without a link starts afresh: on the same client
-    // while the address stays, on a new one when the scan or the editor changed it.
-    if (doScan)
-        SCAN_STEP();
-    scanFirst = false;
-    const QString host = params::GET_PARAM(QStringLiteral("TCP_Remote_Host"));
-    const int port = params::GET_IPARAM(QStringLiteral("TCP_Remote_Port"));
-    if (CTRL && CTRL->HOST() == host && int(CTRL->PORT()) == port)
-        CTRL->RESTART();
-    else
-        NEW_CTRL();
+    Q_EMIT ticked();
 }
 
 void CtrlSession::SCAN_STEP() {
-    const QString probe = scanFirst ? scan->Start(ADDRESS_LIST()) : scan->Next();
+    if (scanFirst)
+        scan = PROBES();
+    const QString probe = scanFirst ? scan->first() : scan->next();
     const qsizetype colon = probe.indexOf(u':');
-    if (colon < 0)
-        return; // a carry step: host and port stay as they are
-    const QString host = probe.left(colon);
-    const QString port = probe.mid(colon + 1);
-    Q_EMIT SCAN_PROBE(host, port, scanFirst);
-    params::SET_PARAM(QStringLiteral("TCP_Remote_Host"), host, QStringLiteral("connect"));
-    params::SET_PARAM(QStringLiteral("TCP_Remote_Port"), port, QStringLiteral("connect"));
+    if (colon >= 0) {
+        probeHost = probe.left(colon);
+        probePort = probe.mid(colon + 1).toInt();
+        Q_EMIT SCAN_PROBE(probeHost, probe.mid(colon + 1), scanFirst);
+        return;
+    }
+    // A carry step keeps the address; past the last one the scan ends where it began.
+    if (scan->exhausted()) {
+        doScan = false;
+        Q_EMIT scanExhausted();
+    }
 }
 
 void CtrlSession::REQUEST_SCAN() {
     doScan = true;
     scanFirst = true;
+    probeHost = params::GET_PARAM(QStringLiteral("TCP_Remote_Host"));
+    probePort = params::GET_IPARAM(QStringLiteral("TCP_Remote_Port"));
+}
+
+void CtrlSession::cancelScan() {
+    if (!doScan)
+        return;
+    doScan = false;
+    Q_EMIT scanCancelled();
+}
+
+LinkState CtrlSession::linkState() const {
+    if (!linkUp)
+        return LinkState::NotConnected;
+    return silent ? LinkState::NotResponding : LinkState::Connected;
 }
 
 void CtrlSession::WATCH() {
-    if (lastMessage < 0 || steadySince < 0)
+    if (!linkUp)
         return;
-    // Only a controller that has reported steadily is expected to go on doing so; one that
-    // speaks only on change is never called silent.
-    if (lastMessage - steadySince < WATCHDOG.STEADY_SPAN)
-        return;
-    const qint64 quiet = clock.elapsed() - lastMessage;
-    if (quiet >= WATCHDOG.DROP) {
-        // Reconnect through the normal cycle; what the socket still held for it is dropped.
-        CTRL->DISCONNECT(true);
-        ONDISCONNECTED();
-        return;
+    // Three usual gaps between reports, for a controller that reports slowly.
+    const qint64 silentMs = std::max<qint64>(WATCHDOG.SILENT, 3 * usualGap);
+    const qint64 dropMs = std::max<qint64>(WATCHDOG.DROP, 10 * usualGap);
+    const qint64 quiet = clock.nowMs() - (lastMessage < 0 ? connectedAt : lastMessage);
+    if (quiet >= dropMs)
+        dropLink();
+    else if (quiet >= silentMs && !silent)
+        goSilent();
+}
+
+void CtrlSession::goSilent() {
+    silent = true;
+    // A direction held now would go on moving the mount: released, and told so.
+    if (held != 0) {
+        held = 0;
+        sendButtons(0, heldSpeed, true);
     }
-    if (quiet >= WATCHDOG.SILENT && !silent) {
-        silent = true;
-        Q_EMIT NOT_RESPONDING();
-    }
+    Q_EMIT NOT_RESPONDING();
+    Q_EMIT linkChanged(LinkState::NotResponding);
 }
 
-TSendResult CtrlSession::SEND(const QByteArray &message) {
-    if (!CTRL || !CTRL->CONNECTED())
-        return TSendResult::NOT_CONNECTED;
-    if (silent)
-        return TSendResult::NOT_RESPONDING;
-    return SEND_ALWAYS(message);
-}
-
-TSendResult CtrlSession::SEND_ALWAYS(const QByteArray &message) {
-    if (!CTRL || !CTRL->TCPSEND(message, int(message.size())))
-        return TSendResult::NOT_CONNECTED;
-    return TSendResult::SENT;
-}
-
-TSendResult CtrlSession::SEND_GOTO(double RA, double DE) {
-    return SEND(cp::ENCODE_GOTO(convert::TEXT_ROUNDED_RA(RA), convert::TEXT_ROUNDED_DEC(DE)));
-}
-
-void CtrlSession::SEND_EMERGENCY(int VALUE) {
-    QByteArray message = cp::ENCODE_EMERGENCY(VALUE != 0);
-    cp::PUT16(message, 6, quint16(VALUE)); // the message's own value: 1 stop, 0 release
-    if (CTRL && CTRL->CONNECTED() && SEND_ALWAYS(message) == TSendResult::SENT) {
-        pendingEmergency = -1;
-        Q_EMIT EMERGENCY_SENT(VALUE);
-        return;
-    }
-    pendingEmergency = VALUE;
-    Q_EMIT EMERGENCY_PENDING(VALUE);
+void CtrlSession::dropLink() {
+    // A reset, not a close: what still waits to be sent must never arrive later, after and over
+    // the commands of the next connection.
+    CTRL->DISCONNECT(true);
+    ONDISCONNECTED();
 }
 
 void CtrlSession::SET_LINK(bool up) {
     linkUp = up;
+    connectedAt = clock.nowMs();
     lastMessage = -1;
-    steadySince = -1;
+    lastPosition = -1;
+    usualGap = 0;
     silent = false;
+    held = 0;
     if (up)
         Q_EMIT LINK_UP();
     else
         Q_EMIT LINK_DOWN();
+    Q_EMIT linkChanged(up ? LinkState::Connected : LinkState::NotConnected);
 }
 
 void CtrlSession::ONCONNECTED() {
     // A stop given while the link was down goes out before anything else.
     if (pendingEmergency >= 0)
-        SEND_EMERGENCY(pendingEmergency);
+        emergency(pendingEmergency != 0);
     SET_LINK(true);
 }
 
@@ -219,23 +269,38 @@ void CtrlSession::ONMESSAGES(const QList<QByteArray> &messages) {
     }
 }
 
+void CtrlSession::noteReport(bool position) {
+    const qint64 now = clock.nowMs();
+    lastMessage = now;
+    if (position) {
+        // The usual gap follows the controller's pace slowly: one late report does not move
+        // it far.
+        if (lastPosition >= 0) {
+            const qint64 gap = now - lastPosition;
+            usualGap = usualGap == 0 ? gap : (3 * usualGap + gap) / 4;
+        }
+        lastPosition = now;
+    }
+    if (silent) {
+        silent = false;
+        Q_EMIT RESPONDING_AGAIN();
+        Q_EMIT linkChanged(LinkState::Connected);
+    }
+    if (doScan) {
+        // The address that answered is the controller's from now on.
+        doScan = false;
+        params::SET_PARAM(QStringLiteral("TCP_Remote_Host"), probeHost, QStringLiteral("connect"));
+        params::SET_PARAM(QStringLiteral("TCP_Remote_Port"), QString::number(probePort),
+                          QStringLiteral("connect"));
+        Q_EMIT SCAN_ANSWER();
+    }
+}
+
 void CtrlSession::ONRECEIVED(const QByteArray &message) {
     const cp::TCtrlMsg msg = cp::DECODE_CTRL(message);
     if (msg.KIND == cp::TCtrlMsg::Kind::INVALID)
         return; // length field not 24
-
-    const qint64 now = clock.elapsed();
-    if (lastMessage < 0 || now - lastMessage > WATCHDOG.STEADY_GAP)
-        steadySince = now;
-    lastMessage = now;
-    if (silent) {
-        silent = false;
-        Q_EMIT RESPONDING_AGAIN();
-    }
-    if (doScan) {
-        doScan = false;
-        Q_EMIT SCAN_ANSWER();
-    }
+    noteReport(msg.KIND == cp::TCtrlMsg::Kind::POSITION);
 
     switch (msg.KIND) {
     case cp::TCtrlMsg::Kind::POSITION:
@@ -244,19 +309,22 @@ void CtrlSession::ONRECEIVED(const QByteArray &message) {
         Q_EMIT SIDEREAL_TIME(lstm);
         if (msg.POS.STATE > cp::CTRL_STATE_LIMIT)
             return;
+        // The mount's own state confirms a stop that was given.
+        if (msg.POS.STATE == cp::CTRL_EMERGENCY && emergencyNow == EmergencyState::StopWaiting)
+            setEmergency(EmergencyState::Stopped);
         Q_EMIT POSITION(msg.POS);
         break;
     case cp::TCtrlMsg::Kind::ALERT:
         Q_EMIT ALERT(msg.ALERT);
         // An emergency the controller reports as an alert is its emergency state too.
         if ((msg.ALERT.FLAGS & cp::MSG_EXT) && msg.ALERT.EXT == cp::MSG_EXT_EMR)
-            Q_EMIT EMERGENCY(1);
+            onEmergencyReport(1);
         break;
     case cp::TCtrlMsg::Kind::IO_REPORT:
         Q_EMIT IO_REPORT(msg.BLOCK, msg.BITS);
         break;
     case cp::TCtrlMsg::Kind::EMERGENCY_STATE:
-        Q_EMIT EMERGENCY(msg.VALUE);
+        onEmergencyReport(msg.VALUE);
         break;
     case cp::TCtrlMsg::Kind::PARAM_TEXT:
     case cp::TCtrlMsg::Kind::PARAM_END:

@@ -1,20 +1,27 @@
 #pragma once
-// The controller session: everything the console does with its two links, without a window.
+// The controller session: the console's one link to the mount controller, and the one place
+// where a command leaves the console.
 //
 // It owns the controller client (a fresh attempt per tick while the controller is away), the
-// planetarium server and the discovery scan; it decodes every controller message and hands
-// the typed values on as signals; it forwards each position report to the planetarium clients
-// byte for byte; and it watches a controller that used to report steadily: silent for a while
-// it is "not responding" (commands are refused, not queued), silent for longer it is dropped
-// and reconnected through the normal cycle. The main window only shows what it is told.
+// planetarium server and the discovery scan, and it ticks on its own 10 ms cycle. It decodes
+// every controller message once and hands the typed values on as signals; it forwards each
+// position report to the planetarium clients byte for byte. Commands are typed calls, encoded
+// here and sent under one rule: while the controller is not responding, what could move the
+// mount later (go-to, track, park, flip, calibrate, a manual press) is refused; Stop, every
+// manual release and the emergency stop always go out.
+//
+// The watchdog: position reports come repeatedly while the link is up. A connection that has
+// delivered nothing for SILENT ms (or three times its usual gap between reports, if longer),
+// since it was made or since its last message, is "not responding"; after DROP ms it is
+// dropped with a reset that discards whatever was still unsent, and reconnected.
+#include "frame/clock.h"
 #include "frame/guard.h"
 #include "links/ctrl_protocol.h"
 #include "links/ipconnect.h"
+#include "links/link_state.h"
 #include "links/param_transfer.h"
-#include "links/scan.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -24,24 +31,42 @@
 #include <memory>
 
 class QTcpSocket;
+class QTimer;
 
 namespace ctrl_session {
 
 // Watchdog times in milliseconds.
 struct TWatchdog {
-    int STEADY_GAP = 1000;   // a controller reporting at least this often ...
-    int STEADY_SPAN = 10000; // ... for this long is watched
-    int SILENT = 3000;       // silent this long: not responding
-    int DROP = 10000;        // silent this long: the connection is dropped
+    int SILENT = 3000; // nothing arrived this long: not responding
+    int DROP = 10000;  // nothing arrived this long: the connection is dropped
+};
+
+// The addresses a scan probes, "host:port", one per call; an empty text is a step without a
+// probe. The network scan over the machine's private network is the one the console uses.
+class ProbeSource {
+public:
+    virtual ~ProbeSource() = default;
+    virtual QString first() = 0;
+    virtual QString next() = 0;
+    virtual bool exhausted() const = 0;
 };
 
 // What became of a command.
 enum class TSendResult { SENT, NOT_CONNECTED, NOT_RESPONDING };
 
+// The emergency stop as far as the controller has confirmed it. A stop or release that was
+// written, or waits for the link, shows as waiting until the controller reports its state.
+enum class EmergencyState { Released, StopWaiting, Stopped, ReleaseWaiting };
+
 class CtrlSession : public QObject {
     Q_OBJECT
 public:
+    // The cycle's period in milliseconds.
+    static constexpr int TICK_MS = 10;
+
+    // With the machine's steady clock, or with a clock of the caller's (which outlives it).
     explicit CtrlSession(QObject *parent = nullptr);
+    explicit CtrlSession(const clock_::Clock &clock, QObject *parent = nullptr);
     ~CtrlSession() override;
 
     // The links; CTRL and STELL are replaced, never reused.
@@ -53,15 +78,19 @@ public:
     guard::TReporter REPORT;
     // The machine's "address,mask" list for the scan (the network adapters by default).
     std::function<QStringList()> ADDRESS_LIST;
+    // Makes the probe sequence of a scan: by default the network scan over ADDRESS_LIST.
+    std::function<std::unique_ptr<ProbeSource>()> PROBES;
     // The current object line, which a parameter transfer saves and brings back.
     std::function<QString()> OBJECT_LINE;
     // The exchange of the controller's parameter set over this session's link.
     param_transfer::TParamTransfer *const TRANSFER;
 
-    // Builds the links: the controller client from TCP_Remote_Host / TCP_Remote_Port, and
-    // the planetarium server when TCP_Server is on. Reports the link as down until it stands.
+    // Builds the links (the controller client from TCP_Remote_Host / TCP_Remote_Port, the
+    // planetarium server when TCP_Server is on) and starts the 10 ms cycle.
     void START();
     bool STARTED() const { return started; }
+    // Builds the links without the cycle's timer: the caller ticks (tests on simulated time).
+    void startWithoutCycle();
 
     // Replaces the controller client by a new one for the current parameters (the old one is
     // disconnected and released).
@@ -70,35 +99,62 @@ public:
     // on (none for a port outside 0..65535).
     void NEW_STELL();
 
-    // The link upkeep of one tick of the periodic cycle, and the watchdog.
+    // One tick of the cycle: link upkeep, scan, watchdog; then ticked().
     void TICK();
 
     // The scan: the next ticks without a connection probe the private network, one address a
-    // tick, until a controller answers.
+    // tick, until a controller answers (its address is then stored) or the range is exhausted.
+    // The probed addresses never enter the parameter store.
     void REQUEST_SCAN();
+    void cancelScan();
     bool SCANNING() const { return doScan; }
 
-    // Sends a command. Refused while the link is down or the controller is not responding:
-    // nothing is queued for later.
-    TSendResult SEND(const QByteArray &message);
-    // A go-to of the position, rounded as the target fields' texts round it (a tenth of a
-    // second of time, a tenth of an arcsecond), so that it goes out before any field is filled.
-    TSendResult SEND_GOTO(double RA, double DE);
-    // Sends whatever the controller's state.
-    TSendResult SEND_ALWAYS(const QByteArray &message);
-    // The emergency stop (VALUE 1) or its release (0). Sent at once when the link stands, even
-    // to a silent controller; otherwise kept and sent as the very first message of the next
-    // connection (a later call replaces a kept one). EMERGENCY_SENT or EMERGENCY_PENDING says
-    // which.
-    void SEND_EMERGENCY(int VALUE);
+    // Commands that could move the mount: refused while the controller is not responding.
+    // goTo sends the position as given; goToRounded as the target fields' texts round it (a
+    // tenth of a second of time, a tenth of an arcsecond).
+    TSendResult goTo(double ra, double de);
+    TSendResult goToRounded(double ra, double de);
+    TSendResult track();
+    TSendResult park();
+    TSendResult unpark();
+    TSendResult flip();
+    TSendResult unflip();
+    TSendResult calibrate(double ra, double de);
+    TSendResult calibrateReference();
+    // Stop: always sent while connected.
+    TSendResult stop();
+
+    // Manual slewing with the held set of directions (BUP, BDOWN, BLEFT, BRIGHT). A press sends
+    // the new set and is refused while the controller is not responding (the direction is then
+    // not held); a release is always sent. Releasing Up also releases Down. A set held when the
+    // link drops or the controller goes silent counts as released (a silent controller is sent
+    // the release).
+    TSendResult press(quint16 direction, int speed);
+    TSendResult release(quint16 direction, int speed);
+    // Releases whatever is held (the window lost the keys' focus); sends only if something was.
+    void releaseAll();
+    quint16 heldDirections() const { return held; }
+
+    // The emergency stop (true) or its release. Written at once when the link stands, even to
+    // a silent controller; otherwise kept and sent as the very first message of the next
+    // connection (a later call replaces a kept one). Confirmed by the controller's report.
+    void emergency(bool stop);
+    EmergencyState emergencyState() const { return emergencyNow; }
     bool EMERGENCY_IS_PENDING() const { return pendingEmergency >= 0; }
 
+    // Sends a raw message under the rule for commands that could move the mount, or always.
+    TSendResult SEND(const QByteArray &message);
+    TSendResult SEND_ALWAYS(const QByteArray &message);
+
+    LinkState linkState() const;
     bool LINK_IS_UP() const { return linkUp; }
     bool RESPONDING() const { return !silent; }
     // The last sidereal time, arcseconds of angle in 0..1296000.
     double LSTM() const { return lstm; }
 
 Q_SIGNALS:
+    // After every tick of the cycle (the console's other periodic work follows it).
+    void ticked();
     // Bytes arrived on either link (the link indicator).
     void DATA_ARRIVED();
     // A position report whose state is usable; LSTM() is updated before even when it is not.
@@ -106,25 +162,29 @@ Q_SIGNALS:
     void SIDEREAL_TIME(double lstm);
     void ALERT(const ctrl_protocol::TAlert &alert);
     void IO_REPORT(quint16 block, quint16 bits);
+    // The controller reports its emergency state (1 stopped, 0 released).
     void EMERGENCY(int value);
+    void emergencyStateChanged(ctrl_session::EmergencyState state);
     // A type-4 packet of the parameter exchange.
     void PARAM_PACKET(const QByteArray &packet);
     // A scan probe: first is true for the first address of a scan.
     void SCAN_PROBE(const QString &host, const QString &port, bool first);
-    // A controller answered the scan.
+    // A controller answered the scan; its address is stored.
     void SCAN_ANSWER();
+    // The scan probed every address without an answer, or was cancelled.
+    void scanExhausted();
+    void scanCancelled();
     // A planetarium client asks for a go-to (arcseconds).
     void PLANETARIUM_GOTO(double ra, double de);
-    // The controller client was replaced (the manual window and the IO panel send through it).
     void CLIENT_CHANGED(ipconnect::TTCP_Client *client);
+    void linkChanged(ctrl_session::LinkState state);
     void LINK_UP();
     void LINK_DOWN();
     void NOT_RESPONDING();
     void RESPONDING_AGAIN();
-    void EMERGENCY_SENT(int value);
-    void EMERGENCY_PENDING(int value);
 
 private:
+    CtrlSession(std::unique_ptr<clock_::Clock> own, const clock_::Clock *given, QObject *parent);
     void ONCONNECTED();
     void ONDISCONNECTED();
     void ONMESSAGES(const QList<QByteArray> &messages);
@@ -133,19 +193,36 @@ private:
     void ONPLANETARIUM(QTcpSocket *socket, const QByteArray &message);
     void SCAN_STEP();
     void WATCH();
+    void goSilent();
+    void dropLink();
     void SET_LINK(bool up);
+    void noteReport(bool position);
+    void onEmergencyReport(int value);
+    void setEmergency(EmergencyState state);
+    TSendResult sendButtons(quint16 buttons, int speed, bool always);
+    QString targetHost() const;
+    int targetPort() const;
 
-    std::unique_ptr<ipconnect::TTCP_Scan> scan;
+    std::unique_ptr<clock_::Clock> ownClock;
+    const clock_::Clock &clock;
+    QTimer *cycle = nullptr;
+    std::unique_ptr<ProbeSource> scan;
     bool started = false;
     bool linkUp = false;
     bool doScan = false;
     bool scanFirst = false;
+    QString probeHost; // the address the scan is trying, kept out of the parameter store
+    int probePort = 0;
     bool silent = false;
+    quint16 held = 0;          // manual directions held
+    int heldSpeed = 1;         // the speed of the last manual message
     int pendingEmergency = -1; // the emergency value waiting for a link, -1 none
+    EmergencyState emergencyNow = EmergencyState::Released;
     double lstm = 0;
-    QElapsedTimer clock;     // runs from START
-    qint64 lastMessage = -1; // ms on clock, -1 before the first message of a connection
-    qint64 steadySince = -1; // start of the current run without a long gap
+    qint64 connectedAt = 0;   // ms on the clock when the connection stood
+    qint64 lastMessage = -1;  // ms on the clock, -1 before the first message of a connection
+    qint64 lastPosition = -1; // ms of the last position report of this connection
+    qint64 usualGap = 0;      // smoothed gap between position reports, ms (0: none yet)
 };
 
 } // namespace ctrl_session

@@ -216,9 +216,10 @@ bool TTCP_Client::SEND_DIRECT(const QByteArray &BUF, int LEN) {
 
 void TTCP_Client::DISCONNECT(bool FORCED) {
     DROP_HANDLE();
-    if (FORCED)
+    if (FORCED) {
+        platform::resetOnClose(TCP_CLNT->socketDescriptor());
         TCP_CLNT->abort();
-    else
+    } else
         TCP_CLNT->disconnectFromHost();
 }
 

@@ -89,7 +89,7 @@ public:
     // dropped silently.
     bool SEND_DIRECT(const QByteArray &BUF, int LEN);
 
-    // Closes the connection; forced drops unsent bytes at once.
+    // Closes the connection; forced drops unsent bytes at once, the system's too (a reset).
     void DISCONNECT(bool FORCED);
 
 Q_SIGNALS:

@@ -2,7 +2,10 @@
 
 #include "close_save.h"
 #include "frame/guard.h"
+#include "frame/params.h"
 #include "frame/signals.h"
+#include "links/ctrl_session.h"
+#include "place_window.h"
 #include "telescope.h"
 #include "windows/emergency.h"
 #include "windows/iocontrol.h"
@@ -53,15 +56,107 @@ TApp_Windows::~TApp_Windows() {
     F_list.reset();
     param_view.reset();
     Main_View.reset();
+    session.reset();
 }
 TApp_Windows::TApp_Windows(TApp_Windows &&) noexcept = default;
 
 namespace {
 
-// The one place where windows meet: the controller session of the main window feeds the
-// manual window, the IO panel, the orientation view and the emergency window.
+// Opens an auxiliary window beside the main window, clear of the others on show; where
+// nothing is free, the emergency stop is the last window to be covered.
+struct TPlacer {
+    const QWidget *main, *emergency, *scope, *manual;
+    void operator()(QWidget *window) const {
+        placement::PLACE_BESIDE(main, window, {emergency, scope, manual});
+    }
+};
+
+// The main window's requests for the other windows.
+void WIRE_MAIN(TApp_Windows &windows, const guard::TReporter &report) {
+    TMain_View *main = windows.Main_View.get();
+    TF_Manual *manual = windows.F_Manual.get();
+    TFScope *scope = windows.FScope.get();
+    TF_preselect *preselect = windows.F_preselect.get();
+    TIO_Control *io = windows.IO_Control.get();
+    TF_Emergency *emergency = windows.F_Emergency.get();
+    Tparam_view *editor = windows.param_view.get();
+    TF_list *list = windows.F_list.get();
+    const TPlacer place{main, emergency, scope, manual};
+
+    guard::CONNECT(
+        main, &TMain_View::manualRequested, manual,
+        [place, manual] {
+            // Placed as it opens; an open window stays where the operator put it.
+            if (!manual->isVisible())
+                place(manual);
+            manual->show();
+        },
+        &report);
+    guard::CONNECT(
+        main, &TMain_View::scopeRequested, scope,
+        [place, scope] {
+            place(scope);
+            scope->show();
+        },
+        &report);
+    guard::CONNECT(main, &TMain_View::preselectRequested, preselect, &QWidget::show, &report);
+    guard::CONNECT(main, &TMain_View::ioPanelRequested, io, &QWidget::show, &report);
+    guard::CONNECT(
+        main, &TMain_View::activated, emergency,
+        [place, main, scope, manual, editor, emergency](bool first) {
+            if (first) {
+                place(scope);
+                scope->setVisible(params::GET_BPARAM(QStringLiteral("Scope_View")));
+                place(manual);
+                const QRect frame = main->frameGeometry();
+                editor->move(frame.x() + 20, frame.y() + 20);
+            }
+            const bool shown = params::GET_BPARAM(QStringLiteral("Emergency_Button"));
+            // Placed as it appears; where the operator moves it afterwards, it stays.
+            if (shown && !emergency->isVisible())
+                place(emergency);
+            emergency->setVisible(shown);
+        },
+        &report);
+    main->PRESELECT_SHOWN = [preselect] { return preselect->isVisible(); };
+    guard::CONNECT(main, &TMain_View::pointForPreselect, preselect, &TF_preselect::ONPOINT,
+                   &report);
+    guard::CONNECT(main, &TMain_View::advancePreselect, preselect, &TF_preselect::ONNEXT, &report);
+    guard::CONNECT(
+        main, &TMain_View::focusPreselect, preselect,
+        [preselect] {
+            if (!preselect->isActiveWindow())
+                preselect->activateWindow();
+        },
+        &report);
+    main->CHOOSE_OBJECT = [list]() -> std::optional<signals_::Tpoint_data> {
+        if (list->exec() != QDialog::Accepted)
+            return std::nullopt;
+        return list->POINT;
+    };
+    const auto centre = [main, editor] {
+        const QRect frame = main->frameGeometry();
+        editor->move(frame.x() + frame.width() / 2, frame.y() + frame.height() / 2);
+    };
+    main->EDIT_OWN_PARAMS = [editor, centre] {
+        centre();
+        const int result = editor->EDIT_OWN();
+        return result != Tparam_view::MR_CANCEL && result != QDialog::Rejected;
+    };
+    main->EDIT_REMOTE_PARAMS = [editor, centre](params::PARAM_LIST_T &table) {
+        if (editor->isVisible())
+            return false;
+        centre();
+        editor->EDIT_REMOTE(table);
+        return editor->REM_PARAM_SEND;
+    };
+}
+
+// The one place where windows meet: the controller session feeds the manual window, the IO
+// panel, the orientation view and the emergency window.
 void WIRE_WINDOWS(TApp_Windows &windows) {
     static const guard::TReporter report = &Application::REPORT_ERROR;
+    windows.session->REPORT = report;
     windows.F_Manual->REPORT = report;
     windows.IO_Control->REPORT = report;
     windows.F_Emergency->REPORT = report;
@@ -70,22 +165,20 @@ void WIRE_WINDOWS(TApp_Windows &windows) {
     windows.F_preselect->REPORT = report;
     windows.F_presel_add->REPORT = report;
     using ctrl_session::CtrlSession;
-    CtrlSession *session = windows.Main_View->SESSION;
+    CtrlSession *session = windows.session.get();
     TF_Manual *manual = windows.F_Manual.get();
     TIO_Control *io = windows.IO_Control.get();
     TFScope *scope = windows.FScope.get();
 
-    // The manual window and the IO panel send through whatever client they were last given;
-    // while the controller is not responding they are given none, so that their commands are
-    // dropped instead of queued for whenever it wakes up.
-    const auto handOver = [session, manual, io] {
-        ipconnect::TTCP_Client *client = session->RESPONDING() ? session->CTRL.data() : nullptr;
-        manual->CTRL = client;
-        io->CTRL = client;
+    // The IO panel sends through whatever client it was last given; while the controller is
+    // not responding it is given none, so that its commands are dropped instead of queued for
+    // whenever it wakes up.
+    const auto handOver = [session, io] {
+        io->CTRL = session->RESPONDING() ? session->CTRL.data() : nullptr;
     };
     for (auto signal : {&CtrlSession::NOT_RESPONDING, &CtrlSession::RESPONDING_AGAIN})
-        guard::CONNECT(session, signal, manual, handOver, &report);
-    guard::CONNECT(session, &CtrlSession::CLIENT_CHANGED, manual, handOver, &report);
+        guard::CONNECT(session, signal, io, handOver, &report);
+    guard::CONNECT(session, &CtrlSession::CLIENT_CHANGED, io, handOver, &report);
     guard::CONNECT(
         session, &CtrlSession::POSITION, scope,
         [scope](const ctrl_protocol::TPosition &position) {
@@ -95,7 +188,7 @@ void WIRE_WINDOWS(TApp_Windows &windows) {
             scope->REPAINT();
         },
         &report);
-    // Window messages, as the IO panel and the emergency window take them from any sender.
+    // Window messages, as the IO panel takes them from any sender.
     guard::CONNECT(
         session, &CtrlSession::IO_REPORT, io,
         [](quint16 block, quint16 bits) {
@@ -106,20 +199,10 @@ void WIRE_WINDOWS(TApp_Windows &windows) {
                                std::move(data));
         },
         &report);
-    TF_Emergency *emergency = windows.F_Emergency.get();
-    guard::CONNECT(session, &CtrlSession::EMERGENCY_SENT, emergency, &TF_Emergency::ONSTOPSENT,
-                   &report);
-    guard::CONNECT(session, &CtrlSession::EMERGENCY_PENDING, emergency, &TF_Emergency::SHOW_PENDING,
-                   &report);
     // A direction given while the mount is parked or stopped gets the main window's hint.
     guard::CONNECT(manual, &TF_Manual::DIRECTION_PRESSED, windows.Main_View.get(),
                    &TMain_View::ONMANUALCOMMAND, &report);
-    guard::CONNECT(
-        session, &CtrlSession::EMERGENCY, emergency,
-        [](int value) {
-            (signals_::SIGNAL)(QStringLiteral("Emergency"), signals_::WM_EMERGENCY_STOP, value);
-        },
-        &report);
+    WIRE_MAIN(windows, report);
 }
 
 } // namespace
@@ -132,8 +215,8 @@ void END_ON_SIGNAL(int SIGNO) {
     });
     std::fprintf(stderr, "mountrix_remote: ended by signal %d\n", SIGNO);
     std::fflush(stderr);
-    if (Main_View)
-        Main_View->hide();
+    for (QWidget *window : QApplication::topLevelWidgets())
+        window->hide();
     // exit, not quit: quit would ask the windows to close, and a close can ask questions.
     // exit ends every event loop, a dialog's too.
     QCoreApplication::exit(0);
@@ -141,15 +224,17 @@ void END_ON_SIGNAL(int SIGNO) {
 
 TApp_Windows CREATE_WINDOWS() {
     TApp_Windows windows;
-    windows.Main_View = std::make_unique<TMain_View>();
+    windows.session = std::make_unique<ctrl_session::CtrlSession>();
+    ctrl_session::CtrlSession *session = windows.session.get();
+    windows.Main_View = std::make_unique<TMain_View>(session);
     windows.param_view = std::make_unique<Tparam_view>();
     windows.F_list = std::make_unique<TF_list>();
     windows.F_presel_add = std::make_unique<TF_presel_add>();
     windows.F_preselect = std::make_unique<TF_preselect>();
-    windows.F_Manual = std::make_unique<TF_Manual>();
+    windows.F_Manual = std::make_unique<TF_Manual>(session);
     windows.FScope = std::make_unique<TFScope>();
     windows.IO_Control = std::make_unique<TIO_Control>();
-    windows.F_Emergency = std::make_unique<TF_Emergency>();
+    windows.F_Emergency = std::make_unique<TF_Emergency>(session);
     WIRE_WINDOWS(windows);
     return windows;
 }

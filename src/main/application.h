@@ -16,6 +16,9 @@ class TF_Manual;
 class TFScope;
 class TIO_Control;
 class TF_Emergency;
+namespace ctrl_session {
+class CtrlSession;
+}
 
 class Application : public QApplication {
     Q_OBJECT
@@ -32,8 +35,10 @@ public:
     static void REPORT_ERROR(const QString &text);
 };
 
-// The program's windows, owned for the whole run; destroyed in reverse order of creation.
+// The controller session and the program's windows, owned for the whole run; the windows are
+// destroyed in reverse order of creation, the session last.
 struct TApp_Windows {
+    std::unique_ptr<ctrl_session::CtrlSession> session;
     std::unique_ptr<TMain_View> Main_View;
     std::unique_ptr<Tparam_view> param_view;
     std::unique_ptr<TF_list> F_list;
@@ -56,6 +61,6 @@ struct TApp_Windows {
 // its event loop.
 void END_ON_SIGNAL(int SIGNO);
 
-// Creates the nine windows, the main window first (its creation runs the start-up routine, so
-// every later window sees the loaded parameters).
+// Creates the controller session and the nine windows, the main window first (its creation
+// runs the start-up routine, so every later window sees the loaded parameters), and wires them.
 TApp_Windows CREATE_WINDOWS();

@@ -5,7 +5,6 @@
 
 #include "frame/colors.h"
 #include "frame/params.h"
-#include "links/ctrl_protocol.h"
 #include "sky/convert.h"
 #include "sky/target_text.h"
 #include "ui_main_view.h"
@@ -18,7 +17,6 @@
 #include <QTimer>
 
 using namespace telescope;
-namespace cp = ctrl_protocol;
 
 namespace {
 
@@ -89,11 +87,13 @@ void TMain_View::EmergencyStopKey() {
 // ---------------------------------------------------------------------------------------------
 // Commands
 
-void TMain_View::SEND(const QByteArray &MESSAGE) {
+void TMain_View::SENT(ctrl_session::TSendResult RESULT, bool HINT) {
     // A send while the link is down is lost (the state field says "Not connected"); a silent
     // controller refuses it now rather than execute it whenever it wakes up.
-    if (SESSION->SEND(MESSAGE) == ctrl_session::TSendResult::NOT_RESPONDING)
+    if (RESULT == ctrl_session::TSendResult::NOT_RESPONDING)
         TIMED_WARNING(NOT_RESPONDING_MSG, false);
+    else if (RESULT == ctrl_session::TSendResult::SENT && HINT)
+        IGNORED_HINT();
 }
 
 void TMain_View::SET_TARGET(double RA, double DE) {
@@ -120,49 +120,47 @@ void TMain_View::B_GoToClick() {
     if (!READ_TARGET(ra, dec))
         return;
     CLEAR_REFUSED();
-    SEND(cp::ENCODE_GOTO(ra, dec));
-    IGNORED_HINT();
+    SENT(SESSION->goTo(ra, dec), true);
 }
 
 void TMain_View::B_TrackClick() {
-    SEND(cp::ENCODE_BUTTONS(signals_::BTRACK, 0));
-    IGNORED_HINT();
+    SENT(SESSION->track(), true);
 }
 
 void TMain_View::B_StopClick() {
-    SEND(cp::ENCODE_BUTTONS(signals_::BSTOP, 0));
+    SESSION->stop(); // always goes out while connected
 }
 
 void TMain_View::Park1Click() {
-    SEND(cp::ENCODE_BUTTONS(signals_::BPARK, 256));
+    SENT(SESSION->park());
 }
 
 void TMain_View::UnPark1Click() {
-    SEND(cp::ENCODE_BUTTONS(signals_::BUNPARK, 512));
+    SENT(SESSION->unpark());
 }
 
 void TMain_View::B_FlipClick() {
-    SEND(cp::ENCODE_BUTTONS(signals_::BFLIP, 0));
+    SENT(SESSION->flip());
 }
 
 void TMain_View::B_UnFlipClick() {
-    SEND(cp::ENCODE_BUTTONS(signals_::BUNFLIP, 0));
+    SENT(SESSION->unflip());
 }
 
 void TMain_View::Calibrate1Click() {
     double ra = 0, dec = 0;
     if (READ_TARGET(ra, dec))
-        SEND(cp::ENCODE_CALIBRATE(ra, dec));
+        SENT(SESSION->calibrate(ra, dec));
 }
 
 void TMain_View::Calibrate3Click() {
-    SEND(cp::ENCODE_CALIBRATE_REF());
+    SENT(SESSION->calibrateReference());
 }
 
 void TMain_View::ONEMERGENCY(qint64 PARAM) {
     // Sent even to a controller that has gone quiet (it may only be slow), and kept for the
     // next connection while the link is down.
-    SESSION->SEND_EMERGENCY(int(PARAM));
+    SESSION->emergency(PARAM != 0);
 }
 
 void TMain_View::ONCHAGENEXT(const signals_::Tpoint_data &POINT) {
@@ -172,8 +170,8 @@ void TMain_View::ONCHAGENEXT(const signals_::Tpoint_data &POINT) {
     B_GoToClick();
 }
 
-void TMain_View::ONMANUALCOMMAND() {
-    IGNORED_HINT();
+void TMain_View::ONMANUALCOMMAND(int result) {
+    SENT(ctrl_session::TSendResult(result), true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -182,9 +180,9 @@ void TMain_View::ONMANUALCOMMAND() {
 void TMain_View::IGNORED_HINT() {
     // The command went out (the controller decides), but a parked or stopped mount will not
     // follow it: say so at once, with what to do.
-    if (lastState == cp::CTRL_PARK)
+    if (lastState == ctrl_protocol::CTRL_PARK)
         TIMED_WARNING(PARKED_HINT_MSG, false);
-    else if (lastState == cp::CTRL_EMERGENCY)
+    else if (lastState == ctrl_protocol::CTRL_EMERGENCY)
         TIMED_WARNING(EMERGENCY_HINT_MSG, false);
 }
 

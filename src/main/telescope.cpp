@@ -11,14 +11,7 @@
 #include "place_window.h"
 #include "sky/convert.h"
 #include "ui_main_view.h"
-#include "windows/emergency.h"
 #include "windows/form_size.h"
-#include "windows/iocontrol.h"
-#include "windows/list.h"
-#include "windows/manual.h"
-#include "windows/params_edit.h"
-#include "windows/preselect.h"
-#include "windows/scope_view.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -31,8 +24,6 @@
 #include <clocale>
 #include <exception>
 #include <limits>
-
-TMain_View *Main_View = nullptr;
 
 namespace telescope {
 
@@ -98,7 +89,6 @@ namespace cp = ctrl_protocol;
 
 namespace {
 
-constexpr int TICK_MS = 10;    // the periodic cycle
 constexpr int DISPLAY_MS = 33; // the position fields' refresh at most: about the screen's pace
 
 // A field's text is set only when it changes: setting it lays the text out again.
@@ -141,33 +131,16 @@ void PIXEL_FONTS(QWidget *root) {
     }
 }
 
-// Opens an auxiliary window beside the main window, clear of the others on show; where
-// nothing is free, the emergency stop is the last window to be covered.
-void PLACE_BESIDE(const QWidget *main, QWidget *window) {
-    placement::PLACE_BESIDE(main, window, {F_Emergency, FScope, F_Manual});
-}
-
-// The catalogue window hands back its chosen object in POINT (it comes with the catalogue);
-// until it has one, nothing can be chosen.
-template <class LIST> const signals_::Tpoint_data *CHOSEN_OBJECT(LIST *list) {
-    if constexpr (requires { list->POINT; })
-        return &list->POINT;
-    else
-        return nullptr;
-}
-
 } // namespace
 
-TMain_View::TMain_View(QWidget *parent)
-    : QMainWindow(parent), SESSION(new ctrl_session::CtrlSession(this)),
-      REPORT(&Application::REPORT_ERROR),
+TMain_View::TMain_View(ctrl_session::CtrlSession *session, QWidget *parent)
+    : QMainWindow(parent), SESSION(session), REPORT(&Application::REPORT_ERROR),
       ASK_SAVE_FAILED([this](const QString &FILE, const QString &REASON) {
           return telescope::ASK_SAVE_FAILED_BOX(this, FILE, REASON);
       }),
       ui(new Ui::Main_View) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Main_View"));
-    Main_View = this;
     // One main window per program: it starts from the module's initial state.
     RESET_STATE();
 
@@ -182,9 +155,6 @@ TMain_View::TMain_View(QWidget *parent)
     SET_BG(ui->L_Object, colors::CL_BTNFACE);
     ui->centralwidget->installEventFilter(this);
 
-    siderialTmr = new QTimer(this);
-    siderialTmr->setObjectName(QStringLiteral("siderial"));
-    siderialTmr->setInterval(TICK_MS);
     timer1 = new QTimer(this);
     timer1->setObjectName(QStringLiteral("Timer1"));
     timer1->setSingleShot(true);
@@ -197,16 +167,14 @@ TMain_View::TMain_View(QWidget *parent)
     SETUP_KEYS();
     MENU_ENTRIES();
     FormCreate();
-    siderialTmr->start();
 }
 
 TMain_View::~TMain_View() {
-    siderialTmr->stop();
     SESSION->disconnect(this);
+    SESSION->TRANSFER->disconnect(this);
+    SESSION->OBJECT_LINE = nullptr;
     if (PLAYSND && PLAYSND->parent() == this)
         PLAYSND = nullptr;
-    if (Main_View == this)
-        Main_View = nullptr;
 }
 
 void TMain_View::CONNECT_HANDLERS() {
@@ -214,7 +182,8 @@ void TMain_View::CONNECT_HANDLERS() {
     const auto on = [this](auto *sender, auto signal, auto handler) {
         guard::CONNECT(sender, signal, this, handler, &REPORT);
     };
-    on(siderialTmr, &QTimer::timeout, &TMain_View::siderialTimer);
+    // The program's one cycle is the session's: this window's periodic work follows its tick.
+    on(SESSION, &ctrl_session::CtrlSession::ticked, &TMain_View::siderialTimer);
     on(timer1, &QTimer::timeout, &TMain_View::Timer1Timer);
 
     const std::pair<QPushButton *, void (TMain_View::*)()> buttons[] = {
@@ -270,7 +239,13 @@ void TMain_View::CONNECT_HANDLERS() {
        [this](const QString &text) { ui->L_Object->setText(text); });
     on(SESSION->TRANSFER, &TParamTransfer::FAILED,
        [this](const QString &text) { TIMED_WARNING(text, false); });
-    on(SESSION->TRANSFER, &TParamTransfer::ARRIVED, [this] { REM_PARAMS_RECEIVED = true; });
+    // The editor is a modal dialog: opened from the event loop, never from inside the receive
+    // handler, so the cycle and the link go on while it is open.
+    on(SESSION->TRANSFER, &TParamTransfer::ARRIVED, [this] {
+        REM_PARAMS_RECEIVED = true;
+        QTimer::singleShot(0, this,
+                           [this] { guard::RUN(REPORT, [this] { REMOTE_PARAM_EDIT(); }); });
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -341,24 +316,11 @@ void TMain_View::FormActivate() {
         convert::SETPRIORITYLEVEL(
             quint8(params::GET_IPARAM(QStringLiteral("Run_Priority")) & 0xFF));
         SESSION->START();
-        const QRect frame = frameGeometry();
-        if (FScope) {
-            PLACE_BESIDE(this, FScope);
-            FScope->setVisible(params::GET_BPARAM(QStringLiteral("Scope_View")));
-        }
-        if (F_Manual)
-            PLACE_BESIDE(this, F_Manual);
-        if (param_view)
-            param_view->move(frame.x() + 20, frame.y() + 20);
         ui->Version->setText(QStringLiteral("Mountrix Remote %1").arg(convert::GET_INFO()));
         SETUP_DONE = true;
-    }
-    if (F_Emergency) {
-        const bool shown = params::GET_BPARAM(QStringLiteral("Emergency_Button"));
-        // Placed as it appears; where the operator moves it afterwards, it stays.
-        if (shown && !F_Emergency->isVisible())
-            PLACE_BESIDE(this, F_Emergency);
-        F_Emergency->setVisible(shown);
+        Q_EMIT activated(true);
+    } else {
+        Q_EMIT activated(false);
     }
     // The parameter may have changed in the editor.
     SET_NIGHT_VIEW(params::GET_BPARAM(QStringLiteral("Night_View")));
@@ -459,22 +421,24 @@ void TMain_View::ONSCANANSWER() {
 
 void TMain_View::ONSTELLARIUMRCV(double RA, double DE) {
     // While the preselect list is open, the planetarium picks candidate entries for it.
-    if (F_preselect && F_preselect->isVisible()) {
-        auto point = std::make_unique<signals_::Tpoint_data>();
-        point->RA = RA;
-        point->DE = DE;
-        point->SRC = signals_::SRCTCP;
-        (signals_::SIGNAL)(QStringLiteral("F_preselect"), signals_::WM_POINT_MESSAGE,
-                           std::move(point));
+    if (PRESELECT_SHOWN && PRESELECT_SHOWN()) {
+        signals_::Tpoint_data point;
+        point.RA = RA;
+        point.DE = DE;
+        point.SRC = signals_::SRCTCP;
+        Q_EMIT pointForPreselect(point);
         return;
     }
-    // Sent first, straight from the request (rounded as the fields round it); then the target
-    // fields show it. The object line keeps its text.
+    // Sent first, straight from the request (rounded as the fields round it); only a target
+    // that went out replaces the target fields: a refused one would be sent by the next GoTo.
+    const ctrl_session::TSendResult result = SESSION->goToRounded(RA, DE);
+    if (result != ctrl_session::TSendResult::SENT) {
+        SENT(result);
+        return;
+    }
     CLEAR_REFUSED();
-    if (SESSION->SEND_GOTO(RA, DE) == ctrl_session::TSendResult::NOT_RESPONDING)
-        TIMED_WARNING(NOT_RESPONDING_MSG, false);
     SET_TARGET(RA, DE);
-    IGNORED_HINT();
+    SENT(result, true);
 }
 
 void TMain_View::ONSTATEMESSAGE(int MSG) {
@@ -533,22 +497,17 @@ void TMain_View::ONALERTRCV(const cp::TAlert &ALERT) {
 // The periodic cycle
 
 void TMain_View::siderialTimer() {
-    // 1. Link upkeep: while the controller is away, a fresh attempt every tick; during a
-    // scan each attempt goes to the next address.
-    if (SETUP_DONE)
-        SESSION->TICK();
-
+    // (The session has kept the link up before this: reconnection, scan, watchdog.)
     // 2. Preselect auto-advance, counted in tenths of Preselect_Delay seconds after a lock.
-    if (F_preselect && F_preselect->isVisible() && ENABLE_NEXT) {
+    if (ENABLE_NEXT && PRESELECT_SHOWN && PRESELECT_SHOWN()) {
         const int delay = params::GET_IPARAM(QStringLiteral("Preselect_Delay"));
         if (delay > 0) {
-            if (!F_preselect->isActiveWindow())
-                F_preselect->activateWindow();
+            Q_EMIT focusPreselect();
             ++PRESELECT_TIME;
             if (qint64(PRESELECT_TIME) > qint64(delay) * 10) {
-                (signals_::SIGNAL)(QStringLiteral("F_preselect"), signals_::WM_NEXTPRE_MESSAGE, 0);
                 PRESELECT_TIME = 0;
                 ENABLE_NEXT = false;
+                Q_EMIT advancePreselect();
             }
         }
     }
@@ -558,22 +517,16 @@ void TMain_View::siderialTimer() {
         shownLstm = LSTM;
         SHOW_TEXT(ui->LocalMainSiderialTime, convert::REALTOHOUR(LSTM));
     }
-
-    // 4. The controller's parameter set: the editor opens when it has arrived. (Edited entries
-    // go back paced by the transfer's own timer, not by this cycle.)
-    REMOTE_PARAM_EDIT();
 }
 
 void TMain_View::REMOTE_PARAM_EDIT() {
     // Cleared before the editor opens: the ticks that run while it is open find nothing to do.
-    if (!REM_PARAMS_RECEIVED || !param_view || param_view->isVisible())
+    if (!REM_PARAMS_RECEIVED || !EDIT_REMOTE_PARAMS)
         return;
     REM_PARAMS_RECEIVED = false;
-    const QRect frame = frameGeometry();
-    param_view->move(frame.x() + frame.width() / 2, frame.y() + frame.height() / 2);
     param_transfer::TParamTransfer *transfer = SESSION->TRANSFER;
-    param_view->EDIT_REMOTE(transfer->REM_PARAMS);
-    if (param_view->REM_PARAM_SEND)
+    // (Edited entries go back paced by the transfer's own timer, not by the cycle.)
+    if (EDIT_REMOTE_PARAMS(transfer->REM_PARAMS))
         transfer->SEND();
 }
 
@@ -669,27 +622,17 @@ void TMain_View::ONGOTOMESSAGE(const signals_::Tpoint_data &POINT) {
 // Windows and menus (the mount commands are in main_commands.cpp)
 
 void TMain_View::B_ManualClick() {
-    if (!F_Manual)
-        return;
-    // Placed as it opens; an open window stays where the operator put it.
-    if (!F_Manual->isVisible())
-        PLACE_BESIDE(this, F_Manual);
-    F_Manual->show();
+    Q_EMIT manualRequested();
 }
 
 void TMain_View::B_HardwareClick() {
-    if (!FScope)
-        return;
-    PLACE_BESIDE(this, FScope);
-    FScope->show();
+    Q_EMIT scopeRequested();
 }
 
 void TMain_View::B_ObjectClick() {
-    if (!F_list)
+    if (!CHOOSE_OBJECT)
         return;
-    if (F_list->exec() != QDialog::Accepted)
-        return;
-    const signals_::Tpoint_data *point = CHOSEN_OBJECT(F_list);
+    const std::optional<signals_::Tpoint_data> point = CHOOSE_OBJECT();
     if (!point)
         return;
     ui->L_Object->setText(point->NAME);
@@ -698,23 +641,18 @@ void TMain_View::B_ObjectClick() {
 }
 
 void TMain_View::B_PreselectClick() {
-    if (F_preselect)
-        F_preselect->show();
+    Q_EMIT preselectRequested();
 }
 
 void TMain_View::IOControl1Click() {
-    if (IO_Control)
-        IO_Control->show();
+    Q_EMIT ioPanelRequested();
 }
 
 void TMain_View::Parameters1Click() {
-    if (!param_view)
+    if (!EDIT_OWN_PARAMS)
         return;
-    const QRect frame = frameGeometry();
-    param_view->move(frame.x() + frame.width() / 2, frame.y() + frame.height() / 2);
-    const int result = param_view->EDIT_OWN();
     // Cancel leaves everything as it was; Save and Exit changed the running values.
-    if (result != Tparam_view::MR_CANCEL && result != QDialog::Rejected) {
+    if (EDIT_OWN_PARAMS()) {
         SESSION->NEW_CTRL();
         SESSION->NEW_STELL();
     }

@@ -1,13 +1,14 @@
 #pragma once
 // The main window: shows what the controller session reports and turns the operator's clicks
-// into commands. Its 10 ms timer is the program's only periodic driver (link upkeep, preselect
-// auto-advance, sidereal time, the parameter editor and sender). The session owns the links
-// and decodes the messages; the window's handlers (ONCTRLRCV, ONCHANGESUN, ...) only show the
-// typed values: the position fields, the state, the object line, the flip indicator, sounds.
+// into commands on the session. The session owns the links, decodes the messages and ticks
+// the program's one 10 ms cycle; the window's handlers (ONCTRLRCV, ONCHANGESUN, ...) only show
+// the typed values: the position fields, the state, the object line, the flip indicator,
+// sounds. Other windows are reached through its signals and callbacks, wired at program start.
 // Its captions, the rescaling of its controls, the menu entries beyond the commands and the
 // night view are in telescope_view.cpp.
 #include "close_save.h"
 #include "frame/guard.h"
+#include "frame/params.h"
 #include "frame/signals.h"
 #include "frame/sound.h"
 #include "links/ctrl_session.h"
@@ -17,7 +18,9 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class Main_View;
@@ -55,11 +58,18 @@ int WARN_MS();
 class TMain_View : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TMain_View(QWidget *parent = nullptr);
+    explicit TMain_View(ctrl_session::CtrlSession *session, QWidget *parent = nullptr);
     ~TMain_View() override;
 
     // The links and their messages (started at the first activation).
     ctrl_session::CtrlSession *const SESSION;
+    // The other windows, as the program start wires them: the object catalogue (the chosen
+    // object, none when cancelled), the two parameter editors (true when the values were
+    // saved or are to be sent), whether the observing list is open.
+    std::function<std::optional<signals_::Tpoint_data>()> CHOOSE_OBJECT;
+    std::function<bool()> EDIT_OWN_PARAMS;
+    std::function<bool(params::PARAM_LIST_T &)> EDIT_REMOTE_PARAMS;
+    std::function<bool()> PRESELECT_SHOWN;
     double LSTM = 0; // local sidereal time, arcseconds of angle, 0 <= LSTM < 1296000
     // Receives the text of an exception that left one of this window's handlers.
     guard::TReporter REPORT;
@@ -106,8 +116,8 @@ public:
     void ONEMERGENCY(qint64 PARAM);
     // Ctrl+Space from any console window.
     void EmergencyStopKey();
-    // A direction given in the manual window.
-    void ONMANUALCOMMAND();
+    // A direction given in the manual window, and what became of it.
+    void ONMANUALCOMMAND(int result);
 
     // Alerts.
     void ONDESTINMESSAGE();
@@ -155,8 +165,22 @@ public:
     QLabel *conn_led_on() const;
     QLabel *data_led_on() const;
     QLabel *Version() const;
-    QTimer *siderial() const { return siderialTmr; }
     QTimer *Timer1() const { return timer1; }
+
+Q_SIGNALS:
+    // The window asks for another window.
+    void manualRequested();
+    void scopeRequested();
+    void preselectRequested();
+    void ioPanelRequested();
+    // Every activation; first is true for the one that built the links (the other windows
+    // are placed then).
+    void activated(bool first);
+    // The observing list: a planetarium position for it while it is open, its advance after
+    // a lock, and the focus while the advance counts.
+    void pointForPreselect(const signals_::Tpoint_data &point);
+    void advancePreselect();
+    void focusPreselect();
 
 protected:
     bool event(QEvent *e) override;
@@ -171,7 +195,9 @@ private:
     // Shows the night view or the day view, with the menu entry's check mark.
     void SET_NIGHT_VIEW(bool NIGHT);
     void TIMED_WARNING(const QString &TEXT, bool SOUND);
-    void SEND(const QByteArray &MESSAGE);
+    // What became of a command: a refusal is said in the object line; with HINT, a command
+    // that went out to a mount that will ignore it is said too.
+    void SENT(ctrl_session::TSendResult RESULT, bool HINT = false);
     void SHOW_STALE(bool STALE);
     void SETUP_KEYS();
     bool READ_TARGET(double &RA, double &DE);
@@ -184,7 +210,6 @@ private:
     void REMOTE_PARAM_EDIT();
 
     std::unique_ptr<Ui::Main_View> ui;
-    QTimer *siderialTmr = nullptr;
     QTimer *timer1 = nullptr;
     bool REM_PARAMS_RECEIVED = false; // the controller's set has arrived, the editor is due
     QTimer *displayTimer = nullptr;
@@ -198,6 +223,3 @@ private:
     bool targetMarked = false;   // the target fields hold a refused target
     QString objectBeforeRefusal; // the object line that the refusal replaced
 };
-
-// The main window, set while it is created at program start.
-extern TMain_View *Main_View;

@@ -2,29 +2,26 @@
 
 #include "form_language.h"
 #include "frame/params.h"
-#include "frame/signals.h"
 #include "frame/system_init.h"
+#include "links/ctrl_session.h"
 #include "ui_emergency.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPixmap>
 
-TF_Emergency *F_Emergency = nullptr;
-
 namespace {
 // Stopped: pure red ($000000FF as a colour number).
 const QColor STOP_COLOUR(255, 0, 0);
-const QColor PENDING_COLOUR(255, 170, 0); // amber: asked for, not yet at the controller
+const QColor PENDING_COLOUR(255, 170, 0); // amber: asked for, not yet confirmed
 } // namespace
 
-TF_Emergency::TF_Emergency(QWidget *parent)
+TF_Emergency::TF_Emergency(ctrl_session::CtrlSession *session, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                               Qt::WindowTitleHint),
-      ui(std::make_unique<Ui::F_Emergency>()) {
+      SESSION(session), ui(std::make_unique<Ui::F_Emergency>()) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("F_Emergency"));
-    F_Emergency = this;
     ui->Image1->setPixmap(QPixmap(system_init::EXTEND_PATH(PICTURE_FILE)));
     ui->Image1->installEventFilter(this);
     ui->Image1->setAttribute(Qt::WA_TranslucentBackground);
@@ -34,10 +31,7 @@ TF_Emergency::TF_Emergency(QWidget *parent)
     FormCreate();
 }
 
-TF_Emergency::~TF_Emergency() {
-    if (F_Emergency == this)
-        F_Emergency = nullptr;
-}
+TF_Emergency::~TF_Emergency() = default;
 
 QFrame *TF_Emergency::Shape1() const {
     return ui->Shape1;
@@ -53,7 +47,9 @@ QAction *TF_Emergency::Unlock1() const {
 }
 
 void TF_Emergency::FormCreate() {
-    signals_::ADD_HANDLE(QStringLiteral("Emergency"), this);
+    guard::CONNECT(SESSION, &ctrl_session::CtrlSession::emergencyStateChanged, this,
+                   &TF_Emergency::SHOW_STATE, &REPORT);
+    title = windowTitle();
 }
 
 void TF_Emergency::FormActivate() {
@@ -74,52 +70,38 @@ void TF_Emergency::SET_BACKGROUND(const QColor &colour) {
     ui->Shape1->setPalette(pal);
 }
 
-// The window shows red only once the stop has gone out (or the controller reports it): until
-// the main window's link confirms it, a stop or release shows as waiting.
+// The window shows red only once the controller has confirmed the stop: until then a stop or
+// release shows as waiting (written to a controller that has not answered, or kept for the
+// link).
 void TF_Emergency::Image1Click() {
-    if (STOPPED())
-        return;
-    (signals_::SIGNAL)(QStringLiteral("Main_view"), signals_::WM_EMERGENCY_STOP, 1);
-    SHOW_PENDING(1);
+    if (!STOPPED())
+        SESSION->emergency(true);
 }
 
 void TF_Emergency::Unlock1Click() {
-    if (!STOPPED())
-        return;
-    (signals_::SIGNAL)(QStringLiteral("Main_view"), signals_::WM_EMERGENCY_STOP, 0);
-    SHOW_PENDING(0);
+    if (STOPPED())
+        SESSION->emergency(false);
 }
 
-void TF_Emergency::ONEMERGNECYMSG(qint64 PARAM) {
-    // The controller's own word: shown at once; the console's stop follows it.
-    if (PARAM > 0) {
-        if (!STOPPED())
-            (signals_::SIGNAL)(QStringLiteral("Main_view"), signals_::WM_EMERGENCY_STOP, 1);
-        ONSTOPSENT(1);
-    } else {
-        if (STOPPED())
-            (signals_::SIGNAL)(QStringLiteral("Main_view"), signals_::WM_EMERGENCY_STOP, 0);
-        ONSTOPSENT(0);
-    }
-}
-
-void TF_Emergency::ONSTOPSENT(int VALUE) {
-    if (pending)
-        setWindowTitle(title);
-    pending = false;
-    SET_BACKGROUND(VALUE > 0 ? STOP_COLOUR : palette().color(QPalette::Window));
-    UnlockEnable1()->setEnabled(VALUE > 0);
-}
-
-void TF_Emergency::SHOW_PENDING(int VALUE) {
-    if (!pending)
+void TF_Emergency::SHOW_STATE(ctrl_session::EmergencyState state) {
+    using ctrl_session::EmergencyState;
+    const bool waiting =
+        state == EmergencyState::StopWaiting || state == EmergencyState::ReleaseWaiting;
+    if (waiting && !pending)
         title = windowTitle();
-    pending = true;
-    setWindowTitle(VALUE > 0 ? QStringLiteral("Stop waiting for the controller link")
-                             : QStringLiteral("Release waiting for the controller link"));
-    SET_BACKGROUND(PENDING_COLOUR);
-    // Unlock stays available: it withdraws a stop that has not gone out yet.
-    UnlockEnable1()->setEnabled(VALUE > 0);
+    if (!waiting && pending)
+        setWindowTitle(title);
+    pending = waiting;
+    if (state == EmergencyState::StopWaiting)
+        setWindowTitle(QStringLiteral("Stop waiting for the controller"));
+    else if (state == EmergencyState::ReleaseWaiting)
+        setWindowTitle(QStringLiteral("Release waiting for the controller"));
+    SET_BACKGROUND(waiting                            ? PENDING_COLOUR
+                   : state == EmergencyState::Stopped ? STOP_COLOUR
+                                                      : palette().color(QPalette::Window));
+    // Unlock withdraws a stop, also one that has not been confirmed (or sent) yet.
+    UnlockEnable1()->setEnabled(state == EmergencyState::StopWaiting ||
+                                state == EmergencyState::Stopped);
 }
 
 void TF_Emergency::FormResize() {
@@ -135,10 +117,6 @@ void TF_Emergency::FormResize() {
 }
 
 bool TF_Emergency::event(QEvent *e) {
-    if (auto *msg = signals_::MESSAGE(e, signals_::WM_EMERGENCY_STOP)) {
-        ONEMERGNECYMSG(msg->PARAM());
-        return true;
-    }
     // Also when shown: a window may appear without becoming the active one (a window manager
     // can keep the focus where it is), and it would show its design captions until then.
     if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show)

@@ -1,8 +1,8 @@
 #pragma once
 // The emergency window: a large stop button floating above every window. A click on the
-// picture asks the main window to send the emergency stop; the window then turns red and its
-// Unlock entry releases the stop again. It also follows the emergency state reported by the
-// controller (message 1052 posted to "Emergency").
+// picture gives the emergency stop through the session; the window turns amber while the stop
+// waits for the controller's confirmation, red once the controller reports it, and its Unlock
+// entry releases the stop again. It follows the emergency state as the session knows it.
 #include "frame/guard.h"
 #include <QColor>
 #include <QMainWindow>
@@ -15,11 +15,15 @@ class F_Emergency;
 class QAction;
 class QFrame;
 class QLabel;
+namespace ctrl_session {
+class CtrlSession;
+enum class EmergencyState;
+} // namespace ctrl_session
 
 class TF_Emergency : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TF_Emergency(QWidget *parent = nullptr);
+    explicit TF_Emergency(ctrl_session::CtrlSession *session, QWidget *parent = nullptr);
     ~TF_Emergency() override;
 
     // File name of the picture in the program folder.
@@ -27,17 +31,14 @@ public:
 
     // Receives the text of an exception that left one of this window's handlers.
     guard::TReporter REPORT;
+    ctrl_session::CtrlSession *const SESSION;
     void FormCreate();
     void FormActivate();
     void FormResize();
     void Image1Click();
     void Unlock1Click();
-    // Message 1052 from the controller link: above 0 stops, anything else releases.
-    void ONEMERGNECYMSG(qint64 PARAM);
-    // The console's stop (1) or release (0) has reached the link.
-    void ONSTOPSENT(int VALUE);
-    // It waits for the link: shown amber until ONSTOPSENT.
-    void SHOW_PENDING(int VALUE);
+    // The emergency state as the session knows it: amber while waiting, red when stopped.
+    void SHOW_STATE(ctrl_session::EmergencyState state);
     bool PENDING() const { return pending; }
 
     // Stopped state: the Unlock entry is enabled.
@@ -63,6 +64,3 @@ private:
     QString title; // the caption while nothing waits
     bool resizing = false;
 };
-
-// The one window of this class, set while it is created at program start.
-extern TF_Emergency *F_Emergency;

@@ -1,20 +1,17 @@
 #include "manual.h"
 
 #include "form_language.h"
-#include "links/ctrl_protocol.h"
+#include "links/ctrl_session.h"
 #include "ui_manual.h"
 
 #include <QEvent>
 #include <QKeyEvent>
 
-TF_Manual *F_Manual = nullptr;
-
-TF_Manual::TF_Manual(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), ui(std::make_unique<Ui::F_Manual>()) {
+TF_Manual::TF_Manual(ctrl_session::CtrlSession *session, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), SESSION(session),
+      ui(std::make_unique<Ui::F_Manual>()) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("F_Manual"));
-    F_Manual = this;
-    SNDDATA = ipconnect::NEWBUF();
     // The direction buttons' mouse events; the keys act whichever control has the focus, and before
     // a focused button would take Space as a click or the arrows as focus moves.
     for (QWidget *w : {static_cast<QWidget *>(this), static_cast<QWidget *>(ui->Button1),
@@ -25,10 +22,7 @@ TF_Manual::TF_Manual(QWidget *parent)
     FormCreate();
 }
 
-TF_Manual::~TF_Manual() {
-    if (F_Manual == this)
-        F_Manual = nullptr;
-}
+TF_Manual::~TF_Manual() = default;
 
 QPushButton *TF_Manual::Button1() const {
     return ui->Button1;
@@ -47,7 +41,6 @@ QPushButton *TF_Manual::Button5() const {
 }
 
 void TF_Manual::FormCreate() {
-    DATA = signals_::THWdata();
     SPEED_STR = {QStringLiteral("Slow"), QStringLiteral("Middle"), QStringLiteral("Fast")};
 }
 
@@ -62,55 +55,44 @@ void TF_Manual::Button3Click() {
     ui->Button3->setText(SPEED_STR[size_t(CURSPEED - 1)]);
 }
 
+void TF_Manual::PRESS(quint16 direction) {
+    Q_EMIT DIRECTION_PRESSED(int(SESSION->press(direction, CURSPEED)));
+}
+
+void TF_Manual::RELEASE(quint16 direction) {
+    SESSION->release(direction, CURSPEED);
+}
+
 void TF_Manual::Button1MouseDown() {
-    DATA.BUTTONS = (DATA.BUTTONS | signals_::BUP) & ~signals_::BDOWN;
-    SEND_BUTTONS();
-    Q_EMIT DIRECTION_PRESSED();
+    PRESS(signals_::BUP);
 }
 
 void TF_Manual::Button1MouseUp() {
-    DATA.BUTTONS &= ~(signals_::BUP | signals_::BDOWN);
-    SEND_BUTTONS();
+    RELEASE(signals_::BUP); // also Down
 }
 
 void TF_Manual::Button5MouseDown() {
-    DATA.BUTTONS |= signals_::BDOWN;
-    SEND_BUTTONS();
-    Q_EMIT DIRECTION_PRESSED();
+    PRESS(signals_::BDOWN);
 }
 
 void TF_Manual::Button5MouseUp() {
-    DATA.BUTTONS &= ~signals_::BDOWN;
-    SEND_BUTTONS();
+    RELEASE(signals_::BDOWN);
 }
 
 void TF_Manual::Button2MouseDown() {
-    DATA.BUTTONS |= signals_::BLEFT;
-    SEND_BUTTONS();
-    Q_EMIT DIRECTION_PRESSED();
+    PRESS(signals_::BLEFT);
 }
 
 void TF_Manual::Button2MouseUp() {
-    DATA.BUTTONS &= ~signals_::BLEFT;
-    SEND_BUTTONS();
+    RELEASE(signals_::BLEFT);
 }
 
 void TF_Manual::Button4MouseDown() {
-    DATA.BUTTONS |= signals_::BRIGHT;
-    SEND_BUTTONS();
-    Q_EMIT DIRECTION_PRESSED();
+    PRESS(signals_::BRIGHT);
 }
 
 void TF_Manual::Button4MouseUp() {
-    DATA.BUTTONS &= ~signals_::BRIGHT;
-    SEND_BUTTONS();
-}
-
-void TF_Manual::SEND_BUTTONS() {
-    SNDDATA = ctrl_protocol::ENCODE_BUTTONS(quint16(DATA.BUTTONS), quint16(CURSPEED));
-    SNDDATA.resize(ipconnect::BUFSIZE, '\0');
-    if (CTRL)
-        CTRL->TCPSEND(SNDDATA, ctrl_protocol::CONSOLE_MSG_LEN);
+    RELEASE(signals_::BRIGHT);
 }
 
 bool TF_Manual::event(QEvent *e) {
@@ -118,6 +100,9 @@ bool TF_Manual::event(QEvent *e) {
     // can keep the focus where it is), and it would show its design captions until then.
     if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show)
         FormActivate();
+    // The release of a held key or button would go to another window, or nowhere.
+    if (e->type() == QEvent::WindowDeactivate || e->type() == QEvent::Hide)
+        SESSION->releaseAll();
     return QWidget::event(e);
 }
 

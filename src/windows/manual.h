@@ -1,12 +1,11 @@
 #pragma once
 // The manual slewing window: four direction buttons in a cross around a speed button. Every
-// press and every release of a direction button sends the set of held directions and the
-// chosen speed to the controller (a type-2 message of 20 bytes).
+// press and every release of a direction button goes to the session, which sends the set of
+// held directions and the chosen speed to the controller. Whatever is held is released when
+// the window loses the focus or is hidden: the key-up would go to another window.
 #include "frame/guard.h"
 #include "frame/signals.h"
-#include "links/ipconnect.h"
 
-#include <QByteArray>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -19,27 +18,25 @@ class F_Manual;
 }
 class QKeyEvent;
 class QPushButton;
+namespace ctrl_session {
+class CtrlSession;
+}
 
 class TF_Manual : public QWidget {
     Q_OBJECT
 public:
-    explicit TF_Manual(QWidget *parent = nullptr);
+    explicit TF_Manual(ctrl_session::CtrlSession *session, QWidget *parent = nullptr);
     ~TF_Manual() override;
 
-    // The controller client, handed over (and replaced) by the main window. A null or
-    // disconnected client drops the message; the held set is still kept.
     // Receives the text of an exception that left one of this window's handlers.
     guard::TReporter REPORT;
-    QPointer<ipconnect::TTCP_Client> CTRL;
+    // The link the directions go to; it keeps the held set.
+    ctrl_session::CtrlSession *const SESSION;
 
-    // Held directions (BUP, BDOWN, BLEFT, BRIGHT); SPEED is not used. Kept for the whole run.
-    signals_::THWdata DATA;
     // 1 slow, 2 middle, 3 fast.
     int CURSPEED = 1;
     // Speed names shown on Button3, translated at activation.
     std::array<QString, 3> SPEED_STR;
-    // The message buffer; its first 20 bytes are sent.
-    QByteArray SNDDATA;
 
     void FormCreate();
     void FormActivate();
@@ -61,20 +58,18 @@ public:
     QPushButton *Button5() const;
 
 Q_SIGNALS:
-    // A direction was pressed (by mouse or key): the main window may warn that the mount
-    // will ignore it.
-    void DIRECTION_PRESSED();
+    // A direction was pressed (by mouse or key) and went out, or was refused (the reason's
+    // outcome): the main window may warn that the mount will ignore it, or why it was refused.
+    void DIRECTION_PRESSED(int result);
 
 protected:
     bool event(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
-    void SEND_BUTTONS();
+    void PRESS(quint16 direction);
+    void RELEASE(quint16 direction);
     // Arrow keys as the direction buttons, Space as the speed button; true when taken.
     bool KEY_EVENT(QKeyEvent *key);
     std::unique_ptr<Ui::F_Manual> ui;
 };
-
-// The one window of this class, set while it is created at program start.
-extern TF_Manual *F_Manual;

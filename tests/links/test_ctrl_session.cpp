@@ -1,9 +1,10 @@
 // The controller session without any window, against loopback peers on ports the system
 // chooses: framing into typed signals, forwarding to planetarium clients, the reconnection
-// cycle, the link signals and the watchdog of a controller that stops answering.
+// cycle and the link signals.
 #include "frame/params.h"
 #include "frame/platform.h"
 #include "links/ctrl_session.h"
+#include "session_peer.h"
 
 #include <QHostAddress>
 #include <QSignalSpy>
@@ -22,45 +23,6 @@ namespace cp = ctrl_protocol;
 
 namespace {
 
-// A controller stand-in: accepts every connection, talks to the newest one.
-struct Peer {
-    QTcpServer server;
-    QPointer<QTcpSocket> socket;
-    QByteArray received;
-    int accepted = 0;
-    bool closeAtOnce = false;
-
-    Peer() {
-        server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket *s = server.nextPendingConnection()) {
-                ++accepted;
-                if (closeAtOnce) {
-                    s->abort();
-                    s->deleteLater();
-                    continue;
-                }
-                socket = s;
-                QObject::connect(s, &QTcpSocket::readyRead, [this, s] {
-                    if (s == socket)
-                        received += s->readAll();
-                });
-            }
-        });
-    }
-    void send(const QByteArray &bytes) {
-        socket->write(bytes);
-        socket->flush();
-    }
-};
-
-// A port with nobody behind it.
-quint16 closedPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -73,7 +35,7 @@ protected:
         session.ADDRESS_LIST = [] { return QStringList(); }; // never probe a real network
     }
     void connectNow() {
-        session.START();
+        session.startWithoutCycle();
         ASSERT_TRUE(QTest::qWaitFor([&] { return session.LINK_IS_UP() && peer.socket; }));
     }
     // Ticks every 10 ms, as the periodic cycle does, for the given time.
@@ -172,7 +134,7 @@ TEST_F(SessionTest, OneAttemptPerTickWhileThePeerRefusesOrHangsUp) {
     // Closed port: every tick one new attempt (one connect() call), on the same client.
     params::SET_PARAM("TCP_Remote_Port", QString::number(closedPort()));
     QSignalSpy clients(&session, &CtrlSession::CLIENT_CHANGED);
-    session.START();
+    session.startWithoutCycle();
     const QPointer<ipconnect::TTCP_Client> client = session.CTRL;
     tickFor(1000);
     EXPECT_GE(client->ATTEMPTS, 50);
@@ -195,7 +157,7 @@ TEST_F(SessionTest, OneAttemptPerTickWhileThePeerRefusesOrHangsUp) {
 TEST_F(SessionTest, OneConnectionToARunningControllerAndLinkSignals) {
     QSignalSpy up(&session, &CtrlSession::LINK_UP);
     QSignalSpy down(&session, &CtrlSession::LINK_DOWN);
-    session.START();
+    session.startWithoutCycle();
     EXPECT_EQ(down.count(), 1); // down until it stands
     tickFor(300);
     EXPECT_TRUE(session.LINK_IS_UP());
@@ -207,49 +169,6 @@ TEST_F(SessionTest, OneConnectionToARunningControllerAndLinkSignals) {
     tickFor(100);
     EXPECT_EQ(peer.accepted, 2);
     EXPECT_EQ(up.count(), 2);
-}
-
-TEST_F(SessionTest, SilentControllerIsNotRespondingThenDroppedAndReconnected) {
-    session.WATCHDOG = {500, 1000, 300, 1000}; // a tenth of the real times, reports at 10/s
-    QSignalSpy silent(&session, &CtrlSession::NOT_RESPONDING);
-    QSignalSpy down(&session, &CtrlSession::LINK_DOWN);
-    connectNow();
-    QTimer reports;
-    QObject::connect(&reports, &QTimer::timeout,
-                     [this] { peer.send(cp::ENCODE_POSITION(0, 0, 0, cp::CTRL_TRACKING)); });
-    reports.start(100);
-    tickFor(1300);
-    EXPECT_TRUE(session.RESPONDING());
-    reports.stop(); // the controller hangs: it reads nothing more and says nothing
-
-    tickFor(450);
-    EXPECT_EQ(silent.count(), 1);
-    peer.received.clear();
-    EXPECT_EQ(session.SEND(cp::ENCODE_GOTO(54000, 0)), TSendResult::NOT_RESPONDING);
-    EXPECT_EQ(session.SEND_ALWAYS(cp::ENCODE_EMERGENCY(true)), TSendResult::SENT);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.received.size() >= 20; }));
-    EXPECT_EQ(peer.received.toHex(), cp::ENCODE_EMERGENCY(true).toHex());
-
-    const int downBefore = int(down.count());
-    tickFor(900); // dropped at 1000 ms of silence, then a new attempt
-    EXPECT_EQ(down.count(), downBefore + 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.accepted == 2 && session.LINK_IS_UP(); }));
-    QTest::qWait(50);
-    EXPECT_EQ(peer.received.toHex(), cp::ENCODE_EMERGENCY(true).toHex()); // no go-to, ever
-}
-
-TEST_F(SessionTest, ControllerThatSpeaksOnlyOnChangeIsNeverCalledSilent) {
-    session.WATCHDOG = {500, 1000, 300, 1000};
-    QSignalSpy silent(&session, &CtrlSession::NOT_RESPONDING);
-    connectNow();
-    for (int i = 0; i < 4; ++i) {
-        peer.send(cp::ENCODE_ALERT(cp::MSG_SUN, 0));
-        tickFor(600); // longer than the steady gap
-    }
-    tickFor(1200);
-    EXPECT_EQ(silent.count(), 0);
-    EXPECT_TRUE(session.LINK_IS_UP());
-    EXPECT_EQ(peer.accepted, 1);
 }
 
 TEST(SelfConnection, ASocketThatMetItselfIsRecognised) {

@@ -10,6 +10,7 @@
 #include "main/telescope.h"
 #include "sky/convert.h"
 #include "test_env.h"
+#include "windows/emergency.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -30,22 +31,6 @@ namespace {
 QColor bg(const QWidget *w) {
     return w->palette().color(w->backgroundRole());
 }
-
-// Records the emergency messages that the console posts to the emergency window.
-class EmergencyProbe : public QObject {
-public:
-    EmergencyProbe() { signals_::ADD_HANDLE("Emergency", this); }
-    QList<qint64> got;
-
-protected:
-    bool event(QEvent *e) override {
-        if (auto *msg = signals_::MESSAGE(e, signals_::WM_EMERGENCY_STOP)) {
-            got.append(msg->PARAM());
-            return true;
-        }
-        return QObject::event(e);
-    }
-};
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -135,12 +120,14 @@ TEST_F(EndToEnd, GoToLockStopParkAndEmergency) {
     for (QLineEdit *field : {view->tele_dec(), view->GoTo_RA(), view->GoTo_Dec()})
         EXPECT_FALSE(field->isEnabled());
 
-    // The emergency window's stop goes out through the main window; the controller reports its
-    // emergency back to the emergency window, and the release ends it.
-    EmergencyProbe emergency;
-    (signals_::SIGNAL)("Main_view", signals_::WM_EMERGENCY_STOP, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return emergency.got.contains(1); }, 10000));
-    (signals_::SIGNAL)("Main_view", signals_::WM_EMERGENCY_STOP, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return emergency.got.contains(0); }, 10000));
-    EXPECT_EQ(emergency.got.last(), 0);
+    // The emergency window's stop: amber until the controller reports its emergency, red then;
+    // the release ends it the same way.
+    TF_Emergency *window = windows->F_Emergency.get();
+    QTest::mouseClick(window->Image1(), Qt::LeftButton);
+    EXPECT_TRUE(window->PENDING());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->PENDING(); }, 10000));
+    EXPECT_EQ(window->BACKGROUND(), QColor(255, 0, 0));
+    window->Unlock1()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->PENDING(); }, 10000));
+    EXPECT_FALSE(window->STOPPED());
 }

@@ -291,9 +291,9 @@ TEST_F(MainViewTest, ParkedOrStoppedMountGetsTheCommandAndAHint) {
         EXPECT_TRUE(view->L_Object()->text().contains(c.hint)) << c.hint;
         view->Timer1Timer();
         EXPECT_EQ(view->L_Object()->text(), "M42");
-        F_Manual->Button1MouseDown(); // the manual window's directions too
+        windows->F_Manual->Button1MouseDown(); // the manual window's directions too
         EXPECT_TRUE(view->L_Object()->text().contains(c.hint)) << c.hint;
-        F_Manual->Button1MouseUp();
+        windows->F_Manual->Button1MouseUp();
         ctrl.take(40);
         view->Timer1Timer();
     }
@@ -409,7 +409,8 @@ TEST_F(MainViewTest, TargetStateColoursDisablesAndSoundsOnce) {
 
 TEST_F(MainViewTest, FlipIndicatorTargetReportAndForwardedIoAndEmergency) {
     connectLink();
-    MessageProbe io("IO_Control"), emergency("Emergency");
+    MessageProbe io("IO_Control");
+    QSignalSpy emergency(view->SESSION, &ctrl_session::CtrlSession::EMERGENCY);
     deliver(cp::ENCODE_ALERT(cp::MSG_FLIP, cp::MSG_FLIP));
     EXPECT_FALSE(view->data_led_on()->isHidden());
     deliver(cp::ENCODE_ALERT(cp::MSG_FLIP, 0));
@@ -428,9 +429,11 @@ TEST_F(MainViewTest, FlipIndicatorTargetReportAndForwardedIoAndEmergency) {
     ASSERT_EQ(io.io.size(), 1);
     EXPECT_EQ(io.io[0].MESSAGE, 2);
     EXPECT_EQ(io.io[0].PARAM, 0x0105);
-    using Msg = std::pair<quint32, qint64>;
-    EXPECT_EQ(emergency.got,
-              (QList<Msg>{{signals_::WM_EMERGENCY_STOP, 1}, {signals_::WM_EMERGENCY_STOP, 1}}));
+    // The controller's emergency, twice: the console answers with its own stop, once.
+    ASSERT_EQ(emergency.count(), 2);
+    EXPECT_EQ(emergency.at(1).at(0).toInt(), 1);
+    EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_EMERGENCY(true).toHex());
+    EXPECT_EQ(view->SESSION->emergencyState(), ctrl_session::EmergencyState::Stopped);
     QTest::qWait(50);
     EXPECT_TRUE(ctrl.received.isEmpty());
 }
@@ -452,7 +455,6 @@ TEST_F(MainViewTest, ScanAnswerShowsFoundThenTheSavedText) {
     params::SET_PARAM("Warn_Time", "1");
     connectLink();
     // No probing here: the link stands, so the cycle never asks for a probe address.
-    view->siderial()->stop();
     telescope::PREV_LOC = "M13";
     view->L_Object()->setText("scan 127.0.0.1:10003");
     view->SESSION->REQUEST_SCAN();
@@ -477,8 +479,7 @@ TEST_F(MainViewTest, OneAttemptEveryTickUntilTheControllerAnswers) {
     const QPointer<ipconnect::TTCP_Client> client = view->SESSION->CTRL;
     const int before = client->ATTEMPTS;
     for (int tick = 0; tick < 20; ++tick) {
-        view->siderialTimer();
-        EXPECT_EQ(F_Manual->CTRL, view->SESSION->CTRL);
+        view->SESSION->TICK();
         EXPECT_EQ(IO_Control->CTRL, view->SESSION->CTRL);
     }
     // Each tick abandoned the refused attempt and made one new one, on the same client.
@@ -494,34 +495,30 @@ TEST_F(MainViewTest, OneAttemptEveryTickUntilTheControllerAnswers) {
         [&] { return view->SESSION->CTRL && view->SESSION->CTRL->CONNECTED(); }, 10000));
     const int connectedAfter = client->ATTEMPTS;
     for (int tick = 0; tick < 20; ++tick)
-        view->siderialTimer();
+        view->SESSION->TICK();
     QTest::qWait(50);
     EXPECT_EQ(view->SESSION->CTRL, client);
     EXPECT_EQ(client->ATTEMPTS, connectedAfter);
 }
 
 TEST_F(MainViewTest, PreselectAdvancesAfterTheDelayInTicks) {
-    view->siderial()->stop();
-    MessageProbe preselect("F_preselect");
-    F_preselect->show();
+    QSignalSpy advanced(view, &TMain_View::advancePreselect);
+    windows->F_preselect->show();
     const auto ticksToAdvance = [&](const char *delay, int most) {
         params::SET_PARAM("Preselect_Delay", delay);
-        preselect.got.clear();
+        advanced.clear();
         telescope::ENABLE_NEXT = true;
         for (int tick = 1; tick <= most; ++tick) {
             view->siderialTimer();
-            QCoreApplication::sendPostedEvents(&preselect);
-            if (!preselect.got.isEmpty())
+            if (!advanced.isEmpty())
                 return tick;
         }
         return 0;
     };
     EXPECT_EQ(ticksToAdvance("5", 100), 51);
-    EXPECT_EQ(preselect.got.value(0),
-              (std::pair<quint32, qint64>{signals_::WM_NEXTPRE_MESSAGE, 0}));
     EXPECT_FALSE(telescope::ENABLE_NEXT);
     EXPECT_EQ(ticksToAdvance("0", 200), 0);
-    F_preselect->hide();
+    windows->F_preselect->hide();
     EXPECT_EQ(ticksToAdvance("1", 50), 0);
 }
 
@@ -545,7 +542,6 @@ TEST_F(MainViewTest, SavedParametersRebuildTheLinks) {
     closeEditor(QDialog::Accepted);
     view->Parameters1Click();
     ASSERT_TRUE(second.waitForClient(view->SESSION->CTRL));
-    EXPECT_EQ(F_Manual->CTRL, view->SESSION->CTRL);
     EXPECT_EQ(IO_Control->CTRL, view->SESSION->CTRL);
     EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }));
     ASSERT_TRUE(view->SESSION->STELL);
@@ -565,13 +561,14 @@ TEST_F(MainViewTest, SavedParametersRebuildTheLinks) {
 TEST_F(MainViewTest, ActivationShowsTheEmergencyWindowEveryTime) {
     params::SET_PARAM("Emergency_Button", "Yes");
     view->FormActivate();
-    EXPECT_TRUE(F_Emergency->isVisible());
-    F_Emergency->close();
+    TF_Emergency *emergency = windows->F_Emergency.get();
+    EXPECT_TRUE(emergency->isVisible());
+    emergency->close();
     view->FormActivate();
-    EXPECT_TRUE(F_Emergency->isVisible());
+    EXPECT_TRUE(emergency->isVisible());
     params::SET_PARAM("Emergency_Button", "No");
     view->FormActivate();
-    EXPECT_FALSE(F_Emergency->isVisible());
+    EXPECT_FALSE(emergency->isVisible());
     EXPECT_EQ(view->Version()->text(), "Mountrix Remote " + convert::GET_INFO());
 }
 

@@ -11,17 +11,17 @@
 
 namespace cp = ctrl_protocol;
 
-TEST_F(MainViewTest, EmergencyStopWithoutLinkWaitsAndGoesOutFirstOnReconnect) {
+TEST_F(MainViewTest, EmergencyStopIsRedOnlyOnceTheControllerConfirmsIt) {
+    TF_Emergency *emergency = windows->F_Emergency.get();
     const quint16 port = ctrl.port();
     ctrl.server.close();
     view->FormActivate();
-    QTest::mouseClick(F_Emergency->Image1(), Qt::LeftButton);
-    QCoreApplication::sendPostedEvents();
-    EXPECT_TRUE(F_Emergency->PENDING());
-    EXPECT_NE(F_Emergency->BACKGROUND(), QColor(255, 0, 0)); // not shown as done
+    QTest::mouseClick(emergency->Image1(), Qt::LeftButton);
+    EXPECT_TRUE(emergency->PENDING());
+    EXPECT_NE(emergency->BACKGROUND(), QColor(255, 0, 0)); // not shown as done
     EXPECT_TRUE(view->SESSION->EMERGENCY_IS_PENDING());
 
-    // The controller comes: the stop is its first message, and only then the window is red.
+    // The controller comes: the stop is its first message; written is not yet done.
     view->GoTo_RA()->setText("5h");
     view->GoTo_Dec()->setText("10");
     ASSERT_TRUE(ctrl.server.listen(QHostAddress::LocalHost, port));
@@ -29,20 +29,40 @@ TEST_F(MainViewTest, EmergencyStopWithoutLinkWaitsAndGoesOutFirstOnReconnect) {
     view->B_GoToClick();
     EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_EMERGENCY(true).toHex());
     EXPECT_EQ(cp::MSG_TYPE(ctrl.take(20)), cp::MT_POSITION); // the go-to after it
-    EXPECT_FALSE(F_Emergency->PENDING());
-    EXPECT_EQ(F_Emergency->BACKGROUND(), QColor(255, 0, 0));
+    EXPECT_TRUE(emergency->PENDING());
     EXPECT_FALSE(view->SESSION->EMERGENCY_IS_PENDING());
+    deliver(cp::ENCODE_EMERGENCY_STATE(1));
+    EXPECT_FALSE(emergency->PENDING());
+    EXPECT_EQ(emergency->BACKGROUND(), QColor(255, 0, 0));
 
-    // Connected, Unlock is sent at once and shown at once.
-    F_Emergency->Unlock1()->trigger();
-    QCoreApplication::sendPostedEvents();
+    // Unlock goes out at once and waits for the controller's word too.
+    emergency->Unlock1()->trigger();
     EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_EMERGENCY(false).toHex());
-    EXPECT_FALSE(F_Emergency->STOPPED());
+    EXPECT_TRUE(emergency->PENDING());
+    EXPECT_FALSE(emergency->STOPPED());
+    deliver(cp::ENCODE_EMERGENCY_STATE(0));
+    EXPECT_FALSE(emergency->PENDING());
+    EXPECT_NE(emergency->BACKGROUND(), QColor(255, 0, 0));
+}
+
+TEST_F(MainViewTest, ManualWindowReleasesWhatWasHeldWhenItLosesTheFocus) {
+    connectLink();
+    TF_Manual *manual = windows->F_Manual.get();
+    manual->show();
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    QApplication::sendEvent(manual, &left);
+    EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_BUTTONS(signals_::BLEFT, 1).toHex());
+    // The key-up goes to whichever window has the focus now.
+    QEvent away(QEvent::WindowDeactivate);
+    QApplication::sendEvent(manual, &away);
+    EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_BUTTONS(0, 1).toHex());
+    EXPECT_EQ(view->SESSION->heldDirections(), 0);
 }
 
 TEST_F(MainViewTest, KeysSendWhatTheMouseSends) {
     connectLink();
-    F_Manual->show();
+    TF_Manual *manual = windows->F_Manual.get();
+    manual->show();
     const auto key = [](QWidget *to, QEvent::Type type, int code, bool repeat = false,
                         Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QKeyEvent event(type, code, mods, QString(), repeat);
@@ -50,29 +70,29 @@ TEST_F(MainViewTest, KeysSendWhatTheMouseSends) {
     };
 
     // The mouse on the Up button, then the Up key: the same press and release bytes.
-    F_Manual->Button1MouseDown();
-    F_Manual->Button1MouseUp();
+    manual->Button1MouseDown();
+    manual->Button1MouseUp();
     const QByteArray mouse = ctrl.take(40);
-    key(F_Manual->Button3(), QEvent::KeyPress, Qt::Key_Up);
-    key(F_Manual->Button3(), QEvent::KeyRelease, Qt::Key_Up, true); // auto-repeat: ignored
-    key(F_Manual->Button3(), QEvent::KeyPress, Qt::Key_Up, true);
-    key(F_Manual->Button3(), QEvent::KeyRelease, Qt::Key_Up);
+    key(manual->Button3(), QEvent::KeyPress, Qt::Key_Up);
+    key(manual->Button3(), QEvent::KeyRelease, Qt::Key_Up, true); // auto-repeat: ignored
+    key(manual->Button3(), QEvent::KeyPress, Qt::Key_Up, true);
+    key(manual->Button3(), QEvent::KeyRelease, Qt::Key_Up);
     EXPECT_EQ(ctrl.take(40).toHex(), mouse.toHex());
 
     // Space cycles the speed (nothing sent), and the next direction carries it.
-    const QString slow = F_Manual->Button3()->text();
-    key(F_Manual, QEvent::KeyPress, Qt::Key_Space);
-    key(F_Manual, QEvent::KeyRelease, Qt::Key_Space);
-    EXPECT_NE(F_Manual->Button3()->text(), slow);
-    key(F_Manual, QEvent::KeyPress, Qt::Key_Left);
+    const QString slow = manual->Button3()->text();
+    key(manual, QEvent::KeyPress, Qt::Key_Space);
+    key(manual, QEvent::KeyRelease, Qt::Key_Space);
+    EXPECT_NE(manual->Button3()->text(), slow);
+    key(manual, QEvent::KeyPress, Qt::Key_Left);
     EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_BUTTONS(signals_::BLEFT, 2).toHex());
-    key(F_Manual, QEvent::KeyRelease, Qt::Key_Left);
+    key(manual, QEvent::KeyRelease, Qt::Key_Left);
     EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_BUTTONS(0, 2).toHex());
 
     // Esc from another console window stops; Ctrl+Space is the emergency stop.
-    key(F_Manual->Button1(), QEvent::KeyPress, Qt::Key_Escape);
+    key(manual->Button1(), QEvent::KeyPress, Qt::Key_Escape);
     EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_BUTTONS(signals_::BSTOP, 0).toHex());
-    key(F_Manual, QEvent::KeyPress, Qt::Key_Space, false, Qt::ControlModifier);
+    key(manual, QEvent::KeyPress, Qt::Key_Space, false, Qt::ControlModifier);
     EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_EMERGENCY(true).toHex());
 
     // In the main window the menu shows them.

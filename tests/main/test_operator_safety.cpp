@@ -192,6 +192,8 @@ TEST_F(Placement, EmergencyAndManualWindowsOpenBesideTheMainWindow) {
     ASSERT_GE(screen.width(), 800);
     params::SET_PARAM("Emergency_Button", "Yes");
     view->FormActivate();
+    TF_Emergency *F_Emergency = windows->F_Emergency.get();
+    TF_Manual *F_Manual = windows->F_Manual.get();
     ASSERT_TRUE(F_Emergency->isVisible());
     expectBeside(F_Emergency);
     EXPECT_TRUE(F_Emergency->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -213,6 +215,7 @@ TEST_F(Placement, EmergencyAndManualWindowsOpenBesideTheMainWindow) {
 TEST_F(Placement, EmergencyWindowClosesOnlyWhenTheParameterIsOff) {
     params::SET_PARAM("Emergency_Button", "Yes");
     view->FormActivate();
+    TF_Emergency *F_Emergency = windows->F_Emergency.get();
     EXPECT_FALSE(F_Emergency->close());
     EXPECT_TRUE(F_Emergency->isVisible());
     params::SET_PARAM("Emergency_Button", "No");

@@ -71,8 +71,8 @@ protected:
     // Every window's activation, as the operator opens them.
     void activateAll() {
         view->FormActivate();
-        F_Manual->FormActivate();
-        F_Emergency->FormActivate();
+        windows->F_Manual->FormActivate();
+        windows->F_Emergency->FormActivate();
         windows->F_preselect->FormActivate();
         windows->F_presel_add->FormActivate();
         windows->param_view->FormActivate();
@@ -99,8 +99,8 @@ TEST_F(ReadableWindows, EnglishFileLeavesNoPlaceholder) {
     }
     EXPECT_GT(checked, 40);
     EXPECT_EQ(view->windowTitle(), "Mountrix Remote");
-    EXPECT_EQ(F_Emergency->UnlockEnable1()->text(), "&Emergency stop");
-    EXPECT_EQ(F_Manual->Button3()->text(), "Slow");
+    EXPECT_EQ(windows->F_Emergency->UnlockEnable1()->text(), "&Emergency stop");
+    EXPECT_EQ(windows->F_Manual->Button3()->text(), "Slow");
     EXPECT_EQ(view->VIEW_STATUS[cp::CTRL_EMERGENCY], "EMERGENCY STOP");
     EXPECT_EQ(view->RANGE_MSG, "Stopped at the range limit");
 }
@@ -126,9 +126,9 @@ TEST_F(ReadableWindows, GermanUserGetsTheGermanFile) {
     EXPECT_EQ(view->VIEW_STATUS[cp::CTRL_FLIP], "Meridianflip");
     EXPECT_EQ(view->HORIZON_MSG, "Unter dem Horizont");
     EXPECT_EQ(view->NOT_CONNECTED_MSG, "Nicht verbunden");
-    EXPECT_EQ(F_Manual->Button3()->text(), "Langsam");
-    EXPECT_EQ(F_Manual->SPEED_STR[2], "Schnell");
-    EXPECT_EQ(F_Emergency->Unlock1()->text(), "Not-Halt &lösen");
+    EXPECT_EQ(windows->F_Manual->Button3()->text(), "Langsam");
+    EXPECT_EQ(windows->F_Manual->SPEED_STR[2], "Schnell");
+    EXPECT_EQ(windows->F_Emergency->Unlock1()->text(), "Not-Halt &lösen");
     EXPECT_EQ(planets::NAME_REPLACE("Merkur"), "Mercury");
 }
 

@@ -49,8 +49,6 @@ TEST(StartUp, WindowsAreCreatedWithTheParametersLoaded) {
             EXPECT_EQ(all[i]->objectName(), names[i]);
             EXPECT_FALSE(all[i]->isVisible());
         }
-        EXPECT_EQ(Main_View, windows.Main_View.get());
-        EXPECT_EQ(F_Emergency, windows.F_Emergency.get());
 
         // The main window's creation ran the start-up routine with the console's file name.
         EXPECT_EQ(params::PARAM_LEN, 32);
@@ -61,7 +59,6 @@ TEST(StartUp, WindowsAreCreatedWithTheParametersLoaded) {
         EXPECT_TRUE(QFileInfo::exists(planetarium + "config.org"));
     }
     QDir(planetarium).removeRecursively();
-    EXPECT_EQ(Main_View, nullptr);
     EXPECT_EQ(F_list, nullptr);
 }
 

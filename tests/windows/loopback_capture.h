@@ -1,8 +1,11 @@
 #pragma once
 // A controller stand-in on loopback for window tests: a QTcpServer on a port chosen by the
-// system, a console client connected to it, and the 20-byte messages that reach the server.
+// system, a controller session connected to it (on a clock that stands still, so the
+// controller never counts as silent), and the 20-byte messages that reach the server.
+#include "frame/clock.h"
+#include "frame/params.h"
 #include "links/ctrl_protocol.h"
-#include "links/ipconnect.h"
+#include "links/ctrl_session.h"
 
 #include <QList>
 #include <QTcpServer>
@@ -17,17 +20,33 @@ class TLoopbackCapture {
 public:
     TLoopbackCapture() {
         server.listen(QHostAddress::LocalHost, 0);
-        client = std::make_unique<ipconnect::TTCP_Client>(QStringLiteral("127.0.0.1"),
-                                                          server.serverPort());
-        (void)QTest::qWaitFor([&] { return server.hasPendingConnections() || peer; }, 5000);
+        if (params::PARAM_LEN == 0)
+            params::INIT_PARAM(); // the defaults, where the test has no parameters of its own
+        params::SET_PARAM(QStringLiteral("TCP_Remote_Host"), QStringLiteral("127.0.0.1"));
+        params::SET_PARAM(QStringLiteral("TCP_Remote_Port"), QString::number(server.serverPort()));
+        params::SET_PARAM(QStringLiteral("TCP_Server"), QStringLiteral("Off"));
+        session.startWithoutCycle();
+        (void)QTest::qWaitFor(
+            [&] {
+                if (!session.LINK_IS_UP())
+                    session.TICK();
+                return server.hasPendingConnections() || peer;
+            },
+            5000);
         peer = server.nextPendingConnection();
         if (peer)
             QObject::connect(peer, &QTcpSocket::readyRead, [this] { bytes += peer->readAll(); });
-        (void)QTest::qWaitFor([&] { return client->CONNECTED(); }, 5000);
+        (void)QTest::qWaitFor([&] { return session.LINK_IS_UP(); }, 5000);
     }
 
-    bool ready() const { return peer && client->CONNECTED(); }
-    ipconnect::TTCP_Client *CLIENT() const { return client.get(); }
+    bool ready() const { return peer && session.LINK_IS_UP(); }
+    ipconnect::TTCP_Client *CLIENT() const { return session.CTRL; }
+    ctrl_session::CtrlSession *SESSION() { return &session; }
+    // The controller's message to the console.
+    void send(const QByteArray &message) {
+        peer->write(message);
+        peer->flush();
+    }
 
     // Waits until at least n messages arrived; all messages so far.
     QList<QByteArray> wait(int n) {
@@ -40,7 +59,7 @@ public:
     // without waiting for a time.
     QList<QByteArray> drain() {
         QByteArray marker = ctrl_protocol::ENCODE_BUTTONS(0xBEEF, 0xBEEF);
-        client->TCPSEND(marker, 20);
+        session.CTRL->TCPSEND(marker, 20);
         (void)QTest::qWaitFor([&] { return bytes.size() % 20 == 0 && bytes.endsWith(marker); },
                               5000);
         QList<QByteArray> all = split();
@@ -72,7 +91,8 @@ private:
     QTcpServer server;
     QTcpSocket *peer = nullptr;
     QByteArray bytes;
-    std::unique_ptr<ipconnect::TTCP_Client> client;
+    clock_::ManualClock clock;
+    ctrl_session::CtrlSession session{clock};
 };
 
 } // namespace mrtest

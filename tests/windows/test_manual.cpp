@@ -1,8 +1,9 @@
 // The manual slewing window: held-direction rules and the type-2 messages of presses and
-// releases, sent through a client connected to a loopback stand-in for the controller.
+// releases, sent through a session connected to a loopback stand-in for the controller.
 #include "loopback_capture.h"
 #include "windows/manual.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -32,12 +33,9 @@ std::vector<Sent> decode(const QList<QByteArray> &messages) {
 
 class ManualWindow : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(link.ready());
-        window.CTRL = link.CLIENT();
-    }
+    void SetUp() override { ASSERT_TRUE(link.ready()); }
     TLoopbackCapture link;
-    TF_Manual window;
+    TF_Manual window{link.SESSION()};
 };
 
 TEST_F(ManualWindow, HoldingLeftSendsItsFlagThenNothingHeldWithTheShownSpeed) {
@@ -91,15 +89,17 @@ TEST_F(ManualWindow, HeldDirectionRules) {
     };
     for (const Sequence &row : table) {
         SCOPED_TRACE(row.name);
-        window.DATA.BUTTONS = 0;
+        link.SESSION()->releaseAll();
+        link.drain();
         for (auto [button, down] : row.events) {
             QPushButton *b = button == 'U'   ? window.Button1()
                              : button == 'D' ? window.Button5()
                              : button == 'L' ? window.Button2()
                                              : window.Button4();
             // Any mouse button counts, a repeated press comes from another button.
-            const Qt::MouseButton mouse =
-                button == 'L' && down && window.DATA.BUTTONS ? Qt::RightButton : Qt::LeftButton;
+            const Qt::MouseButton mouse = button == 'L' && down && link.SESSION()->heldDirections()
+                                              ? Qt::RightButton
+                                              : Qt::LeftButton;
             down ? QTest::mousePress(b, mouse) : QTest::mouseRelease(b, mouse);
         }
         std::vector<int> words;
@@ -109,23 +109,16 @@ TEST_F(ManualWindow, HeldDirectionRules) {
     }
 }
 
-TEST_F(ManualWindow, EventsWithoutALinkKeepTheHeldSetForTheNextMessage) {
-    window.CTRL = nullptr;
-    window.Button1MouseDown();
+TEST_F(ManualWindow, HiddenOrLeftWindowReleasesWhatIsHeld) {
+    window.show();
     window.Button2MouseDown();
-    EXPECT_EQ(window.DATA.BUTTONS, 8 | 32);
-    window.CTRL = link.CLIENT();
-    window.Button2MouseUp();
-    EXPECT_EQ(decode(link.drain()), (std::vector<Sent>{{8, 1}}));
-
-    // A client that goes away while the window holds it leaves CTRL empty, not dangling.
-    {
-        ipconnect::TTCP_Client other(QStringLiteral("127.0.0.1"), 9);
-        window.CTRL = &other;
-    }
-    EXPECT_TRUE(window.CTRL.isNull());
-    window.Button1MouseUp();
-    EXPECT_EQ(window.DATA.BUTTONS, 0);
+    window.Button1MouseDown();
+    window.hide(); // the button's release would never come
+    EXPECT_EQ(decode(link.drain()), (std::vector<Sent>{{32, 1}, {40, 1}, {0, 1}}));
+    window.show();
+    QEvent away(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&window, &away); // nothing held: nothing to send
+    EXPECT_TRUE(link.drain().isEmpty());
 }
 
 } // namespace

@@ -1,0 +1,138 @@
+// The controller session's commands: each encoded here and sent under the one rule of what
+// goes out while the controller is silent.
+#include "ctrl_session.h"
+
+#include "frame/button_flags.h"
+#include "sky/convert.h"
+
+namespace ctrl_session {
+
+namespace cp = ctrl_protocol;
+
+TSendResult CtrlSession::SEND(const QByteArray &message) {
+    if (!CTRL || !CTRL->CONNECTED())
+        return TSendResult::NOT_CONNECTED;
+    if (silent)
+        return TSendResult::NOT_RESPONDING;
+    return SEND_ALWAYS(message);
+}
+
+TSendResult CtrlSession::SEND_ALWAYS(const QByteArray &message) {
+    if (!CTRL || !CTRL->TCPSEND(message, int(message.size())))
+        return TSendResult::NOT_CONNECTED;
+    return TSendResult::SENT;
+}
+
+TSendResult CtrlSession::goTo(double ra, double de) {
+    return SEND(cp::ENCODE_GOTO(ra, de));
+}
+
+TSendResult CtrlSession::goToRounded(double ra, double de) {
+    return goTo(convert::TEXT_ROUNDED_RA(ra), convert::TEXT_ROUNDED_DEC(de));
+}
+
+TSendResult CtrlSession::track() {
+    return SEND(cp::ENCODE_BUTTONS(signals_::BTRACK, 0));
+}
+
+TSendResult CtrlSession::park() {
+    return SEND(cp::ENCODE_BUTTONS(signals_::BPARK, 256));
+}
+
+TSendResult CtrlSession::unpark() {
+    return SEND(cp::ENCODE_BUTTONS(signals_::BUNPARK, 512));
+}
+
+TSendResult CtrlSession::flip() {
+    return SEND(cp::ENCODE_BUTTONS(signals_::BFLIP, 0));
+}
+
+TSendResult CtrlSession::unflip() {
+    return SEND(cp::ENCODE_BUTTONS(signals_::BUNFLIP, 0));
+}
+
+TSendResult CtrlSession::calibrate(double ra, double de) {
+    return SEND(cp::ENCODE_CALIBRATE(ra, de));
+}
+
+TSendResult CtrlSession::calibrateReference() {
+    return SEND(cp::ENCODE_CALIBRATE_REF());
+}
+
+TSendResult CtrlSession::stop() {
+    return SEND_ALWAYS(cp::ENCODE_BUTTONS(signals_::BSTOP, 0));
+}
+
+TSendResult CtrlSession::sendButtons(quint16 buttons, int speed, bool always) {
+    heldSpeed = speed;
+    const QByteArray message = cp::ENCODE_BUTTONS(buttons, quint16(speed));
+    return always ? SEND_ALWAYS(message) : SEND(message);
+}
+
+TSendResult CtrlSession::press(quint16 direction, int speed) {
+    quint16 next = held | direction;
+    if (direction & signals_::BUP)
+        next &= quint16(~signals_::BDOWN);
+    const TSendResult result = sendButtons(next, speed, false);
+    // Held only when the controller was told: a refused press moves nothing.
+    if (result == TSendResult::SENT)
+        held = next;
+    return result;
+}
+
+TSendResult CtrlSession::release(quint16 direction, int speed) {
+    quint16 mask = direction;
+    if (direction & signals_::BUP)
+        mask |= signals_::BDOWN;
+    held &= quint16(~mask);
+    return sendButtons(held, speed, true);
+}
+
+void CtrlSession::releaseAll() {
+    if (held == 0)
+        return;
+    held = 0;
+    sendButtons(0, heldSpeed, true);
+}
+
+void CtrlSession::emergency(bool stop) {
+    const int value = stop ? 1 : 0;
+    QByteArray message = cp::ENCODE_EMERGENCY(stop);
+    cp::PUT16(message, 6, quint16(value)); // the message's own value: 1 stop, 0 release
+    if (CTRL && CTRL->CONNECTED() && SEND_ALWAYS(message) == TSendResult::SENT)
+        pendingEmergency = -1;
+    else
+        pendingEmergency = value;
+    setEmergency(stop ? EmergencyState::StopWaiting : EmergencyState::ReleaseWaiting);
+}
+
+void CtrlSession::onEmergencyReport(int value) {
+    Q_EMIT EMERGENCY(value);
+    // The controller's own word. An emergency it reports unasked is answered with the console's
+    // stop (and a release with its release), once; a report that crosses a stop or release of
+    // ours on the way is not taken as the answer to it.
+    if (value > 0) {
+        if (emergencyNow == EmergencyState::Released) {
+            emergency(true);
+            setEmergency(EmergencyState::Stopped);
+        } else if (emergencyNow == EmergencyState::StopWaiting) {
+            setEmergency(EmergencyState::Stopped);
+        }
+    } else {
+        if (emergencyNow == EmergencyState::Stopped) {
+            emergency(false);
+            setEmergency(EmergencyState::Released);
+        } else if (emergencyNow == EmergencyState::ReleaseWaiting) {
+            setEmergency(EmergencyState::Released);
+        }
+    }
+}
+
+void CtrlSession::setEmergency(EmergencyState state) {
+    if (state == emergencyNow)
+        return;
+    emergencyNow = state;
+    Q_EMIT emergencyStateChanged(state);
+}
+
+} // namespace ctrl_session

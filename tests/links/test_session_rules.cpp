@@ -1,0 +1,352 @@
+// The session's promises to the operator, on simulated time against loopback peers: a link
+// that carries nothing is found out and dropped with a reset; while the controller is silent
+// only what stops the mount goes out; a held direction never outlives the link; the emergency
+// stop shows as done only when the controller says so; the scan keeps its probes out of the
+// parameter store.
+#include "frame/button_flags.h"
+#include "frame/clock.h"
+#include "frame/params.h"
+#include "links/ctrl_session.h"
+#include "session_peer.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace ctrl_session;
+namespace cp = ctrl_protocol;
+
+namespace {
+
+class SessionRules : public ::testing::Test {
+protected:
+    void SetUp() override {
+        params::CLEAR_PARAMS();
+        params::INIT_PARAM();
+        pointAt(peer.port());
+        params::SET_PARAM("TCP_Server", "Off");
+        session.REPORT = [this](const QString &text) { errors << text; };
+        session.ADDRESS_LIST = [] { return QStringList(); }; // never probe a real network
+    }
+    void pointAt(quint16 port) {
+        params::SET_PARAM("TCP_Remote_Host", "127.0.0.1");
+        params::SET_PARAM("TCP_Remote_Port", QString::number(port));
+    }
+    // Ticks (without moving the clock) until the condition holds.
+    bool tickUntil(const std::function<bool()> &done) {
+        return QTest::qWaitFor([&] {
+            session.TICK();
+            QCoreApplication::processEvents();
+            return done();
+        });
+    }
+    void connectNow() {
+        session.startWithoutCycle();
+        ASSERT_TRUE(tickUntil([&] { return session.LINK_IS_UP() && peer.socket; }));
+    }
+    // Moves the simulated clock in steps of at most 100 ms, ticking after each.
+    void advance(qint64 ms) {
+        while (ms > 0) {
+            const qint64 step = std::min<qint64>(ms, 100);
+            clock.advance(step);
+            ms -= step;
+            session.TICK();
+        }
+        QCoreApplication::processEvents();
+    }
+    // The peer reports a position and the session has read it.
+    void report() {
+        QSignalSpy positions(&session, &CtrlSession::POSITION);
+        peer.send(cp::ENCODE_POSITION(0, 0, 0, cp::CTRL_TRACKING));
+        ASSERT_TRUE(positions.wait(2000));
+    }
+    QByteArray takeFromPeer(int n) {
+        if (!QTest::qWaitFor([&] { return peer.received.size() >= n; }, 2000))
+            return peer.received.toHex();
+        const QByteArray head = peer.received.left(n);
+        peer.received.remove(0, n);
+        return head.toHex();
+    }
+
+    clock_::ManualClock clock;
+    Peer peer;
+    CtrlSession session{clock};
+    QStringList errors;
+};
+
+QByteArray emergencyMessage(bool stop) {
+    QByteArray message = cp::ENCODE_EMERGENCY(stop);
+    cp::PUT16(message, 6, stop ? 1 : 0);
+    return message;
+}
+
+} // namespace
+
+// A link that carries nothing is "not responding" after 3 s (or three usual gaps between
+// reports) and dropped after 10 s, since it was made or since its last message.
+TEST_F(SessionRules, SilentLinkIsNotRespondingThenDroppedWithTheShippedTimes) {
+    EXPECT_EQ(session.WATCHDOG.SILENT, 3000);
+    EXPECT_EQ(session.WATCHDOG.DROP, 10000);
+    struct Case {
+        const char *what;
+        int reportFor; // ms of reports before the silence
+        int gap;       // ms between reports
+        int silentAt, dropAt;
+    };
+    const Case cases[] = {{"accepts, then sends nothing", 0, 0, 3000, 10000},
+                          {"silent after 5 s of reports", 5000, 100, 3000, 10000},
+                          {"silent after 9 s of reports", 9000, 500, 3000, 10000},
+                          {"a slow reporter", 10000, 2000, 6000, 20000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        peer.received.clear();
+        connectNow();
+        const int accepted = peer.accepted;
+        for (int t = 0; t < c.reportFor; t += c.gap) {
+            advance(c.gap);
+            report();
+        }
+        QSignalSpy down(&session, &CtrlSession::LINK_DOWN);
+        advance(c.silentAt - 1);
+        EXPECT_EQ(session.linkState(), LinkState::Connected);
+        advance(1);
+        EXPECT_EQ(session.linkState(), LinkState::NotResponding);
+        advance(c.dropAt - c.silentAt - 1);
+        EXPECT_TRUE(session.LINK_IS_UP());
+        advance(1);
+        EXPECT_EQ(down.count(), 1);
+        EXPECT_EQ(session.linkState(), LinkState::NotConnected);
+        // The peer sees a reset, and the session tries afresh.
+        QPointer<QTcpSocket> old = peer.socket;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !old || old->state() == QAbstractSocket::UnconnectedState; }, 2000));
+        ASSERT_TRUE(tickUntil([&] { return peer.accepted == accepted + 1; }));
+    }
+}
+
+// While the controller is silent, what could move the mount later is refused and nothing of
+// it reaches the wire; Stop, a release and the emergency stop go out at once.
+TEST_F(SessionRules, OnlyWhatStopsTheMountGoesToASilentController) {
+    connectNow();
+    report();
+    advance(3000);
+    ASSERT_EQ(session.linkState(), LinkState::NotResponding);
+    using Command = std::function<TSendResult()>;
+    const std::pair<const char *, Command> refused[] = {
+        {"goTo", [&] { return session.goTo(54000, 0); }},
+        {"goToRounded", [&] { return session.goToRounded(54000, 0); }},
+        {"track", [&] { return session.track(); }},
+        {"park", [&] { return session.park(); }},
+        {"unpark", [&] { return session.unpark(); }},
+        {"flip", [&] { return session.flip(); }},
+        {"unflip", [&] { return session.unflip(); }},
+        {"calibrate", [&] { return session.calibrate(54000, 0); }},
+        {"calibrateReference", [&] { return session.calibrateReference(); }},
+        {"press", [&] { return session.press(signals_::BLEFT, 2); }}};
+    for (const auto &[name, command] : refused) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(command(), TSendResult::NOT_RESPONDING);
+    }
+    EXPECT_EQ(session.heldDirections(), 0);
+
+    EXPECT_EQ(session.stop(), TSendResult::SENT);
+    EXPECT_EQ(session.release(signals_::BLEFT, 2), TSendResult::SENT);
+    session.emergency(true);
+    EXPECT_FALSE(session.EMERGENCY_IS_PENDING());
+    const QByteArray expected =
+        cp::ENCODE_BUTTONS(signals_::BSTOP, 0) + cp::ENCODE_BUTTONS(0, 2) + emergencyMessage(true);
+    EXPECT_EQ(takeFromPeer(int(expected.size())), expected.toHex());
+    QTest::qWait(20);
+    EXPECT_TRUE(peer.received.isEmpty()); // nothing refused was sent after all
+}
+
+// A direction held when the controller falls silent or the link drops counts as released;
+// a silent controller is told so.
+TEST_F(SessionRules, HeldDirectionsDoNotOutliveTheLink) {
+    connectNow();
+    report();
+    EXPECT_EQ(session.press(signals_::BLEFT, 3), TSendResult::SENT);
+    EXPECT_EQ(session.press(signals_::BUP, 3), TSendResult::SENT);
+    EXPECT_EQ(takeFromPeer(40), (cp::ENCODE_BUTTONS(signals_::BLEFT, 3) +
+                                 cp::ENCODE_BUTTONS(signals_::BLEFT | signals_::BUP, 3))
+                                    .toHex());
+    advance(3000);
+    EXPECT_EQ(session.heldDirections(), 0);
+    EXPECT_EQ(takeFromPeer(20), cp::ENCODE_BUTTONS(0, 3).toHex());
+
+    // Back, a press, the window loses the keys: released once.
+    report();
+    ASSERT_EQ(session.linkState(), LinkState::Connected);
+    session.press(signals_::BRIGHT, 1);
+    EXPECT_EQ(takeFromPeer(20), cp::ENCODE_BUTTONS(signals_::BRIGHT, 1).toHex());
+    session.releaseAll();
+    session.releaseAll();
+    EXPECT_EQ(takeFromPeer(20), cp::ENCODE_BUTTONS(0, 1).toHex());
+
+    // Held when the link drops: the next press starts from nothing.
+    session.press(signals_::BDOWN, 1);
+    takeFromPeer(20);
+    peer.socket->abort();
+    ASSERT_TRUE(tickUntil([&] { return !session.LINK_IS_UP(); }));
+    EXPECT_EQ(session.heldDirections(), 0);
+}
+
+// The emergency stop and its release: written at once even to a silent controller, kept for
+// the next connection while the link is down (and then its very first message), and shown as
+// done only once the controller reports it.
+TEST_F(SessionRules, EmergencyStopIsConfirmedByTheControllerAlone) {
+    QSignalSpy states(&session, &CtrlSession::emergencyStateChanged);
+    connectNow();
+    session.emergency(true);
+    EXPECT_EQ(takeFromPeer(20), emergencyMessage(true).toHex());
+    advance(5000); // the controller says nothing
+    EXPECT_EQ(session.emergencyState(), EmergencyState::StopWaiting);
+    peer.send(cp::ENCODE_EMERGENCY_STATE(1));
+    ASSERT_TRUE(tickUntil([&] { return session.emergencyState() == EmergencyState::Stopped; }));
+
+    // The release, given while the link is down, is the first message of the next connection.
+    peer.socket->abort();
+    ASSERT_TRUE(tickUntil([&] { return !session.LINK_IS_UP(); }));
+    session.emergency(false);
+    EXPECT_TRUE(session.EMERGENCY_IS_PENDING());
+    EXPECT_EQ(session.emergencyState(), EmergencyState::ReleaseWaiting);
+    peer.received.clear();
+    ASSERT_TRUE(tickUntil([&] { return session.LINK_IS_UP(); }));
+    session.track();
+    EXPECT_EQ(takeFromPeer(20), emergencyMessage(false).toHex());
+    EXPECT_FALSE(session.EMERGENCY_IS_PENDING());
+    // A report that crossed the release on the way does not undo it.
+    peer.send(cp::ENCODE_EMERGENCY_STATE(1));
+    peer.send(cp::ENCODE_EMERGENCY_STATE(0));
+    ASSERT_TRUE(tickUntil([&] { return session.emergencyState() == EmergencyState::Released; }));
+    EXPECT_EQ(takeFromPeer(20), cp::ENCODE_BUTTONS(signals_::BTRACK, 0).toHex());
+
+    // An emergency the controller reports unasked is answered with the console's stop, once.
+    peer.send(cp::ENCODE_EMERGENCY_STATE(1) + cp::ENCODE_EMERGENCY_STATE(1));
+    ASSERT_TRUE(tickUntil([&] { return session.emergencyState() == EmergencyState::Stopped; }));
+    EXPECT_EQ(takeFromPeer(20), emergencyMessage(true).toHex());
+    QTest::qWait(20);
+    EXPECT_TRUE(peer.received.isEmpty());
+    EXPECT_GE(states.count(), 5);
+}
+
+// A connection dropped for silence is reset: what was still on its way to a peer that stopped
+// reading never arrives after the drop.
+TEST_F(SessionRules, NothingWrittenBeforeTheDropReachesThePeerAfterIt) {
+    // A peer of its own that reads nothing until the drop, with a small receive window.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    const int small = 4096;
+    ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+    pointAt(ntohs(address.sin_port));
+    session.startWithoutCycle();
+    int peerFd = -1;
+    ASSERT_TRUE(tickUntil([&] {
+        if (peerFd < 0) {
+            pollfd ready{listener, POLLIN, 0};
+            if (::poll(&ready, 1, 0) > 0)
+                peerFd = ::accept(listener, nullptr, nullptr);
+        }
+        return peerFd >= 0 && session.LINK_IS_UP();
+    }));
+    // Room in the console's own send queue for everything: what waits there is what a
+    // graceful close would still deliver.
+    const int large = 1 << 20;
+    ::setsockopt(int(session.CTRL->TCP_CLNT->socketDescriptor()), SOL_SOCKET, SO_SNDBUF, &large,
+                 sizeof large);
+    for (int i = 0; i < 3000; ++i)
+        session.stop();
+    const QByteArray marker = cp::ENCODE_GOTO(123456, 65432);
+    ASSERT_EQ(session.goTo(123456, 65432), TSendResult::SENT);
+    QTest::qWait(50);
+    advance(10000);
+    ASSERT_FALSE(session.LINK_IS_UP());
+
+    QByteArray got;
+    ::fcntl(peerFd, F_SETFL, O_NONBLOCK);
+    const bool ended = QTest::qWaitFor([&] {
+        char buffer[65536];
+        const ssize_t n = ::recv(peerFd, buffer, sizeof buffer, 0);
+        if (n > 0)
+            got.append(buffer, n);
+        return n == 0 || (n < 0 && errno != EAGAIN);
+    });
+    EXPECT_TRUE(ended);
+    EXPECT_LT(got.size(), 3000 * 20);
+    EXPECT_FALSE(got.contains(marker));
+    ::close(peerFd);
+    ::close(listener);
+}
+
+namespace {
+
+// Probes of a list of the test's own, on loopback.
+class ListedProbes : public ProbeSource {
+public:
+    explicit ListedProbes(QStringList probes) : probes(std::move(probes)) {}
+    QString first() override { return next(); }
+    QString next() override { return at < probes.size() ? probes[at++] : QString(); }
+    bool exhausted() const override { return at >= probes.size(); }
+
+private:
+    QStringList probes;
+    qsizetype at = 0;
+};
+
+} // namespace
+
+// The scan tries its addresses without storing them; only a controller that answers is kept,
+// and the end of the range or a cancel brings back the operator's address.
+TEST_F(SessionRules, ScanStoresOnlyTheControllerItFinds) {
+    const QString stored = QString::number(closedPort());
+    pointAt(stored.toUShort());
+    const QString other = QStringLiteral("127.0.0.1:%1").arg(closedPort());
+    const QString found = QStringLiteral("127.0.0.1:%1").arg(peer.port());
+    QStringList probes{other, other};
+    session.PROBES = [&] { return std::make_unique<ListedProbes>(probes); };
+    QSignalSpy exhausted(&session, &CtrlSession::scanExhausted);
+    QSignalSpy answer(&session, &CtrlSession::SCAN_ANSWER);
+    QSignalSpy cancelled(&session, &CtrlSession::scanCancelled);
+    session.startWithoutCycle();
+
+    session.REQUEST_SCAN();
+    for (int i = 0; i < 5 && exhausted.isEmpty(); ++i) {
+        session.TICK();
+        EXPECT_EQ(params::GET_PARAM("TCP_Remote_Port"), stored);
+    }
+    EXPECT_EQ(exhausted.count(), 1);
+    EXPECT_FALSE(session.SCANNING());
+    session.TICK();
+    EXPECT_EQ(int(session.CTRL->PORT()), stored.toInt());
+
+    session.REQUEST_SCAN();
+    session.TICK();
+    session.cancelScan();
+    EXPECT_EQ(cancelled.count(), 1);
+    session.TICK();
+    EXPECT_EQ(int(session.CTRL->PORT()), stored.toInt());
+
+    probes = {other, found};
+    session.REQUEST_SCAN();
+    ASSERT_TRUE(tickUntil([&] { return peer.socket != nullptr; }));
+    peer.send(cp::ENCODE_POSITION(0, 0, 0, cp::CTRL_STOP));
+    ASSERT_TRUE(answer.wait(2000));
+    EXPECT_EQ(params::GET_PARAM("TCP_Remote_Port"), QString::number(peer.port()));
+    EXPECT_EQ(params::GET_PARAM("TCP_Remote_Host"), "127.0.0.1");
+}
