@@ -21,7 +21,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 
 class QTcpSocket;
 
@@ -146,6 +148,23 @@ private:
     QElapsedTimer clock;     // runs from START
     qint64 lastMessage = -1; // ms on clock, -1 before the first message of a connection
     qint64 steadySince = -1; // start of the current run without a long gap
+
+    // ---- The IO panel's commands and the last IO report of each block ----
+public:
+    // The IO set message (type 3, code 103): the whole output value BITS of BLOCK. Goes
+    // through SEND: refused while the link is down or the controller is not responding.
+    TSendResult setOutputs(int block, quint16 bits);
+    // The direction packet of BLOCK (type 3; bit set = input), which the IO panel sends block
+    // by block after each build. Refused while the controller is not responding; handed to the
+    // client even while its connection is still being set up, and then it goes out once the
+    // connection stands (SENT means handed over).
+    TSendResult announceInputs(int block, quint16 inputMask);
+    // The bits of the last IO report of BLOCK (type 3, code 4); none before the first. Kept
+    // across reconnections: the controller's last word on the block.
+    std::optional<quint16> reportedIo(int block) const;
+
+private:
+    std::map<int, quint16> ioReports; // block -> bits of its last report
 };
 
 } // namespace ctrl_session
