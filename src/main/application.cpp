@@ -75,13 +75,14 @@ void WIRE_WINDOWS(TApp_Windows &windows) {
     TIO_Control *io = windows.IO_Control.get();
     TFScope *scope = windows.FScope.get();
 
-    // The manual window and the IO panel send through whatever client they were last given;
-    // while the controller is not responding they are given none, so that their commands are
-    // dropped instead of queued for whenever it wakes up.
-    const auto handOver = [session, manual, io] {
-        ipconnect::TTCP_Client *client = session->RESPONDING() ? session->CTRL.data() : nullptr;
-        manual->CTRL = client;
-        io->CTRL = client;
+    // The IO panel sends through the session, which refuses its commands while the
+    // controller is not responding.
+    io->session = session;
+    // The manual window sends through whatever client it was last given; while the controller
+    // is not responding it is given none, so that its commands are dropped instead of queued
+    // for whenever it wakes up.
+    const auto handOver = [session, manual] {
+        manual->CTRL = session->RESPONDING() ? session->CTRL.data() : nullptr;
     };
     for (auto signal : {&CtrlSession::NOT_RESPONDING, &CtrlSession::RESPONDING_AGAIN})
         guard::CONNECT(session, signal, manual, handOver, &report);
