@@ -225,6 +225,9 @@ void CtrlSession::SET_LINK(bool up) {
     usualGap = 0;
     silent = false;
     held = 0;
+    // A controller that comes back may have restarted: its outputs are what it reports next.
+    if (up)
+        ioReports.clear();
     if (up)
         Q_EMIT LINK_UP();
     else
@@ -321,6 +324,7 @@ void CtrlSession::ONRECEIVED(const QByteArray &message) {
             onEmergencyReport(1);
         break;
     case cp::TCtrlMsg::Kind::IO_REPORT:
+        ioReports[int(msg.BLOCK)] = msg.BITS;
         Q_EMIT IO_REPORT(msg.BLOCK, msg.BITS);
         break;
     case cp::TCtrlMsg::Kind::EMERGENCY_STATE:
@@ -341,6 +345,31 @@ void CtrlSession::ONPLANETARIUM(QTcpSocket *socket, const QByteArray &message) {
     const planetarium_protocol::TGoto request = planetarium_protocol::DECODE_GOTO(message);
     if (request.VALID)
         Q_EMIT PLANETARIUM_GOTO(request.RA, request.DE);
+}
+
+// ---- The IO panel's commands and the last IO report of each block ----
+
+TSendResult CtrlSession::setOutputs(int block, quint16 bits) {
+    return SEND(cp::ENCODE_IO_SET(quint16(block), bits));
+}
+
+TSendResult CtrlSession::announceInputs(int block, quint16 inputMask) {
+    if (!CTRL)
+        return TSendResult::NOT_CONNECTED;
+    if (silent)
+        return TSendResult::NOT_RESPONDING;
+    const QByteArray packet = cp::ENCODE_IO_DIRECTION(quint16(block), inputMask);
+    // Past the client's connected test: while the connection is being set up the bytes wait
+    // for it.
+    return CTRL->SEND_DIRECT(packet, int(packet.size())) ? TSendResult::SENT
+                                                         : TSendResult::NOT_CONNECTED;
+}
+
+std::optional<quint16> CtrlSession::reportedIo(int block) const {
+    const auto found = ioReports.find(block);
+    if (found == ioReports.end())
+        return std::nullopt;
+    return found->second;
 }
 
 } // namespace ctrl_session

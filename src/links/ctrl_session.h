@@ -28,7 +28,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 
 class QTcpSocket;
 class QTimer;
@@ -142,6 +144,19 @@ public:
     EmergencyState emergencyState() const { return emergencyNow; }
     bool EMERGENCY_IS_PENDING() const { return pendingEmergency >= 0; }
 
+    // The IO panel's commands, and the last IO report of each block.
+    // The IO set message (type 3, code 103): the whole output value BITS of BLOCK. Goes
+    // through SEND: refused while the link is down or the controller is not responding.
+    TSendResult setOutputs(int block, quint16 bits);
+    // The direction packet of BLOCK (type 3; bit set = input), which the IO panel sends block
+    // by block after each build. Refused while the controller is not responding; handed to the
+    // client even while its connection is still being set up, and then it goes out once the
+    // connection stands (SENT means handed over).
+    TSendResult announceInputs(int block, quint16 inputMask);
+    // The bits of the last IO report of BLOCK (type 3, code 4) on this connection; none before
+    // the first.
+    std::optional<quint16> reportedIo(int block) const;
+
     // Sends a raw message under the rule for commands that could move the mount, or always.
     TSendResult SEND(const QByteArray &message);
     TSendResult SEND_ALWAYS(const QByteArray &message);
@@ -223,6 +238,7 @@ private:
     qint64 lastMessage = -1;  // ms on the clock, -1 before the first message of a connection
     qint64 lastPosition = -1; // ms of the last position report of this connection
     qint64 usualGap = 0;      // smoothed gap between position reports, ms (0: none yet)
+    std::map<int, quint16> ioReports; // block -> bits of its last report
 };
 
 } // namespace ctrl_session

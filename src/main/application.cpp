@@ -170,15 +170,9 @@ void WIRE_WINDOWS(TApp_Windows &windows) {
     TIO_Control *io = windows.IO_Control.get();
     TFScope *scope = windows.FScope.get();
 
-    // The IO panel sends through whatever client it was last given; while the controller is
-    // not responding it is given none, so that its commands are dropped instead of queued for
-    // whenever it wakes up.
-    const auto handOver = [session, io] {
-        io->CTRL = session->RESPONDING() ? session->CTRL.data() : nullptr;
-    };
-    for (auto signal : {&CtrlSession::NOT_RESPONDING, &CtrlSession::RESPONDING_AGAIN})
-        guard::CONNECT(session, signal, io, handOver, &report);
-    guard::CONNECT(session, &CtrlSession::CLIENT_CHANGED, io, handOver, &report);
+    // The IO panel sends through the session, which refuses its commands while the
+    // controller is not responding.
+    io->session = session;
     guard::CONNECT(
         session, &CtrlSession::POSITION, scope,
         [scope](const ctrl_protocol::TPosition &position) {

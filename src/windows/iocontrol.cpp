@@ -1,9 +1,10 @@
 #include "iocontrol.h"
 
+#include "form_language.h"
 #include "frame/safe_file.h"
 #include "frame/signals.h"
 #include "frame/system_init.h"
-#include "links/ctrl_protocol.h"
+#include "links/ctrl_session.h"
 #include "ui_iocontrol.h"
 
 #include <QCheckBox>
@@ -14,7 +15,11 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
+
+#include <optional>
+#include <utility>
 
 TIO_Control *IO_Control = nullptr;
 
@@ -83,6 +88,9 @@ TIO_Control::TIO_Control(QWidget *parent)
     : QWidget(parent), directionTimer(new QTimer(this)), notice(new QLabel(this)) {
     Ui::IO_Control form;
     form.setupUi(this);
+    reloadBtn = form.B_Reload;
+    guard::CONNECT(
+        reloadBtn, &QPushButton::clicked, this, [this] { reload(); }, &REPORT);
     notice->setObjectName(QStringLiteral("NOTICE"));
     notice->setTextInteractionFlags(Qt::TextSelectableByMouse); // the path can be copied
     notice->hide();
@@ -93,8 +101,9 @@ TIO_Control::TIO_Control(QWidget *parent)
     guard::CONNECT(
         directionTimer, &QTimer::timeout, this,
         [this] {
-            // The wait after a direction packet is over: the block starts from no outputs set.
-            IODATA[size_t(nextBlock)] = 0;
+            // The wait after a direction packet is over. The block keeps the value the build
+            // gave it: setting it to 0 here would make its next packet switch off every output
+            // the panel does not hold down.
             ++nextBlock;
             SEND_DIRECTION();
         },
@@ -122,6 +131,15 @@ void TIO_Control::CLEAR_PANEL() {
 }
 
 void TIO_Control::FormActivate() {
+    language::SETALL(this); // the title and the Reload button
+    build(false);
+}
+
+void TIO_Control::reload() {
+    build(true);
+}
+
+void TIO_Control::build(bool forced) {
     const QString path = CONFIG_FILE.isEmpty()
                              ? system_init::EXTEND_PATH(QStringLiteral("ioconfig.txt"))
                              : CONFIG_FILE;
@@ -129,101 +147,153 @@ void TIO_Control::FormActivate() {
     QByteArray content;
     const QString problem = readConfig(path, content);
     if (!problem.isEmpty()) {
-        // An earlier build stays as it is; an empty window says what is wrong with the file.
-        if (ITEMCOUNT == 0)
+        // An earlier build stays as it is; an empty window says what is wrong with the file,
+        // and the file is built again once it can be read.
+        if (ITEMCOUNT == 0) {
+            built = false;
             SHOW_NOTICE(where, problem);
+        }
         return;
     }
-    // A build that stopped on a bad bits field is not repeated for the same file: closing the
-    // error report activates this window again, and every activation would report it anew.
-    if (!failedContent.isNull() && content == failedContent)
+    // The file as last built: the panel stays, with its toggles and block values. This holds
+    // for a build that stopped on a bad bits field too: closing the error report activates this
+    // window again, and every activation would report it anew.
+    if (!forced && built && path == builtPath && content == builtContent)
         return;
-    failedContent = QByteArray();
+    built = true;
+    builtPath = path;
+    builtContent = content;
 
     CLEAR_PANEL();
-    int groupTop = 10, columnLeft = 10, widest = 0, lowest = 0;
-    int itemTop = 2, itemLeft = 5;
-    bool firstOfColumn = true;
-    QGroupBox *group = nullptr;
+    TLayout at;
     directionMask.fill(0);
     highestBlock = 0;
-
-    for (const io_config::TConfigLine &line : io_config::PARSE(content)) {
-        if (line.KIND == io_config::TLineKind::GROUP) {
-            if (!firstOfColumn && group)
-                groupTop += group->height();
-            group = new QGroupBox(line.CAPTION, this);
-            group->setGeometry(columnLeft, groupTop, 100, 50);
-            group->show();
-            group->raise();
-            GROUPLIST << group;
-            firstOfColumn = false;
-            itemTop = 2;
-            itemLeft = 5;
-            continue;
-        }
-        if (line.KIND == io_config::TLineKind::GROUP_COLUMN) {
-            columnLeft = widest;
-            groupTop = 10;
-            firstOfColumn = true;
-            continue;
-        }
-        if (line.KIND == io_config::TLineKind::ITEM_COLUMN) {
-            if (group) {
-                itemLeft = group->width() - 5;
-                itemTop = 2;
-            }
-            continue;
-        }
-        // An item line. Without a group it has nowhere to go; past the table it is dropped.
-        if (!group || ITEMCOUNT >= MAX_ITEMS)
-            continue;
-        const QStringList &fields = line.FIELDS;
-        if (!line.BITS_OK) {
-            failedContent = content;
-            throw EIntegerError(fields[3]);
-        }
-        const qint32 bits = line.BITS;
-        const int device = line.DEVICE;
-        if (device < 0)
-            continue; // not a device of ours: no block to put it in
-        TItem item = GENITEM(group, itemTop, itemLeft, fields[0], fields[1], fields[2]);
-        item.BITLIST = bits;
-        item.BLOCKNUM = device + 1;
-        highestBlock = std::max(highestBlock, item.BLOCKNUM);
-        qint32 &mask = directionMask[size_t(item.BLOCKNUM)];
-        QWidget *control = nullptr;
-        if (item.BUTTON || item.TOGGLE) {
-            mask &= ~bits;
-            if (item.TOGGLE)
-                TOGGLETEXT(item.TOGGLE, item.DATALIST);
-            control = item.BUTTON ? static_cast<QWidget *>(item.BUTTON)
-                                  : static_cast<QWidget *>(item.TOGGLE);
-        } else if (item.CHK) {
-            mask |= bits;
-            control = item.CHK;
-        }
-        ITEMLIST[size_t(ITEMCOUNT++)] = item;
-        if (!control)
-            continue;
-        const int top = logicalTop(control);
-        const int neededWidth = control->x() + control->width() + 15;
-        const int neededHeight = top + control->height() + 35;
-        itemTop += control->height() + 12;
-        if (group->width() < neededWidth)
-            group->resize(neededWidth, group->height());
-        if (group->height() < neededHeight)
-            group->resize(group->width(), neededHeight);
-        widest = std::max(widest, group->x() + group->width() + 15);
-        lowest = std::max(lowest, group->y() + group->height() + 35);
+    const auto finish = [&] {
+        restoreOutputs();
+        int bottom = 0;
+        for (const QGroupBox *group : std::as_const(GROUPLIST))
+            bottom = std::max(bottom, group->geometry().bottom() + 1);
+        placeReload(at.widest, bottom);
+    };
+    try {
+        for (const io_config::TConfigLine &line : io_config::PARSE(content))
+            layOutLine(line, at);
+    } catch (const EIntegerError &) {
+        finish(); // the items built so far stay, and show the controller's outputs
+        throw;
     }
-
-    builtSize = QSize(widest, lowest);
-    resize(builtSize);
+    builtSize = QSize(at.widest, at.lowest);
+    finish();
     if (builtSize.isEmpty())
         SHOW_NOTICE(where, QStringLiteral("The file holds no IO items."));
     nextBlock = 1;
     SEND_DIRECTION();
+}
+
+void TIO_Control::layOutLine(const io_config::TConfigLine &line, TLayout &at) {
+    switch (line.KIND) {
+    case io_config::TLineKind::GROUP:
+        if (!at.firstOfColumn && at.group)
+            at.groupTop += at.group->height();
+        at.group = new QGroupBox(line.CAPTION, this);
+        at.group->setGeometry(at.columnLeft, at.groupTop, 100, 50);
+        at.group->show();
+        at.group->raise();
+        GROUPLIST << at.group;
+        at.firstOfColumn = false;
+        at.itemTop = 2;
+        at.itemLeft = 5;
+        return;
+    case io_config::TLineKind::GROUP_COLUMN:
+        at.columnLeft = at.widest;
+        at.groupTop = 10;
+        at.firstOfColumn = true;
+        return;
+    case io_config::TLineKind::ITEM_COLUMN:
+        if (at.group) {
+            at.itemLeft = at.group->width() - 5;
+            at.itemTop = 2;
+        }
+        return;
+    default:
+        layOutItem(line, at);
+    }
+}
+
+void TIO_Control::layOutItem(const io_config::TConfigLine &line, TLayout &at) {
+    // Without a group an item has nowhere to go; past the table it is dropped.
+    QGroupBox *group = at.group;
+    if (!group || ITEMCOUNT >= MAX_ITEMS)
+        return;
+    const QStringList &fields = line.FIELDS;
+    if (!line.BITS_OK)
+        throw EIntegerError(fields[3]);
+    if (line.DEVICE < 0)
+        return; // not a device of ours: no block to put it in
+    TItem item = GENITEM(group, at.itemTop, at.itemLeft, fields[0], fields[1], fields[2]);
+    item.BITLIST = line.BITS;
+    item.BLOCKNUM = line.DEVICE + 1;
+    highestBlock = std::max(highestBlock, item.BLOCKNUM);
+    qint32 &mask = directionMask[size_t(item.BLOCKNUM)];
+    QWidget *control = nullptr;
+    if (item.BUTTON || item.TOGGLE) {
+        mask &= ~line.BITS;
+        if (item.TOGGLE)
+            TOGGLETEXT(item.TOGGLE, item.DATALIST);
+        control =
+            item.BUTTON ? static_cast<QWidget *>(item.BUTTON) : static_cast<QWidget *>(item.TOGGLE);
+    } else if (item.CHK) {
+        mask |= line.BITS;
+        control = item.CHK;
+    }
+    ITEMLIST[size_t(ITEMCOUNT++)] = item;
+    if (!control)
+        return;
+    const int top = logicalTop(control);
+    const int neededWidth = control->x() + control->width() + 15;
+    const int neededHeight = top + control->height() + 35;
+    at.itemTop += control->height() + 12;
+    if (group->width() < neededWidth)
+        group->resize(neededWidth, group->height());
+    if (group->height() < neededHeight)
+        group->resize(group->width(), neededHeight);
+    at.widest = std::max(at.widest, group->x() + group->width() + 15);
+    at.lowest = std::max(at.lowest, group->y() + group->height() + 35);
+}
+
+// A build shows the outputs as the controller last reported them and sends nothing for it. A
+// block's value is the session's last report of the block, or without one the value the panel
+// last sent; the block's toggles show that value, its inputs the report. The toggles' own
+// handler is kept out: it would send the value back.
+void TIO_Control::restoreOutputs() {
+    std::array<std::optional<quint16>, BLOCK_COUNT> reported{};
+    for (int block = 0; block < BLOCK_COUNT; ++block) {
+        if (session)
+            reported[size_t(block)] = session->reportedIo(block);
+        if (reported[size_t(block)])
+            IODATA[size_t(block)] = *reported[size_t(block)];
+    }
+    for (int i = 0; i < ITEMCOUNT; ++i) {
+        const TItem &item = ITEMLIST[size_t(i)];
+        const size_t block = size_t(item.BLOCKNUM);
+        const bool on = (IODATA[block] & item.BITLIST) != 0;
+        if (item.TOGGLE) {
+            const QSignalBlocker quiet(item.TOGGLE);
+            item.TOGGLE->setChecked(on);
+            TOGGLETEXT(item.TOGGLE, item.DATALIST);
+        }
+        if (item.CHK && reported[block])
+            item.CHK->setChecked(on);
+    }
+}
+
+// The Reload button goes under what the window shows, at its left; the window grows by its row.
+void TIO_Control::placeReload(int width, int bottom) {
+    constexpr int MARGIN = 10;
+    reloadBtn->move(MARGIN, bottom + MARGIN);
+    reloadBtn->raise();
+    resize(std::max(width, reloadBtn->width() + 2 * MARGIN),
+           reloadBtn->y() + reloadBtn->height() + MARGIN);
 }
 
 void TIO_Control::SHOW_NOTICE(const QFileInfo &FILE, const QString &WHAT) {
@@ -236,16 +306,14 @@ void TIO_Control::SHOW_NOTICE(const QFileInfo &FILE, const QString &WHAT) {
     notice->move(MARGIN, MARGIN);
     notice->show();
     notice->raise();
-    resize(std::max(MIN_WIDTH, notice->width() + 2 * MARGIN), notice->height() + 2 * MARGIN);
+    placeReload(std::max(MIN_WIDTH, notice->width() + 2 * MARGIN), notice->geometry().bottom() + 1);
 }
 
 void TIO_Control::SEND_DIRECTION() {
     if (nextBlock < 1 || nextBlock > highestBlock)
         return;
-    const QByteArray packet = ctrl_protocol::ENCODE_IO_DIRECTION(
-        quint16(nextBlock), quint16(directionMask[size_t(nextBlock)]));
-    if (CTRL)
-        CTRL->SEND_DIRECT(packet, ctrl_protocol::CONSOLE_MSG_LEN);
+    if (session)
+        session->announceInputs(nextBlock, quint16(directionMask[size_t(nextBlock)]));
     // The next block follows after the wait, with the window running meanwhile.
     directionTimer->start();
 }
@@ -301,15 +369,11 @@ int TIO_Control::FIND_ITEM(QObject *SENDER) const {
     return -1;
 }
 
-void TIO_Control::SEND_IO_SET(int BLOCK, bool DIRECT) {
-    const QByteArray packet =
-        ctrl_protocol::ENCODE_IO_SET(quint16(BLOCK), quint16(IODATA[size_t(BLOCK)]));
-    if (!CTRL)
-        return;
-    if (DIRECT)
-        CTRL->SEND_DIRECT(packet, ctrl_protocol::CONSOLE_MSG_LEN);
-    else
-        CTRL->TCPSEND(packet, ctrl_protocol::CONSOLE_MSG_LEN);
+// Refused by the session while the link is down or the controller is not responding: nothing
+// waits for later. The block's value stays as the operator set it.
+void TIO_Control::SEND_IO_SET(int BLOCK) {
+    if (session)
+        session->setOutputs(BLOCK, quint16(IODATA[size_t(BLOCK)]));
 }
 
 // Releasing clears exactly the item's bits. (Masking with bits xor 255 would leave bits above
@@ -320,7 +384,7 @@ void TIO_Control::Button1MouseDown(QObject *SENDER) {
         return;
     const TItem &item = ITEMLIST[size_t(i)];
     IODATA[size_t(item.BLOCKNUM)] |= item.BITLIST;
-    SEND_IO_SET(item.BLOCKNUM, true);
+    SEND_IO_SET(item.BLOCKNUM);
 }
 
 void TIO_Control::Button1MouseUp(QObject *SENDER) {
@@ -329,7 +393,7 @@ void TIO_Control::Button1MouseUp(QObject *SENDER) {
         return;
     const TItem &item = ITEMLIST[size_t(i)];
     IODATA[size_t(item.BLOCKNUM)] &= ~item.BITLIST;
-    SEND_IO_SET(item.BLOCKNUM, true);
+    SEND_IO_SET(item.BLOCKNUM);
 }
 
 void TIO_Control::ToggleBox1Click(QObject *SENDER) {
@@ -342,7 +406,7 @@ void TIO_Control::ToggleBox1Click(QObject *SENDER) {
         value |= item.BITLIST;
     else
         value &= ~item.BITLIST;
-    SEND_IO_SET(item.BLOCKNUM, false);
+    SEND_IO_SET(item.BLOCKNUM);
     TOGGLETEXT(item.TOGGLE, item.DATALIST);
 }
 

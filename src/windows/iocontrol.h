@@ -1,12 +1,14 @@
 #pragma once
-// The IO control panel: built at every activation from "ioconfig.txt" in the program folder.
-// The file arranges items in groups; an item is a momentary button, a latched toggle or an
-// input check box, owning bits of one IO block of the controller. The panel keeps each block's
-// output value and sends it whole whenever one of its outputs changes; input reports of the
-// controller (message 1058) set the items of the reported block.
+// The IO control panel, built from "ioconfig.txt" in the program folder at the first activation
+// and again at an activation that finds the file changed, or on Reload. The file arranges items
+// in groups; an item is a momentary button, a latched toggle or an input check box, owning bits
+// of one IO block of the controller. The panel keeps each block's output value and sends it whole
+// through the controller session whenever one of its outputs changes; input reports of the
+// controller (message 1058) set the items of the reported block. A build starts every block from
+// the controller's last report of it, so that the next packet of a block repeats the outputs the
+// controller has on instead of switching them off.
 #include "frame/guard.h"
 #include "links/io_config.h"
-#include "links/ipconnect.h"
 
 #include <QList>
 #include <QPointer>
@@ -23,6 +25,10 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QTimer;
+
+namespace ctrl_session {
+class CtrlSession;
+}
 
 namespace iocontrol {
 
@@ -72,22 +78,29 @@ public:
     explicit TIO_Control(QWidget *parent = nullptr);
     ~TIO_Control() override;
 
-    // The controller client, handed over (and replaced) by the main window.
     // Receives the text of an exception that left one of this window's handlers.
     guard::TReporter REPORT;
-    QPointer<ipconnect::TTCP_Client> CTRL;
+    // The controller session, set by the program start: every packet of the panel goes through
+    // it, and a build takes the last IO report of each block from it. None: nothing is sent.
+    QPointer<ctrl_session::CtrlSession> session;
 
     std::array<iocontrol::TItem, iocontrol::MAX_ITEMS> ITEMLIST;
     int ITEMCOUNT = 0; // items of the current build
     QList<QGroupBox *> GROUPLIST;
+    // Each block's output value: the last one sent, or the controller's report a build took.
     std::array<qint32, iocontrol::BLOCK_COUNT> IODATA{};
 
     // The configuration file; empty means "ioconfig.txt" in the program folder.
     QString CONFIG_FILE;
 
-    // Builds the panel from the file and starts announcing the block directions. Throws
-    // EIntegerError for a bits field that is not an integer (the build stops there).
+    // Translates the window's texts and builds the panel when the file's content (or the file)
+    // differs from the last build's; an unchanged file leaves the panel, its toggles and block
+    // values as they are. A build starts announcing the block directions. Throws EIntegerError
+    // for a bits field that is not an integer (the build stops there, and the same content is
+    // not built again at activation).
     void FormActivate();
+    // Builds the panel from the file whatever its content (the Reload button).
+    void reload();
     // Message 1058: the input bits PARAM of block MESSAGE.
     void IO_SHOW(qint32 MESSAGE, qint32 PARAM);
 
@@ -95,13 +108,16 @@ public:
     iocontrol::TItem GENITEM(QGroupBox *GROUP, int TOP, int LEFT, const QString &TEXT,
                              const QString &KIND, const QString &DATA);
 
-    // Client size set by the last build (widest and lowest extent).
+    // The extent of the last build's groups (widest and lowest); the window is as wide, or as
+    // wide as the Reload row below them.
     QSize BUILT_SIZE() const { return builtSize; }
     // Shown in place of a panel when the file is missing or holds no items: which file, and
     // where it is looked for.
     QLabel *NOTICE() const { return notice; }
     // Direction packets of the last build still waiting for their turn.
     bool ANNOUNCING() const;
+    // The Reload button, below the panel (or below the notice).
+    QPushButton *reloadButton() const { return reloadBtn; }
 
 protected:
     bool event(QEvent *e) override;
@@ -111,20 +127,37 @@ private:
     void Button1MouseDown(QObject *SENDER);
     void Button1MouseUp(QObject *SENDER);
     void ToggleBox1Click(QObject *SENDER);
+    // Where the next group and item go while a build lays out the file's lines.
+    struct TLayout {
+        int groupTop = 10, columnLeft = 10, widest = 0, lowest = 0;
+        int itemTop = 2, itemLeft = 5;
+        bool firstOfColumn = true;
+        QGroupBox *group = nullptr;
+    };
+
+    void build(bool forced);
+    void layOutLine(const io_config::TConfigLine &line, TLayout &at);
+    void layOutItem(const io_config::TConfigLine &line, TLayout &at);
+    void restoreOutputs();
+    void placeReload(int width, int bottom);
     void CLEAR_PANEL();
     void SHOW_NOTICE(const QFileInfo &FILE, const QString &WHAT);
     bool INPUT_CHECK(QObject *WATCHED) const;
-    void SEND_IO_SET(int BLOCK, bool DIRECT);
+    void SEND_IO_SET(int BLOCK);
     void SEND_DIRECTION();
     int FIND_ITEM(QObject *SENDER) const;
 
     QTimer *directionTimer;
     QLabel *notice;
+    QPushButton *reloadBtn;
     std::array<qint32, iocontrol::BLOCK_COUNT> directionMask{};
     int nextBlock = 0;
     int highestBlock = 0;
     QSize builtSize;
-    QByteArray failedContent; // file content whose build stopped with an error
+    // The file and content of the last build, also of one that stopped with an error.
+    bool built = false;
+    QString builtPath;
+    QByteArray builtContent;
 };
 
 // The one window of this class, set while it is created at program start.

@@ -480,7 +480,7 @@ TEST_F(MainViewTest, OneAttemptEveryTickUntilTheControllerAnswers) {
     const int before = client->ATTEMPTS;
     for (int tick = 0; tick < 20; ++tick) {
         view->SESSION->TICK();
-        EXPECT_EQ(IO_Control->CTRL, view->SESSION->CTRL);
+        EXPECT_EQ(IO_Control->session.data(), view->SESSION);
     }
     // Each tick abandoned the refused attempt and made one new one, on the same client.
     EXPECT_EQ(view->SESSION->CTRL, client);
@@ -542,7 +542,7 @@ TEST_F(MainViewTest, SavedParametersRebuildTheLinks) {
     closeEditor(QDialog::Accepted);
     view->Parameters1Click();
     ASSERT_TRUE(second.waitForClient(view->SESSION->CTRL));
-    EXPECT_EQ(IO_Control->CTRL, view->SESSION->CTRL);
+    EXPECT_EQ(IO_Control->session.data(), view->SESSION);
     EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }));
     ASSERT_TRUE(view->SESSION->STELL);
     EXPECT_TRUE(view->SESSION->STELL->LISTENING());

@@ -28,22 +28,18 @@ QByteArray gotoRequest(const char *ra, const char *dec, int length = 20, int typ
 }
 
 // Stands in for the preselect list: keeps the positions posted to "F_preselect".
-class PointReceiver : public QObject {
-public:
-    PointReceiver() { signals_::ADD_HANDLE(QStringLiteral("F_preselect"), this); }
+// Takes the positions the main window hands to the observing list, in its place.
+struct PointReceiver {
+    explicit PointReceiver(TMain_View *view) {
+        QObject::disconnect(view, &TMain_View::pointForPreselect, nullptr, nullptr);
+        QObject::connect(view, &TMain_View::pointForPreselect,
+                         [this](const signals_::Tpoint_data &point) {
+                             ++messages;
+                             points.append(point);
+                         });
+    }
     QList<signals_::Tpoint_data> points;
     int messages = 0;
-
-protected:
-    bool event(QEvent *e) override {
-        if (auto *msg = signals_::MESSAGE(e, signals_::WM_POINT_MESSAGE)) {
-            ++messages;
-            if (auto point = msg->TAKE_PAYLOAD<signals_::Tpoint_data>())
-                points.append(*point);
-            return true;
-        }
-        return QObject::event(e);
-    }
 };
 
 } // namespace
@@ -163,12 +159,12 @@ TEST_F(PlanetariumLinkTest, OtherLengthsAndTypesMoveNothing) {
 
 TEST_F(PlanetariumLinkTest, WhilePreselectIsVisibleThePositionGoesToTheList) {
     startServer();
-    PointReceiver preselect;
+    PointReceiver preselect(view);
     auto client = planetarium();
     view->L_Object()->setText("M 42");
     view->GoTo_RA()->setText("1h00m00.0s");
     view->GoTo_Dec()->setText("10d00'00.0\"");
-    F_preselect->show();
+    windows->F_preselect->show();
 
     request(*client, gotoRequest("00000080", "00000020"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return preselect.messages == 1; }));
@@ -183,7 +179,7 @@ TEST_F(PlanetariumLinkTest, WhilePreselectIsVisibleThePositionGoesToTheList) {
 
     // Closed again, the list gets nothing more and the mount moves; the go-to above had sent
     // nothing.
-    F_preselect->hide();
+    windows->F_preselect->hide();
     request(*client, gotoRequest("00000040", "398ee3f8"));
     EXPECT_EQ(ctrl.take(20).mid(12, 8).toHex(), "00000040398ee3f8");
     EXPECT_TRUE(ctrl.received.isEmpty());

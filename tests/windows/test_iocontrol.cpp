@@ -1,6 +1,9 @@
 // The IO panel built from its configuration file: layout, direction announcements, the IO set
-// packets of buttons and toggles, and input reports, against a loopback controller stand-in.
+// packets of buttons and toggles, input reports, and the controller's outputs kept across
+// activations and rebuilds, through a controller session against a loopback controller stand-in.
+#include "frame/params.h"
 #include "frame/signals.h"
+#include "links/ctrl_session.h"
 #include "loopback_capture.h"
 #include "test_env.h"
 #include "windows/iocontrol.h"
@@ -20,16 +23,55 @@
 #include <functional>
 
 using namespace iocontrol;
+using ctrl_session::CtrlSession;
+using ctrl_session::TSendResult;
 using mrtest::TLoopbackCapture;
 using Pairs = QList<QPair<int, int>>;
 
 namespace {
 
+// The controller's address for the sessions of these tests: loopback, no planetarium server.
+void pointSessionsAt(quint16 port) {
+    if (params::GET_PARAM("TCP_Remote_Host").isEmpty())
+        params::INIT_PARAM(); // the console's own table, where the link's address lives
+    params::SET_PARAM("TCP_Remote_Host", "127.0.0.1");
+    params::SET_PARAM("TCP_Remote_Port", QString::number(port));
+    params::SET_PARAM("TCP_Server", "Off");
+}
+
+// A controller stand-in on loopback: keeps the bytes of its newest connection and sends reports.
+struct TControllerPeer {
+    QTcpServer server;
+    QPointer<QTcpSocket> socket;
+    QByteArray bytes;
+
+    TControllerPeer() {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *s = server.nextPendingConnection()) {
+                socket = s;
+                QObject::connect(s, &QTcpSocket::readyRead, [this, s] {
+                    if (s == socket)
+                        bytes += s->readAll();
+                });
+            }
+        });
+    }
+    void send(const QByteArray &message) {
+        socket->write(message);
+        socket->flush();
+    }
+};
+
 class IOPanel : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(link.ready());
-        panel.CTRL = link.CLIENT();
+        pointSessionsAt(peer.server.serverPort());
+        session.ADDRESS_LIST = [] { return QStringList(); }; // never probe a real network
+        session.REPORT = [](const QString &text) { ADD_FAILURE() << text.toStdString(); };
+        session.START();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session.LINK_IS_UP() && peer.socket; }, 5000));
+        panel.session = &session;
         panel.CONFIG_FILE = mrtest::freshDir(QStringLiteral("io")) + "/ioconfig.txt";
     }
 
@@ -45,20 +87,53 @@ protected:
         ASSERT_TRUE(mrtest::writeFile(panel.CONFIG_FILE, text));
     }
 
+    // The window becomes the active one, as when the operator brings it to the front.
+    void activate() {
+        QEvent activation(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(&panel, &activation);
+    }
+
+    // Every message the controller got before now: a marker goes out last on the same
+    // connection, and the messages before it are returned (and forgotten).
+    QList<QByteArray> drain() {
+        const QByteArray marker = ctrl_protocol::ENCODE_BUTTONS(0xBEEF, 0xBEEF);
+        session.SEND_ALWAYS(marker);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return peer.bytes.size() % 20 == 0 && peer.bytes.endsWith(marker); }, 5000));
+        QList<QByteArray> all;
+        for (qsizetype i = 0; i + 20 <= peer.bytes.size(); i += 20)
+            all << peer.bytes.mid(i, 20);
+        peer.bytes.clear();
+        if (!all.isEmpty() && all.last() == marker)
+            all.removeLast();
+        return all;
+    }
     // Waits for the announcements of the build to end; the (block, mask) pairs sent and any
     // IO set packets among everything sent so far.
     Pairs directions() {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !panel.ANNOUNCING(); }, 5000));
-        sent = link.drain();
+        sent = drain();
+        return directionsIn(sent);
+    }
+    static Pairs directionsIn(const QList<QByteArray> &messages) {
         Pairs out;
-        for (const QByteArray &m : sent) {
+        for (const QByteArray &m : messages) {
             const auto d = ctrl_protocol::DECODE_CONSOLE(m);
             if (d.KIND == ctrl_protocol::TConsoleMsg::Kind::IO_DIRECTION)
                 out << qMakePair(int(d.BLOCK), int(d.BITS));
         }
         return out;
     }
-    Pairs ioSets() { return TLoopbackCapture::ioSets(link.drain()); }
+    Pairs ioSets() { return TLoopbackCapture::ioSets(drain()); }
+    void press(const QString &button) {
+        QTest::mousePress(item(button).BUTTON, Qt::LeftButton);
+        QTest::mouseRelease(item(button).BUTTON, Qt::LeftButton);
+    }
+    // The controller reports BITS of BLOCK; the session has taken them when this returns.
+    void report(int block, int bits) {
+        peer.send(ctrl_protocol::ENCODE_IO_REPORT(quint16(block), quint16(bits)));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return session.reportedIo(block) == bits; }, 5000));
+    }
 
     const TItem &item(const QString &label) {
         for (int i = 0; i < panel.ITEMCOUNT; ++i)
@@ -69,7 +144,8 @@ protected:
         return none;
     }
 
-    TLoopbackCapture link;
+    TControllerPeer peer;
+    CtrlSession session;
     TIO_Control panel;
     QList<QByteArray> sent;
 };
@@ -91,8 +167,12 @@ TEST_F(IOPanel, ExampleGroupAnnouncesEveryBlockUpToTheHighestUsed) {
     // Block 1 has no item and still comes first, with no inputs.
     EXPECT_EQ(directions(), (Pairs{{1, 0}, {2, 4}}));
     EXPECT_TRUE(TLoopbackCapture::ioSets(sent).isEmpty());
-    EXPECT_EQ(panel.BUILT_SIZE(), panel.size());
+    EXPECT_EQ(panel.BUILT_SIZE().width(), panel.width());
     EXPECT_GT(panel.BUILT_SIZE().width(), 100);
+    // Reload sits below the groups, inside the window.
+    const QRect reload = panel.reloadButton()->geometry();
+    EXPECT_GT(reload.top(), panel.GROUPLIST[0]->geometry().bottom());
+    EXPECT_TRUE(panel.rect().contains(reload));
 }
 
 // No panel to build: instead of a blank (0 x 0) window, a message that names the file and the
@@ -111,12 +191,14 @@ TEST_F(IOPanel, FileWithoutItemsSaysSoAndSendsNothing) {
                                           "the folder\n" +
                                               folder + "\nThe file holds no IO items.");
         EXPECT_TRUE(panel.rect().contains(panel.NOTICE()->geometry()));
+        EXPECT_GT(panel.reloadButton()->y(), panel.NOTICE()->geometry().bottom());
+        EXPECT_TRUE(panel.rect().contains(panel.reloadButton()->geometry()));
         EXPECT_EQ(directions().isEmpty(), panel.ITEMCOUNT == 0);
         EXPECT_TRUE(TLoopbackCapture::ioSets(sent).isEmpty());
     }
     build({"[A]", "In:input:check:1:NONE"});
     EXPECT_FALSE(panel.NOTICE()->isVisibleTo(&panel));
-    EXPECT_EQ(panel.size(), panel.BUILT_SIZE());
+    EXPECT_EQ(panel.width(), panel.BUILT_SIZE().width());
 }
 
 // A file that cannot be used is named with its folder and why. Only a regular file of at most
@@ -205,30 +287,145 @@ TEST_F(IOPanel, ButtonRepeatsTheBlockValueWithTheToggleStillOn) {
     EXPECT_EQ(panel.IODATA[2], 1);
 }
 
-TEST_F(IOPanel, ButtonPacketsSkipTheConnectedTestAndTogglesDoNot) {
-    build({"[A]", "T:toggle:Off;On:1:NONE", "B:button:Go:2:NONE"});
+// Activating the window again with the file unchanged keeps the panel as it is: no rebuild,
+// no direction packets, and the toggle that is on stays on, so that the next button of its block
+// repeats its bit instead of switching it off.
+TEST_F(IOPanel, UnchangedFileIsNotRebuiltOnActivation) {
+    build({"[A]", "Lamp:toggle:Off;On:1:USBDOME", "Pulse:button:Go:2:USBDOME"});
     directions();
-    // A client still connecting: the button's bytes wait in the socket and go out once it
-    // stands; the toggle's packet is dropped.
+    QTest::mouseClick(item("Lamp").TOGGLE, Qt::LeftButton);
+    const QPointer<QPushButton> lamp = item("Lamp").TOGGLE;
+    activate();
+    activate();
+    ASSERT_TRUE(lamp); // the same control: the panel was not built anew
+    EXPECT_TRUE(lamp->isChecked());
+    EXPECT_EQ(lamp->text(), "On");
+    EXPECT_FALSE(panel.ANNOUNCING());
+    press("Pulse");
+    EXPECT_TRUE(directions().isEmpty());
+    EXPECT_EQ(TLoopbackCapture::ioSets(sent), (Pairs{{2, 1}, {2, 3}, {2, 1}}));
+}
+
+// A changed file is built anew at activation and announced again. Without a report of the
+// block, the block keeps the value the panel last sent, and its toggles show it.
+TEST_F(IOPanel, ChangedFileIsRebuiltOnActivationKeepingTheBlockValue) {
+    build({"[A]", "Lamp:toggle:Off;On:1:USBDOME", "Pulse:button:Go:2:USBDOME"});
+    directions();
+    QTest::mouseClick(item("Lamp").TOGGLE, Qt::LeftButton);
+    EXPECT_EQ(ioSets(), (Pairs{{2, 1}}));
+    write({"[A]", "Lamp:toggle:Off;On:1:USBDOME", "Pulse:button:Go:2:USBDOME",
+           "Door:input:check:8:USBDOME"});
+    activate();
+    ASSERT_EQ(panel.ITEMCOUNT, 3);
+    EXPECT_TRUE(item("Lamp").TOGGLE->isChecked());
+    EXPECT_EQ(item("Lamp").TOGGLE->text(), "On");
+    EXPECT_EQ(directions(), (Pairs{{1, 0}, {2, 8}}));
+    EXPECT_TRUE(TLoopbackCapture::ioSets(sent).isEmpty()); // restoring sends nothing
+    press("Pulse");
+    EXPECT_EQ(ioSets(), (Pairs{{2, 3}, {2, 1}}));
+}
+
+// The controller's last report of a block decides the block after a rebuild: its toggles and
+// inputs show the reported bits, nothing goes back for them, and the next button press carries
+// them with its own bit. The other block, never reported, starts from nothing.
+TEST_F(IOPanel, RebuildStartsFromTheControllersLastReportWithoutSendingIt) {
+    const QStringList file{"[A]",
+                           "Fan:toggle:Off;On:4:USBDOME",
+                           "Lamp:toggle:Off;On:1:USBDOME",
+                           "Pulse:button:Go:2:USBDOME",
+                           "Door:input:check:8:USBDOME",
+                           "Other:toggle:Off;On:1:NONE"};
+    build(file);
+    directions();
+    report(2, 1);
+    report(2, 4 | 8);                              // the last one counts
+    EXPECT_FALSE(item("Fan").TOGGLE->isChecked()); // no live report is passed on here
+    write(QStringList(file) << "; edited");
+    activate();
+    EXPECT_TRUE(item("Fan").TOGGLE->isChecked());
+    EXPECT_EQ(item("Fan").TOGGLE->text(), "On");
+    EXPECT_FALSE(item("Lamp").TOGGLE->isChecked());
+    EXPECT_TRUE(item("Door").CHK->isChecked());
+    EXPECT_FALSE(item("Other").TOGGLE->isChecked());
+    EXPECT_EQ(panel.IODATA[2], 12);
+    EXPECT_EQ(directions(), (Pairs{{1, 0}, {2, 8}}));
+    EXPECT_TRUE(TLoopbackCapture::ioSets(sent).isEmpty());
+    press("Pulse");
+    EXPECT_EQ(ioSets(), (Pairs{{2, 14}, {2, 12}}));
+}
+
+// Reload builds the same file again: new controls, announced again, with the outputs kept.
+TEST_F(IOPanel, ReloadBuildsTheUnchangedFileAgain) {
+    build({"[A]", "Lamp:toggle:Off;On:1:USBDOME"});
+    directions();
+    QTest::mouseClick(item("Lamp").TOGGLE, Qt::LeftButton);
+    const QPointer<QPushButton> before = item("Lamp").TOGGLE;
+    EXPECT_EQ(panel.reloadButton()->text(), "Reload");
+    QTest::mouseClick(panel.reloadButton(), Qt::LeftButton);
+    EXPECT_FALSE(before);
+    EXPECT_TRUE(item("Lamp").TOGGLE->isChecked());
+    EXPECT_EQ(directions(), (Pairs{{1, 0}, {2, 0}}));
+    EXPECT_EQ(TLoopbackCapture::ioSets(sent), (Pairs{{2, 1}})); // the click, nothing more
+}
+
+// A session whose client is still connecting: the direction packet of a build waits for the
+// connection and goes out once it stands; the IO sets of a toggle and of a button are refused.
+TEST_F(IOPanel, DirectionsWaitForTheConnectionAndIOSetsDoNot) {
+    write({"[A]", "T:toggle:Off;On:1:NONE", "B:button:Go:2:NONE"});
     QTcpServer late;
     ASSERT_TRUE(late.listen(QHostAddress::LocalHost, 0));
-    ipconnect::TTCP_Client connecting(QStringLiteral("127.0.0.1"), late.serverPort());
-    ASSERT_FALSE(connecting.CONNECTED());
-    panel.CTRL = &connecting;
+    pointSessionsAt(late.serverPort());
+    CtrlSession connecting;
+    connecting.ADDRESS_LIST = [] { return QStringList(); };
+    connecting.START();
+    ASSERT_FALSE(connecting.CTRL->CONNECTED());
+    panel.session = &connecting;
+    panel.FormActivate(); // block 1's packet is handed over at once
+    EXPECT_EQ(connecting.setOutputs(1, 1), TSendResult::NOT_CONNECTED);
     QTest::mouseClick(item("T").TOGGLE, Qt::LeftButton);
     QTest::mousePress(item("B").BUTTON, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return late.hasPendingConnections(); }, 5000));
-    QTcpSocket *peer = late.nextPendingConnection();
+    QTcpSocket *controller = late.nextPendingConnection();
     QByteArray got;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            got += peer->readAll();
+            got += controller->readAll();
             return got.size() >= 20;
         },
         5000));
-    EXPECT_EQ(TLoopbackCapture::ioSets({got.left(20)}), (Pairs{{1, 3}}));
+    EXPECT_EQ(directionsIn({got}), (Pairs{{1, 0}}));
     EXPECT_EQ(got.size(), 20);
-    panel.CTRL = nullptr; // the client goes before the panel
+    EXPECT_EQ(panel.IODATA[1], 3); // what the operator set stays the block's value
+}
+
+// While the controller is not responding the panel's packets are refused, not queued: nothing
+// of them reaches it when it answers again.
+TEST_F(IOPanel, NothingIsSentWhileTheControllerIsNotResponding) {
+    build({"[A]", "T:toggle:Off;On:1:USBDOME", "B:button:Go:2:USBDOME"});
+    directions();
+    session.WATCHDOG = {50, 60000}; // silent after 50 ms without a message
+    report(2, 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            session.TICK();
+            return !session.RESPONDING();
+        },
+        5000));
+    QTest::mouseClick(item("T").TOGGLE, Qt::LeftButton);
+    press("B");
+    EXPECT_EQ(session.setOutputs(2, 1), TSendResult::NOT_RESPONDING);
+    EXPECT_EQ(session.announceInputs(2, 0), TSendResult::NOT_RESPONDING);
+    // A rebuild now announces nothing, and shows the controller's outputs: the refused click
+    // never reached it.
+    panel.reload();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel.ANNOUNCING(); }, 5000));
+    EXPECT_FALSE(item("T").TOGGLE->isChecked());
+    EXPECT_TRUE(drain().isEmpty());
+
+    peer.send(ctrl_protocol::ENCODE_IO_REPORT(2, 0)); // answering again
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.RESPONDING(); }, 5000));
+    press("B");
+    EXPECT_EQ(ioSets(), (Pairs{{2, 2}, {2, 0}}));
 }
 
 TEST_F(IOPanel, InputReportSetsTheItemsOfItsBlockOnly) {
@@ -364,20 +561,20 @@ TEST_F(IOPanel, ExampleFileWithTheSimulatorsIOLoop) {
             return m.hasMatch();
         },
         10000));
-    ipconnect::TTCP_Client controller(QStringLiteral("127.0.0.1"), m.captured(1).toInt());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.CONNECTED(); }, 5000));
-    // The main window's part: IO reports become message 1058 to "IO_Control".
-    QObject::connect(&controller, &ipconnect::TTCP_Client::RECEIVED, [](const QByteArray &msg) {
-        const auto d = ctrl_protocol::DECODE_CTRL(msg);
-        if (d.KIND != ctrl_protocol::TCtrlMsg::Kind::IO_REPORT)
-            return;
+    pointSessionsAt(quint16(m.captured(1).toUInt()));
+    CtrlSession controller;
+    controller.ADDRESS_LIST = [] { return QStringList(); };
+    controller.START();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.LINK_IS_UP(); }, 5000));
+    // The program start's part: IO reports become message 1058 to "IO_Control".
+    QObject::connect(&controller, &CtrlSession::IO_REPORT, [](quint16 block, quint16 bits) {
         auto data = std::make_unique<signals_::TSig_data>();
-        data->MESSAGE = d.BLOCK;
-        data->PARAM = d.BITS;
+        data->MESSAGE = block;
+        data->PARAM = bits;
         (signals_::SIGNAL)(QStringLiteral("IO_Control"), signals_::WM_IO_IN_MESSAGE,
                            std::move(data));
     });
-    panel.CTRL = &controller;
+    panel.session = &controller;
     panel.CONFIG_FILE = QStringLiteral(MR_SOURCE_DIR "/data/ioconfig.txt");
     panel.FormActivate();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.ANNOUNCING(); }, 5000));
@@ -393,7 +590,6 @@ TEST_F(IOPanel, ExampleFileWithTheSimulatorsIOLoop) {
     QTest::mouseClick(item("Power").TOGGLE, Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return item("Powered").CHK->isChecked(); }, 5000));
 
-    panel.CTRL = nullptr;
     process.terminate();
     process.waitForFinished(5000);
 }
