@@ -10,6 +10,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QVarLengthArray>
+
+#include <utility>
 
 namespace ipconnect {
 
@@ -264,11 +267,13 @@ bool CHECK_PEER(const QString &ADDR) {
 
 TTCP_SERVER::TTCP_SERVER(int PORT, QObject *parent)
     : QObject(parent), TCP_SERV(new QTcpServer(this)), RCVDATA(NEWBUF()),
-      acceptRetry(new QTimer(this)) {
+      acceptRetry(new QTimer(this)), watch(new QTimer(this)) {
     connect(TCP_SERV, &QTcpServer::acceptError, this, &TTCP_SERVER::PAUSE_ACCEPTING);
     acceptRetry->setSingleShot(true);
     acceptRetry->setInterval(ACCEPT_RETRY_MS);
     connect(acceptRetry, &QTimer::timeout, this, &TTCP_SERVER::RESUME_ACCEPTING);
+    clock.start();
+    connect(watch, &QTimer::timeout, this, &TTCP_SERVER::CHECK_STUCK);
     SRV_CONNECTED_STATE = false;
     CONNECTIONCOUNT = 0;
     if (!TCP_SERV->listen(QHostAddress::AnyIPv4, quint16(PORT)))
@@ -370,7 +375,9 @@ void TTCP_SERVER::TCPACCEPT() {
 }
 
 void TTCP_SERVER::ADD_CLIENT(QTcpSocket *socket) {
-    if (CONNECTIONCOUNT >= MAX_CLIENTS || !CHECK_PEER(DOTTED(socket->peerAddress()))) {
+    // The peer first: a refused address never costs a served client its place.
+    if (!CHECK_PEER(DOTTED(socket->peerAddress())) ||
+        (CONNECTIONCOUNT >= MAX_CLIENTS && !REPLACE_STUCKEST())) {
         socket->abort();
         socket->deleteLater();
         return;
@@ -385,6 +392,93 @@ void TTCP_SERVER::ADD_CLIENT(QTcpSocket *socket) {
     SRV_CONNECTED_STATE = true;
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { TCPDISCONNECT(socket); });
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ONRECEIVE(socket); });
+    // Bytes that waited in the socket object went to the system: the client is taking them.
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
+        for (TTCPc &slot : CONNECTIONS) {
+            if (slot.CONN == socket) {
+                slot.UNREAD_SINCE = socket->bytesToWrite() > 0 ? clock.elapsed() : -1;
+                return;
+            }
+        }
+    });
+}
+
+void TTCP_SERVER::DROP_CLIENT(QTcpSocket *socket) {
+    socket->abort();       // unsent bytes are discarded, nothing waits for the peer
+    TCPDISCONNECT(socket); // in case the socket had already left the connected state
+}
+
+qint64 TTCP_SERVER::STUCK_FOR(const TTCPc &SLOT) const {
+    const qint64 now = clock.elapsed();
+    qint64 stuck = -1;
+    if (SLOT.HALF_SINCE >= 0)
+        stuck = now - SLOT.HALF_SINCE;
+    if (SLOT.UNREAD_SINCE >= 0)
+        stuck = qMax(stuck, now - SLOT.UNREAD_SINCE);
+    return stuck;
+}
+
+void TTCP_SERVER::TAKE_UNREAD(qint64 now) {
+    for (TTCPc &slot : CONNECTIONS) {
+        if (slot.OWNER != this)
+            continue;
+        if (slot.CONN->bytesToWrite() <= 0)
+            slot.UNREAD_SINCE = -1;
+        else if (slot.UNREAD_SINCE < 0)
+            slot.UNREAD_SINCE = now;
+        if (slot.FRAMER.PENDING() == 0)
+            slot.HALF_SINCE = -1;
+    }
+}
+
+void TTCP_SERVER::WATCH() {
+    if (watch->isActive())
+        return;
+    const int shorter = qMin(HALF_MESSAGE_TIMEOUT, UNREAD_TIMEOUT);
+    watch->start(qBound(10, shorter / 10, 1000));
+}
+
+void TTCP_SERVER::CHECK_STUCK() {
+    const qint64 now = clock.elapsed();
+    TAKE_UNREAD(now);
+    QList<QTcpSocket *> expired;
+    bool stuck = false;
+    for (const TTCPc &slot : std::as_const(CONNECTIONS)) {
+        if (slot.OWNER != this)
+            continue;
+        if ((slot.HALF_SINCE >= 0 && now - slot.HALF_SINCE >= HALF_MESSAGE_TIMEOUT) ||
+            (slot.UNREAD_SINCE >= 0 && now - slot.UNREAD_SINCE >= UNREAD_TIMEOUT))
+            expired.append(slot.CONN);
+        else if (slot.HALF_SINCE >= 0 || slot.UNREAD_SINCE >= 0)
+            stuck = true;
+    }
+    QPointer<TTCP_SERVER> self(this);
+    for (QTcpSocket *socket : std::as_const(expired)) {
+        DROP_CLIENT(socket);
+        if (!self)
+            return;
+    }
+    if (!stuck)
+        watch->stop();
+}
+
+bool TTCP_SERVER::REPLACE_STUCKEST() {
+    TAKE_UNREAD(clock.elapsed());
+    QTcpSocket *stuckest = nullptr;
+    qint64 longest = -1;
+    for (const TTCPc &slot : std::as_const(CONNECTIONS)) {
+        if (slot.OWNER != this)
+            continue;
+        const qint64 stuck = STUCK_FOR(slot);
+        if (stuck >= REPLACE_STUCK && stuck > longest) { // the first accepted among equals
+            stuckest = slot.CONN;
+            longest = stuck;
+        }
+    }
+    if (!stuckest)
+        return false;
+    DROP_CLIENT(stuckest);
+    return CONNECTIONCOUNT < MAX_CLIENTS;
 }
 
 void TTCP_SERVER::TCPDISCONNECT(QTcpSocket *socket) {
@@ -411,8 +505,16 @@ void TTCP_SERVER::ONRECEIVE(QTcpSocket *socket) {
         socket->readAll();
         return;
     }
+    const int pendingBefore = slot->FRAMER.PENDING();
     const QList<QByteArray> messages = slot->FRAMER.FEED(socket->readAll());
     const bool failed = slot->FRAMER.FAILED();
+    // Half a message: its time runs from its first byte; more of it does not move it.
+    if (slot->FRAMER.PENDING() == 0 || failed) {
+        slot->HALF_SINCE = -1;
+    } else if (pendingBefore == 0 || !messages.isEmpty() || slot->HALF_SINCE < 0) {
+        slot->HALF_SINCE = clock.elapsed();
+        WATCH();
+    }
 
     QPointer<TTCP_SERVER> self(this);
     QPointer<QTcpSocket> alive(socket);
@@ -436,14 +538,29 @@ void TTCP_SERVER::TCPSEND(const QByteArray &BUF, int LEN) {
     const QByteArray bytes = FIRST(BUF, LEN);
     if (bytes.isEmpty())
         return;
-    // Copy: a write can never remove a slot, but stay independent of the table while sending.
-    const QList<TTCPc> table = CONNECTIONS;
-    for (const TTCPc &slot : table) {
-        if (slot.OWNER != this || slot.CONN->state() != QAbstractSocket::ConnectedState)
+    // The sockets, not a copy of the table: the unread times are set in the table while sending
+    // (bytesWritten), in place. A socket whose slot goes meanwhile (a failed write aborts it)
+    // lives on until the event loop runs and is skipped as no longer connected.
+    QVarLengthArray<QTcpSocket *, 8> sockets;
+    for (const TTCPc &slot : std::as_const(CONNECTIONS))
+        if (slot.OWNER == this)
+            sockets.append(slot.CONN);
+    bool queued = false;
+    for (QTcpSocket *socket : std::as_const(sockets)) {
+        if (socket->state() != QAbstractSocket::ConnectedState)
             continue;
-        if (slot.CONN->bytesToWrite() > MAX_UNSENT)
+        if (socket->bytesToWrite() > MAX_UNSENT) {
+            queued = true;
             continue; // this client stopped reading; skip it rather than queue without end
-        WRITE_NOW(slot.CONN, bytes); // an error on one client leaves the others served
+        }
+        WRITE_NOW(socket, bytes); // an error on one client leaves the others served
+        if (socket->bytesToWrite() > 0)
+            queued = true;
+    }
+    // Bytes wait for a client: its unread time starts unless it runs.
+    if (queued) {
+        TAKE_UNREAD(clock.elapsed());
+        WATCH();
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -124,11 +125,21 @@ class TTCP_SERVER;
 
 // One accepted connection. HNDL is the socket's native handle when accepted (the socket gives
 // it up when it closes, so slots are found by CONN). FRAMER cuts that client's messages.
+//
+// HALF_SINCE and UNREAD_SINCE are times in milliseconds on the owner's clock (see
+// TTCP_SERVER::STUCK_FOR), -1 while the client is not stuck that way:
+//   HALF_SINCE    since when bytes of an incomplete message have waited in FRAMER with nothing
+//                 completing it (more bytes of the same message do not move it);
+//   UNREAD_SINCE  since when bytes have waited in the socket object for this client (its
+//                 bytesToWrite(), which includes the skipped-report state beyond MAX_UNSENT)
+//                 without any of them going to the system; each piece handed on moves it.
 struct TTCPc {
     QTcpSocket *CONN = nullptr;
     quint32 HNDL = 0;
     TTCP_SERVER *OWNER = nullptr;
     framing::TFramer FRAMER{20, framing::TBadLength::DISCONNECT, MAX_PENDING};
+    qint64 HALF_SINCE = -1;
+    qint64 UNREAD_SINCE = -1;
 };
 
 // Accepted connections in order of acceptance, and whether at least one is open.
@@ -140,8 +151,22 @@ extern bool SRV_CONNECTED_STATE;
 bool CHECK_PEER(const QString &ADDR);
 
 // The listening socket of the planetarium link, on all IPv4 interfaces ("0.0.0.0"). Clients
-// whose address CHECK_PEER refuses are dropped at once, and so is every client beyond
-// MAX_CLIENTS. A failure to listen is not reported.
+// whose address CHECK_PEER refuses are dropped at once. A failure to listen is not reported.
+//
+// Stuck clients: a client that has left half a message unfinished for HALF_MESSAGE_TIMEOUT, or
+// has not taken what it was sent for UNREAD_TIMEOUT (see TTCPc), is dropped with an abort:
+// whatever still waits for it in the socket object is discarded. A planetarium sends its go-to
+// in one piece and reads every position report, so neither happens to one that works. The
+// check runs on one timer per server, about once a second (a tenth of the shorter time, at
+// most a second), and only while at least one of its clients is stuck; otherwise nothing
+// ticks.
+//
+// At MAX_CLIENTS, an allowed newcomer replaces the client that has been stuck longest (the
+// longer of its two stuck times), provided that one has been stuck for at least REPLACE_STUCK;
+// otherwise, as when no client is stuck at all, the newcomer is dropped at once. So stale
+// connections cannot lock a planetarium out, while a flood of newcomers cannot push out a
+// planetarium that works: it is not stuck for that long, and once the stuck clients are
+// replaced, newcomers that merely sit there are not stuck either, so further ones are refused.
 //
 // When the system refuses a new descriptor (the process's file limit), accepting pauses: the
 // waiting connections stay in the system's queue instead of being tried in a busy loop (the
@@ -156,6 +181,11 @@ public:
     static constexpr int MAX_CLIENTS = 64;
     // Milliseconds between attempts to accept again after the system refused a descriptor.
     static constexpr int ACCEPT_RETRY_MS = 250;
+    // Shipped stuck times, in milliseconds: half a message left unfinished, bytes not read,
+    // and how long a client must have been stuck before a newcomer may replace it at the cap.
+    static constexpr int HALF_MESSAGE_TIMEOUT_MS = 10000;
+    static constexpr int UNREAD_TIMEOUT_MS = 30000;
+    static constexpr int REPLACE_STUCK_MS = 1000;
 
     explicit TTCP_SERVER(int PORT, QObject *parent = nullptr);
     // Drops and forgets this server's connections.
@@ -166,6 +196,12 @@ public:
     int CONNECTIONCOUNT = 0;
     QByteArray RCVDATA; // BUFSIZE bytes: the last whole message received, zero-padded
 
+    // This server's stuck times in milliseconds (tests shorten them); changes apply from the
+    // next check.
+    int HALF_MESSAGE_TIMEOUT = HALF_MESSAGE_TIMEOUT_MS;
+    int UNREAD_TIMEOUT = UNREAD_TIMEOUT_MS;
+    int REPLACE_STUCK = REPLACE_STUCK_MS;
+
     bool LISTENING() const;
     quint16 SERVERPORT() const; // the port actually listened on (useful after port 0)
     // Listening and not paused for want of descriptors.
@@ -174,6 +210,10 @@ public:
     // Sends the first LEN bytes of BUF to every connected client of this server, in table
     // order. A failure on one client does not stop the others.
     void TCPSEND(const QByteArray &BUF, int LEN);
+
+    // How long SLOT (one of this server's) has been stuck, in milliseconds: the longer of its
+    // two stuck times, or -1 when it is not stuck.
+    qint64 STUCK_FOR(const TTCPc &SLOT) const;
 
 Q_SIGNALS:
     void DATA_ARRIVED(QTcpSocket *SOCKET);
@@ -186,10 +226,22 @@ private:
     void ONRECEIVE(QTcpSocket *socket);
     void PAUSE_ACCEPTING();
     void RESUME_ACCEPTING();
+    // Drops a client with an abort (unsent bytes discarded) and forgets it.
+    void DROP_CLIENT(QTcpSocket *socket);
+    // Brings the slots' unread times up to date with their sockets, at time now.
+    void TAKE_UNREAD(qint64 now);
+    // Starts the stuck check unless it runs.
+    void WATCH();
+    // The stuck check: drops the clients stuck beyond their time; stops when none is stuck.
+    void CHECK_STUCK();
+    // At the cap: drops the longest-stuck client if it has been stuck for REPLACE_STUCK.
+    bool REPLACE_STUCKEST();
 
     QSocketNotifier *acceptNotifier = nullptr; // the listening socket is readable
     QTimer *acceptRetry;
     bool paused = false;
+    QElapsedTimer clock; // the stuck times' clock, started with the server
+    QTimer *watch;       // the stuck check, running while a client is stuck
 };
 
 } // namespace ipconnect

@@ -238,6 +238,40 @@ TEST(Client, FailedConnectionStaysQuiet) {
 
 // ---- planetarium server
 
+// Whole addresses, never a part of one: an entry that another address begins or ends with
+// lets that address through no more than any other.
+TEST(CheckPeer, MatchesWholeAddressesOnly) {
+    allowClients("192.168.1.50");
+    struct Row {
+        const char *addr;
+        bool allowed;
+    };
+    const std::vector<Row> rows = {
+        {"192.168.1.50", true},
+        {"192.168.1.5", false},   // a prefix of the entry
+        {"2.168.1.50", false},    // a suffix of the entry
+        {"192.168.1.500", false}, // the entry is a prefix of it
+        {"1.192.168.1.50", false},
+        {"192.168.1.5;0", false},
+        {"192.168.1.50;", false},
+        {" 192.168.1.50", false},
+        {";", false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.addr);
+        EXPECT_EQ(CHECK_PEER(QString::fromLatin1(r.addr)), r.allowed);
+    }
+    // In a list, each entry is still whole.
+    allowClients("10.0.0.1;192.168.1.50");
+    EXPECT_TRUE(CHECK_PEER("10.0.0.1"));
+    EXPECT_TRUE(CHECK_PEER("192.168.1.50"));
+    EXPECT_FALSE(CHECK_PEER("0.0.1;192"));
+    EXPECT_FALSE(CHECK_PEER("10.0.0.1;192.168.1.50"));
+    EXPECT_FALSE(CHECK_PEER("192.168.1.5"));
+    EXPECT_FALSE(CHECK_PEER("2.168.1.50"));
+    params::CLEAR_PARAMS();
+}
+
 TEST(CheckPeer, ExactTextOfTheListedAddresses) {
     allowClients("127.0.0.1;192.168.1.5");
     EXPECT_TRUE(CHECK_PEER("127.0.0.1"));
