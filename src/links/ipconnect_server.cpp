@@ -1,0 +1,333 @@
+// The planetarium server of the TCP transport: accepted connections, the allow-list, and the
+// clients that are dropped when they stop reading or leave a message unfinished.
+#include "ipconnect.h"
+#include "ipconnect_detail.h"
+
+#include "frame/params.h"
+#include "frame/platform.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QVarLengthArray>
+
+#include <utility>
+
+namespace ipconnect {
+
+using namespace detail;
+
+bool CHECK_PEER(const QString &ADDR) {
+    if (ADDR.isEmpty())
+        return false;
+    const QString clients = params::GET_PARAM(QStringLiteral("TCP_Clients"));
+    if (clients.isEmpty())
+        return false;
+    return params::SPLIT_VALUES(clients, QStringLiteral(";")).contains(ADDR);
+}
+
+TTCP_SERVER::TTCP_SERVER(int PORT, QObject *parent)
+    : QObject(parent), TCP_SERV(new QTcpServer(this)), RCVDATA(NEWBUF()),
+      acceptRetry(new QTimer(this)), watch(new QTimer(this)) {
+    connect(TCP_SERV, &QTcpServer::acceptError, this, &TTCP_SERVER::PAUSE_ACCEPTING);
+    acceptRetry->setSingleShot(true);
+    acceptRetry->setInterval(ACCEPT_RETRY_MS);
+    connect(acceptRetry, &QTimer::timeout, this, &TTCP_SERVER::RESUME_ACCEPTING);
+    clock.start();
+    connect(watch, &QTimer::timeout, this, &TTCP_SERVER::CHECK_STUCK);
+    SRV_CONNECTED_STATE = false;
+    CONNECTIONCOUNT = 0;
+    if (!TCP_SERV->listen(QHostAddress::AnyIPv4, quint16(PORT)))
+        return;
+    // The server only listens; the connections are taken here (platform::acceptConnection),
+    // where a refused descriptor is told from an empty queue.
+    TCP_SERV->pauseAccepting();
+    acceptNotifier = new QSocketNotifier(TCP_SERV->socketDescriptor(), QSocketNotifier::Read, this);
+    connect(acceptNotifier, &QSocketNotifier::activated, this, &TTCP_SERVER::TCPACCEPT);
+}
+
+TTCP_SERVER::~TTCP_SERVER() {
+    TCP_SERV->disconnect(this);
+    for (qsizetype i = CONNECTIONS.size() - 1; i >= 0; --i) {
+        if (CONNECTIONS[i].OWNER != this)
+            continue;
+        QTcpSocket *socket = CONNECTIONS[i].CONN;
+        CONNECTIONS.removeAt(i);
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+    if (CONNECTIONS.isEmpty())
+        SRV_CONNECTED_STATE = false;
+}
+
+bool TTCP_SERVER::LISTENING() const {
+    return TCP_SERV->isListening();
+}
+
+quint16 TTCP_SERVER::SERVERPORT() const {
+    return TCP_SERV->serverPort();
+}
+
+bool TTCP_SERVER::ACCEPTING() const {
+    return LISTENING() && !paused;
+}
+
+void TTCP_SERVER::PAUSE_ACCEPTING() {
+    // Out of descriptors (or another failure of the listening socket): the waiting
+    // connections stay in the system's queue until a descriptor is free.
+    if (acceptNotifier)
+        acceptNotifier->setEnabled(false);
+    else
+        TCP_SERV->pauseAccepting();
+    paused = true;
+    acceptRetry->start();
+}
+
+void TTCP_SERVER::RESUME_ACCEPTING() {
+    if (!paused)
+        return;
+    acceptRetry->stop();
+    paused = false;
+    // Connections that waited are taken now; should the system still refuse, accepting pauses
+    // again.
+    if (acceptNotifier)
+        acceptNotifier->setEnabled(true);
+    else
+        TCP_SERV->resumeAccepting();
+}
+
+void TTCP_SERVER::TCPACCEPT() {
+    // A bounded number per call, so that a flood of connections leaves the window responsive;
+    // the notifier calls again while more wait.
+    for (int taken = 0; taken < MAX_CLIENTS; ++taken) {
+        qintptr handle = -1;
+        switch (platform::acceptConnection(TCP_SERV->socketDescriptor(), handle)) {
+        case platform::TAcceptResult::ACCEPTED: {
+            auto *socket = new QTcpSocket(this);
+            if (socket->setSocketDescriptor(handle, QAbstractSocket::ConnectedState)) {
+                ADD_CLIENT(socket);
+            } else {
+                platform::closeHandle(handle);
+                delete socket;
+            }
+            break;
+        }
+        case platform::TAcceptResult::GONE:
+            break;
+        case platform::TAcceptResult::NONE_WAITING:
+            return;
+        case platform::TAcceptResult::NO_DESCRIPTORS:
+        case platform::TAcceptResult::FAILED:
+            PAUSE_ACCEPTING();
+            return;
+        case platform::TAcceptResult::UNSUPPORTED:
+            // The socket library's own accepting serves instead.
+            delete acceptNotifier;
+            acceptNotifier = nullptr;
+            connect(TCP_SERV, &QTcpServer::newConnection, this, [this] {
+                while (QTcpSocket *socket = TCP_SERV->nextPendingConnection())
+                    ADD_CLIENT(socket);
+            });
+            TCP_SERV->resumeAccepting();
+            return;
+        }
+    }
+}
+
+void TTCP_SERVER::ADD_CLIENT(QTcpSocket *socket) {
+    // The peer first: a refused address never costs a served client its place.
+    if (!CHECK_PEER(DOTTED(socket->peerAddress())) ||
+        (CONNECTIONCOUNT >= MAX_CLIENTS && !REPLACE_STUCKEST())) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    socket->setReadBufferSize(MAX_PENDING);
+    TTCPc slot;
+    slot.CONN = socket;
+    slot.HNDL = quint32(socket->socketDescriptor());
+    slot.OWNER = this;
+    CONNECTIONS.append(slot);
+    ++CONNECTIONCOUNT;
+    SRV_CONNECTED_STATE = true;
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { TCPDISCONNECT(socket); });
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ONRECEIVE(socket); });
+    // Bytes that waited in the socket object went to the system: the client is taking them.
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
+        for (TTCPc &slot : CONNECTIONS) {
+            if (slot.CONN == socket) {
+                slot.UNREAD_SINCE = socket->bytesToWrite() > 0 ? clock.elapsed() : -1;
+                return;
+            }
+        }
+    });
+}
+
+void TTCP_SERVER::DROP_CLIENT(QTcpSocket *socket) {
+    // A reset: what waits unsent, in the socket object or in the system, is discarded.
+    platform::resetOnClose(socket->socketDescriptor());
+    socket->abort();
+    TCPDISCONNECT(socket); // in case the socket had already left the connected state
+}
+
+qint64 TTCP_SERVER::STUCK_FOR(const TTCPc &SLOT) const {
+    const qint64 now = clock.elapsed();
+    qint64 stuck = -1;
+    if (SLOT.HALF_SINCE >= 0)
+        stuck = now - SLOT.HALF_SINCE;
+    if (SLOT.UNREAD_SINCE >= 0)
+        stuck = qMax(stuck, now - SLOT.UNREAD_SINCE);
+    return stuck;
+}
+
+void TTCP_SERVER::TAKE_UNREAD(qint64 now) {
+    for (TTCPc &slot : CONNECTIONS) {
+        if (slot.OWNER != this)
+            continue;
+        if (slot.CONN->bytesToWrite() <= 0)
+            slot.UNREAD_SINCE = -1;
+        else if (slot.UNREAD_SINCE < 0)
+            slot.UNREAD_SINCE = now;
+        if (slot.FRAMER.PENDING() == 0)
+            slot.HALF_SINCE = -1;
+    }
+}
+
+void TTCP_SERVER::WATCH() {
+    if (watch->isActive())
+        return;
+    const int shorter = qMin(HALF_MESSAGE_TIMEOUT, UNREAD_TIMEOUT);
+    watch->start(qBound(10, shorter / 10, 1000));
+}
+
+void TTCP_SERVER::CHECK_STUCK() {
+    const qint64 now = clock.elapsed();
+    TAKE_UNREAD(now);
+    QList<QTcpSocket *> expired;
+    bool stuck = false;
+    for (const TTCPc &slot : std::as_const(CONNECTIONS)) {
+        if (slot.OWNER != this)
+            continue;
+        if ((slot.HALF_SINCE >= 0 && now - slot.HALF_SINCE >= HALF_MESSAGE_TIMEOUT) ||
+            (slot.UNREAD_SINCE >= 0 && now - slot.UNREAD_SINCE >= UNREAD_TIMEOUT))
+            expired.append(slot.CONN);
+        else if (slot.HALF_SINCE >= 0 || slot.UNREAD_SINCE >= 0)
+            stuck = true;
+    }
+    QPointer<TTCP_SERVER> self(this);
+    for (QTcpSocket *socket : std::as_const(expired)) {
+        DROP_CLIENT(socket);
+        if (!self)
+            return;
+    }
+    if (!stuck)
+        watch->stop();
+}
+
+bool TTCP_SERVER::REPLACE_STUCKEST() {
+    TAKE_UNREAD(clock.elapsed());
+    QTcpSocket *stuckest = nullptr;
+    qint64 longest = -1;
+    for (const TTCPc &slot : std::as_const(CONNECTIONS)) {
+        if (slot.OWNER != this)
+            continue;
+        const qint64 stuck = STUCK_FOR(slot);
+        if (stuck >= REPLACE_STUCK && stuck > longest) { // the first accepted among equals
+            stuckest = slot.CONN;
+            longest = stuck;
+        }
+    }
+    if (!stuckest)
+        return false;
+    DROP_CLIENT(stuckest);
+    return CONNECTIONCOUNT < MAX_CLIENTS;
+}
+
+void TTCP_SERVER::TCPDISCONNECT(QTcpSocket *socket) {
+    for (qsizetype i = 0; i < CONNECTIONS.size(); ++i) {
+        if (CONNECTIONS[i].CONN != socket)
+            continue;
+        CONNECTIONS.removeAt(i);
+        socket->disconnect(this);
+        socket->disconnectFromHost();
+        socket->deleteLater();
+        if (--CONNECTIONCOUNT <= 0)
+            SRV_CONNECTED_STATE = false;
+        // Its descriptor is free once the socket is gone.
+        if (paused)
+            QTimer::singleShot(0, this, &TTCP_SERVER::RESUME_ACCEPTING);
+        return;
+    }
+}
+
+void TTCP_SERVER::ONRECEIVE(QTcpSocket *socket) {
+    auto slot = std::find_if(CONNECTIONS.begin(), CONNECTIONS.end(),
+                             [socket](const TTCPc &c) { return c.CONN == socket; });
+    if (slot == CONNECTIONS.end()) {
+        socket->readAll();
+        return;
+    }
+    const int pendingBefore = slot->FRAMER.PENDING();
+    const QList<QByteArray> messages = slot->FRAMER.FEED(socket->readAll());
+    const bool failed = slot->FRAMER.FAILED();
+    // Half a message: its time runs from its first byte; more of it does not move it.
+    if (slot->FRAMER.PENDING() == 0 || failed) {
+        slot->HALF_SINCE = -1;
+    } else if (pendingBefore == 0 || !messages.isEmpty() || slot->HALF_SINCE < 0) {
+        slot->HALF_SINCE = clock.elapsed();
+        WATCH();
+    }
+
+    QPointer<TTCP_SERVER> self(this);
+    QPointer<QTcpSocket> alive(socket);
+    Q_EMIT DATA_ARRIVED(socket);
+    for (const QByteArray &message : messages) {
+        if (!self || !alive)
+            return;
+        RCVDATA = PADDED(message);
+        Q_EMIT RECEIVED(socket, message);
+    }
+    // A length no message of this link can have: the peer is not speaking our protocol.
+    if (failed && self && alive) {
+        socket->abort();
+        TCPDISCONNECT(socket); // in case the socket had already left the connected state
+    }
+}
+
+void TTCP_SERVER::TCPSEND(const QByteArray &BUF, int LEN) {
+    if (!SRV_CONNECTED_STATE)
+        return;
+    const QByteArray bytes = FIRST(BUF, LEN);
+    if (bytes.isEmpty())
+        return;
+    // The sockets, not a copy of the table: the unread times are set in the table while sending
+    // (bytesWritten), in place. A socket whose slot goes meanwhile (a failed write aborts it)
+    // lives on until the event loop runs and is skipped as no longer connected.
+    QVarLengthArray<QTcpSocket *, 8> sockets;
+    for (const TTCPc &slot : std::as_const(CONNECTIONS))
+        if (slot.OWNER == this)
+            sockets.append(slot.CONN);
+    bool queued = false;
+    for (QTcpSocket *socket : std::as_const(sockets)) {
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            continue;
+        if (socket->bytesToWrite() > MAX_UNSENT) {
+            queued = true;
+            continue; // this client stopped reading; skip it rather than queue without end
+        }
+        WRITE_NOW(socket, bytes); // an error on one client leaves the others served
+        if (socket->bytesToWrite() > 0)
+            queued = true;
+    }
+    // Bytes wait for a client: its unread time starts unless it runs.
+    if (queued) {
+        TAKE_UNREAD(clock.elapsed());
+        WATCH();
+    }
+}
+
+} // namespace ipconnect
