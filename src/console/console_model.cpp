@@ -1,0 +1,416 @@
+#include "console/console_model.h"
+
+#include "frame/colors.h"
+#include "frame/params.h"
+
+#include <QLatin1String>
+
+#include <algorithm>
+#include <utility>
+
+namespace cp = ctrl_protocol;
+
+namespace console {
+
+namespace {
+
+// Preselect_Delay counts tenths of a second.
+constexpr qint64 ADVANCE_UNIT_MS = 100;
+// The flip lamp takes report values below this; 501 is the extension "flip position passed".
+constexpr int FLIP_EXT_BASE = 500;
+constexpr int FLIP_PASSED = 501;
+
+const QString SUN_SOUND = QStringLiteral("Sun_Sound");
+const QString HORIZON_SOUND = QStringLiteral("Horizon_Sound");
+const QString LOCK_SOUND = QStringLiteral("Lock_Sound");
+
+// Milliseconds a timed text stays: Warn_Time in seconds; a negative value ends it at once.
+qint64 warnMs() {
+    return std::max<qint64>(0, qint64(params::GET_IPARAM(QStringLiteral("Warn_Time"))) * 1000);
+}
+
+// A colour parameter as a colour number ($00BBGGRR or a system colour).
+quint32 colourParam(const char *name) {
+    return quint32(params::GET_IPARAM(QLatin1String(name)));
+}
+
+} // namespace
+
+// What the change signals report, taken before a call and compared after it.
+struct ConsoleModel::Shown {
+    QString line;
+    quint32 lineColour;
+    bool refused;
+    quint32 positionColour;
+    bool fieldsEnabled;
+    bool flipLamp;
+};
+
+ConsoleModel::ConsoleModel(const clock_::Clock &clock, QObject *parent)
+    : QObject(parent), clock_(clock), lineColour_(colors::CL_BTNFACE),
+      positionColour_(colors::CL_WINDOW), lastTickMs_(clock.nowMs()) {}
+
+void ConsoleModel::setTexts(const Texts &texts) {
+    handle([&] { texts_ = texts; });
+}
+
+void ConsoleModel::setReporter(guard::TReporter reporter) {
+    reporter_ = std::move(reporter);
+}
+
+bool ConsoleModel::targetRefused() const {
+    return refusedShown_ || sunMark_;
+}
+
+// Every public call runs here: nothing it throws leaves it, and each value that changed is
+// signalled once, after the call, when the model is consistent again.
+template <class Body> void ConsoleModel::handle(Body &&body) {
+    guard::RUN(reporter_, [&] {
+        const Shown before{line_,           lineColour_,    targetRefused(),
+                           positionColour_, fieldsEnabled_, flipLamp_};
+        try {
+            body();
+        } catch (...) {
+            emitChanges(before);
+            throw;
+        }
+        emitChanges(before);
+    });
+}
+
+void ConsoleModel::emitChanges(const Shown &before) {
+    if (line_ != before.line || lineColour_ != before.lineColour)
+        Q_EMIT objectLineChanged();
+    if (targetRefused() != before.refused)
+        Q_EMIT targetRefusedChanged();
+    if (positionColour_ != before.positionColour || fieldsEnabled_ != before.fieldsEnabled)
+        Q_EMIT positionStateChanged();
+    if (flipLamp_ != before.flipLamp)
+        Q_EMIT flipLampChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The object line
+
+void ConsoleModel::showLine(const QString &text, quint32 colour) {
+    line_ = text;
+    lineColour_ = colour;
+}
+
+void ConsoleModel::timedWarning(const QString &text, bool sound) {
+    if (timed_ == Timed::Warning)
+        return;
+    // Over a notice ("Found ..."), the text that the notice was to give back stays the one to
+    // come back: the notice itself would stay in the line for good.
+    if (timed_ == Timed::None)
+        prevLoc_ = line_;
+    const quint32 colour = colourParam("Warn_Color");
+    showLine(text, colour != 0 ? colour : lineColour_);
+    timed_ = Timed::Warning;
+    timedEndsMs_ = now() + warnMs();
+    if (sound)
+        playHorizonSound(false);
+}
+
+void ConsoleModel::timedNotice(const QString &text, const QString &restore) {
+    prevLoc_ = restore;
+    showLine(text, lineColour_);
+    timed_ = Timed::Notice;
+    timedEndsMs_ = now() + warnMs();
+}
+
+void ConsoleModel::endTimed() {
+    showLine(prevLoc_, colourFor(prevLoc_));
+    timed_ = Timed::None;
+}
+
+QString ConsoleModel::coveredText() const {
+    // The text under the alerts on show, never an alert's own text: a sun text that is left
+    // after its alert has ended stands for the text that the sun alert saved.
+    if (sunShown_)
+        return sunObj_;
+    const QString &text = timed_ != Timed::None ? prevLoc_ : line_;
+    return text == texts_.sun ? sunObj_ : text;
+}
+
+quint32 ConsoleModel::colourFor(const QString &text) const {
+    // An alert that is still on comes back with the warning colour, anything else normal.
+    if ((sunShown_ && text == texts_.sun) || (refusedShown_ && text == refusedText_))
+        return colourParam("Warn_Color");
+    return colors::CL_BTNFACE;
+}
+
+void ConsoleModel::withdraw(const QString &shown, const QString &under) {
+    // Wherever the withdrawn text is on show or kept to come back, the text it covered takes
+    // its place.
+    if (line_ == shown)
+        showLine(under, colourFor(under));
+    if (timed_ != Timed::None && prevLoc_ == shown)
+        prevLoc_ = under;
+    if (sunObj_ == shown)
+        sunObj_ = under;
+    if (scanning_ && scanSaved_ == shown)
+        scanSaved_ = under;
+}
+
+void ConsoleModel::setCurrentObject(const QString &name) {
+    handle([&] {
+        // Whatever would give back the previous object gives back this one.
+        sunObj_ = name;
+        if (refusedShown_)
+            beforeRefusal_ = name;
+        if (scanning_)
+            scanSaved_ = name;
+        // A sun alert on show stays (also under a timed text): the name comes when the sun
+        // goes.
+        if (sunShown_)
+            return;
+        showLine(name, lineColour_);
+        if (timed_ != Timed::None)
+            prevLoc_ = name;
+    });
+}
+
+void ConsoleModel::setObjectLineText(const QString &text) {
+    handle([&] { showLine(text, lineColour_); });
+}
+
+void ConsoleModel::goToSent() {
+    handle([&] {
+        sunMark_ = false;
+        if (!refusedShown_)
+            return;
+        refusedShown_ = false;
+        withdraw(refusedText_, beforeRefusal_);
+    });
+}
+
+void ConsoleModel::commandGiven() {
+    handle([&] {
+        // The command went out (the controller decides), but a parked or stopped mount will
+        // not follow it: say so at once, with what to do.
+        if (lastState_ == cp::CTRL_PARK)
+            timedWarning(texts_.parkedHint, false);
+        else if (lastState_ == cp::CTRL_EMERGENCY)
+            timedWarning(texts_.emergencyHint, false);
+    });
+}
+
+void ConsoleModel::commandRefused(const QString &reason) {
+    handle([&] { timedWarning(reason.isEmpty() ? texts_.notResponding : reason, false); });
+}
+
+void ConsoleModel::showWarning(const QString &text) {
+    handle([&] { timedWarning(text, false); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Alerts
+
+void ConsoleModel::onAlert(const cp::TAlert &alert) {
+    handle([&] {
+        const int flags = alert.FLAGS;
+        const int value = alert.VALUE;
+        if (flags & cp::MSG_SUN)
+            onSun(value);
+        if (flags & (cp::MSG_LOCK | cp::MSG_PARK | cp::MSG_FLRNG))
+            onTargetState(value);
+        if (flags & value & cp::MSG_HOR)
+            belowHorizon();
+        if (flags & cp::MSG_FLIP)
+            onFlip(value);
+        if (flags & cp::MSG_GOTO)
+            Q_EMIT targetReported(alert.RA, alert.DE);
+        // (An emergency extension goes to the emergency window through the session.)
+        if (flags & cp::MSG_EXT) {
+            if (alert.EXT == cp::MSG_EXT_FPR)
+                onFlip(FLIP_PASSED);
+            else if (alert.EXT == cp::MSG_EXT_STP)
+                timedWarning(texts_.range, true);
+        }
+    });
+}
+
+void ConsoleModel::onPosition(const cp::TPosition &position) {
+    handle([&] { lastState_ = position.STATE; });
+}
+
+void ConsoleModel::onSun(int value) {
+    if (value != 1) {
+        // Also without a sun alert on show: the line shows the last object name.
+        sunShown_ = false;
+        sunMark_ = false;
+        showLine(sunObj_, colourFor(sunObj_));
+        return;
+    }
+    // A repeated report must not save the alert's own text: it would stay after the alert.
+    sunObj_ = coveredText();
+    // A timed text on show gives way: when it ended it would put its saved text over the alert
+    // while the sun is still in view.
+    timed_ = Timed::None;
+    sunShown_ = true;
+    sunMark_ = true;
+    // The warning colour even when it is 0 (black): the sun alert is never shown plain.
+    showLine(texts_.sun, colourParam("Warn_Color"));
+    Q_EMIT playSound(SUN_SOUND);
+}
+
+void ConsoleModel::onTargetState(int value) {
+    if (value == lastMsg_)
+        return;
+    lastMsg_ = value;
+    fieldsEnabled_ = true;
+    positionColour_ = colors::CL_WINDOW;
+    if (value & cp::MSG_FLRNG) {
+        positionColour_ = colourParam("Flip_Color");
+    } else if (value & cp::MSG_LOCK) {
+        positionColour_ = colourParam("Lock_Color");
+        Q_EMIT playSound(LOCK_SOUND);
+        if (!enableNext_)
+            countableSinceMs_ = now();
+        enableNext_ = true;
+    }
+    if (value & cp::MSG_PARK) {
+        fieldsEnabled_ = false;
+        positionColour_ = colors::CL_WINDOW;
+    }
+}
+
+void ConsoleModel::belowHorizon() {
+    // The controller refused the go-to: the refusal stays until the next go-to, not only for
+    // Warn_Time.
+    if (!refusedShown_)
+        beforeRefusal_ = coveredText();
+    refusedShown_ = true;
+    refusedText_ = texts_.refused.arg(texts_.horizon);
+    if (sunShown_) {
+        // The sun alert stays on show; the refusal comes when the sun goes.
+        sunObj_ = refusedText_;
+    } else {
+        // A timed text on show gives way.
+        timed_ = Timed::None;
+        showLine(refusedText_, colourParam("Warn_Color"));
+    }
+    // The controller repeats the alert while the target stays below the horizon: the sound
+    // would start again with every report.
+    playHorizonSound(true);
+}
+
+void ConsoleModel::onFlip(int value) {
+    if (value < FLIP_EXT_BASE)
+        flipLamp_ = (value & cp::MSG_FLIP) != 0;
+    else if (value == FLIP_PASSED)
+        timedWarning(texts_.flipPassed, false);
+}
+
+void ConsoleModel::playHorizonSound(bool unlessRecent) {
+    const qint64 t = now();
+    if (unlessRecent && horizonSoundMs_ && t - *horizonSoundMs_ < warnMs())
+        return;
+    horizonSoundMs_ = t;
+    Q_EMIT playSound(HORIZON_SOUND);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The discovery scan
+
+void ConsoleModel::scanProbe(const QString &host, const QString &port, bool first) {
+    handle([&] {
+        // The first probe of a scan saves the line. The model tells the first by itself: a
+        // "first" within a scan on record would save a probe text, and a probe without one
+        // (the model came later) must save the line all the same.
+        Q_UNUSED(first);
+        probeHost_ = host;
+        probePort_ = port;
+        if (!scanning_) {
+            // A timed text on show gives way; its saved text is the one to come back.
+            scanSaved_ = coveredText();
+            scanning_ = true;
+            timed_ = Timed::None;
+        }
+        if (timed_ == Timed::Warning)
+            prevLoc_ = texts_.scanProbe.arg(host, port);
+        else
+            showLine(texts_.scanProbe.arg(host, port), lineColour_);
+    });
+}
+
+void ConsoleModel::scanAnswer() {
+    handle([&] { scanEnded(texts_.found.arg(probeHost_, probePort_)); });
+}
+
+void ConsoleModel::scanExhausted() {
+    handle([&] { scanEnded(texts_.noControllerFound); });
+}
+
+void ConsoleModel::scanEnded(const QString &notice) {
+    // Without a scan on record there is nothing to end (and no saved text to give back).
+    if (!scanning_)
+        return;
+    scanning_ = false;
+    timedNotice(notice, scanSaved_);
+}
+
+void ConsoleModel::scanCancelled() {
+    handle([&] {
+        if (!scanning_)
+            return;
+        scanning_ = false;
+        // A warning on show keeps its time and then gives back the text before the scan.
+        if (timed_ == Timed::Warning) {
+            prevLoc_ = scanSaved_;
+            return;
+        }
+        timed_ = Timed::None;
+        showLine(scanSaved_, colourFor(scanSaved_));
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The periodic cycle and the observing list's auto-advance
+
+void ConsoleModel::setPreselectVisible(bool visible) {
+    handle([&] {
+        if (visible && !preselectVisible_)
+            countableSinceMs_ = now();
+        preselectVisible_ = visible;
+    });
+}
+
+void ConsoleModel::tick() {
+    handle([&] {
+        if (timed_ != Timed::None && now() >= timedEndsMs_)
+            endTimed();
+        countAdvance();
+    });
+}
+
+void ConsoleModel::countAdvance() {
+    // Time counts while the list is on show after a lock, from the later of the lock and the
+    // list's showing: at a steady 10 ms tick, Preselect_Delay 5 advances on the 51st tick.
+    const qint64 t = now();
+    const qint64 from = std::max(lastTickMs_, countableSinceMs_);
+    lastTickMs_ = t;
+    if (!preselectVisible_ || !enableNext_) {
+        counting_ = false;
+        return;
+    }
+    const qint64 delay = params::GET_IPARAM(QStringLiteral("Preselect_Delay"));
+    if (delay <= 0) {
+        counting_ = false;
+        return;
+    }
+    if (!counting_) {
+        counting_ = true;
+        Q_EMIT focusPreselect();
+    }
+    countedMs_ += t - from;
+    if (countedMs_ <= delay * ADVANCE_UNIT_MS)
+        return;
+    countedMs_ = 0;
+    counting_ = false;
+    enableNext_ = false;
+    Q_EMIT advancePreselect();
+}
+
+} // namespace console

@@ -1,0 +1,507 @@
+// The console model without a window, on a clock that the tests move: the object line's timed
+// warnings, hints, refusals, sun alert and scan texts, the position fields' state and the
+// observing list's auto-advance.
+#include "console/console_model.h"
+#include "frame/colors.h"
+#include "frame/params.h"
+#include "frame/system_init.h"
+#include "qstring_print.h"
+#include "test_env.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+using console::ConsoleModel;
+namespace cp = ctrl_protocol;
+
+namespace {
+
+constexpr quint32 RED = 0x000000FF;    // Warn_Color here
+constexpr quint32 GREEN = 0x0000FF00;  // Lock_Color
+constexpr quint32 YELLOW = 0x0000FFFF; // Flip_Color
+const console::Texts TEXTS;
+const QString REFUSED_HORIZON = TEXTS.refused.arg(TEXTS.horizon);
+
+// A model on its own clock, with what it asked for recorded.
+struct Bench {
+    clock_::ManualClock clock;
+    ConsoleModel model{clock};
+    QStringList sounds;
+    QStringList errors;
+    int focus = 0;
+    int advances = 0;
+
+    Bench() {
+        QObject::connect(&model, &ConsoleModel::playSound,
+                         [this](const QString &name) { sounds << name; });
+        QObject::connect(&model, &ConsoleModel::focusPreselect, [this] { ++focus; });
+        QObject::connect(&model, &ConsoleModel::advancePreselect, [this] { ++advances; });
+        model.setReporter([this](const QString &text) { errors << text; });
+    }
+    // The periodic cycle for ms milliseconds: a tick every 10 ms.
+    void run(qint64 ms) {
+        for (qint64 done = 0; done < ms; done += 10) {
+            clock.advance(10);
+            model.tick();
+        }
+    }
+    void alert(quint8 flags, quint8 value, quint16 ext = 0) {
+        cp::TAlert a;
+        a.FLAGS = flags;
+        a.VALUE = value;
+        a.EXT = ext;
+        model.onAlert(a);
+    }
+    void sun(quint8 value) { alert(cp::MSG_SUN, value); }
+    void belowHorizon() { alert(cp::MSG_HOR, cp::MSG_HOR); }
+    void rangeStop() { alert(cp::MSG_EXT, 0, cp::MSG_EXT_STP); }
+    void flipPassed() { alert(cp::MSG_EXT, 0, cp::MSG_EXT_FPR); }
+    void target(quint8 value) { alert(cp::MSG_LOCK | cp::MSG_PARK | cp::MSG_FLRNG, value); }
+    void state(qint32 state) {
+        cp::TPosition position;
+        position.STATE = state;
+        model.onPosition(position);
+    }
+    QString line() const { return model.objectLine(); }
+    quint32 colour() const { return model.objectLineColour(); }
+};
+
+// The console's parameters with their defaults, in a parameter file of a fresh folder.
+class ConsoleModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        system_init::CONFIGPATH = mrtest::freshDir("console") + "/";
+        system_init::CONFIGFILE = "mountrix_remote.ini";
+        params::CLEAR_PARAMS();
+        params::INIT_PARAM();
+        params::SET_PARAM("Warn_Time", "5");
+        params::SET_PARAM("Warn_Color", "$000000FF");
+        params::SET_PARAM("Lock_Color", "$0000FF00");
+        params::SET_PARAM("Flip_Color", "$0000FFFF");
+    }
+    void TearDown() override {
+        EXPECT_TRUE(b.errors.isEmpty()) << b.errors.join("; ").toStdString();
+        params::CLEAR_PARAMS();
+    }
+
+    Bench b;
+};
+
+} // namespace
+
+TEST_F(ConsoleModelTest, TimedWarningsOneAtATimeThenTheEarlierTextReturns) {
+    const struct {
+        const char *name;
+        int warnTime; // seconds
+        std::function<void(Bench &)> give;
+        QString text;
+        QStringList sounds;
+    } cases[] = {
+        {"range stop", 5, [](Bench &t) { t.rangeStop(); }, TEXTS.range, {"Horizon_Sound"}},
+        {"flip passed", 1, [](Bench &t) { t.flipPassed(); }, TEXTS.flipPassed, {}},
+        {"parked hint",
+         5,
+         [](Bench &t) {
+             t.state(cp::CTRL_PARK);
+             t.model.commandGiven();
+         },
+         TEXTS.parkedHint,
+         {}},
+        {"emergency hint",
+         1,
+         [](Bench &t) {
+             t.state(cp::CTRL_EMERGENCY);
+             t.model.commandGiven();
+         },
+         TEXTS.emergencyHint,
+         {}},
+        {"not responding", 5, [](Bench &t) { t.model.commandRefused(); }, TEXTS.notResponding, {}},
+        {"refusal's reason",
+         1,
+         [](Bench &t) { t.model.commandRefused("Link lost"); },
+         "Link lost",
+         {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        params::SET_PARAM("Warn_Time", QString::number(c.warnTime));
+        Bench t;
+        t.model.setCurrentObject("M31");
+        c.give(t);
+        EXPECT_EQ(t.line(), c.text);
+        EXPECT_EQ(t.colour(), RED);
+        // Within Warn_Time the same warning and any other one are ignored: one text, one
+        // sound, and the time is not extended.
+        const qint64 ms = c.warnTime * 1000;
+        t.run(ms / 2);
+        c.give(t);
+        t.rangeStop();
+        t.flipPassed();
+        EXPECT_EQ(t.line(), c.text);
+        EXPECT_EQ(t.sounds, c.sounds);
+        t.run(ms / 2 - 10);
+        EXPECT_EQ(t.line(), c.text);
+        t.run(10);
+        EXPECT_EQ(t.line(), "M31");
+        EXPECT_EQ(t.colour(), colors::CL_BTNFACE);
+        EXPECT_FALSE(t.model.timedTextShown());
+        EXPECT_TRUE(t.errors.isEmpty());
+    }
+}
+
+TEST_F(ConsoleModelTest, HintsOnlyForAParkedOrEmergencyStoppedMount) {
+    b.model.setCurrentObject("M31");
+    b.model.commandGiven(); // no state reported yet
+    for (qint32 state : {cp::CTRL_TRACKING, cp::CTRL_TOPARK, cp::CTRL_STOP}) {
+        b.state(state);
+        b.model.commandGiven();
+    }
+    EXPECT_EQ(b.line(), "M31");
+    EXPECT_FALSE(b.model.timedTextShown());
+}
+
+TEST_F(ConsoleModelTest, WarnColourZeroKeepsTheColourButTheSunAlertTurnsBlack) {
+    params::SET_PARAM("Warn_Color", "0");
+    b.model.setCurrentObject("M31");
+    b.rangeStop();
+    EXPECT_EQ(b.line(), TEXTS.range);
+    EXPECT_EQ(b.colour(), colors::CL_BTNFACE);
+    b.run(5000);
+    b.sun(1);
+    EXPECT_EQ(b.line(), TEXTS.sun);
+    EXPECT_EQ(b.colour(), 0x00000000u);
+    b.sun(0);
+    EXPECT_EQ(b.colour(), colors::CL_BTNFACE);
+}
+
+TEST_F(ConsoleModelTest, RefusedGoToStaysUntilTheNextGoTo) {
+    params::SET_PARAM("Warn_Time", "1");
+    QSignalSpy refused(&b.model, &ConsoleModel::targetRefusedChanged);
+    b.model.setCurrentObject("M31");
+    // Two below-horizon reports within Warn_Time: one text, one sound.
+    b.belowHorizon();
+    b.run(500);
+    b.belowHorizon();
+    EXPECT_EQ(b.line(), REFUSED_HORIZON);
+    EXPECT_EQ(b.colour(), RED);
+    EXPECT_EQ(b.sounds, QStringList{"Horizon_Sound"});
+    EXPECT_TRUE(b.model.targetRefused());
+    EXPECT_EQ(refused.count(), 1);
+
+    // Not a timed text: it outlasts Warn_Time, and a hint over it gives it back.
+    b.run(3000);
+    EXPECT_EQ(b.line(), REFUSED_HORIZON);
+    b.state(cp::CTRL_PARK);
+    b.model.commandGiven();
+    EXPECT_EQ(b.line(), TEXTS.parkedHint);
+    b.run(1000);
+    EXPECT_EQ(b.line(), REFUSED_HORIZON);
+
+    b.model.goToSent();
+    EXPECT_EQ(b.line(), "M31");
+    EXPECT_EQ(b.colour(), colors::CL_BTNFACE);
+    EXPECT_FALSE(b.model.targetRefused());
+    EXPECT_EQ(refused.count(), 2);
+    b.model.goToSent();
+    EXPECT_EQ(refused.count(), 2);
+
+    // A timed warning on show gives way to a refusal; the next go-to brings back the text that
+    // the warning covered.
+    b.model.commandRefused();
+    b.belowHorizon();
+    b.run(2000);
+    EXPECT_EQ(b.line(), REFUSED_HORIZON);
+    b.model.goToSent();
+    EXPECT_EQ(b.line(), "M31");
+}
+
+// Fixed fault: every below-horizon report started the sound again, and the controller repeats
+// the report while the target stays below the horizon.
+TEST_F(ConsoleModelTest, HorizonSoundPlaysAgainOnlyAfterWarnTime) {
+    for (int second = 0; second <= 12; ++second) {
+        b.belowHorizon();
+        b.run(1000);
+    }
+    // Reports at 0 .. 12 s with Warn_Time 5: sounds at 0, 5 and 10 s.
+    EXPECT_EQ(b.sounds, QStringList(3, "Horizon_Sound"));
+}
+
+TEST_F(ConsoleModelTest, SunAlertSavesAndRestoresItsOwnText) {
+    QSignalSpy changed(&b.model, &ConsoleModel::objectLineChanged);
+    b.model.setCurrentObject("M42");
+    b.sun(1);
+    EXPECT_EQ(b.line(), TEXTS.sun);
+    EXPECT_EQ(b.colour(), RED);
+    EXPECT_EQ(b.sounds, QStringList{"Sun_Sound"});
+    EXPECT_TRUE(b.model.targetRefused());
+    b.run(10000); // no timer
+    EXPECT_EQ(b.line(), TEXTS.sun);
+    b.sun(3); // not exactly 1: off
+    EXPECT_EQ(b.line(), "M42");
+    EXPECT_EQ(b.colour(), colors::CL_BTNFACE);
+    EXPECT_FALSE(b.model.targetRefused());
+    EXPECT_EQ(changed.count(), 3);
+}
+
+// Fixed fault: a second sun-on report saved the alert's own text as the text to restore, so
+// "Sun in viewer" stayed in the object line after the sun had gone.
+TEST_F(ConsoleModelTest, RepeatedSunReportLeavesNoAlertTextBehind) {
+    b.model.setCurrentObject("M42");
+    b.sun(1);
+    b.sun(1);
+    EXPECT_EQ(b.line(), TEXTS.sun);
+    b.sun(0);
+    EXPECT_EQ(b.line(), "M42");
+}
+
+TEST_F(ConsoleModelTest, SunOffWithoutAnAlertShowsTheLastObjectName) {
+    b.model.setObjectLineText("Receiving parameters");
+    b.sun(0);
+    EXPECT_EQ(b.line(), ""); // empty at start
+    b.model.setCurrentObject("NGC 7000");
+    b.model.setObjectLineText("Receiving parameters");
+    b.sun(0);
+    EXPECT_EQ(b.line(), "NGC 7000");
+}
+
+TEST_F(ConsoleModelTest, SunOnThenAWarningThenSunOffAsListed) {
+    b.model.setCurrentObject("M42");
+    b.sun(1);
+    b.rangeStop();
+    EXPECT_EQ(b.line(), TEXTS.range);
+    // The sun's saved text at once; when Warn_Time has passed, the text that the warning
+    // replaced: the sun text.
+    b.sun(0);
+    EXPECT_EQ(b.line(), "M42");
+    EXPECT_EQ(b.colour(), colors::CL_BTNFACE);
+    b.run(4990);
+    EXPECT_EQ(b.line(), "M42");
+    b.run(10);
+    EXPECT_EQ(b.line(), TEXTS.sun);
+    EXPECT_EQ(b.colour(), colors::CL_BTNFACE);
+    EXPECT_EQ(b.sounds, (QStringList{"Sun_Sound", "Horizon_Sound"}));
+
+    // The below-horizon alert is a refusal, not a timed text, and it goes under the sun alert:
+    // sun off shows the refusal at once, in the warning colour, until the next go-to.
+    Bench t;
+    t.model.setCurrentObject("M42");
+    t.sun(1);
+    t.belowHorizon();
+    EXPECT_EQ(t.line(), TEXTS.sun);
+    t.sun(0);
+    EXPECT_EQ(t.line(), REFUSED_HORIZON);
+    EXPECT_EQ(t.colour(), RED);
+    t.run(6000);
+    EXPECT_EQ(t.line(), REFUSED_HORIZON);
+    t.model.goToSent();
+    EXPECT_EQ(t.line(), "M42");
+    EXPECT_EQ(t.colour(), colors::CL_BTNFACE);
+}
+
+// Each source of the object line gives back the text it covered; none leaves an alert, hint or
+// scan text in the line after it has ended.
+TEST_F(ConsoleModelTest, NoEndedAlertLeavesItsTextInTheLine) {
+    using Step = std::pair<std::function<void(Bench &)>, QString>; // action, line after it
+    const auto wait = [](Bench &t) { t.run(5000); };
+    const struct {
+        const char *name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"go-to while a warning covers the refusal",
+         {{[](Bench &t) { t.belowHorizon(); }, REFUSED_HORIZON},
+          {[](Bench &t) { t.rangeStop(); }, TEXTS.range},
+          {[](Bench &t) { t.model.goToSent(); }, TEXTS.range},
+          {wait, "M42"}}},
+        {"sun on while a warning is on show",
+         {{[](Bench &t) { t.rangeStop(); }, TEXTS.range},
+          {[](Bench &t) { t.sun(1); }, TEXTS.sun},
+          {wait, TEXTS.sun},
+          {[](Bench &t) { t.sun(0); }, "M42"}}},
+        {"warning over a scan's notice",
+         {{[](Bench &t) { t.model.scanProbe("127.0.0.1", "10000", true); }, "scan 127.0.0.1:10000"},
+          {[](Bench &t) { t.model.scanAnswer(); }, "Found 127.0.0.1:10000"},
+          {[](Bench &t) { t.model.commandRefused(); }, TEXTS.notResponding},
+          {wait, "M42"}}},
+        {"new object during a warning",
+         {{[](Bench &t) { t.model.commandRefused(); }, TEXTS.notResponding},
+          {[](Bench &t) { t.model.setCurrentObject("M51"); }, "M51"},
+          {wait, "M51"}}},
+        {"new object and go-to after a refusal",
+         {{[](Bench &t) { t.belowHorizon(); }, REFUSED_HORIZON},
+          {[](Bench &t) { t.model.setCurrentObject("M51"); }, "M51"},
+          {[](Bench &t) { t.model.goToSent(); }, "M51"}}},
+        {"new object while a warning covers the sun alert",
+         {{[](Bench &t) { t.sun(1); }, TEXTS.sun},
+          {[](Bench &t) { t.rangeStop(); }, TEXTS.range},
+          {[](Bench &t) { t.model.setCurrentObject("M51"); }, TEXTS.range},
+          {wait, TEXTS.sun},
+          {[](Bench &t) { t.sun(0); }, "M51"}}},
+        {"sun alert over a refusal, go-to, sun off",
+         {{[](Bench &t) { t.belowHorizon(); }, REFUSED_HORIZON},
+          {[](Bench &t) { t.sun(1); }, TEXTS.sun},
+          {[](Bench &t) { t.model.goToSent(); }, TEXTS.sun},
+          {[](Bench &t) { t.sun(0); }, "M42"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench t;
+        t.model.setCurrentObject("M42");
+        int n = 0;
+        for (const auto &[action, line] : c.steps) {
+            action(t);
+            EXPECT_EQ(t.line(), line) << "after step " << ++n;
+        }
+    }
+}
+
+TEST_F(ConsoleModelTest, ScanTextsAndTheSavedText) {
+    const struct {
+        const char *name;
+        std::function<void(ConsoleModel &)> end;
+        QString shown; // until Warn_Time has passed; empty: the saved text at once
+    } cases[] = {
+        {"answer", &ConsoleModel::scanAnswer, "Found 192.168.1.20:10002"},
+        {"no address left", &ConsoleModel::scanExhausted, TEXTS.noControllerFound},
+        {"cancelled", &ConsoleModel::scanCancelled, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench t;
+        t.model.setCurrentObject("M13");
+        t.model.scanProbe("192.168.1.20", "10000", true);
+        EXPECT_EQ(t.line(), "scan 192.168.1.20:10000");
+        t.model.scanProbe("192.168.1.20", "10001", false);
+        // A scan that starts over saves nothing new: the line holds a probe text.
+        t.model.scanProbe("192.168.1.20", "10002", true);
+        EXPECT_EQ(t.line(), "scan 192.168.1.20:10002");
+        c.end(t.model);
+        if (!c.shown.isEmpty()) {
+            EXPECT_EQ(t.line(), c.shown);
+            t.run(4990);
+            EXPECT_EQ(t.line(), c.shown);
+            t.run(10);
+        }
+        EXPECT_EQ(t.line(), "M13");
+        EXPECT_EQ(t.colour(), colors::CL_BTNFACE);
+    }
+    // Without a scan under way, its endings change nothing.
+    b.model.setCurrentObject("M13");
+    b.model.scanAnswer();
+    b.model.scanExhausted();
+    b.model.scanCancelled();
+    EXPECT_EQ(b.line(), "M13");
+    EXPECT_FALSE(b.model.timedTextShown());
+}
+
+TEST_F(ConsoleModelTest, TargetStateColoursFieldsAndLockSound) {
+    QSignalSpy changed(&b.model, &ConsoleModel::positionStateChanged);
+    const struct {
+        quint8 value;
+        quint32 colour;
+        bool enabled;
+        int lockSounds;
+    } steps[] = {
+        {0, colors::CL_WINDOW, true, 0}, // equals the initial state: nothing happens
+        {cp::MSG_LOCK, GREEN, true, 1},
+        {cp::MSG_LOCK, GREEN, true, 1},                  // the same again: no second sound
+        {cp::MSG_FLRNG | cp::MSG_LOCK, YELLOW, true, 1}, // the flip range outranks the lock
+        {0, colors::CL_WINDOW, true, 1},
+        {cp::MSG_PARK, colors::CL_WINDOW, false, 1},
+        {0, colors::CL_WINDOW, true, 1},
+    };
+    int n = 0;
+    for (const auto &s : steps) {
+        SCOPED_TRACE(++n);
+        b.target(s.value);
+        EXPECT_EQ(b.model.positionColour(), s.colour);
+        EXPECT_EQ(b.model.fieldsEnabled(), s.enabled);
+        EXPECT_EQ(b.sounds, QStringList(s.lockSounds, "Lock_Sound"));
+    }
+    EXPECT_EQ(changed.count(), 5);
+
+    // Lock and park in one report (18): the lock is taken (sound, auto-advance armed), the
+    // fields are disabled with the normal colour.
+    Bench t;
+    t.target(cp::MSG_LOCK | cp::MSG_PARK);
+    EXPECT_EQ(t.model.positionColour(), colors::CL_WINDOW);
+    EXPECT_FALSE(t.model.fieldsEnabled());
+    EXPECT_EQ(t.sounds, QStringList{"Lock_Sound"});
+    EXPECT_TRUE(t.model.advanceArmed());
+}
+
+TEST_F(ConsoleModelTest, FlipLampAndReportedTarget) {
+    QSignalSpy lamp(&b.model, &ConsoleModel::flipLampChanged);
+    QSignalSpy target(&b.model, &ConsoleModel::targetReported);
+    b.alert(cp::MSG_FLIP, cp::MSG_FLIP);
+    EXPECT_TRUE(b.model.flipLamp());
+    b.alert(cp::MSG_FLIP, cp::MSG_FLIP | cp::MSG_LOCK);
+    b.alert(cp::MSG_FLIP, 0);
+    EXPECT_FALSE(b.model.flipLamp());
+    EXPECT_EQ(lamp.count(), 2);
+
+    cp::TAlert a;
+    a.FLAGS = cp::MSG_GOTO;
+    a.RA = 6 * 54000.0;
+    a.DE = -36000;
+    b.model.onAlert(a);
+    ASSERT_EQ(target.count(), 1);
+    EXPECT_DOUBLE_EQ(target[0][0].toDouble(), 6 * 54000.0);
+    EXPECT_DOUBLE_EQ(target[0][1].toDouble(), -36000);
+}
+
+TEST_F(ConsoleModelTest, PreselectAdvancesAfterTheDelayFromTheLock) {
+    // Ticks of 10 ms until the advance; 0 when none came within `most`.
+    const auto ticksToAdvance = [](Bench &t, int most) {
+        for (int tick = 1; tick <= most; ++tick) {
+            t.run(10);
+            if (t.advances > 0)
+                return tick;
+        }
+        return 0;
+    };
+    const struct {
+        const char *name;
+        const char *delay;
+        bool visible;
+        int ticks; // of the advance after the lock
+    } cases[] = {
+        {"delay 5", "5", true, 51}, // more than 500 ms: the 51st tick
+        {"delay 1", "1", true, 11},
+        {"delay 0", "0", true, 0},
+        {"list not on show", "1", false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        params::SET_PARAM("Preselect_Delay", c.delay);
+        Bench t;
+        t.model.setPreselectVisible(c.visible);
+        t.run(1000); // nothing counts before a lock
+        t.target(cp::MSG_LOCK);
+        EXPECT_EQ(ticksToAdvance(t, 300), c.ticks);
+        EXPECT_EQ(t.advances, c.ticks ? 1 : 0);
+        EXPECT_EQ(t.focus, c.ticks ? 1 : 0);
+        EXPECT_EQ(t.model.advanceArmed(), c.ticks == 0);
+        t.run(1000); // once per lock
+        EXPECT_EQ(t.advances, c.ticks ? 1 : 0);
+    }
+
+    // Read at every tick: a delay set after the lock counts from then; a list shown after the
+    // lock counts from its showing.
+    params::SET_PARAM("Preselect_Delay", "0");
+    b.model.setPreselectVisible(true);
+    b.target(cp::MSG_LOCK);
+    b.run(2000);
+    params::SET_PARAM("Preselect_Delay", "5");
+    EXPECT_EQ(ticksToAdvance(b, 300), 51);
+
+    Bench t;
+    t.target(cp::MSG_LOCK);
+    t.clock.advance(3); // between two ticks
+    t.run(2000);
+    t.model.setPreselectVisible(true);
+    EXPECT_EQ(ticksToAdvance(t, 300), 51);
+    EXPECT_EQ(t.focus, 1);
+}
