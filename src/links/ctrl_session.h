@@ -91,6 +91,8 @@ public:
     // planetarium server when TCP_Server is on) and starts the 10 ms cycle.
     void START();
     bool STARTED() const { return started; }
+    // The session's clock: the one the console's timed rules run on.
+    const clock_::Clock &time() const { return clock; }
     // Builds the links without the cycle's timer: the caller ticks (tests on simulated time).
     void startWithoutCycle();
 

@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "close_save.h"
+#include "console/console_model.h"
 #include "frame/guard.h"
 #include "frame/params.h"
 #include "frame/signals.h"
@@ -56,6 +57,7 @@ TApp_Windows::~TApp_Windows() {
     F_list.reset();
     param_view.reset();
     Main_View.reset();
+    model.reset();
     session.reset();
 }
 TApp_Windows::TApp_Windows(TApp_Windows &&) noexcept = default;
@@ -121,9 +123,20 @@ void WIRE_MAIN(TApp_Windows &windows, const guard::TReporter &report) {
     main->PRESELECT_SHOWN = [preselect] { return preselect->isVisible(); };
     guard::CONNECT(main, &TMain_View::pointForPreselect, preselect, &TF_preselect::ONPOINT,
                    &report);
-    guard::CONNECT(main, &TMain_View::advancePreselect, preselect, &TF_preselect::ONNEXT, &report);
+    console::ConsoleModel *model = windows.model.get();
+    model->setReporter(report);
+    // The model's timed texts and the observing list's advance follow the session's cycle.
     guard::CONNECT(
-        main, &TMain_View::focusPreselect, preselect,
+        windows.session.get(), &ctrl_session::CtrlSession::ticked, model,
+        [model, preselect] {
+            model->setPreselectVisible(preselect->isVisible());
+            model->tick();
+        },
+        &report);
+    guard::CONNECT(model, &console::ConsoleModel::advancePreselect, preselect,
+                   &TF_preselect::ONNEXT, &report);
+    guard::CONNECT(
+        model, &console::ConsoleModel::focusPreselect, preselect,
         [preselect] {
             if (!preselect->isActiveWindow())
                 preselect->activateWindow();
@@ -220,7 +233,8 @@ TApp_Windows CREATE_WINDOWS() {
     TApp_Windows windows;
     windows.session = std::make_unique<ctrl_session::CtrlSession>();
     ctrl_session::CtrlSession *session = windows.session.get();
-    windows.Main_View = std::make_unique<TMain_View>(session);
+    windows.model = std::make_unique<console::ConsoleModel>(session->time());
+    windows.Main_View = std::make_unique<TMain_View>(session, windows.model.get());
     windows.param_view = std::make_unique<Tparam_view>();
     windows.F_list = std::make_unique<TF_list>();
     windows.F_presel_add = std::make_unique<TF_presel_add>();

@@ -19,6 +19,9 @@ class TF_Emergency;
 namespace ctrl_session {
 class CtrlSession;
 }
+namespace console {
+class ConsoleModel;
+}
 
 class Application : public QApplication {
     Q_OBJECT
@@ -39,6 +42,7 @@ public:
 // destroyed in reverse order of creation, the session last.
 struct TApp_Windows {
     std::unique_ptr<ctrl_session::CtrlSession> session;
+    std::unique_ptr<console::ConsoleModel> model;
     std::unique_ptr<TMain_View> Main_View;
     std::unique_ptr<Tparam_view> param_view;
     std::unique_ptr<TF_list> F_list;

@@ -91,9 +91,9 @@ void TMain_View::SENT(ctrl_session::TSendResult RESULT, bool HINT) {
     // A send while the link is down is lost (the state field says "Not connected"); a silent
     // controller refuses it now rather than execute it whenever it wakes up.
     if (RESULT == ctrl_session::TSendResult::NOT_RESPONDING)
-        TIMED_WARNING(NOT_RESPONDING_MSG, false);
+        MODEL->commandRefused();
     else if (RESULT == ctrl_session::TSendResult::SENT && HINT)
-        IGNORED_HINT();
+        MODEL->commandGiven();
 }
 
 void TMain_View::SET_TARGET(double RA, double DE) {
@@ -119,8 +119,10 @@ void TMain_View::B_GoToClick() {
     double ra = 0, dec = 0;
     if (!READ_TARGET(ra, dec))
         return;
-    CLEAR_REFUSED();
-    SENT(SESSION->goTo(ra, dec), true);
+    const ctrl_session::TSendResult result = SESSION->goTo(ra, dec);
+    if (result == ctrl_session::TSendResult::SENT)
+        MODEL->goToSent();
+    SENT(result, true);
 }
 
 void TMain_View::B_TrackClick() {
@@ -164,8 +166,7 @@ void TMain_View::ONEMERGENCY(qint64 PARAM) {
 }
 
 void TMain_View::ONCHAGENEXT(const signals_::Tpoint_data &POINT) {
-    ui->L_Object->setText(POINT.NAME);
-    SUN_OBJ = POINT.NAME;
+    MODEL->setCurrentObject(POINT.NAME);
     SET_TARGET(POINT.RA, POINT.DE);
     B_GoToClick();
 }
@@ -175,43 +176,12 @@ void TMain_View::ONMANUALCOMMAND(int result) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Hints and refusals
-
-void TMain_View::IGNORED_HINT() {
-    // The command went out (the controller decides), but a parked or stopped mount will not
-    // follow it: say so at once, with what to do.
-    if (lastState == ctrl_protocol::CTRL_PARK)
-        TIMED_WARNING(PARKED_HINT_MSG, false);
-    else if (lastState == ctrl_protocol::CTRL_EMERGENCY)
-        TIMED_WARNING(EMERGENCY_HINT_MSG, false);
-}
-
-void TMain_View::SHOW_REFUSED(const QString &WHY) {
-    if (!refusedShown) {
-        // A timed alert on show gives way: its saved text is the one to come back.
-        objectBeforeRefusal = WARNING ? PREV_LOC : ui->L_Object->text();
-        timer1->stop();
-        WARNING = false;
-    }
-    refusedShown = true;
-    ui->L_Object->setText(REFUSED_MSG.arg(WHY));
-    SET_BG(ui->L_Object, quint32(params::GET_IPARAM(QStringLiteral("Warn_Color"))));
-    MARK_TARGET(true);
-}
+// The target fields
 
 void TMain_View::MARK_TARGET(bool REFUSED) {
     targetMarked = REFUSED;
     GoTo_RAChange();
     GoTo_DecChange();
-}
-
-void TMain_View::CLEAR_REFUSED() {
-    MARK_TARGET(false);
-    if (!refusedShown)
-        return;
-    refusedShown = false;
-    ui->L_Object->setText(objectBeforeRefusal);
-    SET_BG(ui->L_Object, colors::CL_BTNFACE);
 }
 
 // The target fields: red while the text cannot be read, the warning colour while the

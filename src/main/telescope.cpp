@@ -28,25 +28,6 @@
 namespace telescope {
 
 sound::TSound *PLAYSND = nullptr;
-bool WARNING = false;
-QString PREV_LOC;
-QString SUN_OBJ;
-int PRESELECT_TIME = 0;
-bool ENABLE_NEXT = false;
-signals_::Tpoint_data GOTO_POS;
-int LAST_MSG = 0;
-QString OBJ_SAVE;
-
-void RESET_STATE() {
-    WARNING = false;
-    PREV_LOC.clear();
-    SUN_OBJ.clear();
-    PRESELECT_TIME = 0;
-    ENABLE_NEXT = false;
-    GOTO_POS = signals_::Tpoint_data();
-    LAST_MSG = 0;
-    OBJ_SAVE.clear();
-}
 
 namespace {
 
@@ -75,11 +56,6 @@ void SET_BG(QWidget *w, quint32 colour) {
     palette.setColor(w->backgroundRole(), colors::COLOR(colour));
     w->setPalette(palette);
     SET_TEXT(w);
-}
-
-int WARN_MS() {
-    const qint64 ms = qint64(params::GET_IPARAM(QStringLiteral("Warn_Time"))) * 1000;
-    return int(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max()));
 }
 
 } // namespace telescope
@@ -133,16 +109,15 @@ void PIXEL_FONTS(QWidget *root) {
 
 } // namespace
 
-TMain_View::TMain_View(ctrl_session::CtrlSession *session, QWidget *parent)
-    : QMainWindow(parent), SESSION(session), REPORT(&Application::REPORT_ERROR),
+TMain_View::TMain_View(ctrl_session::CtrlSession *session, console::ConsoleModel *model,
+                       QWidget *parent)
+    : QMainWindow(parent), SESSION(session), MODEL(model), REPORT(&Application::REPORT_ERROR),
       ASK_SAVE_FAILED([this](const QString &FILE, const QString &REASON) {
           return telescope::ASK_SAVE_FAILED_BOX(this, FILE, REASON);
       }),
       ui(new Ui::Main_View) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Main_View"));
-    // One main window per program: it starts from the module's initial state.
-    RESET_STATE();
 
     PIXEL_FONTS(this);
     ui->conn_led_off->setPixmap(LAMP(QColor(70, 70, 70)));
@@ -155,9 +130,6 @@ TMain_View::TMain_View(ctrl_session::CtrlSession *session, QWidget *parent)
     SET_BG(ui->L_Object, colors::CL_BTNFACE);
     ui->centralwidget->installEventFilter(this);
 
-    timer1 = new QTimer(this);
-    timer1->setObjectName(QStringLiteral("Timer1"));
-    timer1->setSingleShot(true);
     displayTimer = new QTimer(this);
     displayTimer->setSingleShot(true);
     displayTimer->setInterval(DISPLAY_MS);
@@ -171,6 +143,7 @@ TMain_View::TMain_View(ctrl_session::CtrlSession *session, QWidget *parent)
 
 TMain_View::~TMain_View() {
     SESSION->disconnect(this);
+    MODEL->disconnect(this);
     SESSION->TRANSFER->disconnect(this);
     SESSION->OBJECT_LINE = nullptr;
     if (PLAYSND && PLAYSND->parent() == this)
@@ -184,7 +157,6 @@ void TMain_View::CONNECT_HANDLERS() {
     };
     // The program's one cycle is the session's: this window's periodic work follows its tick.
     on(SESSION, &ctrl_session::CtrlSession::ticked, &TMain_View::siderialTimer);
-    on(timer1, &QTimer::timeout, &TMain_View::Timer1Timer);
 
     const std::pair<QPushButton *, void (TMain_View::*)()> buttons[] = {
         {ui->B_GoTo, &TMain_View::B_GoToClick},
@@ -225,20 +197,36 @@ void TMain_View::CONNECT_HANDLERS() {
     on(SESSION, &CtrlSession::SIDEREAL_TIME, [this](double lstm) { LSTM = lstm; });
     on(SESSION, &CtrlSession::POSITION, &TMain_View::ONCTRLRCV);
     on(SESSION, &CtrlSession::ALERT, &TMain_View::ONALERTRCV);
+    on(SESSION, &CtrlSession::POSITION, [this](const cp::TPosition &p) { MODEL->onPosition(p); });
     on(SESSION, &CtrlSession::LINK_DOWN, &TMain_View::ONCTRLDISC);
     on(SESSION, &CtrlSession::LINK_UP, &TMain_View::ONCTRLCONN);
     on(SESSION, &CtrlSession::NOT_RESPONDING, &TMain_View::ONNOTRESPONDING);
     on(SESSION, &CtrlSession::SCAN_PROBE, &TMain_View::ONSCANPROBE);
     on(SESSION, &CtrlSession::SCAN_ANSWER, &TMain_View::ONSCANANSWER);
+    on(SESSION, &CtrlSession::scanExhausted, [this] { MODEL->scanExhausted(); });
+    on(SESSION, &CtrlSession::scanCancelled, [this] { MODEL->scanCancelled(); });
     on(SESSION, &CtrlSession::PLANETARIUM_GOTO, &TMain_View::ONSTELLARIUMRCV);
 
     // The controller's parameter set.
     using param_transfer::TParamTransfer;
-    SESSION->OBJECT_LINE = [this] { return ui->L_Object->text(); };
+    SESSION->OBJECT_LINE = [this] { return MODEL->objectLine(); };
     on(SESSION->TRANSFER, &TParamTransfer::OBJECT_TEXT,
-       [this](const QString &text) { ui->L_Object->setText(text); });
+       [this](const QString &text) { MODEL->setObjectLineText(text); });
     on(SESSION->TRANSFER, &TParamTransfer::FAILED,
-       [this](const QString &text) { TIMED_WARNING(text, false); });
+       [this](const QString &text) { MODEL->showWarning(text); });
+
+    // What the console model says, drawn.
+    using console::ConsoleModel;
+    on(MODEL, &ConsoleModel::objectLineChanged, &TMain_View::SHOW_OBJECT_LINE);
+    on(MODEL, &ConsoleModel::positionStateChanged, &TMain_View::SHOW_POSITION_STATE);
+    on(MODEL, &ConsoleModel::flipLampChanged,
+       [this] { ui->data_led_on->setVisible(MODEL->flipLamp()); });
+    on(MODEL, &ConsoleModel::targetRefusedChanged, [this] { MARK_TARGET(MODEL->targetRefused()); });
+    on(MODEL, &ConsoleModel::targetReported, &TMain_View::SET_TARGET);
+    on(MODEL, &ConsoleModel::playSound, [](const QString &name) {
+        if (PLAYSND)
+            PLAYSND->PLAY(name);
+    });
     // The editor is a modal dialog: opened from the event loop, never from inside the receive
     // handler, so the cycle and the link go on while it is open.
     on(SESSION->TRANSFER, &TParamTransfer::ARRIVED, [this] {
@@ -288,7 +276,6 @@ void TMain_View::FormCreate() {
         QTimer::singleShot(0, this, [this, text] { guard::RUN(REPORT, [&] { REPORT(text); }); });
     }
 
-    WARNING = false;
     for (int state = 0; state < cp::CTRL_STATE_COUNT; ++state)
         VIEW_STATUS[state] = cp::CTRL_STATE_TEXT(state);
     SUN_MSG = QStringLiteral("Sun in viewer");
@@ -302,7 +289,20 @@ void TMain_View::FormCreate() {
     // A timed warning with an empty text would blank the object line.
     FLIP_PASSED_MSG = QStringLiteral("Flip position passed");
     RANGE_MSG = QStringLiteral("Stopped at the range limit");
-    GOTO_POS = signals_::Tpoint_data();
+    MODEL_TEXTS();
+}
+
+void TMain_View::MODEL_TEXTS() {
+    console::Texts texts = MODEL->texts();
+    texts.horizon = HORIZON_MSG;
+    texts.sun = SUN_MSG;
+    texts.flipPassed = FLIP_PASSED_MSG;
+    texts.range = RANGE_MSG;
+    texts.notResponding = NOT_RESPONDING_MSG;
+    texts.refused = REFUSED_MSG;
+    texts.parkedHint = PARKED_HINT_MSG;
+    texts.emergencyHint = EMERGENCY_HINT_MSG;
+    MODEL->setTexts(texts);
 }
 
 void TMain_View::FormActivate() {
@@ -405,18 +405,11 @@ void TMain_View::ONNOTRESPONDING() {
 }
 
 void TMain_View::ONSCANPROBE(const QString &HOST, const QString &PORT, bool FIRST) {
-    if (FIRST)
-        PREV_LOC = ui->L_Object->text();
-    ui->L_Object->setText(QStringLiteral("scan %1:%2").arg(HOST, PORT));
+    MODEL->scanProbe(HOST, PORT, FIRST);
 }
 
 void TMain_View::ONSCANANSWER() {
-    // "scan host:port" becomes "Found host:port"; Timer1 brings back the text the scan
-    // replaced.
-    const QString text = ui->L_Object->text();
-    const qsizetype blank = text.indexOf(u' ');
-    ui->L_Object->setText(QStringLiteral("Found") + (blank < 0 ? text : text.mid(blank)));
-    timer1->start(WARN_MS());
+    MODEL->scanAnswer();
 }
 
 void TMain_View::ONSTELLARIUMRCV(double RA, double DE) {
@@ -432,12 +425,10 @@ void TMain_View::ONSTELLARIUMRCV(double RA, double DE) {
     // Sent first, straight from the request (rounded as the fields round it); only a target
     // that went out replaces the target fields: a refused one would be sent by the next GoTo.
     const ctrl_session::TSendResult result = SESSION->goToRounded(RA, DE);
-    if (result != ctrl_session::TSendResult::SENT) {
-        SENT(result);
-        return;
+    if (result == ctrl_session::TSendResult::SENT) {
+        MODEL->goToSent();
+        SET_TARGET(RA, DE);
     }
-    CLEAR_REFUSED();
-    SET_TARGET(RA, DE);
     SENT(result, true);
 }
 
@@ -449,7 +440,6 @@ void TMain_View::ONSTATEMESSAGE(int MSG) {
 void TMain_View::ONCTRLRCV(const cp::TPosition &POS) {
     // The model takes every report; the fields follow at most at the screen's pace (the first
     // report after a quiet spell at once, a flood DISPLAY_MS apart), never older than that.
-    lastState = POS.STATE;
     shownPosition = POS;
     positionDue = true;
     if (!displayTimer->isActive())
@@ -469,48 +459,16 @@ void TMain_View::SHOW_POSITION() {
 }
 
 void TMain_View::ONALERTRCV(const cp::TAlert &ALERT) {
-    const int flags = ALERT.FLAGS;
-    const int value = ALERT.VALUE;
-    if (flags & cp::MSG_SUN)
-        ONCHANGESUN(value);
-    if (flags & (cp::MSG_LOCK | cp::MSG_PARK | cp::MSG_FLRNG))
-        ONCHANGETARGET(value);
-    if (flags & value & cp::MSG_HOR)
-        ONDESTINMESSAGE();
-    if (flags & cp::MSG_FLIP)
-        ONFLIPCHANGE(value);
-    if (flags & cp::MSG_GOTO) {
-        GOTO_POS.RA = ALERT.RA;
-        GOTO_POS.DE = ALERT.DE;
-        ONGOTOMESSAGE(GOTO_POS);
-    }
-    // (An emergency extension reaches the emergency window through the session.)
-    if (flags & cp::MSG_EXT) {
-        if (ALERT.EXT == cp::MSG_EXT_FPR)
-            ONFLIPCHANGE(501);
-        else if (ALERT.EXT == cp::MSG_EXT_STP)
-            ONRANGESTOP();
-    }
+    // The model keeps the alerts' texts, timings and sounds; the window draws what it says.
+    MODEL->onAlert(ALERT);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The periodic cycle
 
 void TMain_View::siderialTimer() {
-    // (The session has kept the link up before this: reconnection, scan, watchdog.)
-    // 2. Preselect auto-advance, counted in tenths of Preselect_Delay seconds after a lock.
-    if (ENABLE_NEXT && PRESELECT_SHOWN && PRESELECT_SHOWN()) {
-        const int delay = params::GET_IPARAM(QStringLiteral("Preselect_Delay"));
-        if (delay > 0) {
-            Q_EMIT focusPreselect();
-            ++PRESELECT_TIME;
-            if (qint64(PRESELECT_TIME) > qint64(delay) * 10) {
-                PRESELECT_TIME = 0;
-                ENABLE_NEXT = false;
-                Q_EMIT advancePreselect();
-            }
-        }
-    }
+    // (The session has kept the link up before this: reconnection, scan, watchdog; the
+    // console model has counted the observing list's advance.)
 
     // 3. Sidereal time, formatted only when it has changed.
     if (LSTM != shownLstm) {
@@ -531,91 +489,20 @@ void TMain_View::REMOTE_PARAM_EDIT() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Alerts
+// What the console model says
 
-void TMain_View::TIMED_WARNING(const QString &TEXT, bool SOUND) {
-    if (WARNING)
-        return;
-    PREV_LOC = ui->L_Object->text();
-    ui->L_Object->setText(TEXT);
-    const quint32 colour = quint32(params::GET_IPARAM(QStringLiteral("Warn_Color")));
-    if (colour != 0)
-        SET_BG(ui->L_Object, colour);
-    WARNING = true;
-    if (SOUND && PLAYSND)
-        PLAYSND->PLAY(QStringLiteral("Horizon_Sound"));
-    timer1->start(WARN_MS());
-    repaint();
+void TMain_View::SHOW_OBJECT_LINE() {
+    if (ui->L_Object->text() != MODEL->objectLine())
+        ui->L_Object->setText(MODEL->objectLine());
+    SET_BG(ui->L_Object, MODEL->objectLineColour());
 }
 
-void TMain_View::Timer1Timer() {
-    ui->L_Object->setText(PREV_LOC);
-    SET_BG(ui->L_Object, colors::CL_BTNFACE);
-    WARNING = false;
-    timer1->stop();
-}
-
-void TMain_View::ONDESTINMESSAGE() {
-    // A refused go-to stays on show until the next one, not only for Warn_Time.
-    SHOW_REFUSED(HORIZON_MSG);
-    if (PLAYSND)
-        PLAYSND->PLAY(QStringLiteral("Horizon_Sound"));
-}
-
-void TMain_View::ONRANGESTOP() {
-    TIMED_WARNING(RANGE_MSG, true);
-}
-
-void TMain_View::ONFLIPCHANGE(int VALUE) {
-    if (VALUE < 500)
-        ui->data_led_on->setVisible(VALUE & cp::MSG_FLIP);
-    else if (VALUE == 501)
-        TIMED_WARNING(FLIP_PASSED_MSG, false);
-}
-
-void TMain_View::ONCHANGESUN(int VALUE) {
-    if (VALUE == 1) {
-        SUN_OBJ = ui->L_Object->text();
-        ui->L_Object->setText(SUN_MSG);
-        SET_BG(ui->L_Object, quint32(params::GET_IPARAM(QStringLiteral("Warn_Color"))));
-        if (PLAYSND)
-            PLAYSND->PLAY(QStringLiteral("Sun_Sound"));
-        MARK_TARGET(true);
-    } else {
-        ui->L_Object->setText(SUN_OBJ);
-        SET_BG(ui->L_Object, colors::CL_BTNFACE);
-        MARK_TARGET(false);
-    }
-}
-
-void TMain_View::ONCHANGETARGET(int VALUE) {
-    if (VALUE == LAST_MSG)
-        return;
-    LAST_MSG = VALUE;
-    QLineEdit *const all[] = {ui->tele_RA, ui->tele_dec, ui->GoTo_RA, ui->GoTo_Dec};
-    for (QLineEdit *field : all)
-        field->setEnabled(true);
-    quint32 colour = colors::CL_WINDOW;
-    if (VALUE & cp::MSG_FLRNG) {
-        colour = quint32(params::GET_IPARAM(QStringLiteral("Flip_Color")));
-    } else if (VALUE & cp::MSG_LOCK) {
-        colour = quint32(params::GET_IPARAM(QStringLiteral("Lock_Color")));
-        if (PLAYSND)
-            PLAYSND->PLAY(QStringLiteral("Lock_Sound"));
-        ENABLE_NEXT = true;
-    }
-    SET_BG(ui->tele_RA, colour);
-    SET_BG(ui->tele_dec, colour);
-    if (VALUE & cp::MSG_PARK) {
-        for (QLineEdit *field : all)
-            field->setEnabled(false);
-        SET_BG(ui->tele_RA, colors::CL_WINDOW);
-        SET_BG(ui->tele_dec, colors::CL_WINDOW);
-    }
-}
-
-void TMain_View::ONGOTOMESSAGE(const signals_::Tpoint_data &POINT) {
-    SET_TARGET(POINT.RA, POINT.DE);
+void TMain_View::SHOW_POSITION_STATE() {
+    const bool enabled = MODEL->fieldsEnabled();
+    for (QLineEdit *field : {ui->tele_RA, ui->tele_dec, ui->GoTo_RA, ui->GoTo_Dec})
+        field->setEnabled(enabled);
+    SET_BG(ui->tele_RA, MODEL->positionColour());
+    SET_BG(ui->tele_dec, MODEL->positionColour());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 // Its captions, the rescaling of its controls, the menu entries beyond the commands and the
 // night view are in telescope_view.cpp.
 #include "close_save.h"
+#include "console/console_model.h"
 #include "frame/guard.h"
 #include "frame/params.h"
 #include "frame/signals.h"
@@ -29,40 +30,28 @@ class QLabel;
 class QLineEdit;
 class QTimer;
 
-// Module state of the main window (shared with the scan, the preselect list and the later
-// parameter exchange).
 namespace telescope {
 
-extern sound::TSound *PLAYSND;         // the three alert sounds
-extern bool WARNING;                   // a timed alert text is on show
-extern QString PREV_LOC;               // object line saved by a timed alert or a scan
-extern QString SUN_OBJ;                // object line saved by the sun alert / last preselect name
-extern int PRESELECT_TIME;             // ticks counted towards the preselect auto-advance
-extern bool ENABLE_NEXT;               // a new lock on target: the auto-advance may count
-extern signals_::Tpoint_data GOTO_POS; // last target position reported by the controller
-extern int LAST_MSG;                   // value byte of the last target-state report
-extern QString OBJ_SAVE;               // object line saved before a parameter transfer
-
-// Resets the module state to its values at program start (tests).
-void RESET_STATE();
+extern sound::TSound *PLAYSND; // the three alert sounds
 
 // Background colour of a control from a colour number: the Base role of an edit, the Window
 // role of a label (which fills its background). Its text colour follows: black or off-white,
 // whichever contrasts more, greyed while the control is disabled.
 void SET_BG(QWidget *w, quint32 colour);
-// Milliseconds of a timed alert: Warn_Time in seconds, kept within the timer's range.
-int WARN_MS();
 
 } // namespace telescope
 
 class TMain_View : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TMain_View(ctrl_session::CtrlSession *session, QWidget *parent = nullptr);
+    TMain_View(ctrl_session::CtrlSession *session, console::ConsoleModel *model,
+               QWidget *parent = nullptr);
     ~TMain_View() override;
 
     // The links and their messages (started at the first activation).
     ctrl_session::CtrlSession *const SESSION;
+    // The object line, the alerts and their sounds, the observing list's advance.
+    console::ConsoleModel *const MODEL;
     // The other windows, as the program start wires them: the object catalogue (the chosen
     // object, none when cancelled), the two parameter editors (true when the values were
     // saved or are to be sent), whether the observing list is open.
@@ -119,13 +108,10 @@ public:
     // A direction given in the manual window, and what became of it.
     void ONMANUALCOMMAND(int result);
 
-    // Alerts.
-    void ONDESTINMESSAGE();
-    void ONRANGESTOP();
-    void ONFLIPCHANGE(int VALUE);
-    void ONCHANGESUN(int VALUE);
-    void ONCHANGETARGET(int VALUE);
-    void ONGOTOMESSAGE(const signals_::Tpoint_data &POINT);
+    // What the console model says: the object line with its colour, the position fields'
+    // colour and state.
+    void SHOW_OBJECT_LINE();
+    void SHOW_POSITION_STATE();
 
     // Commands.
     void B_GoToClick();
@@ -165,7 +151,6 @@ public:
     QLabel *conn_led_on() const;
     QLabel *data_led_on() const;
     QLabel *Version() const;
-    QTimer *Timer1() const { return timer1; }
 
 Q_SIGNALS:
     // The window asks for another window.
@@ -176,11 +161,8 @@ Q_SIGNALS:
     // Every activation; first is true for the one that built the links (the other windows
     // are placed then).
     void activated(bool first);
-    // The observing list: a planetarium position for it while it is open, its advance after
-    // a lock, and the focus while the advance counts.
+    // A planetarium position for the observing list while it is open.
     void pointForPreselect(const signals_::Tpoint_data &point);
-    void advancePreselect();
-    void focusPreselect();
 
 protected:
     bool event(QEvent *e) override;
@@ -194,32 +176,26 @@ private:
     void MENU_ENTRIES();
     // Shows the night view or the day view, with the menu entry's check mark.
     void SET_NIGHT_VIEW(bool NIGHT);
-    void TIMED_WARNING(const QString &TEXT, bool SOUND);
+    // The model's texts from this window's (translated) ones.
+    void MODEL_TEXTS();
     // What became of a command: a refusal is said in the object line; with HINT, a command
     // that went out to a mount that will ignore it is said too.
     void SENT(ctrl_session::TSendResult RESULT, bool HINT = false);
     void SHOW_STALE(bool STALE);
     void SETUP_KEYS();
     bool READ_TARGET(double &RA, double &DE);
-    void IGNORED_HINT();
-    void SHOW_REFUSED(const QString &WHY);
-    void CLEAR_REFUSED();
     void MARK_TARGET(bool REFUSED);
     void SET_TARGET(double RA, double DE);
     // Cycle steps 4 and 5 and the type-4 receive path: the parameter exchange.
     void REMOTE_PARAM_EDIT();
 
     std::unique_ptr<Ui::Main_View> ui;
-    QTimer *timer1 = nullptr;
     bool REM_PARAMS_RECEIVED = false; // the controller's set has arrived, the editor is due
     QTimer *displayTimer = nullptr;
     ctrl_protocol::TPosition shownPosition; // the last report, shown at the next refresh
     bool positionDue = false;
-    double shownLstm = -1;       // the sidereal time on show
-    bool staleShown = false;     // the position fields show the last known position, greyed
-    QString stateBeforeLoss;     // the state text that "Not connected" replaced
-    qint32 lastState = -1;       // the mount state of the last report
-    bool refusedShown = false;   // the object line says the last go-to was refused
-    bool targetMarked = false;   // the target fields hold a refused target
-    QString objectBeforeRefusal; // the object line that the refusal replaced
+    double shownLstm = -1;     // the sidereal time on show
+    bool staleShown = false;   // the position fields show the last known position, greyed
+    QString stateBeforeLoss;   // the state text that "Not connected" replaced
+    bool targetMarked = false; // the target fields hold a refused target
 };

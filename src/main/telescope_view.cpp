@@ -48,6 +48,8 @@ void TMain_View::SETLANGUAGE() {
     // The state field opens with the built-in text of Stop: it shows the translated one.
     if (shown == cp::CTRL_STATE_TEXT(cp::CTRL_STOP))
         ui->Control_Status->setText(VIEW_STATUS[cp::CTRL_STOP]);
+    MODEL_TEXTS();
+    SHOW_OBJECT_LINE(); // the object line is the model's, whatever the captions say
 }
 
 void TMain_View::MENU_ENTRIES() {

@@ -104,7 +104,7 @@ TEST_F(EndToEnd, GoToLockStopParkAndEmergency) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return bg(view->tele_RA()) == QColor(0, 255, 0); }, 20000));
     EXPECT_EQ(bg(view->tele_dec()), QColor(0, 255, 0));
     EXPECT_TRUE(waitForState("Tracking"));
-    EXPECT_TRUE(telescope::ENABLE_NEXT);
+    EXPECT_TRUE(view->MODEL->advanceArmed());
     EXPECT_EQ(view->tele_dec()->text().trimmed().left(3), "60d");
     // The controller's echo of the target as sent: float precision on the wire (1/8 arcsecond
     // near 24 h), then truncated to a tenth of a second of time (1.5 arcseconds) for display.

@@ -29,7 +29,7 @@ QColor bg(const QWidget *w) {
 }
 
 // A console message: 20 bytes, length and type, then 16-bit fields at the given offsets.
-QByteArray console(int type, std::initializer_list<std::pair<int, int>> fields) {
+QByteArray consoleMsg(int type, std::initializer_list<std::pair<int, int>> fields) {
     QByteArray msg(20, '\0');
     cp::PUT16(msg, 0, 20);
     cp::PUT16(msg, 2, quint16(type));
@@ -177,7 +177,7 @@ TEST_F(MainViewTest, EveryCommandSendsItsExactBytes) {
     const auto menu = [this](const char *name) {
         return [this, name] { view->findChild<QAction *>(name)->trigger(); };
     };
-    const QByteArray gotoMsg = withAngles(console(0, {}), "00000040", "398ee3f8");
+    const QByteArray gotoMsg = withAngles(consoleMsg(0, {}), "00000040", "398ee3f8");
     const struct {
         const char *what;
         std::function<void()> act;
@@ -185,23 +185,23 @@ TEST_F(MainViewTest, EveryCommandSendsItsExactBytes) {
     } cases[] = {
         {"B_GoTo", click("B_GoTo"), gotoMsg},
         {"Goto1", menu("Goto1"), gotoMsg},
-        {"B_Track", click("B_Track"), console(2, {{4, 2}})},
-        {"Track1", menu("Track1"), console(2, {{4, 2}})},
-        {"B_Stop", click("B_Stop"), console(2, {{4, 4}})},
-        {"Stop1", menu("Stop1"), console(2, {{4, 4}})},
-        {"B_Park1", click("B_Park1"), console(2, {{4, 256}, {6, 256}})},
-        {"Park1", menu("Park1"), console(2, {{4, 256}, {6, 256}})},
-        {"B_Unpark1", click("B_Unpark1"), console(2, {{4, 512}, {6, 512}})},
-        {"UnPark1", menu("UnPark1"), console(2, {{4, 512}, {6, 512}})},
-        {"B_Flip", click("B_Flip"), console(2, {{4, 1024}})},
-        {"B_UnFlip", click("B_UnFlip"), console(2, {{4, 2048}})},
+        {"B_Track", click("B_Track"), consoleMsg(2, {{4, 2}})},
+        {"Track1", menu("Track1"), consoleMsg(2, {{4, 2}})},
+        {"B_Stop", click("B_Stop"), consoleMsg(2, {{4, 4}})},
+        {"Stop1", menu("Stop1"), consoleMsg(2, {{4, 4}})},
+        {"B_Park1", click("B_Park1"), consoleMsg(2, {{4, 256}, {6, 256}})},
+        {"Park1", menu("Park1"), consoleMsg(2, {{4, 256}, {6, 256}})},
+        {"B_Unpark1", click("B_Unpark1"), consoleMsg(2, {{4, 512}, {6, 512}})},
+        {"UnPark1", menu("UnPark1"), consoleMsg(2, {{4, 512}, {6, 512}})},
+        {"B_Flip", click("B_Flip"), consoleMsg(2, {{4, 1024}})},
+        {"B_UnFlip", click("B_UnFlip"), consoleMsg(2, {{4, 2048}})},
         {"Calibrate1", menu("Calibrate1"),
-         withAngles(console(2, {{4, 4096}}), "00000040", "398ee3f8")},
-        {"Calibrate3", menu("Calibrate3"), console(3, {{4, 105}})},
+         withAngles(consoleMsg(2, {{4, 4096}}), "00000040", "398ee3f8")},
+        {"Calibrate3", menu("Calibrate3"), consoleMsg(3, {{4, 105}})},
         {"emergency 1", [] { (signals_::SIGNAL)("Main_view", signals_::WM_EMERGENCY_STOP, 1); },
-         console(3, {{4, 104}, {6, 1}})},
+         consoleMsg(3, {{4, 104}, {6, 1}})},
         {"emergency 0", [] { (signals_::SIGNAL)("Main_view", signals_::WM_EMERGENCY_STOP, 0); },
-         console(3, {{4, 104}, {6, 0}})},
+         consoleMsg(3, {{4, 104}, {6, 0}})},
     };
     for (const auto &c : cases) {
         c.act();
@@ -256,7 +256,7 @@ TEST_F(MainViewTest, RefusedGoToStaysVisibleUntilTheNextOne) {
     params::SET_PARAM("Warn_Time", "1");
     params::SET_PARAM("Warn_Color", "$000000FF");
     connectLink();
-    view->L_Object()->setText("M31");
+    view->MODEL->setCurrentObject("M31");
     view->GoTo_RA()->setText("0h42m44.0s");
     view->GoTo_Dec()->setText("-41d16'09.0\"");
     deliver(cp::ENCODE_ALERT(cp::MSG_HOR, cp::MSG_HOR));
@@ -276,7 +276,10 @@ TEST_F(MainViewTest, RefusedGoToStaysVisibleUntilTheNextOne) {
 }
 
 TEST_F(MainViewTest, ParkedOrStoppedMountGetsTheCommandAndAHint) {
-    params::SET_PARAM("Warn_Time", "5");
+    params::SET_PARAM("Warn_Time", "1");
+    const auto hintEnds = [this] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->MODEL->timedTextShown(); }, 5000));
+    };
     connectLink();
     const struct {
         qint32 state;
@@ -284,85 +287,60 @@ TEST_F(MainViewTest, ParkedOrStoppedMountGetsTheCommandAndAHint) {
     } cases[] = {{cp::CTRL_PARK, "parked"}, {cp::CTRL_EMERGENCY, "Unlock"}};
     for (const auto &c : cases) {
         deliver(cp::ENCODE_POSITION(0, 0, 0, c.state));
-        view->Timer1Timer(); // no earlier hint on show
-        view->L_Object()->setText("M42");
+        view->MODEL->setCurrentObject("M42");
         view->B_TrackClick();
         EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_BUTTONS(signals_::BTRACK, 0).toHex());
         EXPECT_TRUE(view->L_Object()->text().contains(c.hint)) << c.hint;
-        view->Timer1Timer();
+        hintEnds();
         EXPECT_EQ(view->L_Object()->text(), "M42");
         windows->F_Manual->Button1MouseDown(); // the manual window's directions too
         EXPECT_TRUE(view->L_Object()->text().contains(c.hint)) << c.hint;
         windows->F_Manual->Button1MouseUp();
         ctrl.take(40);
-        view->Timer1Timer();
+        hintEnds();
     }
     deliver(cp::ENCODE_POSITION(0, 0, 0, cp::CTRL_TRACKING));
     view->B_TrackClick();
     EXPECT_EQ(view->L_Object()->text(), "M42");
 }
 
+// The window draws what the console model says: the text, its colour, the sounds.
 TEST_F(MainViewTest, TimedWarningsOneAtATimeThenTheTextComesBack) {
     params::SET_PARAM("Warn_Time", "1");
     params::SET_PARAM("Warn_Color", "$000000FF");
     connectLink();
-    view->L_Object()->setText("M31");
-    QSignalSpy ended(view->Timer1(), &QTimer::timeout); // before any warning can end
+    view->MODEL->setCurrentObject("M31");
     const QColor normal = bg(view->L_Object());
     EXPECT_EQ(normal, colors::COLOR(colors::CL_BTNFACE));
 
     // Two range stops in one read: only the first shows and sounds.
-    view->RANGE_MSG = "Range limit";
     const QByteArray range = cp::ENCODE_ALERT(cp::MSG_EXT, 0, cp::MSG_EXT_STP);
     deliver(range + range, 2);
-    EXPECT_EQ(view->L_Object()->text(), "Range limit");
+    EXPECT_EQ(view->L_Object()->text(), "Stopped at the range limit");
     EXPECT_EQ(bg(view->L_Object()), QColor(255, 0, 0));
     EXPECT_EQ(sounds, QStringList{"Horizon_Sound"});
-    EXPECT_TRUE(telescope::WARNING);
-    // A flip passed within the same time is ignored as well; horizon flags without the value
-    // bit warn about nothing.
-    view->ONFLIPCHANGE(501);
+    // Horizon flags without the value bit warn about nothing.
     deliver(cp::ENCODE_ALERT(cp::MSG_HOR, 0));
     EXPECT_EQ(sounds.size(), 1);
 
-    ASSERT_TRUE(ended.count() > 0 || ended.wait(5000));
-    EXPECT_EQ(view->L_Object()->text(), "M31");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->L_Object()->text() == "M31"; }, 5000));
     EXPECT_EQ(bg(view->L_Object()), normal);
-    EXPECT_FALSE(telescope::WARNING);
-    EXPECT_FALSE(view->Timer1()->isActive());
-
-    // With Warn_Color 0 the warning keeps the colour, and flip passed plays no sound.
-    params::SET_PARAM("Warn_Color", "0");
-    view->FLIP_PASSED_MSG = "Flip passed";
-    deliver(cp::ENCODE_ALERT(cp::MSG_EXT, 0, cp::MSG_EXT_FPR));
-    EXPECT_EQ(view->L_Object()->text(), "Flip passed");
-    EXPECT_EQ(bg(view->L_Object()), normal);
-    EXPECT_EQ(sounds.size(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 2; }, 5000));
-    EXPECT_EQ(view->L_Object()->text(), "M31");
 }
 
 TEST_F(MainViewTest, SunAlertSavesAndRestoresItsOwnText) {
-    // Long enough that the warning cannot end during the loopback round trip below.
-    params::SET_PARAM("Warn_Time", "3");
     params::SET_PARAM("Warn_Color", "0");
     connectLink();
-    view->L_Object()->setText("M42");
+    view->MODEL->setCurrentObject("M42");
     deliver(cp::ENCODE_ALERT(cp::MSG_SUN, 1));
     EXPECT_EQ(view->L_Object()->text(), "Sun in viewer");
     EXPECT_EQ(bg(view->L_Object()), QColor(0, 0, 0)); // Warn_Color 0 is black here
     EXPECT_EQ(sounds, QStringList{"Sun_Sound"});
-
-    // A warning over the sun alert, then the sun goes: the sun's saved text at once, and when
-    // the warning ends the text that the warning replaced.
-    QSignalSpy ended(view->Timer1(), &QTimer::timeout);
-    view->RANGE_MSG = "Range limit";
-    view->ONRANGESTOP();
+    // A second sun report while it is on show: the alert text never becomes the text that
+    // comes back.
+    deliver(cp::ENCODE_ALERT(cp::MSG_SUN, 1));
     deliver(cp::ENCODE_ALERT(cp::MSG_SUN, 3)); // not exactly 1: off
     EXPECT_EQ(view->L_Object()->text(), "M42");
     EXPECT_EQ(bg(view->L_Object()), colors::COLOR(colors::CL_BTNFACE));
-    ASSERT_TRUE(ended.count() > 0 || ended.wait(5000));
-    EXPECT_EQ(view->L_Object()->text(), "Sun in viewer");
 }
 
 TEST_F(MainViewTest, TargetStateColoursDisablesAndSoundsOnce) {
@@ -384,7 +362,7 @@ TEST_F(MainViewTest, TargetStateColoursDisablesAndSoundsOnce) {
     EXPECT_EQ(bg(view->tele_RA()), lock);
     EXPECT_EQ(bg(view->tele_dec()), lock);
     EXPECT_EQ(sounds, QStringList{"Lock_Sound"});
-    EXPECT_TRUE(telescope::ENABLE_NEXT);
+    EXPECT_TRUE(view->MODEL->advanceArmed());
 
     deliver(cp::ENCODE_ALERT(target, cp::MSG_FLRNG | cp::MSG_LOCK));
     EXPECT_EQ(bg(view->tele_RA()), flip);
@@ -395,13 +373,12 @@ TEST_F(MainViewTest, TargetStateColoursDisablesAndSoundsOnce) {
 
     // Lock and park together: the lock is taken (sound, auto-advance), then the fields are
     // disabled with the normal colour.
-    telescope::ENABLE_NEXT = false;
     deliver(cp::ENCODE_ALERT(target, cp::MSG_LOCK | cp::MSG_PARK));
     for (QLineEdit *field : {view->tele_RA(), view->tele_dec(), view->GoTo_RA(), view->GoTo_Dec()})
         EXPECT_FALSE(field->isEnabled()) << field->objectName().toStdString();
     EXPECT_EQ(bg(view->tele_RA()), normal);
     EXPECT_EQ(sounds.size(), 2);
-    EXPECT_TRUE(telescope::ENABLE_NEXT);
+    EXPECT_TRUE(view->MODEL->advanceArmed());
 
     deliver(cp::ENCODE_ALERT(target, 0));
     EXPECT_TRUE(view->GoTo_RA()->isEnabled());
@@ -420,7 +397,6 @@ TEST_F(MainViewTest, FlipIndicatorTargetReportAndForwardedIoAndEmergency) {
     deliver(cp::ENCODE_ALERT(cp::MSG_GOTO, 0, 0, 6 * 54000.0, -36000));
     EXPECT_EQ(view->GoTo_RA()->text().trimmed(), "6h00m00.0s");
     EXPECT_EQ(view->GoTo_Dec()->text().trimmed(), "-10d00'00.0\"");
-    EXPECT_DOUBLE_EQ(telescope::GOTO_POS.RA, 6 * 54000.0);
 
     deliver(cp::ENCODE_IO_REPORT(2, 0x0105) + cp::ENCODE_EMERGENCY_STATE(1) +
                 cp::ENCODE_ALERT(cp::MSG_EXT, 0, cp::MSG_EXT_EMR),
@@ -446,24 +422,22 @@ TEST_F(MainViewTest, PreselectEntryIsSentAsANewGoTo) {
     point->NAME = "NGC 7000";
     point->SRC = signals_::SRCPRE;
     (signals_::SIGNAL)("Main_view", signals_::WM_POINT_MESSAGE, std::move(point));
-    EXPECT_EQ(ctrl.take(20).toHex(), withAngles(console(0, {}), "00000040", "398ee3f8").toHex());
+    EXPECT_EQ(ctrl.take(20).toHex(), withAngles(consoleMsg(0, {}), "00000040", "398ee3f8").toHex());
     EXPECT_EQ(view->L_Object()->text(), "NGC 7000");
-    EXPECT_EQ(telescope::SUN_OBJ, "NGC 7000");
 }
 
 TEST_F(MainViewTest, ScanAnswerShowsFoundThenTheSavedText) {
     params::SET_PARAM("Warn_Time", "1");
     connectLink();
     // No probing here: the link stands, so the cycle never asks for a probe address.
-    telescope::PREV_LOC = "M13";
-    view->L_Object()->setText("scan 127.0.0.1:10003");
+    view->MODEL->setCurrentObject("M13");
+    view->ONSCANPROBE("127.0.0.1", "10003", true);
+    EXPECT_EQ(view->L_Object()->text(), "scan 127.0.0.1:10003");
     view->SESSION->REQUEST_SCAN();
-    QSignalSpy ended(view->Timer1(), &QTimer::timeout);
     deliver(cp::ENCODE_POSITION(0, 0, 0, cp::CTRL_STOP));
     EXPECT_FALSE(view->SESSION->SCANNING());
     EXPECT_EQ(view->L_Object()->text(), "Found 127.0.0.1:10003");
-    ASSERT_TRUE(ended.count() > 0 || ended.wait(5000));
-    EXPECT_EQ(view->L_Object()->text(), "M13");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->L_Object()->text() == "M13"; }, 5000));
 }
 
 TEST_F(MainViewTest, OneAttemptEveryTickUntilTheControllerAnswers) {
@@ -501,25 +475,25 @@ TEST_F(MainViewTest, OneAttemptEveryTickUntilTheControllerAnswers) {
     EXPECT_EQ(client->ATTEMPTS, connectedAfter);
 }
 
-TEST_F(MainViewTest, PreselectAdvancesAfterTheDelayInTicks) {
-    QSignalSpy advanced(view, &TMain_View::advancePreselect);
-    windows->F_preselect->show();
-    const auto ticksToAdvance = [&](const char *delay, int most) {
+// The observing list's advance runs on the program's cycle: after a lock, while the list is
+// open and Preselect_Delay is above 0.
+TEST_F(MainViewTest, PreselectAdvancesAfterALockWhileItIsOpen) {
+    connectLink();
+    QSignalSpy advanced(view->MODEL, &console::ConsoleModel::advancePreselect);
+    const quint8 target = cp::MSG_LOCK | cp::MSG_PARK | cp::MSG_FLRNG;
+    const auto lockThenWait = [&](const char *delay, int ms) {
         params::SET_PARAM("Preselect_Delay", delay);
         advanced.clear();
-        telescope::ENABLE_NEXT = true;
-        for (int tick = 1; tick <= most; ++tick) {
-            view->siderialTimer();
-            if (!advanced.isEmpty())
-                return tick;
-        }
-        return 0;
+        deliver(cp::ENCODE_ALERT(target, 0));
+        deliver(cp::ENCODE_ALERT(target, cp::MSG_LOCK));
+        return QTest::qWaitFor([&] { return !advanced.isEmpty(); }, ms);
     };
-    EXPECT_EQ(ticksToAdvance("5", 100), 51);
-    EXPECT_FALSE(telescope::ENABLE_NEXT);
-    EXPECT_EQ(ticksToAdvance("0", 200), 0);
+    windows->F_preselect->show();
+    EXPECT_TRUE(lockThenWait("1", 5000));
+    EXPECT_FALSE(view->MODEL->advanceArmed());
+    EXPECT_FALSE(lockThenWait("0", 300));
     windows->F_preselect->hide();
-    EXPECT_EQ(ticksToAdvance("1", 50), 0);
+    EXPECT_FALSE(lockThenWait("1", 300));
 }
 
 TEST_F(MainViewTest, SavedParametersRebuildTheLinks) {

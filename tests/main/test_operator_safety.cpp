@@ -152,12 +152,18 @@ TEST_F(MainViewTest, TelescopeFieldsKeepReadableTextOnAnyColour) {
     const auto text = [this] { return view->tele_RA()->palette().color(QPalette::Text); };
     params::SET_PARAM("Lock_Color", "$00800000"); // navy
     params::SET_PARAM("Flip_Color", "$0000FFFF"); // yellow
-    view->ONCHANGETARGET(cp::MSG_LOCK);
+    const auto target = [this](int value) {
+        cp::TAlert alert;
+        alert.FLAGS = cp::MSG_LOCK | cp::MSG_FLRNG | cp::MSG_PARK;
+        alert.VALUE = quint8(value);
+        view->MODEL->onAlert(alert);
+    };
+    target(cp::MSG_LOCK);
     EXPECT_EQ(text(), light);
     EXPECT_EQ(view->tele_dec()->palette().color(QPalette::Text), light);
-    view->ONCHANGETARGET(cp::MSG_FLRNG);
+    target(cp::MSG_FLRNG);
     EXPECT_EQ(text(), black);
-    view->ONCHANGETARGET(cp::MSG_LOCK);
+    target(cp::MSG_LOCK);
     // A lost link greys the light text towards the navy, and the live text comes back light.
     view->ONCTRLDISC();
     EXPECT_NE(text(), light);
@@ -166,7 +172,10 @@ TEST_F(MainViewTest, TelescopeFieldsKeepReadableTextOnAnyColour) {
     EXPECT_EQ(text(), light);
     // A warning on the object line: black on red contrasts more than white.
     params::SET_PARAM("Warn_Color", "$000000FF");
-    view->ONCHANGESUN(1);
+    cp::TAlert sun;
+    sun.FLAGS = cp::MSG_SUN;
+    sun.VALUE = 1;
+    view->MODEL->onAlert(sun);
     EXPECT_EQ(view->L_Object()->palette().color(QPalette::WindowText), black);
 }
 

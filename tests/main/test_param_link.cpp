@@ -5,11 +5,13 @@
 #include "main_view_fixture.h"
 #include "windows/params_edit.h"
 
+#include <QElapsedTimer>
+
 namespace cp = ctrl_protocol;
 
 TEST_F(MainViewTest, ControllerParametersOpenTheEditorOnceComplete) {
     connectLink();
-    view->L_Object()->setText("M 42");
+    view->MODEL->setCurrentObject("M 42");
     view->findChild<QAction *>("Parameters2")->trigger();
     EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_PARAM_REQUEST().toHex());
     EXPECT_EQ(view->L_Object()->text(), "Receiving parameters");
@@ -39,4 +41,54 @@ TEST_F(MainViewTest, ControllerParametersOpenTheEditorOnceComplete) {
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(view->L_Object()->text(), "M 42");
     EXPECT_TRUE(ctrl.received.isEmpty());
+}
+
+// The editor is modal, but the cycle goes on while it is open: a lost link is rebuilt, a stop
+// given meanwhile goes out first on the new connection, and the watchdog still counts.
+TEST_F(MainViewTest, TheCycleGoesOnWhileTheEditorIsOpen) {
+    connectLink();
+    view->SESSION->WATCHDOG = {300, 60000};
+    Tparam_view *editor = windows->param_view.get();
+    QByteArray answer;
+    const QByteArray text = "[Site]\nLatitude = 52\n";
+    for (const QByteArray &line :
+         {QByteArray("[Site]\n"), QByteArray("Latitude = 52\n"), cp::DIGEST_LINE(text)})
+        for (const QByteArray &packet : cp::CTRL_TEXT_PACKETS(line))
+            answer += packet;
+    answer += cp::ENCODE_CTRL_PARAM_END();
+    view->Parameters2Click();
+    ctrl.take(20);
+
+    // Run from inside the editor's own event loop.
+    enum { WAIT_EDITOR, WAIT_DOWN, WAIT_RECONNECT, WAIT_SILENT, DONE } step = WAIT_EDITOR;
+    QElapsedTimer running;
+    running.start();
+    int accepted = 0;
+    QByteArray firstOnNewLink;
+    QTimer script;
+    QObject::connect(&script, &QTimer::timeout, [&] {
+        if (step == WAIT_EDITOR && editor->isVisible()) {
+            accepted = ctrl.accepted;
+            ctrl.peer->abort();
+            step = WAIT_DOWN;
+        } else if (step == WAIT_DOWN && !view->SESSION->LINK_IS_UP()) {
+            ctrl.received.clear();
+            view->EmergencyStopKey(); // no link now: kept for the next one
+            step = WAIT_RECONNECT;
+        } else if (step == WAIT_RECONNECT && ctrl.accepted > accepted &&
+                   ctrl.received.size() >= 20) {
+            firstOnNewLink = ctrl.received.left(20);
+            step = WAIT_SILENT;
+        } else if (step == WAIT_SILENT && !view->SESSION->RESPONDING()) {
+            step = DONE;
+            editor->done(Tparam_view::MR_CLOSE);
+        } else if (running.elapsed() > 8000 && editor->isVisible()) {
+            editor->done(Tparam_view::MR_CLOSE); // stuck: the assertion below says where
+        }
+    });
+    script.start(5);
+    ctrl.send(answer);
+    (void)QTest::qWaitFor([&] { return step == DONE || running.elapsed() > 9000; }, 10000);
+    ASSERT_EQ(step, DONE);
+    EXPECT_EQ(firstOnNewLink.toHex(), cp::ENCODE_EMERGENCY(true).toHex());
 }

@@ -157,7 +157,10 @@ TEST_F(ReadableWindows, MenuEntriesBeyondTheCommands) {
 TEST_F(ReadableWindows, NightViewFromTheMenuAndTheParameter) {
     view->FormActivate();
     QAction *entry = view->findChild<QAction *>("NightView1");
-    view->ONCHANGETARGET(cp::MSG_LOCK);
+    cp::TAlert locked;
+    locked.FLAGS = cp::MSG_LOCK;
+    locked.VALUE = cp::MSG_LOCK;
+    view->MODEL->onAlert(locked);
     const QColor lock = colors::COLOR(quint32(params::GET_IPARAM("Lock_Color")));
     const auto base = [this] { return view->tele_RA()->palette().color(QPalette::Base); };
     ASSERT_EQ(base(), lock);
