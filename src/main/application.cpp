@@ -121,6 +121,7 @@ void WIRE_MAIN(TApp_Windows &windows, const guard::TReporter &report) {
         },
         &report);
     main->PRESELECT_SHOWN = [preselect] { return preselect->isVisible(); };
+    guard::CONNECT(preselect, &TF_preselect::pointChosen, main, &TMain_View::ONCHAGENEXT, &report);
     guard::CONNECT(main, &TMain_View::pointForPreselect, preselect, &TF_preselect::ONPOINT,
                    &report);
     console::ConsoleModel *model = windows.model.get();
@@ -195,17 +196,10 @@ void WIRE_WINDOWS(TApp_Windows &windows) {
             scope->REPAINT();
         },
         &report);
-    // Window messages, as the IO panel takes them from any sender.
+    // The IO reports of the controller: the panel shows its inputs.
     guard::CONNECT(
         session, &CtrlSession::IO_REPORT, io,
-        [](quint16 block, quint16 bits) {
-            auto data = std::make_unique<signals_::TSig_data>();
-            data->MESSAGE = block;
-            data->PARAM = bits;
-            (signals_::SIGNAL)(QStringLiteral("IO_Control"), signals_::WM_IO_IN_MESSAGE,
-                               std::move(data));
-        },
-        &report);
+        [io](quint16 block, quint16 bits) { io->IO_SHOW(block, bits); }, &report);
     // A direction given while the mount is parked or stopped gets the main window's hint.
     guard::CONNECT(manual, &TF_Manual::DIRECTION_PRESSED, windows.Main_View.get(),
                    &TMain_View::ONMANUALCOMMAND, &report);
@@ -238,7 +232,8 @@ TApp_Windows CREATE_WINDOWS() {
     windows.param_view = std::make_unique<Tparam_view>();
     windows.F_list = std::make_unique<TF_list>();
     windows.F_presel_add = std::make_unique<TF_presel_add>();
-    windows.F_preselect = std::make_unique<TF_preselect>();
+    windows.F_preselect =
+        std::make_unique<TF_preselect>(windows.F_list.get(), windows.F_presel_add.get());
     windows.F_Manual = std::make_unique<TF_Manual>(session);
     windows.FScope = std::make_unique<TFScope>();
     windows.IO_Control = std::make_unique<TIO_Control>();

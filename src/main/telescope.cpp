@@ -8,7 +8,6 @@
 #include "frame/system_init.h"
 #include "links/ctrl_protocol.h"
 #include "links/stellarium_setup.h"
-#include "place_window.h"
 #include "sky/convert.h"
 #include "ui_main_view.h"
 #include "windows/form_size.h"
@@ -250,8 +249,6 @@ void TMain_View::FormCreate() {
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());
 
-    signals_::ADD_HANDLE(QStringLiteral("Main_view"), this);
-
     system_init::DEFAULT_NAME = QStringLiteral("mountrix_remote.ini");
     QStringList notes;
     try {
@@ -354,16 +351,6 @@ bool TMain_View::event(QEvent *e) {
             if (!SETUP_DONE)
                 FormActivate();
         });
-    if (auto *msg = signals_::MESSAGE(e, signals_::WM_POINT_MESSAGE)) {
-        if (std::unique_ptr<signals_::Tpoint_data> point =
-                msg->TAKE_PAYLOAD<signals_::Tpoint_data>())
-            ONCHAGENEXT(*point);
-        return true;
-    }
-    if (auto *msg = signals_::MESSAGE(e, signals_::WM_EMERGENCY_STOP)) {
-        ONEMERGENCY(msg->PARAM());
-        return true;
-    }
     return QMainWindow::event(e);
 }
 
@@ -486,106 +473,4 @@ void TMain_View::REMOTE_PARAM_EDIT() {
     // (Edited entries go back paced by the transfer's own timer, not by the cycle.)
     if (EDIT_REMOTE_PARAMS(transfer->REM_PARAMS))
         transfer->SEND();
-}
-
-// ---------------------------------------------------------------------------------------------
-// What the console model says
-
-void TMain_View::SHOW_OBJECT_LINE() {
-    if (ui->L_Object->text() != MODEL->objectLine())
-        ui->L_Object->setText(MODEL->objectLine());
-    SET_BG(ui->L_Object, MODEL->objectLineColour());
-}
-
-void TMain_View::SHOW_POSITION_STATE() {
-    const bool enabled = MODEL->fieldsEnabled();
-    for (QLineEdit *field : {ui->tele_RA, ui->tele_dec, ui->GoTo_RA, ui->GoTo_Dec})
-        field->setEnabled(enabled);
-    SET_BG(ui->tele_RA, MODEL->positionColour());
-    SET_BG(ui->tele_dec, MODEL->positionColour());
-}
-
-// ---------------------------------------------------------------------------------------------
-// Windows and menus (the mount commands are in main_commands.cpp)
-
-void TMain_View::B_ManualClick() {
-    Q_EMIT manualRequested();
-}
-
-void TMain_View::B_HardwareClick() {
-    Q_EMIT scopeRequested();
-}
-
-void TMain_View::B_ObjectClick() {
-    if (!CHOOSE_OBJECT)
-        return;
-    const std::optional<signals_::Tpoint_data> point = CHOOSE_OBJECT();
-    if (!point)
-        return;
-    ui->L_Object->setText(point->NAME);
-    SET_TARGET(point->RA, point->DE);
-    B_GoToClick();
-}
-
-void TMain_View::B_PreselectClick() {
-    Q_EMIT preselectRequested();
-}
-
-void TMain_View::IOControl1Click() {
-    Q_EMIT ioPanelRequested();
-}
-
-void TMain_View::Parameters1Click() {
-    if (!EDIT_OWN_PARAMS)
-        return;
-    // Cancel leaves everything as it was; Save and Exit changed the running values.
-    if (EDIT_OWN_PARAMS()) {
-        SESSION->NEW_CTRL();
-        SESSION->NEW_STELL();
-    }
-    FormActivate();
-}
-
-void TMain_View::Parameters2Click() {
-    // "Receiving parameters" shows while it runs; the editor opens from the cycle once the set
-    // is complete and its digest matches.
-    SESSION->TRANSFER->REQUEST();
-}
-
-void TMain_View::Scan1Click() {
-    SESSION->REQUEST_SCAN();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Controls
-
-QLabel *TMain_View::L_Object() const {
-    return ui->L_Object;
-}
-QLineEdit *TMain_View::Control_Status() const {
-    return ui->Control_Status;
-}
-QLineEdit *TMain_View::LocalMainSiderialTime() const {
-    return ui->LocalMainSiderialTime;
-}
-QLineEdit *TMain_View::tele_RA() const {
-    return ui->tele_RA;
-}
-QLineEdit *TMain_View::tele_dec() const {
-    return ui->tele_dec;
-}
-QLineEdit *TMain_View::GoTo_RA() const {
-    return ui->GoTo_RA;
-}
-QLineEdit *TMain_View::GoTo_Dec() const {
-    return ui->GoTo_Dec;
-}
-QLabel *TMain_View::conn_led_on() const {
-    return ui->conn_led_on;
-}
-QLabel *TMain_View::data_led_on() const {
-    return ui->data_led_on;
-}
-QLabel *TMain_View::Version() const {
-    return ui->Version;
 }

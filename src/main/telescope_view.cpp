@@ -81,3 +81,105 @@ void TMain_View::SET_NIGHT_VIEW(bool NIGHT) {
     night_view::SET_NIGHT_VIEW(NIGHT);
     ui->NightView1->setChecked(NIGHT);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Windows and menus (the mount commands are in main_commands.cpp)
+
+void TMain_View::B_ManualClick() {
+    Q_EMIT manualRequested();
+}
+
+void TMain_View::B_HardwareClick() {
+    Q_EMIT scopeRequested();
+}
+
+void TMain_View::B_ObjectClick() {
+    if (!CHOOSE_OBJECT)
+        return;
+    const std::optional<signals_::Tpoint_data> point = CHOOSE_OBJECT();
+    if (!point)
+        return;
+    ui->L_Object->setText(point->NAME);
+    SET_TARGET(point->RA, point->DE);
+    B_GoToClick();
+}
+
+void TMain_View::B_PreselectClick() {
+    Q_EMIT preselectRequested();
+}
+
+void TMain_View::IOControl1Click() {
+    Q_EMIT ioPanelRequested();
+}
+
+void TMain_View::Parameters1Click() {
+    if (!EDIT_OWN_PARAMS)
+        return;
+    // Cancel leaves everything as it was; Save and Exit changed the running values.
+    if (EDIT_OWN_PARAMS()) {
+        SESSION->NEW_CTRL();
+        SESSION->NEW_STELL();
+    }
+    FormActivate();
+}
+
+void TMain_View::Parameters2Click() {
+    // "Receiving parameters" shows while it runs; the editor opens from the cycle once the set
+    // is complete and its digest matches.
+    SESSION->TRANSFER->REQUEST();
+}
+
+void TMain_View::Scan1Click() {
+    SESSION->REQUEST_SCAN();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Controls
+
+QLabel *TMain_View::L_Object() const {
+    return ui->L_Object;
+}
+QLineEdit *TMain_View::Control_Status() const {
+    return ui->Control_Status;
+}
+QLineEdit *TMain_View::LocalMainSiderialTime() const {
+    return ui->LocalMainSiderialTime;
+}
+QLineEdit *TMain_View::tele_RA() const {
+    return ui->tele_RA;
+}
+QLineEdit *TMain_View::tele_dec() const {
+    return ui->tele_dec;
+}
+QLineEdit *TMain_View::GoTo_RA() const {
+    return ui->GoTo_RA;
+}
+QLineEdit *TMain_View::GoTo_Dec() const {
+    return ui->GoTo_Dec;
+}
+QLabel *TMain_View::conn_led_on() const {
+    return ui->conn_led_on;
+}
+QLabel *TMain_View::data_led_on() const {
+    return ui->data_led_on;
+}
+QLabel *TMain_View::Version() const {
+    return ui->Version;
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the console model says
+
+void TMain_View::SHOW_OBJECT_LINE() {
+    if (ui->L_Object->text() != MODEL->objectLine())
+        ui->L_Object->setText(MODEL->objectLine());
+    telescope::SET_BG(ui->L_Object, MODEL->objectLineColour());
+}
+
+void TMain_View::SHOW_POSITION_STATE() {
+    const bool enabled = MODEL->fieldsEnabled();
+    for (QLineEdit *field : {ui->tele_RA, ui->tele_dec, ui->GoTo_RA, ui->GoTo_Dec})
+        field->setEnabled(enabled);
+    telescope::SET_BG(ui->tele_RA, MODEL->positionColour());
+    telescope::SET_BG(ui->tele_dec, MODEL->positionColour());
+}

@@ -21,8 +21,6 @@
 #include <optional>
 #include <utility>
 
-TIO_Control *IO_Control = nullptr;
-
 namespace iocontrol {
 
 namespace {
@@ -95,7 +93,6 @@ TIO_Control::TIO_Control(QWidget *parent)
     notice->setTextInteractionFlags(Qt::TextSelectableByMouse); // the path can be copied
     notice->hide();
     setObjectName(QStringLiteral("IO_Control"));
-    IO_Control = this;
     directionTimer->setSingleShot(true);
     directionTimer->setInterval(DIRECTION_DELAY_MS);
     guard::CONNECT(
@@ -111,10 +108,7 @@ TIO_Control::TIO_Control(QWidget *parent)
     signals_::ADD_HANDLE(QStringLiteral("IO_Control"), this);
 }
 
-TIO_Control::~TIO_Control() {
-    if (IO_Control == this)
-        IO_Control = nullptr;
-}
+TIO_Control::~TIO_Control() {}
 
 bool TIO_Control::ANNOUNCING() const {
     return directionTimer->isActive();

@@ -159,6 +159,3 @@ private:
     QString builtPath;
     QByteArray builtContent;
 };
-
-// The one window of this class, set while it is created at program start.
-extern TIO_Control *IO_Control;

@@ -20,8 +20,6 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
-TF_list *F_list = nullptr;
-
 namespace list {
 
 catalogue::TObject_list OBJECT_LIST;
@@ -67,7 +65,6 @@ TF_list::TF_list(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::F_l
     ui->setupUi(this);
     setObjectName(QStringLiteral("F_list"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    F_list = this;
     FIT_FONTS(this, ui->ListBox1, 16);
     // The menu bar takes the height its font needs; the controls keep their design places
     // below it, as in a main window.
@@ -92,10 +89,7 @@ TF_list::TF_list(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::F_l
     size::GET_OBJECTS(this);
 }
 
-TF_list::~TF_list() {
-    if (F_list == this)
-        F_list = nullptr;
-}
+TF_list::~TF_list() {}
 
 QComboBox *TF_list::ComboBox1() const {
     return ui->ComboBox1;

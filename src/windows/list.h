@@ -106,6 +106,3 @@ private:
     std::unique_ptr<Ui::F_list> ui;
     QFileDialog *openDialog = nullptr;
 };
-
-// The one window of this class, set while it is created at program start.
-extern TF_list *F_list;

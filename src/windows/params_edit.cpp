@@ -17,8 +17,6 @@
 #include <algorithm>
 #include <optional>
 
-Tparam_view *param_view = nullptr;
-
 namespace {
 
 // Height of the controls of one row, in pixels (rows are ROW_PITCH apart).
@@ -65,7 +63,6 @@ Tparam_view::Tparam_view(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::param_view>()) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("param_view"));
-    param_view = this;
     guard::CONNECT(ui->Exit_Button, &QPushButton::clicked, this, &Tparam_view::Exit_ButtonClick,
                    &REPORT);
     guard::CONNECT(ui->Save_Button, &QPushButton::clicked, this, &Tparam_view::Save_ButtonClick,
@@ -77,10 +74,7 @@ Tparam_view::Tparam_view(QWidget *parent)
     FormCreate();
 }
 
-Tparam_view::~Tparam_view() {
-    if (param_view == this)
-        param_view = nullptr;
-}
+Tparam_view::~Tparam_view() {}
 
 QTabBar *Tparam_view::TabControl1() const {
     return ui->TabControl1;

@@ -130,6 +130,3 @@ private:
     params::PARAM_LIST_T shadowList;
     params::SECTION_LIST sectionList;
 };
-
-// The one window of this class, set while it is created at program start.
-extern Tparam_view *param_view;

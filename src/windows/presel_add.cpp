@@ -9,8 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TF_presel_add *F_presel_add = nullptr;
-
 namespace {
 
 // Red while TEXT does not fit MASK, the normal colour of a text box otherwise.
@@ -28,7 +26,6 @@ TF_presel_add::TF_presel_add(QWidget *parent)
     ui->setupUi(this);
     setObjectName(QStringLiteral("F_presel_add"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    F_presel_add = this;
     // None of these handlers throws.
     guard::CONNECT(ui->Button1, &QPushButton::clicked, this, &TF_presel_add::Button1Click, &REPORT);
     guard::CONNECT(ui->Button2, &QPushButton::clicked, this, &TF_presel_add::Button2Click, &REPORT);
@@ -38,10 +35,7 @@ TF_presel_add::TF_presel_add(QWidget *parent)
                    &TF_presel_add::Object_DeclChange, &REPORT);
 }
 
-TF_presel_add::~TF_presel_add() {
-    if (F_presel_add == this)
-        F_presel_add = nullptr;
-}
+TF_presel_add::~TF_presel_add() {}
 
 QLabel *TF_presel_add::Label1() const {
     return ui->Label1;

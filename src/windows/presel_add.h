@@ -44,6 +44,3 @@ protected:
 private:
     std::unique_ptr<Ui::F_presel_add> ui;
 };
-
-// The one window of this class, set while it is created at program start.
-extern TF_presel_add *F_presel_add;

@@ -19,8 +19,6 @@
 
 #include <utility>
 
-TF_preselect *F_preselect = nullptr;
-
 namespace preselect {
 QString PRESELECTLIST;
 } // namespace preselect
@@ -39,22 +37,18 @@ void TF_preselect::REPORT_FILE_ERROR(const std::exception &error) {
     guard::RUN(REPORT, [&] { REPORT(text); });
 }
 
-TF_preselect::TF_preselect(QWidget *parent)
-    : QMainWindow(parent, Qt::Window | Qt::WindowStaysOnTopHint),
+TF_preselect::TF_preselect(TF_list *list, TF_presel_add *add, QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowStaysOnTopHint), F_list(list), F_presel_add(add),
       ui(std::make_unique<Ui::F_preselect>()) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("F_preselect"));
-    F_preselect = this;
     list::FIT_FONTS(this, ui->ListBox1, 16);
     CONNECT_HANDLERS();
     FormCreate();
     size::GET_OBJECTS(this);
 }
 
-TF_preselect::~TF_preselect() {
-    if (F_preselect == this)
-        F_preselect = nullptr;
-}
+TF_preselect::~TF_preselect() = default;
 
 void TF_preselect::CONNECT_HANDLERS() {
     // Every handler guarded: what it throws goes to REPORT.
@@ -124,9 +118,7 @@ void TF_preselect::SENDGOTO() {
         row = 0;
         ui->ListBox1->setCurrentRow(row);
     }
-    auto point = std::make_unique<signals_::Tpoint_data>(
-        preselect_list::TARGET(entries.at(row), QDateTime::currentDateTimeUtc()));
-    (signals_::SIGNAL)(QStringLiteral("Main_view"), signals_::WM_POINT_MESSAGE, std::move(point));
+    Q_EMIT pointChosen(preselect_list::TARGET(entries.at(row), QDateTime::currentDateTimeUtc()));
 }
 
 void TF_preselect::SENDNEXT() {

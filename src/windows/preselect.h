@@ -21,6 +21,8 @@ class F_preselect;
 class QAction;
 class QFileDialog;
 class QListWidget;
+class TF_list;
+class TF_presel_add;
 class QPushButton;
 
 namespace preselect {
@@ -38,7 +40,8 @@ public:
     guard::TReporter REPORT;
     // A list file that could not be read or written, said once through REPORT.
     void REPORT_FILE_ERROR(const std::exception &error);
-    explicit TF_preselect(QWidget *parent = nullptr);
+    // The catalogue and the add dialog are the windows it opens for a new entry.
+    TF_preselect(TF_list *list, TF_presel_add *add, QWidget *parent = nullptr);
     ~TF_preselect() override;
 
     void FormCreate();
@@ -85,6 +88,10 @@ public:
     QFileDialog *OpenDialog1();
     QFileDialog *SaveDialog1();
 
+Q_SIGNALS:
+    // Message 1035 to the main window: an entry to go to now.
+    void pointChosen(const signals_::Tpoint_data &point);
+
 protected:
     bool event(QEvent *e) override;
 
@@ -93,11 +100,10 @@ private:
     void REDRAW(int ROW);
     void CONNECT_HANDLERS();
 
+    TF_list *const F_list;             // the catalogue, for an entry chosen there
+    TF_presel_add *const F_presel_add; // the add dialog, for a typed or edited entry
     std::unique_ptr<Ui::F_preselect> ui;
     preselect_list::TEntries entries;
     QFileDialog *openDialog = nullptr;
     QFileDialog *saveDialog = nullptr;
 };
-
-// The one window of this class, set while it is created at program start.
-extern TF_preselect *F_preselect;

@@ -13,8 +13,6 @@
 #include <cmath>
 #include <limits>
 
-TFScope *FScope = nullptr;
-
 namespace scope_view {
 
 namespace {
@@ -204,14 +202,10 @@ private:
 TFScope::TFScope(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::FScope>()) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("FScope"));
-    FScope = this;
     ui->PaintBox1->installEventFilter(this);
 }
 
-TFScope::~TFScope() {
-    if (FScope == this)
-        FScope = nullptr;
-}
+TFScope::~TFScope() {}
 
 QWidget *TFScope::PaintBox1() const {
     return ui->PaintBox1;

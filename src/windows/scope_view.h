@@ -79,6 +79,3 @@ protected:
 private:
     std::unique_ptr<Ui::FScope> ui;
 };
-
-// The one window of this class, set while it is created at program start.
-extern TFScope *FScope;

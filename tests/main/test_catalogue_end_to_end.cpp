@@ -188,16 +188,16 @@ TEST_F(CatalogueEndToEnd, PickingM42ShowsItsNameFillsTheTargetAndSlews) {
 TEST_F(CatalogueEndToEnd, AnObservingListIsBuiltSavedLoadedAndRunsAfterEachLock) {
     params::SET_PARAM("Preselect_Delay", "1");
     main()->findChild<QPushButton *>("B_Preselect")->click();
-    ASSERT_TRUE(F_preselect->isVisible());
+    ASSERT_TRUE(windows->F_preselect->isVisible());
 
     // From the catalogue, by hand, and from the planetarium (which does not move the mount
     // while the list is open).
     chooseInCatalogue("M42");
-    F_preselect->MENU_ITEM("Add1")->trigger();
+    windows->F_preselect->MENU_ITEM("Add1")->trigger();
     const double betelgeuseRa = convert::HOURTOREAL("5h55m10.3s");
     const double betelgeuseDec = convert::DEGTOREAL("7d24'25.4\"");
     nameInAddDialog("Betelgeuse", "5h55m10.3s", "7d24'25.4\"");
-    F_preselect->MENU_ITEM("ManualAdd1")->trigger();
+    windows->F_preselect->MENU_ITEM("ManualAdd1")->trigger();
 
     const double pleiadesRa = convert::HOURTOREAL("3h47m28.6s");
     const double pleiadesDec = convert::DEGTOREAL("24d06'19.0\"");
@@ -208,14 +208,15 @@ TEST_F(CatalogueEndToEnd, AnObservingListIsBuiltSavedLoadedAndRunsAfterEachLock)
                               quint16(params::GET_IPARAM("TCP_Server_Port")));
     ASSERT_TRUE(planetarium.waitForConnected(5000));
     planetarium.write(planetariumGoto(pleiadesRa, pleiadesDec));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return F_preselect->ENTRIES().size() == 3; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return windows->F_preselect->ENTRIES().size() == 3; }, 10000));
     EXPECT_EQ(shownName, "");
     EXPECT_TRUE(gotos().isEmpty()) << log.toStdString();
 
     // Saved, emptied, loaded back.
     const QString file = mrtest::freshDir("lists") + "/night.psl";
     mrtest::answerFileDialog(file);
-    F_preselect->MENU_ITEM("Save1")->trigger();
+    windows->F_preselect->MENU_ITEM("Save1")->trigger();
     const QStringList lines = QString::fromUtf8(mrtest::readFile(file)).split("\r\n");
     ASSERT_EQ(lines.size(), 4) << lines.join('|').toStdString();
     // Through the catalogue's position and back to text: truncated, so a tenth may go.
@@ -223,20 +224,20 @@ TEST_F(CatalogueEndToEnd, AnObservingListIsBuiltSavedLoadedAndRunsAfterEachLock)
     EXPECT_TRUE(lines[1].startsWith("Betelgeuse 5h55m10.3s")) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith("Pleiades 3h47m")) << lines[2].toStdString();
     for (int i = 0; i < 3; ++i) {
-        F_preselect->ListBox1()->setCurrentRow(0);
-        F_preselect->MENU_ITEM("Delete1")->trigger();
+        windows->F_preselect->ListBox1()->setCurrentRow(0);
+        windows->F_preselect->MENU_ITEM("Delete1")->trigger();
     }
-    ASSERT_TRUE(F_preselect->ENTRIES().isEmpty());
+    ASSERT_TRUE(windows->F_preselect->ENTRIES().isEmpty());
     mrtest::answerFileDialog(file);
-    F_preselect->MENU_ITEM("Load1")->trigger();
-    ASSERT_EQ(F_preselect->ENTRIES().size(), 3);
+    windows->F_preselect->MENU_ITEM("Load1")->trigger();
+    ASSERT_EQ(windows->F_preselect->ENTRIES().size(), 3);
 
     // GoTo sends the first entry; every lock brings the next one after Preselect_Delay.
-    F_preselect->B_Left()->click();
+    windows->F_preselect->B_Left()->click();
     QList<int> locksBefore;
     ASSERT_TRUE(QTest::qWaitFor([&] { return gotos().size() >= 3; }, 60000)) << log.toStdString();
     const QList<SimGoto> got = gotos(&locksBefore);
-    F_preselect->hide();
+    windows->F_preselect->hide();
     EXPECT_TRUE(near(got[0], kM42Ra, kM42Dec)) << log.toStdString();
     EXPECT_TRUE(near(got[1], betelgeuseRa, betelgeuseDec)) << log.toStdString();
     EXPECT_TRUE(near(got[2], pleiadesRa, pleiadesDec)) << log.toStdString();

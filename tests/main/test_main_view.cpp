@@ -44,25 +44,6 @@ QByteArray withAngles(QByteArray msg, const char *ra, const char *dec) {
     return msg;
 }
 
-// Records the window messages posted to a name.
-class MessageProbe : public QObject {
-public:
-    explicit MessageProbe(const QString &name) { signals_::ADD_HANDLE(name, this); }
-    QList<std::pair<quint32, qint64>> got;
-    QList<signals_::TSig_data> io;
-
-protected:
-    bool event(QEvent *e) override {
-        if (auto *msg = signals_::MESSAGE(e)) {
-            got.append({msg->MESSAGE(), msg->PARAM()});
-            if (auto data = msg->TAKE_PAYLOAD<signals_::TSig_data>())
-                io.append(*data);
-            return true;
-        }
-        return QObject::event(e);
-    }
-};
-
 } // namespace
 
 TEST_F(MainViewTest, PositionReportShowsPositionStateAndSiderealTime) {
@@ -92,9 +73,9 @@ TEST_F(MainViewTest, PositionReportShowsPositionStateAndSiderealTime) {
     EXPECT_EQ(view->LocalMainSiderialTime()->text().trimmed(), "23h00m00.0s");
     // The orientation view gets the angles as read (signed), and the report goes on to the
     // planetarium unchanged.
-    EXPECT_DOUBLE_EQ(FScope->RA, -648000);
-    EXPECT_DOUBLE_EQ(FScope->DE, -324000);
-    EXPECT_DOUBLE_EQ(FScope->LSTM, -54000);
+    EXPECT_DOUBLE_EQ(windows->FScope->RA, -648000);
+    EXPECT_DOUBLE_EQ(windows->FScope->DE, -324000);
+    EXPECT_DOUBLE_EQ(windows->FScope->LSTM, -54000);
     ASSERT_TRUE(QTest::qWaitFor([&] { return planetarium.bytesAvailable() >= 24; }));
     EXPECT_EQ(planetarium.readAll(), report);
 
@@ -198,10 +179,8 @@ TEST_F(MainViewTest, EveryCommandSendsItsExactBytes) {
         {"Calibrate1", menu("Calibrate1"),
          withAngles(consoleMsg(2, {{4, 4096}}), "00000040", "398ee3f8")},
         {"Calibrate3", menu("Calibrate3"), consoleMsg(3, {{4, 105}})},
-        {"emergency 1", [] { (signals_::SIGNAL)("Main_view", signals_::WM_EMERGENCY_STOP, 1); },
-         consoleMsg(3, {{4, 104}, {6, 1}})},
-        {"emergency 0", [] { (signals_::SIGNAL)("Main_view", signals_::WM_EMERGENCY_STOP, 0); },
-         consoleMsg(3, {{4, 104}, {6, 0}})},
+        {"emergency 1", [this] { view->ONEMERGENCY(1); }, consoleMsg(3, {{4, 104}, {6, 1}})},
+        {"emergency 0", [this] { view->ONEMERGENCY(0); }, consoleMsg(3, {{4, 104}, {6, 0}})},
     };
     for (const auto &c : cases) {
         c.act();
@@ -386,7 +365,7 @@ TEST_F(MainViewTest, TargetStateColoursDisablesAndSoundsOnce) {
 
 TEST_F(MainViewTest, FlipIndicatorTargetReportAndForwardedIoAndEmergency) {
     connectLink();
-    MessageProbe io("IO_Control");
+    QSignalSpy io(view->SESSION, &ctrl_session::CtrlSession::IO_REPORT);
     QSignalSpy emergency(view->SESSION, &ctrl_session::CtrlSession::EMERGENCY);
     deliver(cp::ENCODE_ALERT(cp::MSG_FLIP, cp::MSG_FLIP));
     EXPECT_FALSE(view->data_led_on()->isHidden());
@@ -402,9 +381,9 @@ TEST_F(MainViewTest, FlipIndicatorTargetReportAndForwardedIoAndEmergency) {
                 cp::ENCODE_ALERT(cp::MSG_EXT, 0, cp::MSG_EXT_EMR),
             3);
     QTest::qWait(0);
-    ASSERT_EQ(io.io.size(), 1);
-    EXPECT_EQ(io.io[0].MESSAGE, 2);
-    EXPECT_EQ(io.io[0].PARAM, 0x0105);
+    ASSERT_EQ(io.count(), 1);
+    EXPECT_EQ(io.at(0).at(0).value<quint16>(), 2);
+    EXPECT_EQ(io.at(0).at(1).value<quint16>(), 0x0105);
     // The controller's emergency, twice: the console answers with its own stop, once.
     ASSERT_EQ(emergency.count(), 2);
     EXPECT_EQ(emergency.at(1).at(0).toInt(), 1);
@@ -416,12 +395,12 @@ TEST_F(MainViewTest, FlipIndicatorTargetReportAndForwardedIoAndEmergency) {
 
 TEST_F(MainViewTest, PreselectEntryIsSentAsANewGoTo) {
     connectLink();
-    auto point = std::make_unique<signals_::Tpoint_data>();
-    point->RA = 6 * 54000.0;
-    point->DE = -36000;
-    point->NAME = "NGC 7000";
-    point->SRC = signals_::SRCPRE;
-    (signals_::SIGNAL)("Main_view", signals_::WM_POINT_MESSAGE, std::move(point));
+    signals_::Tpoint_data point;
+    point.RA = 6 * 54000.0;
+    point.DE = -36000;
+    point.NAME = "NGC 7000";
+    point.SRC = signals_::SRCPRE;
+    Q_EMIT windows->F_preselect->pointChosen(point);
     EXPECT_EQ(ctrl.take(20).toHex(), withAngles(consoleMsg(0, {}), "00000040", "398ee3f8").toHex());
     EXPECT_EQ(view->L_Object()->text(), "NGC 7000");
 }
@@ -454,7 +433,7 @@ TEST_F(MainViewTest, OneAttemptEveryTickUntilTheControllerAnswers) {
     const int before = client->ATTEMPTS;
     for (int tick = 0; tick < 20; ++tick) {
         view->SESSION->TICK();
-        EXPECT_EQ(IO_Control->session.data(), view->SESSION);
+        EXPECT_EQ(windows->IO_Control->session.data(), view->SESSION);
     }
     // Each tick abandoned the refused attempt and made one new one, on the same client.
     EXPECT_EQ(view->SESSION->CTRL, client);
@@ -499,8 +478,9 @@ TEST_F(MainViewTest, PreselectAdvancesAfterALockWhileItIsOpen) {
 TEST_F(MainViewTest, SavedParametersRebuildTheLinks) {
     connectLink();
     ScriptedController second;
-    const auto closeEditor = [](int result) {
-        QTimer::singleShot(0, [result] { param_view->done(result); });
+    Tparam_view *editor = windows->param_view.get();
+    const auto closeEditor = [editor](int result) {
+        QTimer::singleShot(0, [editor, result] { editor->done(result); });
     };
 
     // Cancel keeps the link as it is.
@@ -516,7 +496,7 @@ TEST_F(MainViewTest, SavedParametersRebuildTheLinks) {
     closeEditor(QDialog::Accepted);
     view->Parameters1Click();
     ASSERT_TRUE(second.waitForClient(view->SESSION->CTRL));
-    EXPECT_EQ(IO_Control->session.data(), view->SESSION);
+    EXPECT_EQ(windows->IO_Control->session.data(), view->SESSION);
     EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }));
     ASSERT_TRUE(view->SESSION->STELL);
     EXPECT_TRUE(view->SESSION->STELL->LISTENING());

@@ -28,15 +28,15 @@ TEST_F(MainViewTest, ControllerParametersOpenTheEditorOnceComplete) {
     int opened = 0;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (param_view->isVisible()) {
+        if (windows->param_view->isVisible()) {
             ++opened;
-            EXPECT_TRUE(param_view->REMOTE_EDIT);
-            param_view->done(Tparam_view::MR_CLOSE);
+            EXPECT_TRUE(windows->param_view->REMOTE_EDIT);
+            windows->param_view->done(Tparam_view::MR_CLOSE);
         }
     });
     watch.start(5);
     ctrl.send(answer);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return opened > 0 && !param_view->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened > 0 && !windows->param_view->isVisible(); }));
     QTest::qWait(50); // more ticks: the editor does not open again
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(view->L_Object()->text(), "M 42");

@@ -88,8 +88,9 @@ protected:
         return client.readAll();
     }
 
-    static void closeEditor(int result) {
-        QTimer::singleShot(0, [result] { param_view->done(result); });
+    void closeEditor(int result) {
+        Tparam_view *editor = windows->param_view.get();
+        QTimer::singleShot(0, [editor, result] { editor->done(result); });
     }
 };
 

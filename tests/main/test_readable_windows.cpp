@@ -141,11 +141,11 @@ TEST_F(ReadableWindows, MenuEntriesBeyondTheCommands) {
     EXPECT_FALSE(view->findChild<QMenu *>("Allign1")->menuAction()->isVisible());
 
     action("Preselect1")->trigger();
-    EXPECT_TRUE(F_preselect->isVisible());
+    EXPECT_TRUE(windows->F_preselect->isVisible());
     bool opened = false;
-    QTimer::singleShot(0, F_list, [&] {
-        opened = F_list->isVisible();
-        F_list->reject();
+    QTimer::singleShot(0, windows->F_list.get(), [&] {
+        opened = windows->F_list->isVisible();
+        windows->F_list->reject();
     });
     action("Objects1")->trigger();
     EXPECT_TRUE(opened);

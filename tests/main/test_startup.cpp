@@ -59,7 +59,6 @@ TEST(StartUp, WindowsAreCreatedWithTheParametersLoaded) {
         EXPECT_TRUE(QFileInfo::exists(planetarium + "config.org"));
     }
     QDir(planetarium).removeRecursively();
-    EXPECT_EQ(F_list, nullptr);
 }
 
 TEST(StartUp, ClosingTheMainWindowEndsTheEventLoop) {

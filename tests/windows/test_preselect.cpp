@@ -2,13 +2,13 @@
 // planets sent with the position of the moment, moves and delete at the ends, the add dialog's
 // checks and colours, manual add and edit, the planetarium's candidate (message 1035), adding
 // from the catalogue, and Save / Load of preselect files.
-#include "qstring_print.h"
 #include "frame/colors.h"
 #include "frame/params.h"
 #include "frame/signals.h"
 #include "frame/system_init.h"
 #include "main/application.h"
 #include "modal.h"
+#include "qstring_print.h"
 #include "sky/catalogue.h"
 #include "sky/convert.h"
 #include "sky/planets.h"
@@ -36,21 +36,13 @@ void PrintTo(const TEntry &e, std::ostream *os) {
 
 namespace {
 
-// Stands in for the main window: keeps the positions posted to "Main_view".
-class MainProbe : public QObject {
-public:
-    MainProbe() { signals_::ADD_HANDLE(QStringLiteral("Main_view"), this); }
-    QList<signals_::Tpoint_data> points;
-
-protected:
-    bool event(QEvent *e) override {
-        if (auto *msg = signals_::MESSAGE(e, signals_::WM_POINT_MESSAGE)) {
-            if (auto point = msg->TAKE_PAYLOAD<signals_::Tpoint_data>())
-                points.append(*point);
-            return true;
-        }
-        return QObject::event(e);
+// Stands in for the main window: keeps the positions the list sends it.
+struct MainProbe {
+    explicit MainProbe(TF_preselect &window) {
+        QObject::connect(&window, &TF_preselect::pointChosen,
+                         [this](const signals_::Tpoint_data &point) { points.append(point); });
     }
+    QList<signals_::Tpoint_data> points;
 };
 
 const TEntries kABC = {{"A", "1h00m00.0s", "1d00'00.0\""},
@@ -98,8 +90,8 @@ protected:
 
     TF_list catalogueWindow;
     TF_presel_add addDialog;
-    TF_preselect window;
-    MainProbe main;
+    TF_preselect window{&catalogueWindow, &addDialog};
+    MainProbe main{window};
     QStringList errors;
 };
 
@@ -188,7 +180,7 @@ TEST_F(PreselectWindow, MovesAndDeleteKeepTheEndsAndTheSelection) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.row) + " " + c.action);
-        TF_preselect fresh;
+        TF_preselect fresh(&catalogueWindow, &addDialog);
         for (const TEntry &e : kABC)
             fresh.APPEND(e);
         if (c.row >= 0)
