@@ -202,8 +202,15 @@ void TMain_View::CONNECT_HANDLERS() {
     on(SESSION, &CtrlSession::NOT_RESPONDING, &TMain_View::ONNOTRESPONDING);
     on(SESSION, &CtrlSession::SCAN_PROBE, &TMain_View::ONSCANPROBE);
     on(SESSION, &CtrlSession::SCAN_ANSWER, &TMain_View::ONSCANANSWER);
-    on(SESSION, &CtrlSession::scanExhausted, [this] { MODEL->scanExhausted(); });
-    on(SESSION, &CtrlSession::scanCancelled, [this] { MODEL->scanCancelled(); });
+    on(SESSION, &CtrlSession::scanExhausted, [this] {
+        MODEL->scanExhausted();
+        SCAN_ENTRY();
+    });
+    on(SESSION, &CtrlSession::scanCancelled, [this] {
+        MODEL->scanCancelled();
+        SCAN_ENTRY();
+    });
+    on(SESSION, &CtrlSession::SCAN_ANSWER, &TMain_View::SCAN_ENTRY);
     on(SESSION, &CtrlSession::PLANETARIUM_GOTO, &TMain_View::ONSTELLARIUMRCV);
 
     // The controller's parameter set.
@@ -279,6 +286,9 @@ void TMain_View::FormCreate() {
     HORIZON_MSG = QStringLiteral("Below horizon");
     NOT_CONNECTED_MSG = QStringLiteral("Not connected");
     NOT_RESPONDING_MSG = QStringLiteral("Not responding");
+    NO_CONTROLLER_MSG = QStringLiteral("No controller found");
+    CANCEL_SCAN_MSG = QStringLiteral("&Cancel the search");
+    scanCaption = ui->Scan1->text();
     REFUSED_MSG = QStringLiteral("Go-to refused: %1");
     PARKED_HINT_MSG = QStringLiteral("The mount is parked and ignores this: Unpark it first");
     EMERGENCY_HINT_MSG =
@@ -296,6 +306,7 @@ void TMain_View::MODEL_TEXTS() {
     texts.flipPassed = FLIP_PASSED_MSG;
     texts.range = RANGE_MSG;
     texts.notResponding = NOT_RESPONDING_MSG;
+    texts.noControllerFound = NO_CONTROLLER_MSG;
     texts.refused = REFUSED_MSG;
     texts.parkedHint = PARKED_HINT_MSG;
     texts.emergencyHint = EMERGENCY_HINT_MSG;

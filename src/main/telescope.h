@@ -74,6 +74,8 @@ public:
     QString RANGE_MSG;
     QString NOT_CONNECTED_MSG;  // state field while the controller link is down
     QString NOT_RESPONDING_MSG; // state field and refusal while the controller is silent
+    QString NO_CONTROLLER_MSG;  // the search probed every address without an answer
+    QString CANCEL_SCAN_MSG;    // the search's menu entry while it runs
     QString REFUSED_MSG;        // object line of a refused go-to, %1 the reason
     QString PARKED_HINT_MSG;    // a command given to a parked mount
     QString EMERGENCY_HINT_MSG; // a command given to a mount in emergency stop
@@ -130,6 +132,7 @@ public:
     void IOControl1Click();
     void Parameters1Click();
     void Parameters2Click();
+    // Starts the search for the controller, or cancels the one under way.
     void Scan1Click();
     void Exit1Click();
     void NightView1Click();
@@ -178,6 +181,8 @@ private:
     void SET_NIGHT_VIEW(bool NIGHT);
     // The model's texts from this window's (translated) ones.
     void MODEL_TEXTS();
+    // The search's menu entry: its own caption, or Cancel while a search runs.
+    void SCAN_ENTRY();
     // What became of a command: a refusal is said in the object line; with HINT, a command
     // that went out to a mount that will ignore it is said too.
     void SENT(ctrl_session::TSendResult RESULT, bool HINT = false);
@@ -198,4 +203,5 @@ private:
     bool staleShown = false;   // the position fields show the last known position, greyed
     QString stateBeforeLoss;   // the state text that "Not connected" replaced
     bool targetMarked = false; // the target fields hold a refused target
+    QString scanCaption;       // the search entry's caption as the language file gives it
 };

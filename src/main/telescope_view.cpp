@@ -43,6 +43,10 @@ void TMain_View::SETLANGUAGE() {
     language::SETSTRING(QStringLiteral("Main_view"), QStringLiteral("Range_msg"), RANGE_MSG);
     language::SETSTRING(form, QStringLiteral("Not_connected_msg"), NOT_CONNECTED_MSG);
     language::SETSTRING(form, QStringLiteral("Not_responding_msg"), NOT_RESPONDING_MSG);
+    language::SETSTRING(form, QStringLiteral("No_controller_msg"), NO_CONTROLLER_MSG);
+    language::SETSTRING(form, QStringLiteral("Cancel_scan_msg"), CANCEL_SCAN_MSG);
+    scanCaption = ui->Scan1->text();
+    SCAN_ENTRY();
     const QString shown = ui->Control_Status->text();
     language::SETMULTI(VIEW_STATUS, ui->Control_Status);
     // The state field opens with the built-in text of Stop: it shows the translated one.
@@ -130,7 +134,15 @@ void TMain_View::Parameters2Click() {
 }
 
 void TMain_View::Scan1Click() {
-    SESSION->REQUEST_SCAN();
+    if (SESSION->SCANNING())
+        SESSION->cancelScan();
+    else
+        SESSION->REQUEST_SCAN();
+    SCAN_ENTRY();
+}
+
+void TMain_View::SCAN_ENTRY() {
+    ui->Scan1->setText(SESSION->SCANNING() ? CANCEL_SCAN_MSG : scanCaption);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "frame/signals.h"
 #include "frame/sound.h"
 #include "frame/system_init.h"
+#include "links/ctrl_session.h"
 #include "main/application.h"
 #include "main/telescope.h"
 #include "test_env.h"
@@ -19,6 +20,13 @@
 
 #include <memory>
 #include <optional>
+
+// A loopback port with nobody behind it: taken from the system and given back.
+inline quint16 closedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
 
 // The scripted controller: accepts every connection and talks to the newest one.
 class ScriptedController {
@@ -71,6 +79,7 @@ protected:
     void SetUp() override {
         windows.emplace(CREATE_WINDOWS());
         view = windows->Main_View.get();
+        windows->session->ADDRESS_LIST = [] { return QStringList(); }; // never a real network
         params::SET_PARAM("TCP_Remote_Host", "127.0.0.1");
         params::SET_PARAM("TCP_Remote_Port", QString::number(ctrl.port()));
         params::SET_PARAM("TCP_Server", "Off");

@@ -419,6 +419,41 @@ TEST_F(MainViewTest, ScanAnswerShowsFoundThenTheSavedText) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->L_Object()->text() == "M13"; }, 5000));
 }
 
+// The search for the controller can be cancelled from its own menu entry, and says when it
+// found nothing.
+TEST_F(MainViewTest, SearchCanBeCancelledAndSaysWhenNothingAnswered) {
+    params::SET_PARAM("TCP_Remote_Port", QString::number(closedPort()));
+    view->FormActivate();
+    QAction *entry = view->findChild<QAction *>("Scan1");
+    const QString caption = entry->text();
+    // Two loopback addresses where nobody listens, then the end of the range.
+    const QString nobody = QStringLiteral("127.0.0.1:%1").arg(closedPort());
+    struct TwoProbes : ctrl_session::ProbeSource {
+        QString probe;
+        int left = 2;
+        QString first() override { return next(); }
+        QString next() override { return left-- > 0 ? probe : QString(); }
+        bool exhausted() const override { return left < 0; }
+    };
+    view->SESSION->PROBES = [nobody] {
+        auto probes = std::make_unique<TwoProbes>();
+        probes->probe = nobody;
+        return probes;
+    };
+    view->MODEL->setCurrentObject("M 57");
+    entry->trigger();
+    EXPECT_EQ(entry->text(), view->CANCEL_SCAN_MSG);
+    entry->trigger();
+    EXPECT_FALSE(view->SESSION->SCANNING());
+    EXPECT_EQ(entry->text(), caption);
+    EXPECT_EQ(view->L_Object()->text(), "M 57");
+
+    entry->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->SESSION->SCANNING(); }, 5000));
+    EXPECT_EQ(view->L_Object()->text(), "No controller found");
+    EXPECT_EQ(entry->text(), caption);
+}
+
 TEST_F(MainViewTest, OneAttemptEveryTickUntilTheControllerAnswers) {
     // A port with nobody behind it: take one from the system and give it back.
     quint16 port = 0;
