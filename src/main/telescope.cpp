@@ -200,6 +200,7 @@ void TMain_View::CONNECT_HANDLERS() {
     on(SESSION, &CtrlSession::LINK_DOWN, &TMain_View::ONCTRLDISC);
     on(SESSION, &CtrlSession::LINK_UP, &TMain_View::ONCTRLCONN);
     on(SESSION, &CtrlSession::NOT_RESPONDING, &TMain_View::ONNOTRESPONDING);
+    on(SESSION, &CtrlSession::RESPONDING_AGAIN, &TMain_View::LINK_ON);
     on(SESSION, &CtrlSession::SCAN_PROBE, &TMain_View::ONSCANPROBE);
     on(SESSION, &CtrlSession::SCAN_ANSWER, &TMain_View::ONSCANANSWER);
     on(SESSION, &CtrlSession::scanExhausted, [this] {
@@ -369,7 +370,9 @@ bool TMain_View::event(QEvent *e) {
 // Controller link
 
 void TMain_View::LINK_ON() {
-    ui->conn_led_on->show();
+    // Dark while the controller is silent, whatever the planetarium sends meanwhile.
+    if (SESSION->RESPONDING())
+        ui->conn_led_on->show();
 }
 
 void TMain_View::SHOW_STALE(bool STALE) {
@@ -399,6 +402,7 @@ void TMain_View::ONNOTRESPONDING() {
     if (!staleShown)
         stateBeforeLoss = ui->Control_Status->text();
     ui->Control_Status->setText(NOT_RESPONDING_MSG);
+    ui->conn_led_on->hide();
     SHOW_STALE(true);
 }
 

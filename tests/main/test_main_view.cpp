@@ -137,6 +137,31 @@ TEST_F(MainViewTest, LostControllerShowsNotConnectedAndStalePositionUntilItIsBac
     EXPECT_EQ(view->tele_RA()->palette().color(QPalette::Text), live);
 }
 
+// A controller that says nothing: the lamp goes dark and the state field says so; a
+// planetarium go-to is refused and leaves the target fields as they were; the next report
+// brings the display back.
+TEST_F(MainViewTest, SilentControllerDarkensTheLampAndRefusesWhatWouldMove) {
+    connectLink();
+    deliver(cp::ENCODE_POSITION(0, 0, 0, cp::CTRL_TRACKING));
+    EXPECT_FALSE(view->conn_led_on()->isHidden());
+    view->SESSION->WATCHDOG = {200, 60000};
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return view->Control_Status()->text() == view->NOT_RESPONDING_MSG; }, 5000));
+    EXPECT_TRUE(view->conn_led_on()->isHidden());
+
+    view->GoTo_RA()->setText("1h00m00.0s");
+    view->ONSTELLARIUMRCV(648000, 162000);
+    EXPECT_EQ(view->GoTo_RA()->text(), "1h00m00.0s");
+    EXPECT_EQ(view->L_Object()->text(), view->NOT_RESPONDING_MSG);
+    view->B_StopClick(); // Stop still goes out
+    EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_BUTTONS(signals_::BSTOP, 0).toHex());
+    EXPECT_TRUE(ctrl.received.isEmpty());
+
+    deliver(cp::ENCODE_POSITION(0, 0, 0, cp::CTRL_TRACKING));
+    EXPECT_FALSE(view->conn_led_on()->isHidden());
+    EXPECT_EQ(view->Control_Status()->text(), "Tracking");
+}
+
 TEST_F(MainViewTest, RefusedTargetGoesToTheWindowsReporterAndNothingIsSent) {
     connectLink();
     QStringList reported;
