@@ -60,94 +60,142 @@ TApp_Windows::~TApp_Windows() {
     model.reset();
     session.reset();
 }
-TApp_Windows::TApp_Windows(TApp_Windows &&) noexcept = default;
 
 namespace {
 
+const guard::TReporter REPORT = &Application::REPORT_ERROR;
+
 // Opens an auxiliary window beside the main window, clear of the others on show; where
 // nothing is free, the emergency stop is the last window to be covered.
-struct TPlacer {
-    const QWidget *main, *emergency, *scope, *manual;
-    void operator()(QWidget *window) const {
-        placement::PLACE_BESIDE(main, window, {emergency, scope, manual});
+void PLACE(const TApp_Windows &w, QWidget *window) {
+    placement::PLACE_BESIDE(w.Main_View.get(), window,
+                            {w.F_Emergency.get(), w.FScope.get(), w.F_Manual.get()});
+}
+
+} // namespace
+
+TF_list *TApp_Windows::catalogue() {
+    if (!F_list) {
+        F_list = std::make_unique<TF_list>();
+        F_list->REPORT = REPORT;
     }
-};
+    return F_list.get();
+}
 
-// The main window's requests for the other windows.
-void WIRE_MAIN(TApp_Windows &windows, const guard::TReporter &report) {
-    TMain_View *main = windows.Main_View.get();
-    TF_Manual *manual = windows.F_Manual.get();
-    TFScope *scope = windows.FScope.get();
-    TF_preselect *preselect = windows.F_preselect.get();
-    TIO_Control *io = windows.IO_Control.get();
-    TF_Emergency *emergency = windows.F_Emergency.get();
-    Tparam_view *editor = windows.param_view.get();
-    TF_list *list = windows.F_list.get();
-    const TPlacer place{main, emergency, scope, manual};
+TF_presel_add *TApp_Windows::addDialog() {
+    if (!F_presel_add) {
+        F_presel_add = std::make_unique<TF_presel_add>();
+        F_presel_add->REPORT = REPORT;
+    }
+    return F_presel_add.get();
+}
 
+TF_preselect *TApp_Windows::preselect() {
+    if (F_preselect)
+        return F_preselect.get();
+    F_preselect = std::make_unique<TF_preselect>(catalogue(), addDialog());
+    TF_preselect *list = F_preselect.get();
+    list->REPORT = REPORT;
+    TMain_View *main = Main_View.get();
+    guard::CONNECT(list, &TF_preselect::pointChosen, main, &TMain_View::ONCHAGENEXT, &REPORT);
+    guard::CONNECT(main, &TMain_View::pointForPreselect, list, &TF_preselect::ONPOINT, &REPORT);
+    guard::CONNECT(model.get(), &console::ConsoleModel::advancePreselect, list,
+                   &TF_preselect::ONNEXT, &REPORT);
     guard::CONNECT(
-        main, &TMain_View::manualRequested, manual,
-        [place, manual] {
+        model.get(), &console::ConsoleModel::focusPreselect, list,
+        [list] {
+            if (!list->isActiveWindow())
+                list->activateWindow();
+        },
+        &REPORT);
+    return list;
+}
+
+TF_Manual *TApp_Windows::manual() {
+    if (F_Manual)
+        return F_Manual.get();
+    F_Manual = std::make_unique<TF_Manual>(session.get());
+    F_Manual->REPORT = REPORT;
+    // A direction given while the mount is parked or stopped gets the main window's hint.
+    guard::CONNECT(F_Manual.get(), &TF_Manual::DIRECTION_PRESSED, Main_View.get(),
+                   &TMain_View::ONMANUALCOMMAND, &REPORT);
+    return F_Manual.get();
+}
+
+TIO_Control *TApp_Windows::ioPanel() {
+    if (IO_Control)
+        return IO_Control.get();
+    IO_Control = std::make_unique<TIO_Control>();
+    TIO_Control *io = IO_Control.get();
+    io->REPORT = REPORT;
+    // It sends through the session, which refuses its commands while the controller is not
+    // responding, and shows the inputs the controller reports (the session keeps the last
+    // report of each block for its first build).
+    io->session = session.get();
+    guard::CONNECT(
+        session.get(), &ctrl_session::CtrlSession::IO_REPORT, io,
+        [io](quint16 block, quint16 bits) { io->IO_SHOW(block, bits); }, &REPORT);
+    return io;
+}
+
+namespace {
+
+// The main window's requests for the other windows, which are built as they are first asked
+// for.
+void WIRE_REQUESTS(TApp_Windows &w) {
+    TMain_View *main = w.Main_View.get();
+    TApp_Windows *all = &w;
+    guard::CONNECT(
+        main, &TMain_View::manualRequested, main,
+        [all] {
             // Placed as it opens; an open window stays where the operator put it.
+            TF_Manual *manual = all->manual();
             if (!manual->isVisible())
-                place(manual);
+                PLACE(*all, manual);
             manual->show();
         },
-        &report);
+        &REPORT);
     guard::CONNECT(
-        main, &TMain_View::scopeRequested, scope,
-        [place, scope] {
-            place(scope);
-            scope->show();
+        main, &TMain_View::scopeRequested, main,
+        [all] {
+            PLACE(*all, all->FScope.get());
+            all->FScope->show();
         },
-        &report);
-    guard::CONNECT(main, &TMain_View::preselectRequested, preselect, &QWidget::show, &report);
-    guard::CONNECT(main, &TMain_View::ioPanelRequested, io, &QWidget::show, &report);
+        &REPORT);
     guard::CONNECT(
-        main, &TMain_View::activated, emergency,
-        [place, main, scope, manual, editor, emergency](bool first) {
+        main, &TMain_View::preselectRequested, main, [all] { all->preselect()->show(); }, &REPORT);
+    guard::CONNECT(
+        main, &TMain_View::ioPanelRequested, main, [all] { all->ioPanel()->show(); }, &REPORT);
+    guard::CONNECT(
+        main, &TMain_View::activated, main,
+        [all, main](bool first) {
             if (first) {
-                place(scope);
-                scope->setVisible(params::GET_BPARAM(QStringLiteral("Scope_View")));
-                place(manual);
+                PLACE(*all, all->FScope.get());
+                all->FScope->setVisible(params::GET_BPARAM(QStringLiteral("Scope_View")));
                 const QRect frame = main->frameGeometry();
-                editor->move(frame.x() + 20, frame.y() + 20);
+                all->param_view->move(frame.x() + 20, frame.y() + 20);
             }
             const bool shown = params::GET_BPARAM(QStringLiteral("Emergency_Button"));
             // Placed as it appears; where the operator moves it afterwards, it stays.
+            TF_Emergency *emergency = all->F_Emergency.get();
             if (shown && !emergency->isVisible())
-                place(emergency);
+                PLACE(*all, emergency);
             emergency->setVisible(shown);
         },
-        &report);
-    main->PRESELECT_SHOWN = [preselect] { return preselect->isVisible(); };
-    guard::CONNECT(preselect, &TF_preselect::pointChosen, main, &TMain_View::ONCHAGENEXT, &report);
-    guard::CONNECT(main, &TMain_View::pointForPreselect, preselect, &TF_preselect::ONPOINT,
-                   &report);
-    console::ConsoleModel *model = windows.model.get();
-    model->setReporter(report);
-    // The model's timed texts and the observing list's advance follow the session's cycle.
-    guard::CONNECT(
-        windows.session.get(), &ctrl_session::CtrlSession::ticked, model,
-        [model, preselect] {
-            model->setPreselectVisible(preselect->isVisible());
-            model->tick();
-        },
-        &report);
-    guard::CONNECT(model, &console::ConsoleModel::advancePreselect, preselect,
-                   &TF_preselect::ONNEXT, &report);
-    guard::CONNECT(
-        model, &console::ConsoleModel::focusPreselect, preselect,
-        [preselect] {
-            if (!preselect->isActiveWindow())
-                preselect->activateWindow();
-        },
-        &report);
-    main->CHOOSE_OBJECT = [list]() -> std::optional<signals_::Tpoint_data> {
+        &REPORT);
+    main->PRESELECT_SHOWN = [all] { return all->F_preselect && all->F_preselect->isVisible(); };
+    main->CHOOSE_OBJECT = [all]() -> std::optional<signals_::Tpoint_data> {
+        TF_list *list = all->catalogue();
         if (list->exec() != QDialog::Accepted)
             return std::nullopt;
         return list->POINT;
     };
+}
+
+// The two parameter editors, opened at the main window's centre.
+void WIRE_EDITORS(TApp_Windows &w) {
+    TMain_View *main = w.Main_View.get();
+    Tparam_view *editor = w.param_view.get();
     const auto centre = [main, editor] {
         const QRect frame = main->frameGeometry();
         editor->move(frame.x() + frame.width() / 2, frame.y() + frame.height() / 2);
@@ -166,44 +214,36 @@ void WIRE_MAIN(TApp_Windows &windows, const guard::TReporter &report) {
     };
 }
 
-// The one place where windows meet: the controller session feeds the manual window, the IO
-// panel, the orientation view and the emergency window.
-void WIRE_WINDOWS(TApp_Windows &windows) {
-    static const guard::TReporter report = &Application::REPORT_ERROR;
-    windows.session->REPORT = report;
-    windows.F_Manual->REPORT = report;
-    windows.IO_Control->REPORT = report;
-    windows.F_Emergency->REPORT = report;
-    windows.param_view->REPORT = report;
-    windows.F_list->REPORT = report;
-    windows.F_preselect->REPORT = report;
-    windows.F_presel_add->REPORT = report;
+// The one place where windows meet: the session's cycle drives the model, and its reports
+// feed the orientation view.
+void WIRE_WINDOWS(TApp_Windows &w) {
     using ctrl_session::CtrlSession;
-    CtrlSession *session = windows.session.get();
-    TF_Manual *manual = windows.F_Manual.get();
-    TIO_Control *io = windows.IO_Control.get();
-    TFScope *scope = windows.FScope.get();
-
-    // The IO panel sends through the session, which refuses its commands while the
-    // controller is not responding.
-    io->session = session;
+    w.session->REPORT = REPORT;
+    w.F_Emergency->REPORT = REPORT;
+    w.param_view->REPORT = REPORT;
+    console::ConsoleModel *model = w.model.get();
+    model->setReporter(REPORT);
+    TApp_Windows *all = &w;
+    // The model's timed texts and the observing list's advance follow the session's cycle.
     guard::CONNECT(
-        session, &CtrlSession::POSITION, scope,
+        w.session.get(), &CtrlSession::ticked, model,
+        [model, all] {
+            model->setPreselectVisible(all->F_preselect && all->F_preselect->isVisible());
+            model->tick();
+        },
+        &REPORT);
+    TFScope *scope = w.FScope.get();
+    guard::CONNECT(
+        w.session.get(), &CtrlSession::POSITION, scope,
         [scope](const ctrl_protocol::TPosition &position) {
             scope->LSTM = position.LST;
             scope->RA = position.RA;
             scope->DE = position.DE;
             scope->REPAINT();
         },
-        &report);
-    // The IO reports of the controller: the panel shows its inputs.
-    guard::CONNECT(
-        session, &CtrlSession::IO_REPORT, io,
-        [io](quint16 block, quint16 bits) { io->IO_SHOW(block, bits); }, &report);
-    // A direction given while the mount is parked or stopped gets the main window's hint.
-    guard::CONNECT(manual, &TF_Manual::DIRECTION_PRESSED, windows.Main_View.get(),
-                   &TMain_View::ONMANUALCOMMAND, &report);
-    WIRE_MAIN(windows, report);
+        &REPORT);
+    WIRE_REQUESTS(w);
+    WIRE_EDITORS(w);
 }
 
 } // namespace
@@ -223,21 +263,15 @@ void END_ON_SIGNAL(int SIGNO) {
     QCoreApplication::exit(0);
 }
 
-TApp_Windows CREATE_WINDOWS() {
-    TApp_Windows windows;
-    windows.session = std::make_unique<ctrl_session::CtrlSession>();
-    ctrl_session::CtrlSession *session = windows.session.get();
-    windows.model = std::make_unique<console::ConsoleModel>(session->time());
-    windows.Main_View = std::make_unique<TMain_View>(session, windows.model.get());
-    windows.param_view = std::make_unique<Tparam_view>();
-    windows.F_list = std::make_unique<TF_list>();
-    windows.F_presel_add = std::make_unique<TF_presel_add>();
-    windows.F_preselect =
-        std::make_unique<TF_preselect>(windows.F_list.get(), windows.F_presel_add.get());
-    windows.F_Manual = std::make_unique<TF_Manual>(session);
-    windows.FScope = std::make_unique<TFScope>();
-    windows.IO_Control = std::make_unique<TIO_Control>();
-    windows.F_Emergency = std::make_unique<TF_Emergency>(session);
-    WIRE_WINDOWS(windows);
+std::unique_ptr<TApp_Windows> CREATE_WINDOWS() {
+    auto windows = std::make_unique<TApp_Windows>();
+    windows->session = std::make_unique<ctrl_session::CtrlSession>();
+    ctrl_session::CtrlSession *session = windows->session.get();
+    windows->model = std::make_unique<console::ConsoleModel>(session->time());
+    windows->Main_View = std::make_unique<TMain_View>(session, windows->model.get());
+    windows->param_view = std::make_unique<Tparam_view>();
+    windows->FScope = std::make_unique<TFScope>();
+    windows->F_Emergency = std::make_unique<TF_Emergency>(session);
+    WIRE_WINDOWS(*windows);
     return windows;
 }

@@ -38,8 +38,10 @@ public:
     static void REPORT_ERROR(const QString &text);
 };
 
-// The controller session and the program's windows, owned for the whole run; the windows are
-// destroyed in reverse order of creation, the session last.
+// The controller session, the console model and the program's windows, owned for the whole
+// run. The main window, the parameter editor, the orientation view and the emergency window are
+// built at start (the first activation places them); the others when first needed, and each is
+// wired as it is built. Destroyed in reverse order of creation, the session last.
 struct TApp_Windows {
     std::unique_ptr<ctrl_session::CtrlSession> session;
     std::unique_ptr<console::ConsoleModel> model;
@@ -53,9 +55,17 @@ struct TApp_Windows {
     std::unique_ptr<TIO_Control> IO_Control;
     std::unique_ptr<TF_Emergency> F_Emergency;
 
+    // The windows built when first needed: made and wired at the first call.
+    TF_list *catalogue();
+    TF_presel_add *addDialog();
+    TF_preselect *preselect();
+    TF_Manual *manual();
+    TIO_Control *ioPanel();
+
     TApp_Windows();
     ~TApp_Windows();
-    TApp_Windows(TApp_Windows &&) noexcept;
+    TApp_Windows(const TApp_Windows &) = delete;
+    TApp_Windows &operator=(const TApp_Windows &) = delete;
 };
 
 // The console asked by the system to end (SIGTERM, SIGINT; platform::TTerminationSignals):
@@ -67,4 +77,4 @@ void END_ON_SIGNAL(int SIGNO);
 
 // Creates the controller session and the nine windows, the main window first (its creation
 // runs the start-up routine, so every later window sees the loaded parameters), and wires them.
-TApp_Windows CREATE_WINDOWS();
+std::unique_ptr<TApp_Windows> CREATE_WINDOWS();

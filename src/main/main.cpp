@@ -13,7 +13,7 @@ int main(int argc, char **argv) {
     static const guard::TReporter report = &Application::REPORT_ERROR;
     guard::CONNECT(&termination, &platform::TTerminationSignals::TERMINATION, &app, &END_ON_SIGNAL,
                    &report);
-    TApp_Windows windows = CREATE_WINDOWS();
-    windows.Main_View->show();
+    const std::unique_ptr<TApp_Windows> windows = CREATE_WINDOWS();
+    windows->Main_View->show();
     return app.exec();
 }

@@ -77,7 +77,7 @@ public:
 class MainViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        windows.emplace(CREATE_WINDOWS());
+        windows = CREATE_WINDOWS();
         view = windows->Main_View.get();
         windows->session->ADDRESS_LIST = [] { return QStringList(); }; // never a real network
         params::SET_PARAM("TCP_Remote_Host", "127.0.0.1");
@@ -113,7 +113,7 @@ protected:
     }
 
     ScriptedController ctrl;
-    std::optional<TApp_Windows> windows;
+    std::unique_ptr<TApp_Windows> windows;
     TMain_View *view = nullptr;
     QStringList sounds;
 };

@@ -65,10 +65,10 @@ protected:
             10000))
             << out.toStdString();
 
-        windows.emplace(CREATE_WINDOWS());
+        windows = CREATE_WINDOWS();
         const auto record = [this](const QString &text) { errors << text; };
-        for (guard::TReporter *report :
-             {&windows->Main_View->REPORT, &windows->F_list->REPORT, &windows->F_preselect->REPORT})
+        for (guard::TReporter *report : {&windows->Main_View->REPORT, &windows->catalogue()->REPORT,
+                                         &windows->preselect()->REPORT})
             *report = record;
         params::SET_PARAM("TCP_Remote_Host", "127.0.0.1");
         params::SET_PARAM("TCP_Remote_Port", listening.match(QString::fromUtf8(out)).captured(1));
@@ -148,7 +148,7 @@ protected:
 
     QProcess sim;
     QString log;
-    std::optional<TApp_Windows> windows;
+    std::unique_ptr<TApp_Windows> windows;
     QStringList errors;
 };
 
@@ -188,16 +188,16 @@ TEST_F(CatalogueEndToEnd, PickingM42ShowsItsNameFillsTheTargetAndSlews) {
 TEST_F(CatalogueEndToEnd, AnObservingListIsBuiltSavedLoadedAndRunsAfterEachLock) {
     params::SET_PARAM("Preselect_Delay", "1");
     main()->findChild<QPushButton *>("B_Preselect")->click();
-    ASSERT_TRUE(windows->F_preselect->isVisible());
+    ASSERT_TRUE(windows->preselect()->isVisible());
 
     // From the catalogue, by hand, and from the planetarium (which does not move the mount
     // while the list is open).
     chooseInCatalogue("M42");
-    windows->F_preselect->MENU_ITEM("Add1")->trigger();
+    windows->preselect()->MENU_ITEM("Add1")->trigger();
     const double betelgeuseRa = convert::HOURTOREAL("5h55m10.3s");
     const double betelgeuseDec = convert::DEGTOREAL("7d24'25.4\"");
     nameInAddDialog("Betelgeuse", "5h55m10.3s", "7d24'25.4\"");
-    windows->F_preselect->MENU_ITEM("ManualAdd1")->trigger();
+    windows->preselect()->MENU_ITEM("ManualAdd1")->trigger();
 
     const double pleiadesRa = convert::HOURTOREAL("3h47m28.6s");
     const double pleiadesDec = convert::DEGTOREAL("24d06'19.0\"");
@@ -209,14 +209,14 @@ TEST_F(CatalogueEndToEnd, AnObservingListIsBuiltSavedLoadedAndRunsAfterEachLock)
     ASSERT_TRUE(planetarium.waitForConnected(5000));
     planetarium.write(planetariumGoto(pleiadesRa, pleiadesDec));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return windows->F_preselect->ENTRIES().size() == 3; }, 10000));
+        QTest::qWaitFor([&] { return windows->preselect()->ENTRIES().size() == 3; }, 10000));
     EXPECT_EQ(shownName, "");
     EXPECT_TRUE(gotos().isEmpty()) << log.toStdString();
 
     // Saved, emptied, loaded back.
     const QString file = mrtest::freshDir("lists") + "/night.psl";
     mrtest::answerFileDialog(file);
-    windows->F_preselect->MENU_ITEM("Save1")->trigger();
+    windows->preselect()->MENU_ITEM("Save1")->trigger();
     const QStringList lines = QString::fromUtf8(mrtest::readFile(file)).split("\r\n");
     ASSERT_EQ(lines.size(), 4) << lines.join('|').toStdString();
     // Through the catalogue's position and back to text: truncated, so a tenth may go.
@@ -224,20 +224,20 @@ TEST_F(CatalogueEndToEnd, AnObservingListIsBuiltSavedLoadedAndRunsAfterEachLock)
     EXPECT_TRUE(lines[1].startsWith("Betelgeuse 5h55m10.3s")) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith("Pleiades 3h47m")) << lines[2].toStdString();
     for (int i = 0; i < 3; ++i) {
-        windows->F_preselect->ListBox1()->setCurrentRow(0);
-        windows->F_preselect->MENU_ITEM("Delete1")->trigger();
+        windows->preselect()->ListBox1()->setCurrentRow(0);
+        windows->preselect()->MENU_ITEM("Delete1")->trigger();
     }
-    ASSERT_TRUE(windows->F_preselect->ENTRIES().isEmpty());
+    ASSERT_TRUE(windows->preselect()->ENTRIES().isEmpty());
     mrtest::answerFileDialog(file);
-    windows->F_preselect->MENU_ITEM("Load1")->trigger();
-    ASSERT_EQ(windows->F_preselect->ENTRIES().size(), 3);
+    windows->preselect()->MENU_ITEM("Load1")->trigger();
+    ASSERT_EQ(windows->preselect()->ENTRIES().size(), 3);
 
     // GoTo sends the first entry; every lock brings the next one after Preselect_Delay.
-    windows->F_preselect->B_Left()->click();
+    windows->preselect()->B_Left()->click();
     QList<int> locksBefore;
     ASSERT_TRUE(QTest::qWaitFor([&] { return gotos().size() >= 3; }, 60000)) << log.toStdString();
     const QList<SimGoto> got = gotos(&locksBefore);
-    windows->F_preselect->hide();
+    windows->preselect()->hide();
     EXPECT_TRUE(near(got[0], kM42Ra, kM42Dec)) << log.toStdString();
     EXPECT_TRUE(near(got[1], betelgeuseRa, betelgeuseDec)) << log.toStdString();
     EXPECT_TRUE(near(got[2], pleiadesRa, pleiadesDec)) << log.toStdString();

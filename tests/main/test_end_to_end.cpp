@@ -54,7 +54,7 @@ protected:
             << out.toStdString();
         const QString port = listening.match(QString::fromUtf8(out)).captured(1);
 
-        windows.emplace(CREATE_WINDOWS());
+        windows = CREATE_WINDOWS();
         view = windows->Main_View.get();
         params::SET_PARAM("TCP_Remote_Host", "127.0.0.1");
         params::SET_PARAM("TCP_Remote_Port", port);
@@ -79,7 +79,7 @@ protected:
     }
 
     QProcess sim;
-    std::optional<TApp_Windows> windows;
+    std::unique_ptr<TApp_Windows> windows;
     TMain_View *view = nullptr;
     QStringList states;
 };

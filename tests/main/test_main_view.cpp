@@ -297,9 +297,9 @@ TEST_F(MainViewTest, ParkedOrStoppedMountGetsTheCommandAndAHint) {
         EXPECT_TRUE(view->L_Object()->text().contains(c.hint)) << c.hint;
         hintEnds();
         EXPECT_EQ(view->L_Object()->text(), "M42");
-        windows->F_Manual->Button1MouseDown(); // the manual window's directions too
+        windows->manual()->Button1MouseDown(); // the manual window's directions too
         EXPECT_TRUE(view->L_Object()->text().contains(c.hint)) << c.hint;
-        windows->F_Manual->Button1MouseUp();
+        windows->manual()->Button1MouseUp();
         ctrl.take(40);
         hintEnds();
     }
@@ -425,7 +425,7 @@ TEST_F(MainViewTest, PreselectEntryIsSentAsANewGoTo) {
     point.DE = -36000;
     point.NAME = "NGC 7000";
     point.SRC = signals_::SRCPRE;
-    Q_EMIT windows->F_preselect->pointChosen(point);
+    Q_EMIT windows->preselect()->pointChosen(point);
     EXPECT_EQ(ctrl.take(20).toHex(), withAngles(consoleMsg(0, {}), "00000040", "398ee3f8").toHex());
     EXPECT_EQ(view->L_Object()->text(), "NGC 7000");
 }
@@ -493,7 +493,7 @@ TEST_F(MainViewTest, OneAttemptEveryTickUntilTheControllerAnswers) {
     const int before = client->ATTEMPTS;
     for (int tick = 0; tick < 20; ++tick) {
         view->SESSION->TICK();
-        EXPECT_EQ(windows->IO_Control->session.data(), view->SESSION);
+        EXPECT_EQ(windows->ioPanel()->session.data(), view->SESSION);
     }
     // Each tick abandoned the refused attempt and made one new one, on the same client.
     EXPECT_EQ(view->SESSION->CTRL, client);
@@ -527,11 +527,11 @@ TEST_F(MainViewTest, PreselectAdvancesAfterALockWhileItIsOpen) {
         deliver(cp::ENCODE_ALERT(target, cp::MSG_LOCK));
         return QTest::qWaitFor([&] { return !advanced.isEmpty(); }, ms);
     };
-    windows->F_preselect->show();
+    windows->preselect()->show();
     EXPECT_TRUE(lockThenWait("1", 5000));
     EXPECT_FALSE(view->MODEL->advanceArmed());
     EXPECT_FALSE(lockThenWait("0", 300));
-    windows->F_preselect->hide();
+    windows->preselect()->hide();
     EXPECT_FALSE(lockThenWait("1", 300));
 }
 
@@ -556,7 +556,7 @@ TEST_F(MainViewTest, SavedParametersRebuildTheLinks) {
     closeEditor(QDialog::Accepted);
     view->Parameters1Click();
     ASSERT_TRUE(second.waitForClient(view->SESSION->CTRL));
-    EXPECT_EQ(windows->IO_Control->session.data(), view->SESSION);
+    EXPECT_EQ(windows->ioPanel()->session.data(), view->SESSION);
     EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }));
     ASSERT_TRUE(view->SESSION->STELL);
     EXPECT_TRUE(view->SESSION->STELL->LISTENING());

@@ -47,7 +47,7 @@ TEST_F(MainViewTest, EmergencyStopIsRedOnlyOnceTheControllerConfirmsIt) {
 
 TEST_F(MainViewTest, ManualWindowReleasesWhatWasHeldWhenItLosesTheFocus) {
     connectLink();
-    TF_Manual *manual = windows->F_Manual.get();
+    TF_Manual *manual = windows->manual();
     manual->show();
     QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
     QApplication::sendEvent(manual, &left);
@@ -61,7 +61,7 @@ TEST_F(MainViewTest, ManualWindowReleasesWhatWasHeldWhenItLosesTheFocus) {
 
 TEST_F(MainViewTest, KeysSendWhatTheMouseSends) {
     connectLink();
-    TF_Manual *manual = windows->F_Manual.get();
+    TF_Manual *manual = windows->manual();
     manual->show();
     const auto key = [](QWidget *to, QEvent::Type type, int code, bool repeat = false,
                         Qt::KeyboardModifiers mods = Qt::NoModifier) {

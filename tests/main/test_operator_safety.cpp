@@ -133,7 +133,8 @@ TEST(StartReport, UnusableSettingsAreSaidOnceInOneMessage) {
                            "[connect]\r\nTCP_Remote_Port = abc\r\nTCP_Server = Off\r\n");
     QStringList reported;
     {
-        TApp_Windows windows = CREATE_WINDOWS();
+        const std::unique_ptr<TApp_Windows> owner = CREATE_WINDOWS();
+        TApp_Windows &windows = *owner;
         windows.Main_View->REPORT = [&](const QString &text) { reported << text; };
         QTest::qWait(50);
         EXPECT_EQ(params::GET_IPARAM("Lock_Color"), 0x0000FF00);
@@ -202,7 +203,7 @@ TEST_F(Placement, EmergencyAndManualWindowsOpenBesideTheMainWindow) {
     params::SET_PARAM("Emergency_Button", "Yes");
     view->FormActivate();
     TF_Emergency *F_Emergency = windows->F_Emergency.get();
-    TF_Manual *F_Manual = windows->F_Manual.get();
+    TF_Manual *F_Manual = windows->manual();
     ASSERT_TRUE(F_Emergency->isVisible());
     expectBeside(F_Emergency);
     EXPECT_TRUE(F_Emergency->windowFlags() & Qt::WindowStaysOnTopHint);

@@ -160,12 +160,13 @@ TEST_F(PlanetariumLinkTest, OtherLengthsAndTypesMoveNothing) {
 
 TEST_F(PlanetariumLinkTest, WhilePreselectIsVisibleThePositionGoesToTheList) {
     startServer();
+    windows->preselect(); // built before the stand-in takes its place
     PointReceiver preselect(view);
     auto client = planetarium();
     view->L_Object()->setText("M 42");
     view->GoTo_RA()->setText("1h00m00.0s");
     view->GoTo_Dec()->setText("10d00'00.0\"");
-    windows->F_preselect->show();
+    windows->preselect()->show();
 
     request(*client, gotoRequest("00000080", "00000020"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return preselect.messages == 1; }));
@@ -180,7 +181,7 @@ TEST_F(PlanetariumLinkTest, WhilePreselectIsVisibleThePositionGoesToTheList) {
 
     // Closed again, the list gets nothing more and the mount moves; the go-to above had sent
     // nothing.
-    windows->F_preselect->hide();
+    windows->preselect()->hide();
     request(*client, gotoRequest("00000040", "398ee3f8"));
     EXPECT_EQ(ctrl.take(20).mid(12, 8).toHex(), "00000040398ee3f8");
     EXPECT_TRUE(ctrl.received.isEmpty());

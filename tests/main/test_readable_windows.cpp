@@ -71,18 +71,17 @@ protected:
     // Every window's activation, as the operator opens them.
     void activateAll() {
         view->FormActivate();
-        windows->F_Manual->FormActivate();
+        windows->manual()->FormActivate();
         windows->F_Emergency->FormActivate();
-        windows->F_preselect->FormActivate();
-        windows->F_presel_add->FormActivate();
+        windows->preselect()->FormActivate();
+        windows->addDialog()->FormActivate();
         windows->param_view->FormActivate();
-        language::SETALL(windows->F_list.get()); // what its activation does first
+        language::SETALL(windows->catalogue()); // what its activation does first
     }
     QList<QWidget *> allWindows() const {
-        return {
-            windows->Main_View.get(),    windows->param_view.get(),  windows->F_list.get(),
-            windows->F_presel_add.get(), windows->F_preselect.get(), windows->F_Manual.get(),
-            windows->FScope.get(),       windows->IO_Control.get(),  windows->F_Emergency.get()};
+        return {windows->Main_View.get(), windows->param_view.get(), windows->catalogue(),
+                windows->addDialog(),     windows->preselect(),      windows->manual(),
+                windows->FScope.get(),    windows->ioPanel(),        windows->F_Emergency.get()};
     }
 };
 
@@ -100,7 +99,7 @@ TEST_F(ReadableWindows, EnglishFileLeavesNoPlaceholder) {
     EXPECT_GT(checked, 40);
     EXPECT_EQ(view->windowTitle(), "Mountrix Remote");
     EXPECT_EQ(windows->F_Emergency->UnlockEnable1()->text(), "&Emergency stop");
-    EXPECT_EQ(windows->F_Manual->Button3()->text(), "Slow");
+    EXPECT_EQ(windows->manual()->Button3()->text(), "Slow");
     EXPECT_EQ(view->VIEW_STATUS[cp::CTRL_EMERGENCY], "EMERGENCY STOP");
     EXPECT_EQ(view->RANGE_MSG, "Stopped at the range limit");
 }
@@ -126,8 +125,8 @@ TEST_F(ReadableWindows, GermanUserGetsTheGermanFile) {
     EXPECT_EQ(view->VIEW_STATUS[cp::CTRL_FLIP], "Meridianflip");
     EXPECT_EQ(view->HORIZON_MSG, "Unter dem Horizont");
     EXPECT_EQ(view->NOT_CONNECTED_MSG, "Nicht verbunden");
-    EXPECT_EQ(windows->F_Manual->Button3()->text(), "Langsam");
-    EXPECT_EQ(windows->F_Manual->SPEED_STR[2], "Schnell");
+    EXPECT_EQ(windows->manual()->Button3()->text(), "Langsam");
+    EXPECT_EQ(windows->manual()->SPEED_STR[2], "Schnell");
     EXPECT_EQ(windows->F_Emergency->Unlock1()->text(), "Not-Halt &lösen");
     EXPECT_EQ(planets::NAME_REPLACE("Merkur"), "Mercury");
 }
@@ -141,11 +140,11 @@ TEST_F(ReadableWindows, MenuEntriesBeyondTheCommands) {
     EXPECT_FALSE(view->findChild<QMenu *>("Allign1")->menuAction()->isVisible());
 
     action("Preselect1")->trigger();
-    EXPECT_TRUE(windows->F_preselect->isVisible());
+    EXPECT_TRUE(windows->preselect()->isVisible());
     bool opened = false;
-    QTimer::singleShot(0, windows->F_list.get(), [&] {
-        opened = windows->F_list->isVisible();
-        windows->F_list->reject();
+    QTimer::singleShot(0, windows->catalogue(), [&] {
+        opened = windows->catalogue()->isVisible();
+        windows->catalogue()->reject();
     });
     action("Objects1")->trigger();
     EXPECT_TRUE(opened);

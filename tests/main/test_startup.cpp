@@ -36,11 +36,15 @@ TEST(StartUp, WindowsAreCreatedWithTheParametersLoaded) {
     const QString planetarium = platform::planetariumFolder();
     ASSERT_TRUE(mrtest::writeFile(planetarium + "config.ini", "[main]\n"));
     {
-        TApp_Windows windows = CREATE_WINDOWS();
+        const std::unique_ptr<TApp_Windows> owner = CREATE_WINDOWS();
+        TApp_Windows &windows = *owner;
+        // Built when first needed, not at start.
+        EXPECT_FALSE(windows.F_list || windows.F_presel_add || windows.F_preselect ||
+                     windows.F_Manual || windows.IO_Control);
         const QWidget *all[] = {
-            windows.Main_View.get(),    windows.param_view.get(),  windows.F_list.get(),
-            windows.F_presel_add.get(), windows.F_preselect.get(), windows.F_Manual.get(),
-            windows.FScope.get(),       windows.IO_Control.get(),  windows.F_Emergency.get()};
+            windows.Main_View.get(), windows.param_view.get(), windows.catalogue(),
+            windows.addDialog(),     windows.preselect(),      windows.manual(),
+            windows.FScope.get(),    windows.ioPanel(),        windows.F_Emergency.get()};
         const char *names[] = {"Main_View",    "param_view",  "F_list",
                                "F_presel_add", "F_preselect", "F_Manual",
                                "FScope",       "IO_Control",  "F_Emergency"};
@@ -71,9 +75,10 @@ TEST(StartUp, ClosingTheMainWindowEndsTheEventLoop) {
     ASSERT_TRUE(mrtest::writeFile(mrtest::homeDir() + "/Mountrix/mountrix_remote.ini",
                                   "TCP_Remote_Port = " + closedPort +
                                       "\r\nTCP_Server = Off\r\nRun_Priority = 2\r\n"));
-    TApp_Windows windows = CREATE_WINDOWS();
+    const std::unique_ptr<TApp_Windows> owner = CREATE_WINDOWS();
+    TApp_Windows &windows = *owner;
     windows.Main_View->show();
-    windows.F_Manual->show(); // another open window does not keep the program running
+    windows.manual()->show(); // another open window does not keep the program running
     QApplication::setQuitOnLastWindowClosed(false);
     bool closed = false;
     QTimer::singleShot(0, [&] { closed = windows.Main_View->close(); });
@@ -96,7 +101,8 @@ TEST(StartUp, WhatTheStartFoundIsSaidInOneMessageOnceTheLoopRuns) {
     ASSERT_TRUE(mrtest::writeFile(
         backup, "Sun_Sound = /dev/zero\r\nLock_Sound = " + folder.toUtf8() + "\r\n"));
     {
-        TApp_Windows windows = CREATE_WINDOWS();
+        const std::unique_ptr<TApp_Windows> owner = CREATE_WINDOWS();
+        TApp_Windows &windows = *owner;
         QStringList reported;
         windows.Main_View->REPORT = [&](const QString &text) { reported << text; };
         EXPECT_TRUE(reported.isEmpty()); // not from inside the window's creation
@@ -119,7 +125,7 @@ TEST(StartUp, EndOnSignalSavesAndEndsWithoutWaitingForAnOpenDialog) {
     const QString ini = mrtest::homeDir() + "/Mountrix/mountrix_remote.ini";
     const QByteArray original = "; the user's file\r\nAuto_save = Yes\r\nWarn_Time = 8\r\n";
     ASSERT_TRUE(mrtest::writeFile(ini, original));
-    TApp_Windows windows = CREATE_WINDOWS();
+    const std::unique_ptr<TApp_Windows> windows = CREATE_WINDOWS();
     bool dialogReturned = false;
     QTimer::singleShot(0, [&] {
         QMessageBox box(QMessageBox::Warning, "Mountrix Remote", "A question nobody answers");
