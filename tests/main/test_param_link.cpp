@@ -64,6 +64,7 @@ TEST_F(MainViewTest, TheCycleGoesOnWhileTheEditorIsOpen) {
     QElapsedTimer running;
     running.start();
     int accepted = 0;
+    int stuckAt = -1;
     QByteArray firstOnNewLink;
     QTimer script;
     QObject::connect(&script, &QTimer::timeout, [&] {
@@ -83,12 +84,14 @@ TEST_F(MainViewTest, TheCycleGoesOnWhileTheEditorIsOpen) {
             step = DONE;
             editor->done(Tparam_view::MR_CLOSE);
         } else if (running.elapsed() > 8000 && editor->isVisible()) {
-            editor->done(Tparam_view::MR_CLOSE); // stuck: the assertion below says where
+            stuckAt = step; // the cycle stood still while the editor was open
+            editor->done(Tparam_view::MR_CLOSE);
         }
     });
     script.start(5);
     ctrl.send(answer);
     (void)QTest::qWaitFor([&] { return step == DONE || running.elapsed() > 9000; }, 10000);
+    ASSERT_EQ(stuckAt, -1);
     ASSERT_EQ(step, DONE);
     EXPECT_EQ(firstOnNewLink.toHex(), cp::ENCODE_EMERGENCY(true).toHex());
 }
