@@ -66,16 +66,21 @@ TEST_F(MainViewTest, TheCycleGoesOnWhileTheEditorIsOpen) {
     int accepted = 0;
     int stuckAt = -1;
     QByteArray firstOnNewLink;
+    // The stop is given the moment the session sees the link go: it must wait for the next one.
+    QObject context; // the connection ends with this test
+    QObject::connect(view->SESSION, &ctrl_session::CtrlSession::LINK_DOWN, &context, [&] {
+        if (step != WAIT_DOWN)
+            return;
+        ctrl.received.clear();
+        view->EmergencyStopKey();
+        step = WAIT_RECONNECT;
+    });
     QTimer script;
     QObject::connect(&script, &QTimer::timeout, [&] {
         if (step == WAIT_EDITOR && editor->isVisible()) {
             accepted = ctrl.accepted;
             ctrl.peer->abort();
             step = WAIT_DOWN;
-        } else if (step == WAIT_DOWN && !view->SESSION->LINK_IS_UP()) {
-            ctrl.received.clear();
-            view->EmergencyStopKey(); // no link now: kept for the next one
-            step = WAIT_RECONNECT;
         } else if (step == WAIT_RECONNECT && ctrl.accepted > accepted &&
                    ctrl.received.size() >= 20) {
             firstOnNewLink = ctrl.received.left(20);
