@@ -44,20 +44,29 @@ void setPriorityClass(int level);
 
 // ---- TCP connection attempts
 //
-// A connection attempt that costs exactly one connect() call and one socket: the socket
-// library's own connect re-issues connect() to learn the result and tries again after a
-// refusal, which doubles the attempts a console makes while its controller is away.
+// An attempt sends exactly one connection request: the socket library's own connect re-issues
+// connect() to learn the result and tries again after a refusal, which doubles the attempts a
+// console makes while its controller is away. It makes one per 10 ms tick then, so the system
+// calls of an attempt count too: on Linux a refused attempt costs two (the connect() that
+// learns the refusal, then the next attempt's connect() on the same socket), an abandoned one
+// four (that connect(), close, socket and connect).
 
 namespace platform {
 
 enum class TConnectState { PENDING, CONNECTED, FAILED };
 
-// Starts a non-blocking connection to an IPv4 or IPv6 address. Returns the socket handle, or
-// -1 when no attempt could be started here (the caller falls back to the socket library).
-qintptr startConnect(const QHostAddress &address, quint16 port);
+// Starts a non-blocking connection attempt to an IPv4 or IPv6 address. `handle` is -1 or the
+// socket of an attempt that FAILED (as startConnect or connectState said): that one is used
+// again where the system allows it, else closed. On return `handle` is the attempt's socket,
+// or -1 when no attempt could be started here (the caller falls back to the socket library).
+// Returns where the attempt stands right after the call.
+TConnectState startConnect(const QHostAddress &address, quint16 port, qintptr &handle);
 
-// Where the attempt stands, without waiting and without another connect() call.
-TConnectState connectState(qintptr handle);
+// Where the attempt on `handle` to address:port stands, without waiting and without starting
+// another one. Only while it is PENDING: a FAILED attempt's socket goes back to startConnect or
+// is closed (on Linux the answer is a connect() to the same target, which an attempt under way
+// answers without sending anything).
+TConnectState connectState(qintptr handle, const QHostAddress &address, quint16 port);
 
 // True when a connected socket's local address and port equal its peer's: a connection
 // attempt to a free port of the ephemeral range can meet itself (TCP simultaneous open).

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -62,27 +61,33 @@ bool sameEndpoint(const sockaddr_storage &a, const sockaddr_storage &b) {
     return false;
 }
 
-} // namespace
+#if defined(Q_OS_LINUX)
+// Linux answers a connect() re-issued on an attempt under way with where it stands (EALREADY,
+// 0 or EISCONN, or the attempt's error) and sends nothing for it. Answering an error, it returns
+// the socket to unconnected, and its next connect() is a fresh attempt from a fresh local port.
+constexpr bool askByConnect = true;
+#else
+constexpr bool askByConnect = false;
+#endif
 
-qintptr startConnect(const QHostAddress &address, quint16 port) {
-    sockaddr_storage target;
-    socklen_t length = 0;
-    if (!toSockaddr(address, port, target, length))
-        return -1;
-    const int fd = ::socket(target.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    if (::connect(fd, reinterpret_cast<const sockaddr *>(&target), length) == 0 ||
-        errno == EINPROGRESS)
-        return fd;
-    // Refused at once: still a handle, whose state says so; the caller closes it.
-    return fd;
+TConnectState stateByConnect(int fd, const sockaddr_storage &target, socklen_t length) {
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&target), length) == 0)
+        return TConnectState::CONNECTED;
+    switch (errno) {
+    case EISCONN:
+        return TConnectState::CONNECTED;
+    case EALREADY:
+    case EINPROGRESS:
+    case EINTR: // the attempt goes on in the background
+        return TConnectState::PENDING;
+    default:
+        return TConnectState::FAILED;
+    }
 }
 
-TConnectState connectState(qintptr handle) {
-    pollfd entry{int(handle), POLLOUT, 0};
+// Elsewhere the state is read by poll and SO_ERROR, and the socket of a failed attempt closed.
+TConnectState stateByPoll(int fd) {
+    pollfd entry{fd, POLLOUT, 0};
     const int ready = ::poll(&entry, 1, 0);
     if (ready == 0)
         return TConnectState::PENDING;
@@ -90,16 +95,48 @@ TConnectState connectState(qintptr handle) {
         return errno == EINTR ? TConnectState::PENDING : TConnectState::FAILED;
     int error = 0;
     socklen_t length = sizeof error;
-    if (::getsockopt(int(handle), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
         return TConnectState::FAILED;
     if (entry.revents & (POLLERR | POLLHUP | POLLNVAL))
         return TConnectState::FAILED;
     // Writable without error: connected.
     sockaddr_storage peer;
     socklen_t peerLength = sizeof peer;
-    if (::getpeername(int(handle), reinterpret_cast<sockaddr *>(&peer), &peerLength) != 0)
+    if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerLength) != 0)
         return TConnectState::FAILED;
     return TConnectState::CONNECTED;
+}
+
+} // namespace
+
+TConnectState startConnect(const QHostAddress &address, quint16 port, qintptr &handle) {
+    sockaddr_storage target;
+    socklen_t length = 0;
+    const bool known = toSockaddr(address, port, target, length);
+    if (!known || !askByConnect) {
+        closeHandle(handle);
+        handle = -1;
+    }
+    if (!known)
+        return TConnectState::FAILED;
+    if (handle < 0) {
+        // No TCP_NODELAY here: the socket object sets it once it takes the connection over.
+        handle = ::socket(target.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (handle < 0)
+            return TConnectState::FAILED;
+    }
+    // Refused at once included: the state says so, and the socket serves the next attempt.
+    return stateByConnect(int(handle), target, length);
+}
+
+TConnectState connectState(qintptr handle, const QHostAddress &address, quint16 port) {
+    if (!askByConnect)
+        return stateByPoll(int(handle));
+    sockaddr_storage target;
+    socklen_t length = 0;
+    if (!toSockaddr(address, port, target, length))
+        return TConnectState::FAILED;
+    return stateByConnect(int(handle), target, length);
 }
 
 bool connectedToItself(qintptr handle) {
@@ -166,10 +203,11 @@ TAcceptResult acceptConnection(qintptr listener, qintptr &handle) {
 
 #else
 
-qintptr startConnect(const QHostAddress &, quint16) {
-    return -1;
+TConnectState startConnect(const QHostAddress &, quint16, qintptr &handle) {
+    handle = -1;
+    return TConnectState::FAILED;
 }
-TConnectState connectState(qintptr) {
+TConnectState connectState(qintptr, const QHostAddress &, quint16) {
     return TConnectState::FAILED;
 }
 bool connectedToItself(qintptr) {

@@ -96,38 +96,48 @@ TTCP_Client::TTCP_Client(const QString &HOST, int PORT, QObject *parent)
     connect(TCP_CLNT, &QTcpSocket::disconnected, this, &TTCP_Client::ONDISCONNECT);
     connect(TCP_CLNT, &QTcpSocket::readyRead, this, &TTCP_Client::ONRECEIVE);
 
-    START_ATTEMPT();
+    START_ATTEMPT(true);
 }
 
 void TTCP_Client::RESTART() {
-    DROP_HANDLE();
+    // An attempt under way is abandoned with its socket; a failed one's socket is used again.
+    if (attempting)
+        DROP_HANDLE();
     TCP_CLNT->abort();
     framer.RESET();
     CONNECTED_STATE = false;
-    START_ATTEMPT();
+    START_ATTEMPT(false);
 }
 
-void TTCP_Client::START_ATTEMPT() {
+void TTCP_Client::START_ATTEMPT(bool watched) {
     ++ATTEMPTS;
     CONNECTTIME = QDateTime::currentDateTimeUtc(); // UTC: no time-zone file read per attempt
     SCANNING = false;
     const QString name = host.trimmed();
     if (!address.isNull()) {
-        handle = platform::startConnect(address, port);
+        attempting =
+            platform::startConnect(address, port, handle) != platform::TConnectState::FAILED;
         if (handle >= 0) {
-            // One notifier for the client's whole life, pointed at each attempt's handle.
-            if (!notifier) {
-                notifier = new QSocketNotifier(QSocketNotifier::Write, this);
-                connect(notifier, &QSocketNotifier::activated, this, [this] { POLL_CONNECT(); });
-            }
-            notifier->setSocket(handle);
-            notifier->setEnabled(true);
+            if (attempting && watched)
+                WATCH_ATTEMPT();
             return;
         }
         TCP_CLNT->connectToHost(address, port);
     } else if (!name.isEmpty()) {
         TCP_CLNT->connectToHost(name, port); // looked up in the background
     }
+}
+
+void TTCP_Client::WATCH_ATTEMPT() {
+    // Watching costs two wake-ups of the event loop (the notifier's registration and its
+    // removal), so only the constructor's attempt is watched: a client that nobody restarts
+    // connects by itself, and the cycle that restarts asks every tick anyway.
+    if (!notifier) {
+        notifier = new QSocketNotifier(QSocketNotifier::Write, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this] { POLL_CONNECT(); });
+    }
+    notifier->setSocket(handle);
+    notifier->setEnabled(true);
 }
 
 TTCP_Client::~TTCP_Client() {
@@ -142,38 +152,42 @@ bool TTCP_Client::CONNECTED() const {
 }
 
 bool TTCP_Client::CONNECTING() const {
-    if (handle >= 0)
+    if (attempting)
         return true;
     const auto state = TCP_CLNT->state();
     return state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState;
 }
 
 bool TTCP_Client::POLL_CONNECT() {
-    if (handle >= 0) {
-        switch (platform::connectState(handle)) {
+    if (attempting) {
+        switch (platform::connectState(handle, address, port)) {
         case platform::TConnectState::PENDING:
             break;
         case platform::TConnectState::CONNECTED:
-            ATTEMPT_DONE(!platform::connectedToItself(handle));
+            if (platform::connectedToItself(handle))
+                DROP_HANDLE(); // connected, so of no use for another attempt
+            else
+                ADOPT_HANDLE();
             break;
         case platform::TConnectState::FAILED:
-            ATTEMPT_DONE(false);
+            // The socket is kept for the next attempt.
+            attempting = false;
+            STOP_WATCHING();
+            waiting.clear();
             break;
         }
     }
     return CONNECTED();
 }
 
-void TTCP_Client::ATTEMPT_DONE(bool connected) {
-    if (!connected) {
-        DROP_HANDLE();
-        return;
-    }
-    notifier->setEnabled(false);
+void TTCP_Client::ADOPT_HANDLE() {
+    STOP_WATCHING();
+    attempting = false;
     const qintptr adopted = handle;
     handle = -1;
     if (!TCP_CLNT->setSocketDescriptor(adopted, QAbstractSocket::ConnectedState)) {
         platform::closeHandle(adopted);
+        waiting.clear();
         return;
     }
     TCP_CLNT->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -187,11 +201,16 @@ void TTCP_Client::ATTEMPT_DONE(bool connected) {
         waiting.clear();
 }
 
-void TTCP_Client::DROP_HANDLE() {
+void TTCP_Client::STOP_WATCHING() {
     if (notifier)
         notifier->setEnabled(false);
+}
+
+void TTCP_Client::DROP_HANDLE() {
+    STOP_WATCHING();
     platform::closeHandle(handle);
     handle = -1;
+    attempting = false;
     waiting.clear();
 }
 
@@ -205,7 +224,7 @@ bool TTCP_Client::SEND_DIRECT(const QByteArray &BUF, int LEN) {
     const QByteArray bytes = FIRST(BUF, LEN);
     if (bytes.isEmpty())
         return false;
-    if (handle >= 0) {
+    if (attempting) {
         // Our own attempt is under way: the bytes go out once the connection stands.
         waiting += bytes;
         return true;

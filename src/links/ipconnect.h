@@ -72,7 +72,10 @@ public:
     // The connection attempt is still under way.
     bool CONNECTING() const;
     // Abandons the attempt or connection and starts a new attempt to the same host and port,
-    // on the same objects (the periodic cycle's retry: no objects made and released per tick).
+    // on the same objects (the periodic cycle's retry: no objects made and released per tick;
+    // the socket of a refused attempt serves the next one where the system allows it). Unlike
+    // the constructor's attempt, this one is not watched: its result is taken by the next
+    // POLL_CONNECT, which the cycle calls every tick before it restarts.
     void RESTART();
     // Connection attempts started by this client.
     int ATTEMPTS = 0;
@@ -106,16 +109,22 @@ private:
     void ONCONNECT();
     void ONDISCONNECT();
     void ONRECEIVE();
-    void START_ATTEMPT();
-    void ATTEMPT_DONE(bool connected);
+    // Watched: POLL_CONNECT runs as soon as the attempt has an answer.
+    void START_ATTEMPT(bool watched);
+    void WATCH_ATTEMPT();
+    void STOP_WATCHING();
+    // Hands our connected socket to the socket object.
+    void ADOPT_HANDLE();
     void DROP_HANDLE();
 
     QString host;
     quint16 port;
     QHostAddress address; // null for a host name
     framing::TFramer framer;
-    // The attempt of our own (one connect() call), until the socket object takes it over.
+    // The socket of our own attempts (one connect() call each), until the socket object takes a
+    // connection over; after a refusal it waits for the next attempt.
     qintptr handle = -1;
+    bool attempting = false; // an attempt of ours is under way on handle
     QSocketNotifier *notifier = nullptr;
     // Direct sends made while our own attempt is under way, sent once it stands.
     QByteArray waiting;

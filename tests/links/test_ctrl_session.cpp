@@ -186,10 +186,14 @@ TEST(SelfConnection, ASocketThatMetItselfIsRecognised) {
     ::close(fd);
 
     Peer peer;
-    const qintptr other = platform::startConnect(QHostAddress::LocalHost, peer.server.serverPort());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return platform::connectState(other) != platform::TConnectState::PENDING; }));
-    EXPECT_EQ(platform::connectState(other), platform::TConnectState::CONNECTED);
+    const QHostAddress host(QHostAddress::LocalHost);
+    qintptr other = -1;
+    auto state = platform::startConnect(host, peer.port(), other);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        state = platform::connectState(other, host, peer.port());
+        return state != platform::TConnectState::PENDING;
+    }));
+    EXPECT_EQ(state, platform::TConnectState::CONNECTED);
     EXPECT_FALSE(platform::connectedToItself(other));
     platform::closeHandle(other);
 }
