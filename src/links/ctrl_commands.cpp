@@ -9,22 +9,22 @@ namespace ctrl_session {
 
 namespace cp = ctrl_protocol;
 
-TSendResult CtrlSession::SEND(const QByteArray &message) {
+TSendResult CtrlSession::send(const QByteArray &message) {
     if (!CTRL || !CTRL->CONNECTED())
         return TSendResult::NOT_CONNECTED;
     if (silent)
         return TSendResult::NOT_RESPONDING;
-    return SEND_ALWAYS(message);
+    return sendAlways(message);
 }
 
-TSendResult CtrlSession::SEND_ALWAYS(const QByteArray &message) {
+TSendResult CtrlSession::sendAlways(const QByteArray &message) {
     if (!CTRL || !CTRL->TCPSEND(message, int(message.size())))
         return TSendResult::NOT_CONNECTED;
     return TSendResult::SENT;
 }
 
 TSendResult CtrlSession::goTo(double ra, double de) {
-    return SEND(cp::ENCODE_GOTO(ra, de));
+    return send(cp::ENCODE_GOTO(ra, de));
 }
 
 TSendResult CtrlSession::goToRounded(double ra, double de) {
@@ -32,41 +32,41 @@ TSendResult CtrlSession::goToRounded(double ra, double de) {
 }
 
 TSendResult CtrlSession::track() {
-    return SEND(cp::ENCODE_BUTTONS(signals_::BTRACK, 0));
+    return send(cp::ENCODE_BUTTONS(signals_::BTRACK, 0));
 }
 
 TSendResult CtrlSession::park() {
-    return SEND(cp::ENCODE_BUTTONS(signals_::BPARK, 256));
+    return send(cp::ENCODE_BUTTONS(signals_::BPARK, 256));
 }
 
 TSendResult CtrlSession::unpark() {
-    return SEND(cp::ENCODE_BUTTONS(signals_::BUNPARK, 512));
+    return send(cp::ENCODE_BUTTONS(signals_::BUNPARK, 512));
 }
 
 TSendResult CtrlSession::flip() {
-    return SEND(cp::ENCODE_BUTTONS(signals_::BFLIP, 0));
+    return send(cp::ENCODE_BUTTONS(signals_::BFLIP, 0));
 }
 
 TSendResult CtrlSession::unflip() {
-    return SEND(cp::ENCODE_BUTTONS(signals_::BUNFLIP, 0));
+    return send(cp::ENCODE_BUTTONS(signals_::BUNFLIP, 0));
 }
 
 TSendResult CtrlSession::calibrate(double ra, double de) {
-    return SEND(cp::ENCODE_CALIBRATE(ra, de));
+    return send(cp::ENCODE_CALIBRATE(ra, de));
 }
 
 TSendResult CtrlSession::calibrateReference() {
-    return SEND(cp::ENCODE_CALIBRATE_REF());
+    return send(cp::ENCODE_CALIBRATE_REF());
 }
 
 TSendResult CtrlSession::stop() {
-    return SEND_ALWAYS(cp::ENCODE_BUTTONS(signals_::BSTOP, 0));
+    return sendAlways(cp::ENCODE_BUTTONS(signals_::BSTOP, 0));
 }
 
 TSendResult CtrlSession::sendButtons(quint16 buttons, int speed, bool always) {
     heldSpeed = speed;
     const QByteArray message = cp::ENCODE_BUTTONS(buttons, quint16(speed));
-    return always ? SEND_ALWAYS(message) : SEND(message);
+    return always ? sendAlways(message) : send(message);
 }
 
 TSendResult CtrlSession::press(quint16 direction, int speed) {
@@ -99,7 +99,7 @@ void CtrlSession::emergency(bool stop) {
     const int value = stop ? 1 : 0;
     QByteArray message = cp::ENCODE_EMERGENCY(stop);
     cp::PUT16(message, 6, quint16(value)); // the message's own value: 1 stop, 0 release
-    if (CTRL && CTRL->CONNECTED() && SEND_ALWAYS(message) == TSendResult::SENT)
+    if (CTRL && CTRL->CONNECTED() && sendAlways(message) == TSendResult::SENT)
         pendingEmergency = -1;
     else
         pendingEmergency = value;

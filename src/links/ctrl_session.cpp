@@ -43,7 +43,7 @@ CtrlSession::CtrlSession(std::unique_ptr<clock_::Clock> own, const clock_::Clock
                          QObject *parent)
     : QObject(parent),
       TRANSFER(new param_transfer::TParamTransfer(
-          [this](const QByteArray &message) { return SEND(message) == TSendResult::SENT; },
+          [this](const QByteArray &message) { return send(message) == TSendResult::SENT; },
           [this] { return OBJECT_LINE ? OBJECT_LINE() : QString(); }, this)),
       ownClock(std::move(own)), clock(given ? *given : *ownClock) {
     TRANSFER->REPORT = [this](const QString &text) { guard::RUN(REPORT, [&] { REPORT(text); }); };
@@ -133,7 +133,7 @@ void CtrlSession::TICK() {
         return;
     // An attempt whose answer is already in does not make way for a new one.
     if (CTRL && CTRL->POLL_CONNECT()) {
-        WATCH();
+        watch();
     } else {
         // Abandoned after one tick, as every tick without a link starts afresh: on the same
         // client while the address stays, on a new one when the scan or the editor changed it.
@@ -186,7 +186,7 @@ LinkState CtrlSession::linkState() const {
     return silent ? LinkState::NotResponding : LinkState::Connected;
 }
 
-void CtrlSession::WATCH() {
+void CtrlSession::watch() {
     if (!linkUp)
         return;
     // Three usual gaps between reports, for a controller that reports slowly.
@@ -268,7 +268,7 @@ void CtrlSession::ONMESSAGES(const QList<QByteArray> &messages) {
     for (const QByteArray &message : messages) {
         if (!self)
             return;
-        ONRECEIVED(message);
+        onReceived(message);
     }
 }
 
@@ -299,7 +299,7 @@ void CtrlSession::noteReport(bool position) {
     }
 }
 
-void CtrlSession::ONRECEIVED(const QByteArray &message) {
+void CtrlSession::onReceived(const QByteArray &message) {
     const cp::TCtrlMsg msg = cp::DECODE_CTRL(message);
     if (msg.KIND == cp::TCtrlMsg::Kind::INVALID)
         return; // length field not 24
@@ -350,7 +350,7 @@ void CtrlSession::ONPLANETARIUM(QTcpSocket *socket, const QByteArray &message) {
 // ---- The IO panel's commands and the last IO report of each block ----
 
 TSendResult CtrlSession::setOutputs(int block, quint16 bits) {
-    return SEND(cp::ENCODE_IO_SET(quint16(block), bits));
+    return send(cp::ENCODE_IO_SET(quint16(block), bits));
 }
 
 TSendResult CtrlSession::announceInputs(int block, quint16 inputMask) {

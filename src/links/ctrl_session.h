@@ -148,7 +148,7 @@ public:
 
     // The IO panel's commands, and the last IO report of each block.
     // The IO set message (type 3, code 103): the whole output value BITS of BLOCK. Goes
-    // through SEND: refused while the link is down or the controller is not responding.
+    // through send: refused while the link is down or the controller is not responding.
     TSendResult setOutputs(int block, quint16 bits);
     // The direction packet of BLOCK (type 3; bit set = input), which the IO panel sends block
     // by block after each build. Refused while the controller is not responding; handed to the
@@ -160,8 +160,8 @@ public:
     std::optional<quint16> reportedIo(int block) const;
 
     // Sends a raw message under the rule for commands that could move the mount, or always.
-    TSendResult SEND(const QByteArray &message);
-    TSendResult SEND_ALWAYS(const QByteArray &message);
+    TSendResult send(const QByteArray &message);
+    TSendResult sendAlways(const QByteArray &message);
 
     LinkState linkState() const;
     bool LINK_IS_UP() const { return linkUp; }
@@ -205,11 +205,11 @@ private:
     void ONCONNECTED();
     void ONDISCONNECTED();
     void ONMESSAGES(const QList<QByteArray> &messages);
-    void ONRECEIVED(const QByteArray &message);
+    void onReceived(const QByteArray &message);
     void ONDATA();
     void ONPLANETARIUM(QTcpSocket *socket, const QByteArray &message);
     void SCAN_STEP();
-    void WATCH();
+    void watch();
     void goSilent();
     void dropLink();
     void SET_LINK(bool up);

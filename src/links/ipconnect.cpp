@@ -96,20 +96,20 @@ TTCP_Client::TTCP_Client(const QString &HOST, int PORT, QObject *parent)
     connect(TCP_CLNT, &QTcpSocket::disconnected, this, &TTCP_Client::ONDISCONNECT);
     connect(TCP_CLNT, &QTcpSocket::readyRead, this, &TTCP_Client::ONRECEIVE);
 
-    START_ATTEMPT(true);
+    startAttempt(true);
 }
 
 void TTCP_Client::RESTART() {
     // An attempt under way is abandoned with its socket; a failed one's socket is used again.
     if (attempting)
-        DROP_HANDLE();
+        dropHandle();
     TCP_CLNT->abort();
     framer.RESET();
     CONNECTED_STATE = false;
-    START_ATTEMPT(false);
+    startAttempt(false);
 }
 
-void TTCP_Client::START_ATTEMPT(bool watched) {
+void TTCP_Client::startAttempt(bool watched) {
     ++ATTEMPTS;
     CONNECTTIME = QDateTime::currentDateTimeUtc(); // UTC: no time-zone file read per attempt
     SCANNING = false;
@@ -119,7 +119,7 @@ void TTCP_Client::START_ATTEMPT(bool watched) {
             platform::startConnect(address, port, handle) != platform::TConnectState::FAILED;
         if (handle >= 0) {
             if (attempting && watched)
-                WATCH_ATTEMPT();
+                watchAttempt();
             return;
         }
         TCP_CLNT->connectToHost(address, port);
@@ -128,7 +128,7 @@ void TTCP_Client::START_ATTEMPT(bool watched) {
     }
 }
 
-void TTCP_Client::WATCH_ATTEMPT() {
+void TTCP_Client::watchAttempt() {
     // Watching costs two wake-ups of the event loop (the notifier's registration and its
     // removal), so only the constructor's attempt is watched: a client that nobody restarts
     // connects by itself, and the cycle that restarts asks every tick anyway.
@@ -144,7 +144,7 @@ TTCP_Client::~TTCP_Client() {
     // No events from the socket while this object is half destroyed.
     TCP_CLNT->disconnect(this);
     TCP_CLNT->abort();
-    DROP_HANDLE();
+    dropHandle();
 }
 
 bool TTCP_Client::CONNECTED() const {
@@ -165,14 +165,14 @@ bool TTCP_Client::POLL_CONNECT() {
             break;
         case platform::TConnectState::CONNECTED:
             if (platform::connectedToItself(handle))
-                DROP_HANDLE(); // connected, so of no use for another attempt
+                dropHandle(); // connected, so of no use for another attempt
             else
-                ADOPT_HANDLE();
+                adoptHandle();
             break;
         case platform::TConnectState::FAILED:
             // The socket is kept for the next attempt.
             attempting = false;
-            STOP_WATCHING();
+            stopWatching();
             waiting.clear();
             break;
         }
@@ -180,8 +180,8 @@ bool TTCP_Client::POLL_CONNECT() {
     return CONNECTED();
 }
 
-void TTCP_Client::ADOPT_HANDLE() {
-    STOP_WATCHING();
+void TTCP_Client::adoptHandle() {
+    stopWatching();
     attempting = false;
     const qintptr adopted = handle;
     handle = -1;
@@ -201,13 +201,13 @@ void TTCP_Client::ADOPT_HANDLE() {
         waiting.clear();
 }
 
-void TTCP_Client::STOP_WATCHING() {
+void TTCP_Client::stopWatching() {
     if (notifier)
         notifier->setEnabled(false);
 }
 
-void TTCP_Client::DROP_HANDLE() {
-    STOP_WATCHING();
+void TTCP_Client::dropHandle() {
+    stopWatching();
     platform::closeHandle(handle);
     handle = -1;
     attempting = false;
@@ -240,7 +240,7 @@ bool TTCP_Client::SEND_DIRECT(const QByteArray &BUF, int LEN) {
 }
 
 void TTCP_Client::DISCONNECT(bool FORCED) {
-    DROP_HANDLE();
+    dropHandle();
     if (FORCED) {
         platform::resetOnClose(TCP_CLNT->socketDescriptor());
         TCP_CLNT->abort();

@@ -110,12 +110,12 @@ private:
     void ONDISCONNECT();
     void ONRECEIVE();
     // Watched: POLL_CONNECT runs as soon as the attempt has an answer.
-    void START_ATTEMPT(bool watched);
-    void WATCH_ATTEMPT();
-    void STOP_WATCHING();
+    void startAttempt(bool watched);
+    void watchAttempt();
+    void stopWatching();
     // Hands our connected socket to the socket object.
-    void ADOPT_HANDLE();
-    void DROP_HANDLE();
+    void adoptHandle();
+    void dropHandle();
 
     QString host;
     quint16 port;
@@ -211,10 +211,10 @@ public:
     int UNREAD_TIMEOUT = UNREAD_TIMEOUT_MS;
     int REPLACE_STUCK = REPLACE_STUCK_MS;
 
-    bool LISTENING() const;
-    quint16 SERVERPORT() const; // the port actually listened on (useful after port 0)
+    bool listening() const;
+    quint16 serverPort() const; // the port actually listened on (useful after port 0)
     // Listening and not paused for want of descriptors.
-    bool ACCEPTING() const;
+    bool accepting() const;
 
     // Sends the first LEN bytes of BUF to every connected client of this server, in table
     // order. A failure on one client does not stop the others.
@@ -240,7 +240,7 @@ private:
     // Brings the slots' unread times up to date with their sockets, at time now.
     void TAKE_UNREAD(qint64 now);
     // Starts the stuck check unless it runs.
-    void WATCH();
+    void watchStuck();
     // The stuck check: drops the clients stuck beyond their time; stops when none is stuck.
     void CHECK_STUCK();
     // At the cap: drops the longest-stuck client if it has been stuck for REPLACE_STUCK.

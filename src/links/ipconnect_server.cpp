@@ -64,16 +64,16 @@ TTCP_SERVER::~TTCP_SERVER() {
         SRV_CONNECTED_STATE = false;
 }
 
-bool TTCP_SERVER::LISTENING() const {
+bool TTCP_SERVER::listening() const {
     return TCP_SERV->isListening();
 }
 
-quint16 TTCP_SERVER::SERVERPORT() const {
+quint16 TTCP_SERVER::serverPort() const {
     return TCP_SERV->serverPort();
 }
 
-bool TTCP_SERVER::ACCEPTING() const {
-    return LISTENING() && !paused;
+bool TTCP_SERVER::accepting() const {
+    return listening() && !paused;
 }
 
 void TTCP_SERVER::PAUSE_ACCEPTING() {
@@ -197,7 +197,7 @@ void TTCP_SERVER::TAKE_UNREAD(qint64 now) {
     }
 }
 
-void TTCP_SERVER::WATCH() {
+void TTCP_SERVER::watchStuck() {
     if (watch->isActive())
         return;
     const int shorter = qMin(HALF_MESSAGE_TIMEOUT, UNREAD_TIMEOUT);
@@ -279,7 +279,7 @@ void TTCP_SERVER::ONRECEIVE(QTcpSocket *socket) {
         slot->HALF_SINCE = -1;
     } else if (pendingBefore == 0 || !messages.isEmpty() || slot->HALF_SINCE < 0) {
         slot->HALF_SINCE = clock.elapsed();
-        WATCH();
+        watchStuck();
     }
 
     QPointer<TTCP_SERVER> self(this);
@@ -326,7 +326,7 @@ void TTCP_SERVER::TCPSEND(const QByteArray &BUF, int LEN) {
     // Bytes wait for a client: its unread time starts unless it runs.
     if (queued) {
         TAKE_UNREAD(clock.elapsed());
-        WATCH();
+        watchStuck();
     }
 }
 

@@ -119,7 +119,7 @@ void TParamTransfer::onDigest(TReceiveResult result) {
         }
         break;
     case TReceiveResult::SEND_AGAIN:
-        SEND();
+        sendModified();
         break;
     case TReceiveResult::NONE:
         break;
@@ -159,7 +159,7 @@ void TParamTransfer::LINK_LOST() {
 // ---------------------------------------------------------------------------------------------
 // Sending
 
-void TParamTransfer::SEND() {
+void TParamTransfer::sendModified() {
     if (sending) {
         sendAgain = true;
         return;
@@ -232,7 +232,7 @@ void TParamTransfer::endSend(const QString &failure) {
     else
         Q_EMIT FAILED(failure);
     if (again)
-        SEND();
+        sendModified();
 }
 
 } // namespace param_transfer

@@ -10,9 +10,9 @@
 // emitted; an incomplete one (no answer, link lost, digest wrong every time) is dropped and
 // FAILED says why. Entries of earlier sets that a new set does not mention stay.
 //
-// Sending: SEND walks REM_PARAMS and sends every entry marked MODIFIED, each after its section
-// line, then the digest line and the end packet. The gaps the controller expects on the wire
-// are kept with a timer, so the event loop runs between packets: SECTION_GAP_MS after every
+// Sending: sendModified walks REM_PARAMS and sends every entry marked MODIFIED, each after its
+// section line, then the digest line and the end packet. The gaps the controller expects on the
+// wire are kept with a timer, so the event loop runs between packets: SECTION_GAP_MS after every
 // packet of a section line, PACKET_GAP_MS after every packet of a parameter or digest line but
 // its last, END_GAP_MS before the end packet, and STEP_MS between two lines. The controller's
 // end packet without text before it asks for the entries again: they are sent again.
@@ -77,7 +77,7 @@ public:
     // half-received set is kept.
     void LINK_LOST();
     // Sends the modified entries of REM_PARAMS. While a send runs, another one follows it.
-    void SEND();
+    void sendModified();
 
     bool RECEIVING() const { return requesting; }
     bool SENDING() const { return sending; }

@@ -487,5 +487,5 @@ void TMain_View::REMOTE_PARAM_EDIT() {
     param_transfer::TParamTransfer *transfer = SESSION->TRANSFER;
     // (Edited entries go back paced by the transfer's own timer, not by the cycle.)
     if (EDIT_REMOTE_PARAMS(transfer->REM_PARAMS))
-        transfer->SEND();
+        transfer->sendModified();
 }

@@ -105,7 +105,6 @@ TIO_Control::TIO_Control(QWidget *parent)
             SEND_DIRECTION();
         },
         &REPORT);
-    signals_::ADD_HANDLE(QStringLiteral("IO_Control"), this);
 }
 
 TIO_Control::~TIO_Control() {}
@@ -419,11 +418,6 @@ void TIO_Control::IO_SHOW(qint32 MESSAGE, qint32 PARAM) {
 }
 
 bool TIO_Control::event(QEvent *e) {
-    if (auto *msg = signals_::MESSAGE(e, signals_::WM_IO_IN_MESSAGE)) {
-        if (std::unique_ptr<signals_::TSig_data> data = msg->TAKE_PAYLOAD<signals_::TSig_data>())
-            IO_SHOW(data->MESSAGE, data->PARAM);
-        return true;
-    }
     if (e->type() == QEvent::WindowActivate)
         FormActivate();
     return QWidget::event(e);

@@ -87,7 +87,6 @@ QAction *TF_preselect::MENU_ITEM(const QString &NAME) const {
 
 void TF_preselect::FormCreate() {
     // (The design geometry for proportional scaling is recorded here once scaling exists.)
-    signals_::ADD_HANDLE(QStringLiteral("F_preselect"), this);
 }
 
 void TF_preselect::FormActivate() {
@@ -294,16 +293,6 @@ void TF_preselect::Exit1Click() {
 }
 
 bool TF_preselect::event(QEvent *e) {
-    if (signals_::MESSAGE(e, signals_::WM_NEXTPRE_MESSAGE)) {
-        guard::RUN(REPORT, [this] { ONNEXT(); });
-        return true;
-    }
-    if (auto *msg = signals_::MESSAGE(e, signals_::WM_POINT_MESSAGE)) {
-        if (std::unique_ptr<signals_::Tpoint_data> point =
-                msg->TAKE_PAYLOAD<signals_::Tpoint_data>())
-            guard::RUN(REPORT, [&] { ONPOINT(*point); });
-        return true;
-    }
     if (e->type() == QEvent::WindowActivate)
         FormActivate();
     return QMainWindow::event(e);

@@ -300,7 +300,7 @@ int main(int argc, char **argv) {
                      [&session](double ra, double de) { session.goToRounded(ra, de); });
     tick.start(10);
     session.START();
-    const int serverPort = session.STELL->SERVERPORT();
+    const int serverPort = session.STELL->serverPort();
     const pthread_t mainThread = pthread_self();
     Figures console;
     std::thread driver([&] {

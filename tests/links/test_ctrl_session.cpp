@@ -102,8 +102,8 @@ TEST_F(SessionTest, ReportsGoToEveryPlanetariumClientByteForByte) {
     connectNow();
     ASSERT_TRUE(session.STELL);
     QTcpSocket a, b;
-    a.connectToHost(QHostAddress::LocalHost, session.STELL->SERVERPORT());
-    b.connectToHost(QHostAddress::LocalHost, session.STELL->SERVERPORT());
+    a.connectToHost(QHostAddress::LocalHost, session.STELL->serverPort());
+    b.connectToHost(QHostAddress::LocalHost, session.STELL->serverPort());
     ASSERT_TRUE(QTest::qWaitFor([&] { return session.STELL->CONNECTIONCOUNT == 2; }));
 
     const QByteArray reports = cp::ENCODE_POSITION(54000, 648000, 162000, cp::CTRL_TRACKING) +

@@ -3,6 +3,7 @@
 // client cap and pause while the process is out of descriptors.
 #include "frame/params.h"
 #include "links/ipconnect.h"
+#include "planetarium_peer.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -32,37 +33,6 @@ QByteArray bytes(std::initializer_list<int> list) {
         b.append(char(v));
     return b;
 }
-
-// A 24-byte controller position report whose byte 4 tells reports apart.
-QByteArray report(int tag, int length = 24) {
-    QByteArray b(24, '\0');
-    WRITEBUF(b, 0, 2, length);
-    WRITEBUF(b, 2, 2, 0);
-    WRITEBUF(b, 4, 1, tag);
-    WRITEBUF(b, 20, 4, 3); // mount state
-    return b;
-}
-
-bool waitFor(const std::function<bool()> &cond) {
-    return QTest::qWaitFor(cond, 5000);
-}
-
-void allowClients(const QString &list) {
-    params::CLEAR_PARAMS();
-    params::INIT_PARAM();
-    params::SET_PARAM("TCP_Clients", list);
-}
-
-// A planetarium client: connects to the server from `from` and collects what it receives.
-struct Planetarium {
-    QTcpSocket socket;
-    QByteArray received;
-    explicit Planetarium(quint16 port, const QString &from = "127.0.0.1") {
-        socket.bind(QHostAddress(from), 0);
-        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
-        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-    }
-};
 
 } // namespace
 
@@ -290,8 +260,8 @@ protected:
     void SetUp() override {
         allowClients("127.0.0.1");
         server = std::make_unique<TTCP_SERVER>(0);
-        ASSERT_TRUE(server->LISTENING());
-        port = server->SERVERPORT();
+        ASSERT_TRUE(server->listening());
+        port = server->serverPort();
         ASSERT_FALSE(SRV_CONNECTED_STATE);
     }
     void TearDown() override {
@@ -482,17 +452,17 @@ TEST_F(ServerTest, OutOfDescriptorsAcceptingPausesAndResumesOnceOneIsFree) {
     limit.rlim_cur = rlim_t(lowestFree + 2);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
 
-    ASSERT_TRUE(waitFor([&] { return !server->ACCEPTING(); }));
+    ASSERT_TRUE(waitFor([&] { return !server->accepting(); }));
     EXPECT_EQ(server->CONNECTIONCOUNT, 2);
-    EXPECT_TRUE(server->LISTENING());
+    EXPECT_TRUE(server->listening());
 
     // A served client leaves: its descriptor and the one of its other end serve two of the
     // waiting clients.
     ::close(clients[0]);
-    EXPECT_TRUE(waitFor([&] { return server->CONNECTIONCOUNT == 3 && !server->ACCEPTING(); }));
+    EXPECT_TRUE(waitFor([&] { return server->CONNECTIONCOUNT == 3 && !server->accepting(); }));
     // With descriptors to spare again, every waiting client is served.
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
-    EXPECT_TRUE(waitFor([&] { return server->CONNECTIONCOUNT == 7 && server->ACCEPTING(); }));
+    EXPECT_TRUE(waitFor([&] { return server->CONNECTIONCOUNT == 7 && server->accepting(); }));
     for (std::size_t i = 1; i < clients.size(); ++i)
         ::close(clients[i]);
 }

@@ -385,7 +385,7 @@ TEST(ParamTransferSend, EditedEntriesGoBackInTheControllersWordsWithTheirGaps) {
     }
     const int from = int(link.out.size());
     link.objectLine = "M 42";
-    link.transfer.SEND();
+    link.transfer.sendModified();
     ASSERT_TRUE(link.waitSent(1));
     EXPECT_FALSE(link.transfer.SENDING());
 
@@ -423,8 +423,8 @@ TEST(ParamTransferSend, AnEmptyEndPacketOrASecondSaveSendsTheEntriesAgain) {
     link.transfer.REM_PARAMS[1].MODIFIED = true;
     const QByteArray once = "#[Mount]\nSlew_Rate = 3\n";
 
-    link.transfer.SEND();
-    link.transfer.SEND(); // saved again while the first send runs: a second one follows
+    link.transfer.sendModified();
+    link.transfer.sendModified(); // saved again while the first send runs: a second one follows
     ASSERT_TRUE(link.waitSent(2));
     int from = 1;
     EXPECT_EQ(link.sentText(from), (once + DIGEST_LINE(once)).repeated(2));
@@ -444,7 +444,7 @@ TEST(ParamTransferSend, ALinkLostWhileSendingStopsIt) {
     link.feed(answer(SET));
     for (auto &p : link.transfer.REM_PARAMS)
         p.MODIFIED = true;
-    link.transfer.SEND();
+    link.transfer.sendModified();
     ASSERT_TRUE(QTest::qWaitFor([&] { return link.out.size() >= 4; }, WAIT_MS));
     link.linkUp = false;
     link.transfer.LINK_LOST();
@@ -457,7 +457,7 @@ TEST(ParamTransferSend, ALinkLostWhileSendingStopsIt) {
     EXPECT_EQ(link.texts.last(), "M 31");
 
     // A send that finds no link ends at once with a message.
-    link.transfer.SEND();
+    link.transfer.sendModified();
     ASSERT_TRUE(QTest::qWaitFor([&] { return link.failures.size() == 2; }, WAIT_MS));
     EXPECT_EQ(link.failures.last(), param_transfer::NO_LINK_TEXT);
     EXPECT_FALSE(link.transfer.SENDING());
@@ -495,7 +495,7 @@ TEST(ParamTransferSend, ATimerKeepsFiringWhileSixtyEntriesGoOut) {
     QObject::connect(&link.transfer, &TParamTransfer::OBJECT_TEXT, [&] { ticksAt << ticks; });
     ticker.start();
     const int from = int(link.out.size());
-    link.transfer.SEND();
+    link.transfer.sendModified();
     ASSERT_TRUE(link.waitSent(1));
     ticker.stop();
 

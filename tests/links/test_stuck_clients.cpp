@@ -3,6 +3,7 @@
 // newcomer takes at the client cap.
 #include "frame/params.h"
 #include "links/ipconnect.h"
+#include "planetarium_peer.h"
 
 #include <QElapsedTimer>
 #include <QTcpSocket>
@@ -23,25 +24,6 @@
 using namespace ipconnect;
 
 namespace {
-
-bool waitFor(const std::function<bool()> &cond) {
-    return QTest::qWaitFor(cond, 5000);
-}
-
-void allowClients(const QString &list) {
-    params::CLEAR_PARAMS();
-    params::INIT_PARAM();
-    params::SET_PARAM("TCP_Clients", list);
-}
-
-// A 24-byte position report whose byte 4 tells reports apart.
-QByteArray report(int tag) {
-    QByteArray b(24, '\0');
-    WRITEBUF(b, 0, 2, 24);
-    WRITEBUF(b, 4, 1, tag);
-    WRITEBUF(b, 20, 4, 3); // mount state
-    return b;
-}
 
 // A planetarium go-to: 20 bytes, length 20, type 0, then time, right ascension and declination.
 QByteArray goTo(int tag = 0) {
@@ -113,17 +95,6 @@ int runningTimers(const TTCP_SERVER &server) {
     return running;
 }
 
-// A planetarium client: connects to the server from `from` and collects what it receives.
-struct Planetarium {
-    QTcpSocket socket;
-    QByteArray received;
-    explicit Planetarium(quint16 port, const QString &from = "127.0.0.1") {
-        socket.bind(QHostAddress(from), 0);
-        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
-        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-    }
-};
-
 } // namespace
 
 class StuckTest : public ::testing::Test {
@@ -131,8 +102,8 @@ protected:
     void SetUp() override {
         allowClients("127.0.0.1");
         server = std::make_unique<TTCP_SERVER>(0);
-        ASSERT_TRUE(server->LISTENING());
-        port = server->SERVERPORT();
+        ASSERT_TRUE(server->listening());
+        port = server->serverPort();
     }
     void TearDown() override {
         server.reset();

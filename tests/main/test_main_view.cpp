@@ -53,7 +53,7 @@ TEST_F(MainViewTest, PositionReportShowsPositionStateAndSiderealTime) {
     connectLink();
     ASSERT_TRUE(view->SESSION->STELL);
     QTcpSocket planetarium;
-    planetarium.connectToHost(QHostAddress::LocalHost, view->SESSION->STELL->SERVERPORT());
+    planetarium.connectToHost(QHostAddress::LocalHost, view->SESSION->STELL->serverPort());
     ASSERT_TRUE(planetarium.waitForConnected(5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->SESSION->STELL->CONNECTIONCOUNT == 1; }));
 
@@ -559,8 +559,8 @@ TEST_F(MainViewTest, SavedParametersRebuildTheLinks) {
     EXPECT_EQ(windows->ioPanel()->session.data(), view->SESSION);
     EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }));
     ASSERT_TRUE(view->SESSION->STELL);
-    EXPECT_TRUE(view->SESSION->STELL->LISTENING());
-    const quint16 planetariumPort = view->SESSION->STELL->SERVERPORT();
+    EXPECT_TRUE(view->SESSION->STELL->listening());
+    const quint16 planetariumPort = view->SESSION->STELL->serverPort();
 
     // The planetarium port closes when the server is switched off.
     params::SET_PARAM("TCP_Server", "Off");

@@ -53,7 +53,7 @@ protected:
         params::SET_PARAM("TCP_Clients", "127.0.0.1");
         connectLink();
         ASSERT_TRUE(view->SESSION->STELL);
-        ASSERT_TRUE(view->SESSION->STELL->LISTENING());
+        ASSERT_TRUE(view->SESSION->STELL->listening());
     }
 
     // A planetarium client from the address `from`, connected to the console's server (and,
@@ -62,7 +62,7 @@ protected:
         const int before = view->SESSION->STELL->CONNECTIONCOUNT;
         auto socket = std::make_unique<QTcpSocket>();
         EXPECT_TRUE(socket->bind(QHostAddress(QString::fromLatin1(from)), 0));
-        socket->connectToHost(QHostAddress::LocalHost, view->SESSION->STELL->SERVERPORT());
+        socket->connectToHost(QHostAddress::LocalHost, view->SESSION->STELL->serverPort());
         EXPECT_TRUE(socket->waitForConnected(5000));
         if (listed) {
             EXPECT_TRUE(QTest::qWaitFor(
@@ -219,7 +219,7 @@ TEST_F(PlanetariumLinkTest, ReportsReachEveryListedClientByteForByteAndNoOther) 
 TEST_F(PlanetariumLinkTest, ServerFollowsTheEditedParametersOnItsPort) {
     startServer();
     auto old = planetarium();
-    const quint16 port = view->SESSION->STELL->SERVERPORT();
+    const quint16 port = view->SESSION->STELL->serverPort();
     params::SET_PARAM("TCP_Server_Port", QString::number(port));
 
     // Cancel keeps the server and its clients.
@@ -234,7 +234,7 @@ TEST_F(PlanetariumLinkTest, ServerFollowsTheEditedParametersOnItsPort) {
     view->Parameters1Click();
     ASSERT_TRUE(view->SESSION->STELL);
     EXPECT_NE(view->SESSION->STELL, before);
-    EXPECT_EQ(view->SESSION->STELL->SERVERPORT(), port);
+    EXPECT_EQ(view->SESSION->STELL->serverPort(), port);
     EXPECT_TRUE(QTest::qWaitFor([&] { return old->state() == QAbstractSocket::UnconnectedState; }));
     ASSERT_TRUE(ctrl.waitForClient(view->SESSION->CTRL));
 
@@ -261,7 +261,7 @@ TEST_F(PlanetariumLinkTest, ServerFollowsTheEditedParametersOnItsPort) {
     closeEditor(QDialog::Accepted);
     view->Parameters1Click();
     ASSERT_TRUE(view->SESSION->STELL);
-    EXPECT_EQ(view->SESSION->STELL->SERVERPORT(), port);
+    EXPECT_EQ(view->SESSION->STELL->serverPort(), port);
     planetarium();
 
     // A port number beyond 16 bits opens nothing, and above all not the port it would be cut
@@ -269,7 +269,7 @@ TEST_F(PlanetariumLinkTest, ServerFollowsTheEditedParametersOnItsPort) {
     params::SET_PARAM("TCP_Server_Port", QString::number(65536 + port));
     closeEditor(QDialog::Accepted);
     view->Parameters1Click();
-    EXPECT_FALSE(view->SESSION->STELL && view->SESSION->STELL->LISTENING());
+    EXPECT_FALSE(view->SESSION->STELL && view->SESSION->STELL->listening());
     QTcpSocket cut;
     cut.connectToHost(QHostAddress::LocalHost, port);
     EXPECT_FALSE(cut.waitForConnected(2000));

@@ -97,7 +97,7 @@ protected:
     // connection, and the messages before it are returned (and forgotten).
     QList<QByteArray> drain() {
         const QByteArray marker = ctrl_protocol::ENCODE_BUTTONS(0xBEEF, 0xBEEF);
-        session.SEND_ALWAYS(marker);
+        session.sendAlways(marker);
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return peer.bytes.size() % 20 == 0 && peer.bytes.endsWith(marker); }, 5000));
         QList<QByteArray> all;
@@ -434,11 +434,7 @@ TEST_F(IOPanel, InputReportSetsTheItemsOfItsBlockOnly) {
     directions();
     item("I2").CHK->setChecked(true);
     item("J4").CHK->setChecked(true);
-    auto report = std::make_unique<signals_::TSig_data>();
-    report->MESSAGE = 2;
-    report->PARAM = 5;
-    (signals_::SIGNAL)(QStringLiteral("IO_Control"), signals_::WM_IO_IN_MESSAGE, std::move(report));
-    QCoreApplication::sendPostedEvents();
+    panel.IO_SHOW(2, 5);
     EXPECT_TRUE(item("I1").CHK->isChecked());
     EXPECT_FALSE(item("I2").CHK->isChecked());
     EXPECT_TRUE(item("I4").CHK->isChecked());
@@ -566,14 +562,9 @@ TEST_F(IOPanel, ExampleFileWithTheSimulatorsIOLoop) {
     controller.ADDRESS_LIST = [] { return QStringList(); };
     controller.START();
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.LINK_IS_UP(); }, 5000));
-    // The program start's part: IO reports become message 1058 to "IO_Control".
-    QObject::connect(&controller, &CtrlSession::IO_REPORT, [](quint16 block, quint16 bits) {
-        auto data = std::make_unique<signals_::TSig_data>();
-        data->MESSAGE = block;
-        data->PARAM = bits;
-        (signals_::SIGNAL)(QStringLiteral("IO_Control"), signals_::WM_IO_IN_MESSAGE,
-                           std::move(data));
-    });
+    // The program start's part: the session's IO reports go to the panel.
+    QObject::connect(&controller, &CtrlSession::IO_REPORT,
+                     [this](quint16 block, quint16 bits) { panel.IO_SHOW(block, bits); });
     panel.session = &controller;
     panel.CONFIG_FILE = QStringLiteral(MR_SOURCE_DIR "/data/ioconfig.txt");
     panel.FormActivate();

@@ -138,7 +138,7 @@ TEST(ParamEndToEnd, EditedInTheEditorSentAndKeptAcrossASimulatorRestart) {
         QTimer::singleShot(WAIT_MS, &view, [&] { view.reject(); }); // should an edit step fail
         ASSERT_EQ(view.EDIT_REMOTE(table), Tparam_view::MR_OK);
         ASSERT_TRUE(view.REM_PARAM_SEND);
-        console.transfer.SEND();
+        console.transfer.sendModified();
         ASSERT_TRUE(QTest::qWaitFor([&] { return console.sent > 0; }, WAIT_MS));
         // The simulator keeps what it accepted in its file.
         EXPECT_TRUE(QTest::qWaitFor(

@@ -99,7 +99,7 @@ TEST_F(PreselectWindow, GoToAndNextWalkTheListAndWrapAround) {
     // An empty list sends nothing, whatever asks.
     window.B_Left()->click();
     window.B_Right()->click();
-    (signals_::SIGNAL)(QStringLiteral("F_preselect"), signals_::WM_NEXTPRE_MESSAGE, 0);
+    window.ONNEXT();
     EXPECT_EQ(sent(), QStringList());
 
     fill(kABC);
@@ -116,8 +116,8 @@ TEST_F(PreselectWindow, GoToAndNextWalkTheListAndWrapAround) {
         {"Next on the last", -2, 0, "A"},
         {"GoTo", 2, 2, "C"},
         {"Next without a selection", -1, 0, "A"},
-        {"message 1034", -2, 1, "B"},
-        {"message 1034 on the last", 2, 0, "A"},
+        {"advance", -2, 1, "B"},
+        {"advance on the last", 2, 0, "A"},
     };
     for (const auto &s : steps) {
         SCOPED_TRACE(s.what);
@@ -129,7 +129,7 @@ TEST_F(PreselectWindow, GoToAndNextWalkTheListAndWrapAround) {
         else if (what.startsWith("Next"))
             window.B_Right()->click();
         else
-            (signals_::SIGNAL)(QStringLiteral("F_preselect"), signals_::WM_NEXTPRE_MESSAGE, 0);
+            window.ONNEXT(); // the main window's advance after a lock
         EXPECT_EQ(sent(), QStringList({QString::fromLatin1(s.name)}));
         EXPECT_EQ(selected(), s.after);
     }
@@ -282,13 +282,14 @@ TEST_F(PreselectWindow, ManualAddAppendsAsTypedAndADoubleClickEditsTheSelectedEn
 }
 
 TEST_F(PreselectWindow, APlanetariumGoToWhileVisibleOpensTheAddDialog) {
-    const auto post = [](signals_::TSRC src, double ra = 12 * 54000.0) {
-        auto point = std::make_unique<signals_::Tpoint_data>();
-        point->RA = ra;
-        point->DE = -5.5 * 3600;
-        point->SRC = src;
-        (signals_::SIGNAL)(QStringLiteral("F_preselect"), signals_::WM_POINT_MESSAGE,
-                           std::move(point));
+    // As the main window's pointForPreselect signal delivers it, queued.
+    const auto post = [this](signals_::TSRC src, double ra = 12 * 54000.0) {
+        signals_::Tpoint_data point;
+        point.RA = ra;
+        point.DE = -5.5 * 3600;
+        point.SRC = src;
+        QMetaObject::invokeMethod(
+            &window, [this, point] { window.ONPOINT(point); }, Qt::QueuedConnection);
     };
     // Hidden, or not from the planetarium: ignored.
     post(signals_::SRCTCP);
