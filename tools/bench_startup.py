@@ -7,7 +7,9 @@ turn so that the machine's other load falls on both alike. The time from exec to
 the program's first window is taken from the X server's own map event (the window names the
 process as its own), so nothing polls while the program starts: a helper started every few
 milliseconds took a good part of a core from the program it timed, on a machine of two, and
-the console's title changes only after the map. Prints the median and the spread.
+the console's title changes only after the map. Prints the median and the spread, also of a
+window with a menu bar, a label and a button: the share of the ratio that any window with text
+pays.
 Run by hand after a build:
     python3 tools/bench_startup.py [build/bin] [runs]
 """
@@ -19,6 +21,10 @@ RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 15
 # The controller port is the discard port of loopback: nobody answers, the console keeps trying.
 INI = (b"[connect]\r\nTCP_Remote_Host = 127.0.0.1\r\nTCP_Remote_Port = 9\r\n"
        b"TCP_Server = Off\r\n[Window]\r\nAuto_save = No\r\n")
+
+# The empty window is the yardstick; the window with a menu bar, a label and a button shows
+# what any window with text costs before its map (fonts, text shaping, the style).
+PROGRAMS = ("bench_empty_window", "bench_text_window", "mountrix_remote")
 
 MAP_NOTIFY = 19
 SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
@@ -151,14 +157,14 @@ def measure(home, display, xvfb):
     watch = open_watch(display, xvfb)
     try:
         runs = {}
-        for program in ("bench_empty_window", "mountrix_remote"):
+        for program in PROGRAMS:
             cmd, env = prepare(program, f"{home}/{program}", display)
             start_once(cmd, env, watch)  # first start: copies, caches
             runs[program] = (cmd, env, [])
         for _ in range(RUNS):
             for cmd, env, times in runs.values():
                 times.append(start_once(cmd, env, watch))
-        return runs["bench_empty_window"][2], runs["mountrix_remote"][2]
+        return [runs[program][2] for program in PROGRAMS]
     finally:
         watch.close()
 
@@ -171,9 +177,11 @@ def main():
     xvfb = subprocess.Popen(["Xvfb", display, "-noreset", "-screen", "0", "1280x900x24"],
                             stderr=subprocess.DEVNULL)
     try:
-        empty, console = measure(home, display, xvfb)
+        empty, text, console = measure(home, display, xvfb)
         ratio = statistics.median(console) / statistics.median(empty)
+        text_ratio = statistics.median(text) / statistics.median(empty)
         print(f"to a mapped window (median of {RUNS}, min..max): empty Qt window {summary(empty)},"
+              f" window with text {summary(text)} (ratio {text_ratio:.2f}),"
               f" console {summary(console)}, ratio {ratio:.2f}")
     finally:
         xvfb.terminate()

@@ -74,6 +74,39 @@ void PLACE(const TApp_Windows &w, QWidget *window) {
 
 } // namespace
 
+Tparam_view *TApp_Windows::paramEditor() {
+    if (!param_view) {
+        param_view = std::make_unique<Tparam_view>();
+        param_view->REPORT = REPORT;
+    }
+    return param_view.get();
+}
+
+TFScope *TApp_Windows::scope() {
+    if (FScope)
+        return FScope.get();
+    FScope = std::make_unique<TFScope>();
+    TFScope *view = FScope.get();
+    guard::CONNECT(
+        session.get(), &ctrl_session::CtrlSession::POSITION, view,
+        [view](const ctrl_protocol::TPosition &position) {
+            view->LSTM = position.LST;
+            view->RA = position.RA;
+            view->DE = position.DE;
+            view->REPAINT();
+        },
+        &REPORT);
+    return view;
+}
+
+TF_Emergency *TApp_Windows::emergency() {
+    if (!F_Emergency) {
+        F_Emergency = std::make_unique<TF_Emergency>(session.get());
+        F_Emergency->REPORT = REPORT;
+    }
+    return F_Emergency.get();
+}
+
 TF_list *TApp_Windows::catalogue() {
     if (!F_list) {
         F_list = std::make_unique<TF_list>();
@@ -158,7 +191,7 @@ void WIRE_REQUESTS(TApp_Windows &w) {
     guard::CONNECT(
         main, &TMain_View::scopeRequested, main,
         [all] {
-            PLACE(*all, all->FScope.get());
+            PLACE(*all, all->scope());
             all->FScope->show();
         },
         &REPORT);
@@ -170,14 +203,14 @@ void WIRE_REQUESTS(TApp_Windows &w) {
         main, &TMain_View::activated, main,
         [all, main](bool first) {
             if (first) {
-                PLACE(*all, all->FScope.get());
+                PLACE(*all, all->scope());
                 all->FScope->setVisible(params::GET_BPARAM(QStringLiteral("Scope_View")));
                 const QRect frame = main->frameGeometry();
-                all->param_view->move(frame.x() + 20, frame.y() + 20);
+                all->paramEditor()->move(frame.x() + 20, frame.y() + 20);
             }
             const bool shown = params::GET_BPARAM(QStringLiteral("Emergency_Button"));
             // Placed as it appears; where the operator moves it afterwards, it stays.
-            TF_Emergency *emergency = all->F_Emergency.get();
+            TF_Emergency *emergency = all->emergency();
             if (shown && !emergency->isVisible())
                 PLACE(*all, emergency);
             emergency->setVisible(shown);
@@ -195,32 +228,30 @@ void WIRE_REQUESTS(TApp_Windows &w) {
 // The two parameter editors, opened at the main window's centre.
 void WIRE_EDITORS(TApp_Windows &w) {
     TMain_View *main = w.Main_View.get();
-    Tparam_view *editor = w.param_view.get();
-    const auto centre = [main, editor] {
+    TApp_Windows *all = &w;
+    const auto centred = [main, all] {
+        Tparam_view *editor = all->paramEditor();
         const QRect frame = main->frameGeometry();
         editor->move(frame.x() + frame.width() / 2, frame.y() + frame.height() / 2);
+        return editor;
     };
-    main->EDIT_OWN_PARAMS = [editor, centre] {
-        centre();
-        const int result = editor->EDIT_OWN();
+    main->EDIT_OWN_PARAMS = [centred] {
+        const int result = centred()->EDIT_OWN();
         return result != Tparam_view::MR_CANCEL && result != QDialog::Rejected;
     };
-    main->EDIT_REMOTE_PARAMS = [editor, centre](params::PARAM_LIST_T &table) {
-        if (editor->isVisible())
+    main->EDIT_REMOTE_PARAMS = [all, centred](params::PARAM_LIST_T &table) {
+        if (all->param_view && all->param_view->isVisible())
             return false;
-        centre();
+        Tparam_view *editor = centred();
         editor->EDIT_REMOTE(table);
         return editor->REM_PARAM_SEND;
     };
 }
 
-// The one place where windows meet: the session's cycle drives the model, and its reports
-// feed the orientation view.
+// The one place where windows meet: the session's cycle drives the model.
 void WIRE_WINDOWS(TApp_Windows &w) {
     using ctrl_session::CtrlSession;
     w.session->REPORT = REPORT;
-    w.F_Emergency->REPORT = REPORT;
-    w.param_view->REPORT = REPORT;
     console::ConsoleModel *model = w.model.get();
     model->setReporter(REPORT);
     TApp_Windows *all = &w;
@@ -230,16 +261,6 @@ void WIRE_WINDOWS(TApp_Windows &w) {
         [model, all] {
             model->setPreselectVisible(all->F_preselect && all->F_preselect->isVisible());
             model->tick();
-        },
-        &REPORT);
-    TFScope *scope = w.FScope.get();
-    guard::CONNECT(
-        w.session.get(), &CtrlSession::POSITION, scope,
-        [scope](const ctrl_protocol::TPosition &position) {
-            scope->LSTM = position.LST;
-            scope->RA = position.RA;
-            scope->DE = position.DE;
-            scope->REPAINT();
         },
         &REPORT);
     WIRE_REQUESTS(w);
@@ -269,9 +290,6 @@ std::unique_ptr<TApp_Windows> CREATE_WINDOWS() {
     ctrl_session::CtrlSession *session = windows->session.get();
     windows->model = std::make_unique<console::ConsoleModel>(session->time());
     windows->Main_View = std::make_unique<TMain_View>(session, windows->model.get());
-    windows->param_view = std::make_unique<Tparam_view>();
-    windows->FScope = std::make_unique<TFScope>();
-    windows->F_Emergency = std::make_unique<TF_Emergency>(session);
     WIRE_WINDOWS(*windows);
     return windows;
 }

@@ -39,9 +39,10 @@ public:
 };
 
 // The controller session, the console model and the program's windows, owned for the whole
-// run. The main window, the parameter editor, the orientation view and the emergency window are
-// built at start (the first activation places them); the others when first needed, and each is
-// wired as it is built. Destroyed in reverse order of creation, the session last.
+// run. Only the main window is built at start; the orientation view, the emergency window and
+// the parameter editor at the main window's first activation (just after it is mapped), which
+// shows and places them; the others when first needed. Each is wired as it is built. Destroyed
+// in reverse order of creation, the session last.
 struct TApp_Windows {
     std::unique_ptr<ctrl_session::CtrlSession> session;
     std::unique_ptr<console::ConsoleModel> model;
@@ -56,6 +57,9 @@ struct TApp_Windows {
     std::unique_ptr<TF_Emergency> F_Emergency;
 
     // The windows built when first needed: made and wired at the first call.
+    Tparam_view *paramEditor();
+    TFScope *scope();
+    TF_Emergency *emergency();
     TF_list *catalogue();
     TF_presel_add *addDialog();
     TF_preselect *preselect();

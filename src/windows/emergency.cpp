@@ -50,6 +50,8 @@ void TF_Emergency::FormCreate() {
     guard::CONNECT(SESSION, &ctrl_session::CtrlSession::emergencyStateChanged, this,
                    &TF_Emergency::SHOW_STATE, &REPORT);
     title = windowTitle();
+    // Built after the start: a stop given before is shown as the session knows it.
+    SHOW_STATE(SESSION->emergencyState());
 }
 
 void TF_Emergency::FormActivate() {

@@ -122,7 +122,7 @@ TEST_F(EndToEnd, GoToLockStopParkAndEmergency) {
 
     // The emergency window's stop: amber until the controller reports its emergency, red then;
     // the release ends it the same way.
-    TF_Emergency *window = windows->F_Emergency.get();
+    TF_Emergency *window = windows->emergency();
     QTest::mouseClick(window->Image1(), Qt::LeftButton);
     EXPECT_TRUE(window->PENDING());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->PENDING(); }, 10000));

@@ -73,9 +73,9 @@ TEST_F(MainViewTest, PositionReportShowsPositionStateAndSiderealTime) {
     EXPECT_EQ(view->LocalMainSiderialTime()->text().trimmed(), "23h00m00.0s");
     // The orientation view gets the angles as read (signed), and the report goes on to the
     // planetarium unchanged.
-    EXPECT_DOUBLE_EQ(windows->FScope->RA, -648000);
-    EXPECT_DOUBLE_EQ(windows->FScope->DE, -324000);
-    EXPECT_DOUBLE_EQ(windows->FScope->LSTM, -54000);
+    EXPECT_DOUBLE_EQ(windows->scope()->RA, -648000);
+    EXPECT_DOUBLE_EQ(windows->scope()->DE, -324000);
+    EXPECT_DOUBLE_EQ(windows->scope()->LSTM, -54000);
     ASSERT_TRUE(QTest::qWaitFor([&] { return planetarium.bytesAvailable() >= 24; }));
     EXPECT_EQ(planetarium.readAll(), report);
 
@@ -538,7 +538,7 @@ TEST_F(MainViewTest, PreselectAdvancesAfterALockWhileItIsOpen) {
 TEST_F(MainViewTest, SavedParametersRebuildTheLinks) {
     connectLink();
     ScriptedController second;
-    Tparam_view *editor = windows->param_view.get();
+    Tparam_view *editor = windows->paramEditor();
     const auto closeEditor = [editor](int result) {
         QTimer::singleShot(0, [editor, result] { editor->done(result); });
     };
@@ -575,7 +575,7 @@ TEST_F(MainViewTest, SavedParametersRebuildTheLinks) {
 TEST_F(MainViewTest, ActivationShowsTheEmergencyWindowEveryTime) {
     params::SET_PARAM("Emergency_Button", "Yes");
     view->FormActivate();
-    TF_Emergency *emergency = windows->F_Emergency.get();
+    TF_Emergency *emergency = windows->emergency();
     EXPECT_TRUE(emergency->isVisible());
     emergency->close();
     view->FormActivate();

@@ -12,10 +12,15 @@
 namespace cp = ctrl_protocol;
 
 TEST_F(MainViewTest, EmergencyStopIsRedOnlyOnceTheControllerConfirmsIt) {
-    TF_Emergency *emergency = windows->F_Emergency.get();
     const quint16 port = ctrl.port();
     ctrl.server.close();
+    // Given before the window is built (at the main window's first activation): it is built
+    // showing the wait.
+    view->SESSION->emergency(true);
+    EXPECT_FALSE(windows->F_Emergency);
     view->FormActivate();
+    TF_Emergency *emergency = windows->emergency();
+    EXPECT_TRUE(emergency->PENDING());
     QTest::mouseClick(emergency->Image1(), Qt::LeftButton);
     EXPECT_TRUE(emergency->PENDING());
     EXPECT_NE(emergency->BACKGROUND(), QColor(255, 0, 0)); // not shown as done

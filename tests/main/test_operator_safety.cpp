@@ -202,7 +202,7 @@ TEST_F(Placement, EmergencyAndManualWindowsOpenBesideTheMainWindow) {
     ASSERT_GE(screen.width(), 800);
     params::SET_PARAM("Emergency_Button", "Yes");
     view->FormActivate();
-    TF_Emergency *F_Emergency = windows->F_Emergency.get();
+    TF_Emergency *F_Emergency = windows->emergency();
     TF_Manual *F_Manual = windows->manual();
     ASSERT_TRUE(F_Emergency->isVisible());
     expectBeside(F_Emergency);
@@ -225,7 +225,7 @@ TEST_F(Placement, EmergencyAndManualWindowsOpenBesideTheMainWindow) {
 TEST_F(Placement, EmergencyWindowClosesOnlyWhenTheParameterIsOff) {
     params::SET_PARAM("Emergency_Button", "Yes");
     view->FormActivate();
-    TF_Emergency *F_Emergency = windows->F_Emergency.get();
+    TF_Emergency *F_Emergency = windows->emergency();
     EXPECT_FALSE(F_Emergency->close());
     EXPECT_TRUE(F_Emergency->isVisible());
     params::SET_PARAM("Emergency_Button", "No");

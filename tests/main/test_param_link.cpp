@@ -28,15 +28,16 @@ TEST_F(MainViewTest, ControllerParametersOpenTheEditorOnceComplete) {
     int opened = 0;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (windows->param_view->isVisible()) {
+        if (windows->paramEditor()->isVisible()) {
             ++opened;
-            EXPECT_TRUE(windows->param_view->REMOTE_EDIT);
-            windows->param_view->done(Tparam_view::MR_CLOSE);
+            EXPECT_TRUE(windows->paramEditor()->REMOTE_EDIT);
+            windows->paramEditor()->done(Tparam_view::MR_CLOSE);
         }
     });
     watch.start(5);
     ctrl.send(answer);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return opened > 0 && !windows->param_view->isVisible(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return opened > 0 && !windows->paramEditor()->isVisible(); }));
     QTest::qWait(50); // more ticks: the editor does not open again
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(view->L_Object()->text(), "M 42");
@@ -48,7 +49,7 @@ TEST_F(MainViewTest, ControllerParametersOpenTheEditorOnceComplete) {
 TEST_F(MainViewTest, TheCycleGoesOnWhileTheEditorIsOpen) {
     connectLink();
     view->SESSION->WATCHDOG = {300, 60000};
-    Tparam_view *editor = windows->param_view.get();
+    Tparam_view *editor = windows->paramEditor();
     QByteArray answer;
     const QByteArray text = "[Site]\nLatitude = 52\n";
     for (const QByteArray &line :

@@ -89,7 +89,7 @@ protected:
     }
 
     void closeEditor(int result) {
-        Tparam_view *editor = windows->param_view.get();
+        Tparam_view *editor = windows->paramEditor();
         QTimer::singleShot(0, [editor, result] { editor->done(result); });
     }
 };

@@ -72,16 +72,16 @@ protected:
     void activateAll() {
         view->FormActivate();
         windows->manual()->FormActivate();
-        windows->F_Emergency->FormActivate();
+        windows->emergency()->FormActivate();
         windows->preselect()->FormActivate();
         windows->addDialog()->FormActivate();
-        windows->param_view->FormActivate();
+        windows->paramEditor()->FormActivate();
         language::SETALL(windows->catalogue()); // what its activation does first
     }
     QList<QWidget *> allWindows() const {
-        return {windows->Main_View.get(), windows->param_view.get(), windows->catalogue(),
-                windows->addDialog(),     windows->preselect(),      windows->manual(),
-                windows->FScope.get(),    windows->ioPanel(),        windows->F_Emergency.get()};
+        return {windows->Main_View.get(), windows->paramEditor(), windows->catalogue(),
+                windows->addDialog(),     windows->preselect(),   windows->manual(),
+                windows->scope(),         windows->ioPanel(),     windows->emergency()};
     }
 };
 
@@ -98,7 +98,7 @@ TEST_F(ReadableWindows, EnglishFileLeavesNoPlaceholder) {
     }
     EXPECT_GT(checked, 40);
     EXPECT_EQ(view->windowTitle(), "Mountrix Remote");
-    EXPECT_EQ(windows->F_Emergency->UnlockEnable1()->text(), "&Emergency stop");
+    EXPECT_EQ(windows->emergency()->UnlockEnable1()->text(), "&Emergency stop");
     EXPECT_EQ(windows->manual()->Button3()->text(), "Slow");
     EXPECT_EQ(view->VIEW_STATUS[cp::CTRL_EMERGENCY], "EMERGENCY STOP");
     EXPECT_EQ(view->RANGE_MSG, "Stopped at the range limit");
@@ -127,7 +127,7 @@ TEST_F(ReadableWindows, GermanUserGetsTheGermanFile) {
     EXPECT_EQ(view->NOT_CONNECTED_MSG, "Nicht verbunden");
     EXPECT_EQ(windows->manual()->Button3()->text(), "Langsam");
     EXPECT_EQ(windows->manual()->SPEED_STR[2], "Schnell");
-    EXPECT_EQ(windows->F_Emergency->Unlock1()->text(), "Not-Halt &lösen");
+    EXPECT_EQ(windows->emergency()->Unlock1()->text(), "Not-Halt &lösen");
     EXPECT_EQ(planets::NAME_REPLACE("Merkur"), "Mercury");
 }
 

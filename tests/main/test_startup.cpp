@@ -38,13 +38,14 @@ TEST(StartUp, WindowsAreCreatedWithTheParametersLoaded) {
     {
         const std::unique_ptr<TApp_Windows> owner = CREATE_WINDOWS();
         TApp_Windows &windows = *owner;
-        // Built when first needed, not at start.
+        // Built when first needed, not at start: only the main window comes up first.
         EXPECT_FALSE(windows.F_list || windows.F_presel_add || windows.F_preselect ||
-                     windows.F_Manual || windows.IO_Control);
+                     windows.F_Manual || windows.IO_Control || windows.param_view ||
+                     windows.FScope || windows.F_Emergency);
         const QWidget *all[] = {
-            windows.Main_View.get(), windows.param_view.get(), windows.catalogue(),
-            windows.addDialog(),     windows.preselect(),      windows.manual(),
-            windows.FScope.get(),    windows.ioPanel(),        windows.F_Emergency.get()};
+            windows.Main_View.get(), windows.paramEditor(), windows.catalogue(),
+            windows.addDialog(),     windows.preselect(),   windows.manual(),
+            windows.scope(),         windows.ioPanel(),     windows.emergency()};
         const char *names[] = {"Main_View",    "param_view",  "F_list",
                                "F_presel_add", "F_preselect", "F_Manual",
                                "FScope",       "IO_Control",  "F_Emergency"};
