@@ -28,35 +28,6 @@ namespace telescope {
 
 sound::TSound *PLAYSND = nullptr;
 
-namespace {
-
-// Marks a control whose value is not current (the last known position): its text is greyed.
-const char *const GREYED = "mr_greyed";
-
-// The text colour of a control for its background; greyed text lies half-way between the
-// readable colour and the background.
-void SET_TEXT(QWidget *w) {
-    QPalette palette = w->palette();
-    const QColor bg = palette.color(QPalette::Active, w->backgroundRole());
-    const QColor text = colors::CONTRAST_TEXT(bg);
-    const QColor greyed((text.red() + bg.red()) / 2, (text.green() + bg.green()) / 2,
-                        (text.blue() + bg.blue()) / 2);
-    const QColor shown = w->property(GREYED).toBool() ? greyed : text;
-    palette.setColor(QPalette::Active, w->foregroundRole(), shown);
-    palette.setColor(QPalette::Inactive, w->foregroundRole(), shown);
-    palette.setColor(QPalette::Disabled, w->foregroundRole(), greyed);
-    w->setPalette(palette);
-}
-
-} // namespace
-
-void SET_BG(QWidget *w, quint32 colour) {
-    QPalette palette = w->palette();
-    palette.setColor(w->backgroundRole(), colors::COLOR(colour));
-    w->setPalette(palette);
-    SET_TEXT(w);
-}
-
 } // namespace telescope
 
 using namespace telescope;
@@ -66,10 +37,9 @@ namespace {
 
 constexpr int DISPLAY_MS = 33; // the position fields' refresh at most: about the screen's pace
 
-// A field's text is set only when it changes: setting it lays the text out again.
-void SHOW_TEXT(QLineEdit *field, const QString &text) {
-    if (field->text() != text)
-        field->setText(text);
+// A readout draws itself again only when its text changes.
+void SHOW_TEXT(Readout *field, const QString &text) {
+    field->setText(text);
 }
 
 // An indicator lamp of 20 x 20 pixels.
@@ -131,7 +101,6 @@ TMain_View::TMain_View(ctrl_session::CtrlSession *session, console::ConsoleModel
 
     displayTimer = new QTimer(this);
     displayTimer->setSingleShot(true);
-    displayTimer->setInterval(DISPLAY_MS);
     guard::CONNECT(displayTimer, &QTimer::timeout, this, &TMain_View::SHOW_POSITION, &REPORT);
 
     CONNECT_HANDLERS();
@@ -375,15 +344,6 @@ void TMain_View::LINK_ON() {
         ui->conn_led_on->show();
 }
 
-void TMain_View::SHOW_STALE(bool STALE) {
-    // Greyed text: the position is the last one known, not the mount's position now.
-    for (QLineEdit *field : {ui->tele_RA, ui->tele_dec}) {
-        field->setProperty(GREYED, STALE);
-        SET_TEXT(field);
-    }
-    staleShown = STALE;
-}
-
 void TMain_View::ONCTRLDISC() {
     ui->conn_led_on->hide();
     if (!staleShown)
@@ -440,24 +400,33 @@ void TMain_View::ONSTATEMESSAGE(int MSG) {
 }
 
 void TMain_View::ONCTRLRCV(const cp::TPosition &POS) {
-    // The model takes every report; the fields follow at most at the screen's pace (the first
-    // report after a quiet spell at once, a flood DISPLAY_MS apart), never older than that.
+    // The model takes every report; the fields follow at most at the screen's pace (a report
+    // DISPLAY_MS or more after the last refresh at once, a flood DISPLAY_MS apart), never older
+    // than that. The timer runs only for a report that must wait: at the usual pace of a few
+    // reports a second the console wakes once per report.
     shownPosition = POS;
     positionDue = true;
-    if (!displayTimer->isActive())
+    if (displayTimer->isActive())
+        return;
+    const qint64 since = SESSION->time().nowMs() - positionShownMs;
+    if (positionShownMs < 0 || since >= DISPLAY_MS)
         SHOW_POSITION();
+    else
+        displayTimer->start(int(DISPLAY_MS - since));
 }
 
 void TMain_View::SHOW_POSITION() {
     if (!positionDue)
         return;
     positionDue = false;
+    positionShownMs = SESSION->time().nowMs();
     SHOW_TEXT(ui->tele_RA, convert::REALTOHOUR(shownPosition.RA_RANGED()));
     SHOW_TEXT(ui->tele_dec, convert::REALTODEG(shownPosition.DE));
+    // The report's sidereal time in the same redraw, not one cycle later in a second one.
+    SHOW_SIDEREAL();
     if (staleShown)
         SHOW_STALE(false);
     ONSTATEMESSAGE(shownPosition.STATE);
-    displayTimer->start();
 }
 
 void TMain_View::ONALERTRCV(const cp::TAlert &ALERT) {
@@ -472,7 +441,12 @@ void TMain_View::siderialTimer() {
     // (The session has kept the link up before this: reconnection, scan, watchdog; the
     // console model has counted the observing list's advance.)
 
-    // 3. Sidereal time, formatted only when it has changed.
+    // 3. Sidereal time (a report's is shown with its position already).
+    SHOW_SIDEREAL();
+}
+
+void TMain_View::SHOW_SIDEREAL() {
+    // Formatted only when it has changed.
     if (LSTM != shownLstm) {
         shownLstm = LSTM;
         SHOW_TEXT(ui->LocalMainSiderialTime, convert::REALTOHOUR(LSTM));

@@ -13,6 +13,7 @@
 #include "frame/signals.h"
 #include "frame/sound.h"
 #include "links/ctrl_session.h"
+#include "windows/readout.h"
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -142,13 +143,14 @@ public:
     // A position report is waiting for the next refresh of the fields (at most DISPLAY_MS).
     bool DISPLAY_PENDING() const { return positionDue; }
     void SHOW_POSITION();
+    void SHOW_SIDEREAL();
 
     // Controls (named as in the form).
     QLabel *L_Object() const;
-    QLineEdit *Control_Status() const;
-    QLineEdit *LocalMainSiderialTime() const;
-    QLineEdit *tele_RA() const;
-    QLineEdit *tele_dec() const;
+    Readout *Control_Status() const;
+    Readout *LocalMainSiderialTime() const;
+    Readout *tele_RA() const;
+    Readout *tele_dec() const;
     QLineEdit *GoTo_RA() const;
     QLineEdit *GoTo_Dec() const;
     QLabel *conn_led_on() const;
@@ -199,9 +201,10 @@ private:
     QTimer *displayTimer = nullptr;
     ctrl_protocol::TPosition shownPosition; // the last report, shown at the next refresh
     bool positionDue = false;
-    double shownLstm = -1;     // the sidereal time on show
-    bool staleShown = false;   // the position fields show the last known position, greyed
-    QString stateBeforeLoss;   // the state text that "Not connected" replaced
-    bool targetMarked = false; // the target fields hold a refused target
-    QString scanCaption;       // the search entry's caption as the language file gives it
+    qint64 positionShownMs = -1; // the session's time of the last refresh of the fields
+    double shownLstm = -1;       // the sidereal time on show
+    bool staleShown = false;     // the position fields show the last known position, greyed
+    QString stateBeforeLoss;     // the state text that "Not connected" replaced
+    bool targetMarked = false;   // the target fields hold a refused target
+    QString scanCaption;         // the search entry's caption as the language file gives it
 };

@@ -1,8 +1,9 @@
 // The main window as a person reads it: captions and texts from the language file, the
-// rescaling of its controls with the window, the menu entries beyond the commands, and the
-// night view.
+// colours of its fields, the rescaling of its controls with the window, the menu entries beyond
+// the commands, and the night view.
 #include "telescope.h"
 
+#include "frame/colors.h"
 #include "frame/language.h"
 #include "frame/params.h"
 #include "frame/size.h"
@@ -15,6 +16,51 @@
 #include <algorithm>
 
 namespace cp = ctrl_protocol;
+
+namespace telescope {
+
+namespace {
+
+// Marks a control whose value is not current (the last known position): its text is greyed.
+const char *const GREYED = "mr_greyed";
+
+// The text colour of a control for its background; greyed text lies half-way between the
+// readable colour and the background.
+void SET_TEXT(QWidget *w) {
+    QPalette palette = w->palette();
+    const QColor bg = palette.color(QPalette::Active, w->backgroundRole());
+    const QColor text = colors::CONTRAST_TEXT(bg);
+    const QColor greyed((text.red() + bg.red()) / 2, (text.green() + bg.green()) / 2,
+                        (text.blue() + bg.blue()) / 2);
+    const QColor shown = w->property(GREYED).toBool() ? greyed : text;
+    palette.setColor(QPalette::Active, w->foregroundRole(), shown);
+    palette.setColor(QPalette::Inactive, w->foregroundRole(), shown);
+    palette.setColor(QPalette::Disabled, w->foregroundRole(), greyed);
+    w->setPalette(palette);
+}
+
+} // namespace
+
+void SET_BG(QWidget *w, quint32 colour) {
+    QPalette palette = w->palette();
+    palette.setColor(w->backgroundRole(), colors::COLOR(colour));
+    w->setPalette(palette);
+    SET_TEXT(w);
+}
+
+} // namespace telescope
+
+using telescope::GREYED;
+using telescope::SET_TEXT;
+
+void TMain_View::SHOW_STALE(bool STALE) {
+    // Greyed text: the position is the last one known, not the mount's position now.
+    for (Readout *field : {ui->tele_RA, ui->tele_dec}) {
+        field->setProperty(GREYED, STALE);
+        SET_TEXT(field);
+    }
+    staleShown = STALE;
+}
 
 void TMain_View::FormResize() {
     // The size of the window is that of its client area, below the menu bar.
@@ -151,16 +197,16 @@ void TMain_View::SCAN_ENTRY() {
 QLabel *TMain_View::L_Object() const {
     return ui->L_Object;
 }
-QLineEdit *TMain_View::Control_Status() const {
+Readout *TMain_View::Control_Status() const {
     return ui->Control_Status;
 }
-QLineEdit *TMain_View::LocalMainSiderialTime() const {
+Readout *TMain_View::LocalMainSiderialTime() const {
     return ui->LocalMainSiderialTime;
 }
-QLineEdit *TMain_View::tele_RA() const {
+Readout *TMain_View::tele_RA() const {
     return ui->tele_RA;
 }
-QLineEdit *TMain_View::tele_dec() const {
+Readout *TMain_View::tele_dec() const {
     return ui->tele_dec;
 }
 QLineEdit *TMain_View::GoTo_RA() const {
@@ -190,7 +236,8 @@ void TMain_View::SHOW_OBJECT_LINE() {
 
 void TMain_View::SHOW_POSITION_STATE() {
     const bool enabled = MODEL->fieldsEnabled();
-    for (QLineEdit *field : {ui->tele_RA, ui->tele_dec, ui->GoTo_RA, ui->GoTo_Dec})
+    for (QWidget *field :
+         std::initializer_list<QWidget *>{ui->tele_RA, ui->tele_dec, ui->GoTo_RA, ui->GoTo_Dec})
         field->setEnabled(enabled);
     telescope::SET_BG(ui->tele_RA, MODEL->positionColour());
     telescope::SET_BG(ui->tele_dec, MODEL->positionColour());

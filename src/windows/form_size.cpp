@@ -1,6 +1,7 @@
 #include "form_size.h"
 
 #include "control_kinds.h"
+#include "readout.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -31,6 +32,8 @@ QString TEXT_OF(const QWidget *control) {
         return button->text();
     if (const auto *edit = qobject_cast<const QLineEdit *>(control))
         return edit->text();
+    if (const auto *readout = qobject_cast<const Readout *>(control))
+        return readout->text();
     if (const auto *combo = qobject_cast<const QComboBox *>(control))
         return combo->currentText();
     if (const auto *list = qobject_cast<const QListWidget *>(control)) {

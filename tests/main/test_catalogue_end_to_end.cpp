@@ -81,7 +81,7 @@ protected:
         // The sidereal time comes with the position reports of the link in use.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                const QString lst = field("LocalMainSiderialTime")->text().trimmed();
+                const QString lst = windows->Main_View->LocalMainSiderialTime()->text().trimmed();
                 return !lst.isEmpty() && lst != QLatin1String("0h00m00.0s");
             },
             10000));

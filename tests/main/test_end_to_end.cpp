@@ -65,7 +65,7 @@ protected:
         view->FormActivate();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return view->SESSION->CTRL && view->SESSION->CTRL->CONNECTED(); }, 10000));
-        QObject::connect(view->Control_Status(), &QLineEdit::textChanged,
+        QObject::connect(view->Control_Status(), &Readout::textChanged,
                          [this](const QString &text) { states << text; });
     }
     void TearDown() override {
@@ -117,7 +117,8 @@ TEST_F(EndToEnd, GoToLockStopParkAndEmergency) {
 
     view->findChild<QPushButton *>("B_Park1")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->tele_RA()->isEnabled(); }, 20000));
-    for (QLineEdit *field : {view->tele_dec(), view->GoTo_RA(), view->GoTo_Dec()})
+    for (QWidget *field :
+         std::initializer_list<QWidget *>{view->tele_dec(), view->GoTo_RA(), view->GoTo_Dec()})
         EXPECT_FALSE(field->isEnabled());
 
     // The emergency window's stop: amber until the controller reports its emergency, red then;

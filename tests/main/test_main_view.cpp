@@ -69,7 +69,7 @@ TEST_F(MainViewTest, PositionReportShowsPositionStateAndSiderealTime) {
     EXPECT_EQ(view->Control_Status()->text(), "Tracking");
     EXPECT_TRUE(view->conn_led_on()->isVisible() || !view->conn_led_on()->isHidden());
     EXPECT_DOUBLE_EQ(view->LSTM, 23 * 54000.0);
-    view->siderialTimer();
+    // Shown with the position, in the same redraw.
     EXPECT_EQ(view->LocalMainSiderialTime()->text().trimmed(), "23h00m00.0s");
     // The orientation view gets the angles as read (signed), and the report goes on to the
     // planetarium unchanged.
@@ -94,6 +94,15 @@ TEST_F(MainViewTest, PositionReportShowsPositionStateAndSiderealTime) {
     const QByteArray forwarded = planetarium.readAll();
     EXPECT_EQ(forwarded.size(), 48);
     EXPECT_EQ(cp::GET32(forwarded, 20), 11);
+
+    // A flood in one read: the fields wait for the screen's pace and end on the newest report.
+    QByteArray flood;
+    for (int hour = 1; hour <= 5; ++hour)
+        flood += cp::ENCODE_POSITION(hour * 54000.0, hour * 54000.0, 0, cp::CTRL_TRACKING);
+    deliver(flood, 5);
+    EXPECT_EQ(view->tele_RA()->text().trimmed(), "5h00m00.0s");
+    EXPECT_EQ(view->LocalMainSiderialTime()->text().trimmed(), "5h00m00.0s");
+    EXPECT_EQ(view->Control_Status()->text(), "Tracking");
 }
 
 TEST_F(MainViewTest, WrongLengthFieldLightsTheIndicatorOnlyAndDisconnectDarkensIt) {
@@ -378,7 +387,8 @@ TEST_F(MainViewTest, TargetStateColoursDisablesAndSoundsOnce) {
     // Lock and park together: the lock is taken (sound, auto-advance), then the fields are
     // disabled with the normal colour.
     deliver(cp::ENCODE_ALERT(target, cp::MSG_LOCK | cp::MSG_PARK));
-    for (QLineEdit *field : {view->tele_RA(), view->tele_dec(), view->GoTo_RA(), view->GoTo_Dec()})
+    for (QWidget *field : std::initializer_list<QWidget *>{view->tele_RA(), view->tele_dec(),
+                                                           view->GoTo_RA(), view->GoTo_Dec()})
         EXPECT_FALSE(field->isEnabled()) << field->objectName().toStdString();
     EXPECT_EQ(bg(view->tele_RA()), normal);
     EXPECT_EQ(sounds.size(), 2);
