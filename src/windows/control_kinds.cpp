@@ -36,6 +36,13 @@ QString KIND(const QWidget *CONTROL) {
 QWidget *CLIENT(QWidget *FORM) {
     if (auto *main = qobject_cast<QMainWindow *>(FORM); main && main->centralWidget())
         return main->centralWidget();
+    // A dialog laid out as a main window (the catalogue): a menu bar above a central panel
+    // that holds the controls. Seen as the panel alone, its buttons were neither translated
+    // nor scaled.
+    if (MENU_BAR(FORM))
+        if (auto *panel = FORM->findChild<QWidget *>(QStringLiteral("centralwidget"),
+                                                     Qt::FindDirectChildrenOnly))
+            return panel;
     return FORM;
 }
 

@@ -26,8 +26,8 @@ namespace control_kinds {
 // The kind of a control.
 QString KIND(const QWidget *CONTROL);
 
-// The widget whose children are the window's controls: the central widget of a main window,
-// else the window itself.
+// The widget whose children are the window's controls: the central widget of a main window
+// or of a dialog with a menu bar and a panel named "centralwidget", else the window itself.
 QWidget *CLIENT(QWidget *FORM);
 
 // The window's controls in child order (the windows among its children left out).

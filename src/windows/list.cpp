@@ -267,9 +267,20 @@ bool TF_list::GET_FILE() {
 }
 
 void TF_list::RESIZE_WIN() {
-    // The main window's scale, when it has one; the menu bar spans the new width.
+    // The main window's scale, when it has one.
     size::RESIZE_WIN(this);
-    ui->MainMenu1->resize(width(), ui->MainMenu1->height());
+    fitPanel();
+}
+
+void TF_list::fitPanel() {
+    const int menuHeight = ui->MainMenu1->height();
+    ui->MainMenu1->resize(width(), menuHeight);
+    ui->centralwidget->setGeometry(0, menuHeight, width(), height() - menuHeight);
+}
+
+void TF_list::resizeEvent(QResizeEvent *e) {
+    QDialog::resizeEvent(e);
+    fitPanel();
 }
 
 bool TF_list::event(QEvent *e) {

@@ -96,8 +96,12 @@ public:
 
 protected:
     bool event(QEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
+    // The menu bar spans the window and the panel of controls fills the rest below it.
+    void fitPanel();
+
     void SHOW_RECORDS(const catalogue::TObject_list &RECORDS);
     // The complaint about Object_File ("objects file not set" / "... not found"), empty when
     // it names a file; FOUND is then that file.

@@ -129,6 +129,15 @@ TEST_F(ReadableWindows, GermanUserGetsTheGermanFile) {
     EXPECT_EQ(windows->manual()->SPEED_STR[2], "Schnell");
     EXPECT_EQ(windows->emergency()->Unlock1()->text(), "Not-Halt &lösen");
     EXPECT_EQ(planets::NAME_REPLACE("Merkur"), "Mercury");
+    // Read from the real dialog, not through the walk the translation itself uses.
+    TF_list *catalogue = windows->catalogue();
+    const auto button = [catalogue](const char *name) {
+        return catalogue->findChild<QPushButton *>(name)->text();
+    };
+    EXPECT_EQ(catalogue->windowTitle(), "Objekte");
+    EXPECT_EQ(button("Button1"), "Anfahren");
+    EXPECT_EQ(button("Button2"), "Abbrechen");
+    EXPECT_EQ(button("Button3"), "Suchen");
 }
 
 TEST_F(ReadableWindows, MenuEntriesBeyondTheCommands) {
@@ -202,6 +211,18 @@ TEST_F(ReadableWindows, MainWindowScalesWithWindowScale) {
     // The version label keeps its size and stays at the bottom edge.
     EXPECT_EQ(view->Version()->size(), QSize(version.WIDTH, version.HEIGHT));
     EXPECT_EQ(view->Version()->y() + version.HEIGHT + 2, view->centralWidget()->height());
+
+    // The catalogue takes the scale too: its controls, read from the real dialog, double their
+    // design geometry and stay inside its window.
+    TF_list *catalogue = windows->catalogue();
+    auto *go = catalogue->findChild<QPushButton *>("Button1");
+    const QRect designed = go->geometry();
+    const QSize before = catalogue->size();
+    catalogue->RESIZE_WIN();
+    EXPECT_EQ(go->geometry(), QRect(2 * designed.topLeft(), 2 * designed.size()));
+    EXPECT_GT(catalogue->width(), before.width());
+    EXPECT_TRUE(QRect(QPoint(), catalogue->size())
+                    .contains(QRect(go->mapTo(catalogue, QPoint()), go->size())));
 }
 
 } // namespace
