@@ -90,7 +90,8 @@ void CREATE_EMPTY(const QString &FILENAME) {
 }
 
 bool IS_PLANET_NAME(const QString &NAME) {
-    const QString upper = convert::TRIM(NAME).toUpper();
+    // Also in the language in use: a list made with "Merkur" follows the planet too.
+    const QString upper = planets::NAME_REPLACE(convert::TRIM(NAME)).toUpper();
     for (const QString &planet : PLANET_NAMES)
         if (upper == planet)
             return true;

@@ -61,7 +61,8 @@ inline const std::array<QString, 10> PLANET_NAMES = {
     QStringLiteral("JUPITER"), QStringLiteral("NEPTUNE"), QStringLiteral("URANUS"),
     QStringLiteral("PLUTO")};
 
-// True when NAME, without blanks at both ends and upper-cased, is one of PLANET_NAMES.
+// True when NAME, without blanks at both ends, is one of PLANET_NAMES in any case, or a
+// planet's name in the language in use (planets::NAME_REPLACE).
 bool IS_PLANET_NAME(const QString &NAME);
 
 // The position ENTRY is sent with at the moment WHEN (UTC; seconds are not used): NAME is the

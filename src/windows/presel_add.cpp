@@ -2,21 +2,31 @@
 
 #include "frame/colors.h"
 #include "sky/convert.h"
+#include "sky/target_text.h"
 #include "ui_presel_add.h"
 #include "windows/form_language.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace {
 
-// Red while TEXT does not fit MASK, the normal colour of a text box otherwise.
-void MASK_COLOUR(QLineEdit *box, const QString &mask) {
-    const bool fits = convert::CHECK_FORMAT(box->text(), mask);
+// Red while the box's text cannot be read as a position, the normal colour otherwise.
+void readableColour(QLineEdit *box, bool readable) {
     QPalette palette = box->palette();
-    palette.setColor(QPalette::Base, colors::COLOR(fits ? colors::CL_WINDOW : colors::CL_RED));
+    palette.setColor(QPalette::Base, colors::COLOR(readable ? colors::CL_WINDOW : colors::CL_RED));
     box->setPalette(palette);
+}
+
+// A caption as a field's name in a refusal: without its accelerator mark and colon.
+QString fieldName(const QLabel *label) {
+    QString name = label->text();
+    name.remove(u'&');
+    if (name.endsWith(u':'))
+        name.chop(1);
+    return name.trimmed();
 }
 
 } // namespace
@@ -67,11 +77,39 @@ void TF_presel_add::FormActivate() {
 }
 
 void TF_presel_add::Button1Click() {
-    if (ui->Object_Name->text().isEmpty() ||
-        !convert::CHECK_FORMAT(ui->Object_RA->text(), convert::RA_FORMAT) ||
-        !convert::CHECK_FORMAT(ui->Object_Decl->text(), convert::DEC_FORMAT))
-        return; // the dialog stays open
+    // Read as the main window's target fields read them: an entry that is taken can be sent,
+    // so an automatic run never stops on a text typed hours before. The dialog stays open on
+    // a refusal, which names the field.
+    if (ui->Object_Name->text().trimmed().isEmpty()) {
+        refuse(ui->Object_Name, QStringLiteral("%1 is empty").arg(fieldName(ui->Label1)));
+        return;
+    }
+    const target_text::TParsed ra =
+        target_text::PARSE_RA(ui->Object_RA->text(), fieldName(ui->Label2));
+    if (!ra.OK) {
+        refuse(ui->Object_RA, ra.ERROR);
+        return;
+    }
+    const target_text::TParsed dec =
+        target_text::PARSE_DEC(ui->Object_Decl->text(), fieldName(ui->Label3));
+    if (!dec.OK) {
+        refuse(ui->Object_Decl, dec.ERROR);
+        return;
+    }
+    // Kept in the console's own forms, which the list file and the sending read; a text typed
+    // in them stays exactly as typed.
+    if (!convert::CHECK_FORMAT(ui->Object_RA->text(), convert::RA_FORMAT))
+        ui->Object_RA->setText(convert::TRIM(convert::REALTOHOUR(ra.VALUE)));
+    if (!convert::CHECK_FORMAT(ui->Object_Decl->text(), convert::DEC_FORMAT))
+        ui->Object_Decl->setText(convert::TRIM(convert::REALTODEG(dec.VALUE)));
     accept();
+}
+
+void TF_presel_add::refuse(QLineEdit *field, const QString &why) {
+    field->setFocus();
+    field->selectAll();
+    if (REPORT)
+        REPORT(why);
 }
 
 void TF_presel_add::Button2Click() {
@@ -79,11 +117,11 @@ void TF_presel_add::Button2Click() {
 }
 
 void TF_presel_add::Object_RAChange() {
-    MASK_COLOUR(ui->Object_RA, convert::RA_FORMAT);
+    readableColour(ui->Object_RA, target_text::PARSE_RA(ui->Object_RA->text()).OK);
 }
 
 void TF_presel_add::Object_DeclChange() {
-    MASK_COLOUR(ui->Object_Decl, convert::DEC_FORMAT);
+    readableColour(ui->Object_Decl, target_text::PARSE_DEC(ui->Object_Decl->text()).OK);
 }
 
 bool TF_presel_add::event(QEvent *e) {

@@ -1,8 +1,10 @@
 #pragma once
 // The preselect add dialog (modal): a name and a position typed or corrected by the operator
 // for an entry of the preselect list. It closes with Accepted only for a name that is not
-// empty and coordinates that fit their masks; each coordinate box turns red while its text
-// does not. The boxes keep their texts between uses.
+// blank and coordinates that the main window's target fields would read (the same forms and
+// ranges); the coordinates are then kept in the console's own forms. A refusal names the
+// field through REPORT and leaves the dialog open; each coordinate box is red while its text
+// cannot be read. The boxes keep their texts between uses.
 #include "frame/guard.h"
 #include <QDialog>
 
@@ -42,5 +44,7 @@ protected:
     bool event(QEvent *e) override;
 
 private:
+    void refuse(QLineEdit *field, const QString &why);
+
     std::unique_ptr<Ui::F_presel_add> ui;
 };

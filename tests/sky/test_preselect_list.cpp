@@ -141,14 +141,23 @@ TEST(PreselectTarget, StoredCoordinatesOrThePlanetOfTheMoment) {
         EXPECT_NEAR(p.RA, convert::HOURTOREAL(row(c.row)[1]), 1e-6);
         EXPECT_NEAR(p.DE, convert::DEGTOREAL(row(c.row)[2]), 1e-6);
     }
-    // Other names and translated planet names keep their coordinates.
+    // Planet names in the language in use are computed too; other names keep their
+    // coordinates.
     language::OBJECT_LIST = {
         {"PLANETS", "Sonne;Merkur;Venus;Mars;Jupiter;Saturn;Uranus;Neptun;Pluto", "PLANETS", ""}};
-    for (const char *name : {"Marsh", "Neptun", "Sonne"}) {
-        p = TARGET({QString::fromLatin1(name), "1h00m00.0s", "1d00'00.0\""}, when);
-        EXPECT_DOUBLE_EQ(p.RA, 54000) << name;
-        EXPECT_DOUBLE_EQ(p.DE, 3600) << name;
+    const struct {
+        const char *entry, *row;
+    } translated[] = {{"Neptun", "Neptune"}, {" sonne", "Sun"}, {"Merkur", "Mercury"}};
+    for (const auto &c : translated) {
+        SCOPED_TRACE(c.entry);
+        EXPECT_TRUE(IS_PLANET_NAME(QString::fromLatin1(c.entry)));
+        p = TARGET({QString::fromLatin1(c.entry), "1h00m00.0s", "1d00'00.0\""}, when);
+        EXPECT_NEAR(p.RA, convert::HOURTOREAL(row(c.row)[1]), 1e-6);
+        EXPECT_NEAR(p.DE, convert::DEGTOREAL(row(c.row)[2]), 1e-6);
     }
+    p = TARGET({"Marsh", "1h00m00.0s", "1d00'00.0\""}, when);
+    EXPECT_DOUBLE_EQ(p.RA, 54000);
+    EXPECT_DOUBLE_EQ(p.DE, 3600);
     language::OBJECT_LIST.clear();
 
     // Texts that are no position: the conversion error.

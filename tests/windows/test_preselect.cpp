@@ -3,6 +3,7 @@
 // checks and colours, manual add and edit, the planetarium's candidate (message 1035), adding
 // from the catalogue, and Save / Load of preselect files.
 #include "frame/colors.h"
+#include "frame/language.h"
 #include "frame/params.h"
 #include "frame/signals.h"
 #include "frame/system_init.h"
@@ -57,6 +58,7 @@ protected:
         system_init::DOCPATH = mrtest::freshDir("docs") + "/";
         preselect::PRESELECTLIST.clear();
         window.REPORT = [this](const QString &text) { errors << text; };
+        addDialog.REPORT = [this](const QString &text) { errors << text; };
     }
 
     void fill(const TEntries &entries) {
@@ -196,45 +198,66 @@ TEST_F(PreselectWindow, MovesAndDeleteKeepTheEndsAndTheSelection) {
     }
 }
 
-TEST_F(PreselectWindow, AddDialogRefusesEmptyNamesAndBadMasksAndColoursTheBoxes) {
+TEST_F(PreselectWindow, AddDialogTakesOnlyWhatCanBeSentAndNamesTheFieldItRefuses) {
     // Until its first use the boxes show their design texts.
     EXPECT_EQ(addDialog.Object_Name()->text(), "Object_Name");
     const QColor red = colors::COLOR(colors::CL_RED);
     const QColor normal = colors::COLOR(colors::CL_WINDOW);
+    // kept: the texts taken (as typed when in the console's forms, else converted to them);
+    // refused: the start of the refusal.
     const struct {
         const char *name, *ra, *dec;
-        bool accepted;
+        const char *keptRa, *keptDec, *refused;
     } cases[] = {
-        {"M 31", "0h42m44.3s", "41d16'09.0\"", true},
-        {"M 31", "23h59m59.9s", "-89d59'59.9\"", true},
-        {" ", "0h42m44.3s", "41d16'09.0\"", true}, // not empty
-        {"", "0h42m44.3s", "41d16'09.0\"", false},
-        {"M 31", "24h00m00.0s", "41d16'09.0\"", false},
-        {"M 31", "-1h00m00.0s", "41d16'09.0\"", false},
-        {"M 31", "0h42m44.3", "41d16'09.0\"", false},
-        {"M 31", "abc", "41d16'09.0\"", false},
-        {"M 31", "0h42m44.3s", "41d16'09.0", false},
-        {"M 31", "0h42m44.3s", "41d60'09.0\"", false},
-        {"M 31", "0h42m44.3s", "", false},
+        {"M 31", "0h42m44.3s", "41d16'09.0\"", "0h42m44.3s", "41d16'09.0\"", nullptr},
+        {"M 31", "23h59m59.9s", "-89d59'59.9\"", "23h59m59.9s", "-89d59'59.9\"", nullptr},
+        {"M 42", "5 35 17", "-5:23:28", "5h35m17.0s", "-5d23'28.0\"", nullptr},
+        {"M 42", "24h", "+5.5", "0h00m00.0s", "5d30'00.0\"", nullptr},
+        {"", "0h42m44.3s", "41d16'09.0\"", nullptr, nullptr, "Name is empty"},
+        {" ", "0h42m44.3s", "41d16'09.0\"", nullptr, nullptr, "Name is empty"},
+        {"M 31", "abc", "41d16'09.0\"", nullptr, nullptr, "RA \"abc\""},
+        {"M 31", "0h42m44.3s", "", nullptr, nullptr, "Dec \"\""},
+        {"M 31", "0h42m44.3s", "91d00'00.0\"", nullptr, nullptr, "Dec \"91d"},
+        {"M 31", "0h42m44.3s", "52d-4'54.0\"", nullptr, nullptr, "Dec \"52d-4"},
+        {"M 31", "0h42m44.3s", "41d60'09.0\"", nullptr, nullptr, "Dec \"41d60"},
     };
+    // The captions name the fields, as the shipped English file gives them.
+    language::OBJECT_LIST =
+        language::READ_LANGUAGE(QStringLiteral(MR_SOURCE_DIR "/data/mountrix_remote.lng"));
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.name) + "|" + c.ra + "|" + c.dec);
+        errors.clear();
         addDialog.setResult(0);
         addDialog.show();
         addDialog.Object_Name()->setText(QString::fromUtf8(c.name));
         addDialog.Object_RA()->setText(QString::fromUtf8(c.ra));
         addDialog.Object_Decl()->setText(QString::fromUtf8(c.dec));
+        const bool raReadable = addDialog.Object_RA()->palette().color(QPalette::Base) == normal;
         addDialog.Button1()->click();
-        EXPECT_EQ(addDialog.result() == QDialog::Accepted, c.accepted);
-        EXPECT_EQ(addDialog.isVisible(), !c.accepted);
-        const bool raFits = convert::CHECK_FORMAT(QString::fromUtf8(c.ra), convert::RA_FORMAT);
-        const bool decFits = convert::CHECK_FORMAT(QString::fromUtf8(c.dec), convert::DEC_FORMAT);
-        EXPECT_EQ(addDialog.Object_RA()->palette().color(QPalette::Base), raFits ? normal : red);
-        EXPECT_EQ(addDialog.Object_Decl()->palette().color(QPalette::Base), decFits ? normal : red);
+        if (c.refused) {
+            EXPECT_NE(addDialog.result(), QDialog::Accepted);
+            EXPECT_TRUE(addDialog.isVisible());
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_TRUE(errors[0].startsWith(QString::fromUtf8(c.refused)))
+                << errors[0].toStdString();
+            continue;
+        }
+        EXPECT_TRUE(raReadable);
+        EXPECT_EQ(addDialog.result(), QDialog::Accepted);
+        EXPECT_FALSE(addDialog.isVisible());
+        EXPECT_TRUE(errors.isEmpty());
+        EXPECT_EQ(addDialog.Object_RA()->text(), QString::fromUtf8(c.keptRa));
+        EXPECT_EQ(addDialog.Object_Decl()->text(), QString::fromUtf8(c.keptDec));
     }
+    // The boxes are red while their texts cannot be read.
+    addDialog.Object_RA()->setText("5h35m");
+    addDialog.Object_Decl()->setText("95");
+    EXPECT_EQ(addDialog.Object_RA()->palette().color(QPalette::Base), normal);
+    EXPECT_EQ(addDialog.Object_Decl()->palette().color(QPalette::Base), red);
     addDialog.Button2()->click();
     EXPECT_EQ(addDialog.result(), QDialog::Rejected);
     EXPECT_FALSE(addDialog.isVisible());
+    language::OBJECT_LIST.clear();
 }
 
 // Fills the next add dialog with the three texts and confirms it (or cancels it when NAME is
