@@ -56,6 +56,16 @@ obj READ_OBJECT_LINE(const QString &LINE, const QString &CAT) {
     p = NEXT_WORD(rest, p);
     o.DEC = p > 0 ? rest.left(p - 1) : rest;
     o.NAME.replace(u'_', u' ');
+    // The common name: every further word, the separators between them made single blanks.
+    while (p > 0) {
+        p = NEXT_WORD(rest, p);
+        const QString word = p > 0 ? rest.left(p - 1) : rest;
+        if (word.isEmpty())
+            break;
+        if (!o.COMMON.isEmpty())
+            o.COMMON += u' ';
+        o.COMMON += word;
+    }
     return o;
 }
 
@@ -116,13 +126,51 @@ TObject_list SECTION_OBJECTS(const TObject_list &LIST, const QString &TYP) {
     return shown;
 }
 
+namespace {
+
+// What a search compares: TEXT without blanks, tabs and underscores, case-folded, written into
+// KEY. KEY's storage is reused and folded in place, so that a search allocates no key per object.
+void searchKey(QStringView TEXT, QString &KEY) {
+    KEY.resize(0);
+    for (const QChar c : TEXT)
+        if (c != u'_' && !IS_SEPARATOR(c))
+            KEY += c;
+    KEY = std::move(KEY).toCaseFolded();
+}
+
+} // namespace
+
 TObject_list SEARCH(const TObject_list &LIST, const QString &TEXT) {
+    QString needle;
+    searchKey(TEXT, needle);
+    if (needle.isEmpty())
+        return {};
+    // Positions in LIST by group: equal name, name prefix, name contains, common name only.
+    QList<qsizetype> groups[4];
+    QString key;
+    for (qsizetype i = 0; i < LIST.size(); ++i) {
+        const obj &o = LIST.at(i);
+        searchKey(o.NAME, key);
+        int group = -1;
+        if (key == needle)
+            group = 0;
+        else if (key.startsWith(needle))
+            group = 1;
+        else if (key.contains(needle))
+            group = 2;
+        else if (!o.COMMON.isEmpty()) {
+            searchKey(o.COMMON, key);
+            if (key.contains(needle))
+                group = 3;
+        }
+        if (group >= 0)
+            groups[group].append(i);
+    }
     TObject_list found;
-    if (TEXT.isEmpty())
-        return found;
-    for (const obj &o : LIST)
-        if (o.NAME.contains(TEXT, Qt::CaseInsensitive))
-            found.append(o);
+    found.reserve(groups[0].size() + groups[1].size() + groups[2].size() + groups[3].size());
+    for (const QList<qsizetype> &group : groups)
+        for (const qsizetype i : group)
+            found.append(LIST.at(i));
     return found;
 }
 

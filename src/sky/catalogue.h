@@ -5,9 +5,10 @@
 // Grammar, line by line (CR LF or LF ends, UTF-8):
 //   [Messier]                       a section header: the line without its first and last
 //                                   character names the section of the lines below it
-//   M_42  5h35m17.3s  -5d23'28.0"   an object line: name ("_" stands for a blank), RA text,
-//                                   Dec text; separators are runs of blanks and tabs, anything
-//                                   after the third word is a comment
+//   M_42  5h35m17.3s  -5d23'28.0"  Orion Nebula
+//                                   an object line: name ("_" stands for a blank), RA text,
+//                                   Dec text; separators are runs of blanks and tabs, the words
+//                                   after the third are the object's common name
 // Objects ahead of the first header belong to the section with the empty name. Blank lines
 // (nothing, or only blanks and tabs) are skipped. A line of one word gives that word as the
 // Dec text with an empty name and RA; a line of two words gives an empty RA.
@@ -27,6 +28,10 @@ struct obj {
     QString NAME; // object name
     QString RA;   // right ascension text, hours form
     QString DEC;  // declination text, degrees form
+    // The words after the Dec text joined by single blanks, empty when there are none. Only
+    // searched: nothing that writes a list writes it back. Its default lets rows be built from
+    // the first four texts alone (the computed planets).
+    QString COMMON{};
 };
 
 using TObject_list = QList<obj>;
@@ -86,8 +91,12 @@ bool IS_PLANETS(const QString &TYP);
 // The objects of section TYP (exact name, case matters), in file order.
 TObject_list SECTION_OBJECTS(const TObject_list &LIST, const QString &TYP);
 
-// The objects whose name contains TEXT, compared without regard to case, in file order across
-// all sections. An empty TEXT matches nothing.
+// The objects that TEXT finds, as the operator types it. Names and common names are compared
+// without regard to case and with blanks, tabs and underscores left out, so "m 42", "M42" and
+// "m_42" all find "M 42". The hits come in four groups, each in file order across all sections,
+// every object once: names equal to TEXT, names that start with it, names that contain it, then
+// objects found only by their common name. A TEXT of nothing but blanks and underscores (or
+// empty) matches nothing.
 TObject_list SEARCH(const TObject_list &LIST, const QString &TEXT);
 
 // The list line: each text left-aligned and padded with blanks to its column width (50, 15,

@@ -26,7 +26,9 @@ void BM_LOAD(benchmark::State &state) {
 }
 BENCHMARK(BM_LOAD)->Unit(benchmark::kMillisecond);
 
-// "m3" finds a handful of names, "ngc 1" about 1,100, "c" nearly every NGC and IC object.
+// A search as the operator types: "m 42" finds M42 by name and NGC 1976 by its common name,
+// "orion" only common names, "m3" some twenty objects, "ngc 1" about 1,100 and "c" nearly every
+// NGC and IC object (the longest result to copy).
 void BM_SEARCH(benchmark::State &state, const char *text) {
     const catalogue::TObject_list objects = catalogue::READ_CATALOGUE(objectsFile());
     const QString needle = QString::fromLatin1(text);
@@ -37,6 +39,8 @@ void BM_SEARCH(benchmark::State &state, const char *text) {
     }
     state.counters["found"] = double(found);
 }
+BENCHMARK_CAPTURE(BM_SEARCH, m_42, "m 42")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SEARCH, orion, "orion")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SEARCH, m3, "m3")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SEARCH, ngc_1, "ngc 1")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SEARCH, c, "c")->Unit(benchmark::kMillisecond);

@@ -3,8 +3,9 @@
 // words and a name has no "_" left; a file written from the objects (a header wherever the
 // section changes, one object line each, CR LF) parses to the same objects; the section list
 // names each run of one section once, and a section shows exactly its own objects; a search
-// gives, in file order, exactly the objects whose name holds the text; a list line puts each
-// text in its column, so that the window reads it back.
+// gives exactly the objects whose name or common name holds the text (case, blanks and "_"
+// aside), equal names first, then prefixes, other names and common names, each in file order; a
+// list line puts each text in its column, so that the window reads it back.
 //
 // Input: the catalogue file.
 #include "fuzz_support.h"
@@ -45,6 +46,11 @@ void checkObjects(const QByteArray &content, const TObject_list &list) {
                            !o.NAME.contains(QLatin1Char('\t')),
                        described(o));
         FUZZ_CHECK(!o.CAT.contains(QLatin1Char('\n')) && !o.NAME.contains(QLatin1Char('\n')));
+        // The common name: words joined by single blanks (other white space is no separator).
+        FUZZ_CHECK_MSG(
+            !o.COMMON.startsWith(QLatin1Char(' ')) && !o.COMMON.endsWith(QLatin1Char(' ')) &&
+                !o.COMMON.contains(QLatin1String("  ")) && !o.COMMON.contains(QLatin1Char('\t')),
+            o.COMMON);
         // A line of one word is its Dec text: a name always comes with a word after it.
         FUZZ_CHECK(!o.NAME.isEmpty() || o.RA.isEmpty());
         FUZZ_CHECK(!o.NAME.isEmpty() || !o.DEC.isEmpty());
@@ -71,18 +77,35 @@ void checkSections(const TObject_list &list) {
     }
 }
 
-// A search for TEXT: the hits, in file order, are exactly the objects whose name holds it.
+// What a search compares: the text without blanks, tabs and "_", case-folded.
+QString searchKey(QString text) {
+    text.remove(QLatin1Char('_')).remove(QLatin1Char(' ')).remove(QLatin1Char('\t'));
+    return text.toCaseFolded();
+}
+
+// A search for TEXT: its hits are exactly the objects whose name or common name holds it, in
+// four groups (equal, prefix, other name, common name only), each in file order.
 void checkSearch(const TObject_list &list, const QString &text) {
     const TObject_list found = catalogue::SEARCH(list, text);
-    qsizetype next = 0;
+    const QString needle = searchKey(text);
+    TObject_list groups[4];
     for (const obj &o : list) {
-        const bool hit = !text.isEmpty() && o.NAME.contains(text, Qt::CaseInsensitive);
-        if (!hit)
-            continue;
-        FUZZ_CHECK_MSG(next < found.size() && same(found[next], o), text);
-        ++next;
+        const QString name = searchKey(o.NAME);
+        if (needle.isEmpty())
+            break;
+        if (name == needle)
+            groups[0].append(o);
+        else if (name.startsWith(needle))
+            groups[1].append(o);
+        else if (name.contains(needle))
+            groups[2].append(o);
+        else if (searchKey(o.COMMON).contains(needle))
+            groups[3].append(o);
     }
-    FUZZ_CHECK_MSG(next == found.size(), text);
+    const TObject_list expected = groups[0] + groups[1] + groups[2] + groups[3];
+    FUZZ_CHECK_MSG(found.size() == expected.size(), text);
+    for (qsizetype i = 0; i < found.size() && i < expected.size(); ++i)
+        FUZZ_CHECK_MSG(same(found[i], expected[i]) && found[i].COMMON == expected[i].COMMON, text);
 }
 
 // The window reads a list line by position: name in characters 1-50, RA in 51-65, Dec in
@@ -113,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const QString &name = list[i].NAME;
         // A piece of a name, in the other letter case, as the operator types it.
         checkSearch(list, name.mid(name.size() / 3, qMax<qsizetype>(1, name.size() / 2)).toLower());
+        checkSearch(list, list[i].COMMON.left(list[i].COMMON.size() / 2 + 1).toUpper());
         checkListLine(list[i]);
     }
     return 0;

@@ -1,5 +1,5 @@
-// The catalogue file grammar: object lines split into three words, sections by runs, blank
-// lines, the search, the 80-column list line and where a bare catalogue name is found.
+// The catalogue file grammar: object lines split into name, RA, Dec and common name, sections by
+// runs, blank lines, the search's order, the list line and where a bare file name is found.
 #include "frame/system_init.h"
 #include "sky/catalogue.h"
 
@@ -21,22 +21,25 @@ QStringList names(const TObject_list &objects) {
     return out;
 }
 
-TEST(CatalogueGrammar, ObjectLinesSplitIntoNameRaAndDec) {
+TEST(CatalogueGrammar, ObjectLinesSplitIntoNameRaDecAndCommonName) {
     const struct {
-        const char *line, *name, *ra, *dec;
+        const char *line, *name, *ra, *dec, *common;
     } cases[] = {
-        {"M_42 5h35m17.3s -5d23'28.0\" Orion Nebula", "M 42", "5h35m17.3s", "-5d23'28.0\""},
-        {" \t M31\t0h42m44.3s   41d16'09.0\"", "M31", "0h42m44.3s", "41d16'09.0\""},
-        {"M_1 5h34m31.9s 22d00'52.1\"  \t", "M 1", "5h34m31.9s", "22d00'52.1\""},
+        {"M_42 5h35m17.3s -5d23'28.0\" Orion Nebula", "M 42", "5h35m17.3s", "-5d23'28.0\"",
+         "Orion Nebula"},
+        // The common name's words are joined by single blanks; its "_" stays as written.
+        {"M42 5h 5d \t Great \t Orion_Nebula  \t", "M42", "5h", "5d", "Great Orion_Nebula"},
+        {" \t M31\t0h42m44.3s   41d16'09.0\"", "M31", "0h42m44.3s", "41d16'09.0\"", ""},
+        {"M_1 5h34m31.9s 22d00'52.1\"  \t", "M 1", "5h34m31.9s", "22d00'52.1\"", ""},
         // A last word without a separator after it is read again: one word is the Dec text,
         // two words leave the RA empty.
-        {"M42", "", "", "M42"},
-        {"M42 -5d23'28.0\"", "M42", "", "-5d23'28.0\""},
+        {"M42", "", "", "M42", ""},
+        {"M42 -5d23'28.0\"", "M42", "", "-5d23'28.0\"", ""},
         // Lines that end in separators right after the name or the RA word.
-        {"M42 ", "M42", "", ""},
-        {"M42 \t ", "M42", "", ""},
-        {"M42 5h35m17.3s ", "M42", "5h35m17.3s", ""},
-        {"M42 5h35m17.3s\t\t", "M42", "5h35m17.3s", ""},
+        {"M42 ", "M42", "", "", ""},
+        {"M42 \t ", "M42", "", "", ""},
+        {"M42 5h35m17.3s ", "M42", "5h35m17.3s", "", ""},
+        {"M42 5h35m17.3s\t\t", "M42", "5h35m17.3s", "", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
@@ -45,6 +48,7 @@ TEST(CatalogueGrammar, ObjectLinesSplitIntoNameRaAndDec) {
         EXPECT_EQ(o.NAME, QString::fromUtf8(c.name));
         EXPECT_EQ(o.RA, QString::fromUtf8(c.ra));
         EXPECT_EQ(o.DEC, QString::fromUtf8(c.dec));
+        EXPECT_EQ(o.COMMON, QString::fromUtf8(c.common));
     }
 }
 
@@ -99,23 +103,36 @@ TEST(CatalogueGrammar, PlanetsSectionInAnyCase) {
         EXPECT_FALSE(IS_PLANETS(QString::fromLatin1(name))) << name;
 }
 
-TEST(CatalogueSearch, SubstringWithoutRegardToCaseInFileOrderAcrossSections) {
+// Equal names, then names that start with the text, then names that contain it, then common
+// names; each group in file order across sections, every object once.
+TEST(CatalogueSearch, GroupsEqualThenPrefixThenContainsThenCommonName) {
     const TObject_list objects = PARSE_CATALOGUE(TEXT_LINES("[Messier]\n"
                                                             "M31 a b\n"
-                                                            "M3 a b\n"
+                                                            "M_3 a b\n"
                                                             "M13 a b\n"
                                                             "[NGC]\n"
-                                                            "NGC_5272 a b M3\n"
+                                                            "NGC_5272 a b M3 in Canes Venatici\n"
+                                                            "NGC_M3x a b\n"
                                                             "[Other]\n"
-                                                            "m32 a b\n"
+                                                            "m32 a b also M3\n"
+                                                            "m3 a b\n"
                                                             "[PLANETS]\n"
                                                             "computed\n"));
-    EXPECT_EQ(names(SEARCH(objects, "m3")), QStringList({"M31", "M3", "m32"}));
-    EXPECT_EQ(names(SEARCH(objects, "M3")), QStringList({"M31", "M3", "m32"}));
-    EXPECT_TRUE(SEARCH(objects, "").isEmpty());
+    const QStringList expected = {"M 3", "m3", "M31", "m32", "NGC M3x", "NGC 5272"};
+    for (const char *text : {"m3", "M3", "m 3", " m_3\t", "M__3"})
+        EXPECT_EQ(names(SEARCH(objects, QString::fromUtf8(text))), expected) << text;
+    EXPECT_EQ(names(SEARCH(objects, "canes venatici")), QStringList({"NGC 5272"}));
+    for (const char *text : {"", " ", "_ \t_"})
+        EXPECT_TRUE(SEARCH(objects, QString::fromUtf8(text)).isEmpty()) << '"' << text << '"';
     // The one-word placeholder of the planets section has an empty name: never found.
     EXPECT_EQ(SEARCH(objects, "computed").size(), 0);
-    EXPECT_EQ(SEARCH(objects, "a").size(), 0); // RA and Dec texts are not searched
+    EXPECT_EQ(SEARCH(objects, "b").size(), 0); // the Dec text is not searched
+    // Found records are whole: what the window shows and chooses.
+    const TObject_list found = SEARCH(objects, "canes");
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].CAT, "NGC");
+    EXPECT_EQ(found[0].RA, "a");
+    EXPECT_EQ(found[0].COMMON, "M3 in Canes Venatici");
 }
 
 TEST(CatalogueListLine, ThreeColumnsOf50And15And15) {

@@ -118,16 +118,19 @@ TEST_F(CatalogueWindow, SectionsByRunsAndEachSectionsObjects) {
     EXPECT_TRUE(errors.isEmpty());
 }
 
-TEST_F(CatalogueWindow, SearchInFileOrderAcrossSectionsOnlyInTheFilesRecords) {
+// The search's own rules are tested with the catalogue; here the window shows what it finds.
+TEST_F(CatalogueWindow, SearchAcrossSectionsOnlyInTheFilesRecords) {
     activateWith(writeCatalogue("test.lst"));
     window.ComboBox1()->setCurrentIndex(3);
     const struct {
         const char *text;
         QStringList names;
     } cases[] = {
-        {"m3", {"M3", "M31", "M32"}},
-        {"M3", {"M3", "M31", "M32"}},
+        // The equal name, the names that start with it, then the common name "M3".
+        {"m3", {"M3", "M31", "M32", "NGC 5272"}},
+        {"M 3", {"M3", "M31", "M32", "NGC 5272"}},
         {"ngc 5", {"NGC 5272"}},
+        {"andromeda", {"M31"}},
         {"fake", {"Fake"}}, // a record of the planets section is a record like any other
         {"mars", {}},       // the computed rows are not searched
         {"", {}},
