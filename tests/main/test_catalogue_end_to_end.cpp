@@ -6,6 +6,7 @@
 #include "frame/params.h"
 #include "main/application.h"
 #include "main/telescope.h"
+#include "sky/catalogue.h"
 #include "sky/convert.h"
 #include "test_env.h"
 #include "windows/list.h"
@@ -120,13 +121,19 @@ protected:
         return out;
     }
 
-    // Answers the next catalogue showing: searches TEXT and chooses the single line found.
+    // Answers the next catalogue showing: searches TEXT and chooses the first line found, the
+    // object of that very name. A failure closes the catalogue, so the test ends.
     static void chooseInCatalogue(const QString &TEXT) {
         mrtest::onModal<TF_list>([TEXT](TF_list *catalogue) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return catalogue->ListBox1()->count() > 0; }));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return catalogue->ListBox1()->count() > 0; }));
             catalogue->SearchStr()->setText(TEXT);
             catalogue->Button3()->click();
-            ASSERT_EQ(catalogue->ListBox1()->count(), 1);
+            const QListWidgetItem *first = catalogue->ListBox1()->item(0);
+            if (!first || first->text().left(catalogue::NAME_WIDTH).trimmed() != TEXT) {
+                ADD_FAILURE() << "no " << TEXT.toStdString() << " first in the catalogue";
+                catalogue->reject();
+                return;
+            }
             catalogue->ListBox1()->setCurrentRow(0);
             catalogue->Button1()->click();
         });
