@@ -43,6 +43,8 @@ void INIT_PARAM() {
     PARAM_ADD("Object_File", "objects.lst", "Objects", "", "path");
     // The last entry of the Window section: deep red on black, for the dark.
     PARAM_ADD("Night_View", "No", "Window", yesNo, "");
+    // The observing list passes over entries closer to the Sun than this after a lock.
+    PARAM_ADD("Sun_Distance", "15", "param", "", "deg");
 }
 
 } // namespace params

@@ -1,11 +1,13 @@
 #include "preselect.h"
 
+#include "frame/language.h"
 #include "frame/system_init.h"
 #include "list.h"
 #include "main/application.h"
 #include "presel_add.h"
 #include "sky/catalogue.h"
 #include "sky/convert.h"
+#include "sky/night_plan.h"
 #include "ui_preselect.h"
 #include "windows/form_language.h"
 #include "windows/form_size.h"
@@ -16,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 
 #include <utility>
 
@@ -43,6 +46,10 @@ TF_preselect::TF_preselect(TF_list *list, TF_presel_add *add, QWidget *parent)
     ui->setupUi(this);
     setObjectName(QStringLiteral("F_preselect"));
     list::FIT_FONTS(this, ui->ListBox1, 16);
+    // The altitudes follow the sky while the list is shown: a minute moves them by at most
+    // a quarter of a degree.
+    altitudeTimer = new QTimer(this);
+    altitudeTimer->setInterval(60 * 1000);
     CONNECT_HANDLERS();
     FormCreate();
     size::GET_OBJECTS(this);
@@ -68,6 +75,10 @@ void TF_preselect::CONNECT_HANDLERS() {
     item(ui->UpMove1, &TF_preselect::UpMove1Click);
     item(ui->DownMove1, &TF_preselect::DownMove1Click);
     item(ui->ManualAdd1, &TF_preselect::ManualAdd1Click);
+    item(ui->MeridianOrder1, &TF_preselect::meridianOrderClick);
+    guard::CONNECT(
+        altitudeTimer, &QTimer::timeout, this, [this] { REDRAW(list::SELECTED_ROW(ui->ListBox1)); },
+        &REPORT);
     guard::CONNECT(ui->ListBox1, &QListWidget::itemDoubleClicked, this,
                    &TF_preselect::ListBox1DblClick, &REPORT);
 }
@@ -94,11 +105,44 @@ void TF_preselect::FormActivate() {
     size::RESIZE_WIN(this); // the main window's scale, when it has one
 }
 
+namespace {
+
+// The key a note of passing over is kept under: the entry's texts.
+QString entryKey(const TEntry &entry) {
+    return entry.NAME + u'\n' + entry.RA + u'\n' + entry.DEC;
+}
+
+} // namespace
+
+QString TF_preselect::altitudeText(const TEntry &entry, const QDateTime &utc) const {
+    const std::optional<night_plan::Site> site = night_plan::consoleSite();
+    const std::optional<double> altitude =
+        site ? night_plan::altitude(entry, *site, utc) : std::nullopt;
+    if (!altitude)
+        return QString();
+    return QStringLiteral(" %1\u00B0").arg(*altitude / 3600, 6, 'f', 1);
+}
+
+QString TF_preselect::noteText(const TEntry &entry) const {
+    const auto note = skipped.constFind(entryKey(entry));
+    if (note == skipped.cend())
+        return QString();
+    const bool down = *note == visibility::SkipReason::BelowHorizon;
+    return QStringLiteral("  ") +
+           language::GETCAPTION(objectName(),
+                                down ? QStringLiteral("Skipped_horizon")
+                                     : QStringLiteral("Skipped_sun"),
+                                down ? QStringLiteral("skipped: below the horizon")
+                                     : QStringLiteral("skipped: too near the Sun"));
+}
+
 void TF_preselect::REDRAW(int ROW) {
     QStringList lines;
     lines.reserve(entries.size());
+    const QDateTime utc = now();
     for (const TEntry &entry : std::as_const(entries))
-        lines.append(catalogue::LIST_LINE(entry.NAME, entry.RA, entry.DEC));
+        lines.append(catalogue::LIST_LINE(entry.NAME, entry.RA, entry.DEC) +
+                     altitudeText(entry, utc) + noteText(entry));
     list::SET_LINES(ui->ListBox1, lines);
     if (ROW >= 0 && ROW < entries.size())
         ui->ListBox1->setCurrentRow(ROW);
@@ -117,7 +161,7 @@ void TF_preselect::SENDGOTO() {
         row = 0;
         ui->ListBox1->setCurrentRow(row);
     }
-    Q_EMIT pointChosen(preselect_list::TARGET(entries.at(row), QDateTime::currentDateTimeUtc()));
+    Q_EMIT pointChosen(preselect_list::TARGET(entries.at(row), now()));
 }
 
 void TF_preselect::SENDNEXT() {
@@ -138,7 +182,38 @@ void TF_preselect::B_RightClick() {
 }
 
 void TF_preselect::ONNEXT() {
-    SENDNEXT();
+    if (entries.isEmpty())
+        return;
+    const QDateTime utc = now();
+    const night_plan::Advance next =
+        night_plan::nextEntry(entries, list::SELECTED_ROW(ui->ListBox1), night_plan::consoleSite(),
+                              utc, night_plan::sunDistance());
+    for (const auto &[row, reason] : next.skipped)
+        skipped.insert(entryKey(entries.at(row)), reason);
+    if (next.row < 0) {
+        REDRAW(list::SELECTED_ROW(ui->ListBox1)); // nothing is up: nothing goes out
+        return;
+    }
+    skipped.remove(entryKey(entries.at(next.row)));
+    REDRAW(next.row);
+    SENDGOTO();
+}
+
+void TF_preselect::meridianOrderClick() {
+    const std::optional<night_plan::Site> site = night_plan::consoleSite();
+    if (!site) {
+        REPORT(language::GETCAPTION(objectName(), QStringLiteral("No_site"),
+                                    QStringLiteral("Lat or Long cannot be read: the list keeps "
+                                                   "its order")));
+        return;
+    }
+    const int selected = list::SELECTED_ROW(ui->ListBox1);
+    const QList<int> order = night_plan::byMeridianCrossing(entries, *site, now());
+    preselect_list::TEntries sorted;
+    for (int row : order)
+        sorted.append(entries.at(row));
+    entries = sorted;
+    REDRAW(selected < 0 ? -1 : int(order.indexOf(selected)));
 }
 
 void TF_preselect::ONPOINT(const signals_::Tpoint_data &POINT) {
@@ -293,6 +368,12 @@ void TF_preselect::Exit1Click() {
 }
 
 bool TF_preselect::event(QEvent *e) {
+    if (e->type() == QEvent::Show) {
+        altitudeTimer->start();
+        REDRAW(list::SELECTED_ROW(ui->ListBox1));
+    } else if (e->type() == QEvent::Hide) {
+        altitudeTimer->stop();
+    }
     if (e->type() == QEvent::WindowActivate)
         FormActivate();
     return QMainWindow::event(e);

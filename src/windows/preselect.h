@@ -8,11 +8,15 @@
 #include "frame/guard.h"
 #include "frame/signals.h"
 #include "sky/preselect_list.h"
+#include "sky/visibility.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QMainWindow>
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -24,6 +28,7 @@ class QListWidget;
 class TF_list;
 class TF_presel_add;
 class QPushButton;
+class QTimer;
 
 namespace preselect {
 
@@ -57,8 +62,11 @@ public:
     void Load1Click();
     void Save1Click();
     void Exit1Click();
-    // Message 1034: the automatic advance.
+    // Message 1034: the automatic advance after a lock. Entries below the horizon or too near
+    // the Sun are passed over, each with a note in the list; when none is up nothing is sent.
     void ONNEXT();
+    // Orders the entries by their next meridian crossing, for the night ahead.
+    void meridianOrderClick();
     // Message 1035: a position from the planetarium becomes a candidate entry.
     void ONPOINT(const signals_::Tpoint_data &POINT);
 
@@ -88,6 +96,9 @@ public:
     QFileDialog *OpenDialog1();
     QFileDialog *SaveDialog1();
 
+    // The moment the altitudes, the passing over and the planets are computed for (UTC).
+    std::function<QDateTime()> now = &QDateTime::currentDateTimeUtc;
+
 Q_SIGNALS:
     // Message 1035 to the main window: an entry to go to now.
     void pointChosen(const signals_::Tpoint_data &point);
@@ -96,8 +107,11 @@ protected:
     bool event(QEvent *e) override;
 
 private:
-    // Shows the entries and selects ROW (none for -1).
+    // Shows the entries, each with its altitude now and the note of its last passing over,
+    // and selects ROW (none for -1).
     void REDRAW(int ROW);
+    QString altitudeText(const preselect_list::TEntry &entry, const QDateTime &utc) const;
+    QString noteText(const preselect_list::TEntry &entry) const;
     void CONNECT_HANDLERS();
 
     TF_list *const F_list;             // the catalogue, for an entry chosen there
@@ -106,4 +120,6 @@ private:
     preselect_list::TEntries entries;
     QFileDialog *openDialog = nullptr;
     QFileDialog *saveDialog = nullptr;
+    QTimer *altitudeTimer;                          // redraws the altitudes while shown
+    QHash<QString, visibility::SkipReason> skipped; // the entries passed over, by their line
 };

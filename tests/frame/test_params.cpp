@@ -68,6 +68,7 @@ QByteArray firstRunFile(const QString &programFolder) {
                       "View_Eq = No\n"
                       "Scope_View = Off\n"
                       "Preselect_Delay = 0\n"
+                      "Sun_Distance = 15\n"
                       "[location]\n"
                       "Long = 6d57'57\"\n"
                       "Lat = 52d24'54\"\n"
@@ -79,7 +80,7 @@ QByteArray firstRunFile(const QString &programFolder) {
 } // namespace
 
 TEST_F(ParamFile, FirstRunCreatesTheDefaultFileByteForByte) {
-    ASSERT_EQ(PARAM_LEN, 32);
+    ASSERT_EQ(PARAM_LEN, 33);
     ASSERT_FALSE(QFile::exists(file()));
     LOAD_PARAM(file(), QString());
 
@@ -117,8 +118,8 @@ TEST_F(ParamFile, LoadRules) {
     EXPECT_EQ(GET_PARAM("TCP_Clients"), "10.0.0.1=x");
     EXPECT_EQ(GET_PARAM("DT_off"), "20");
     EXPECT_EQ(GET_PARAM("View_Eq"), "Maybe");
-    EXPECT_EQ(PARAM_LEN, 32);
-    EXPECT_EQ(int(PARAM_LIST.size()), 32);
+    EXPECT_EQ(PARAM_LEN, 33);
+    EXPECT_EQ(int(PARAM_LIST.size()), 33);
     EXPECT_EQ(GET_PARAM("Warn_Color"), "$000000FF"); // absent from the file: default kept
 }
 
@@ -136,7 +137,7 @@ TEST_F(ParamFile, LookupsAndSetParam) {
     EXPECT_FALSE(GET_BPARAM("No_Such"));
     EXPECT_EQ(GET_PARAM_INDEX("No_Such"), -1);
     SET_PARAM("No_Such", "1");
-    EXPECT_EQ(PARAM_LEN, 32);
+    EXPECT_EQ(PARAM_LEN, 33);
 
     struct {
         const char *value;
@@ -179,11 +180,11 @@ TEST_F(ParamFile, LookupsAndSetParam) {
 TEST_F(ParamFile, DuplicatesDifferingInCaseReadLastSetFirst) {
     PARAM_ADD("Dup", "first", "Test", "", "");
     PARAM_ADD("DUP", "second", "Test", "", "");
-    EXPECT_EQ(PARAM_LEN, 34);
+    EXPECT_EQ(PARAM_LEN, 35);
     EXPECT_EQ(GET_PARAM("dup"), "second");
     SET_PARAM("dup", "changed");
-    EXPECT_EQ(PARAM_LIST[32].VALUE, "changed");
-    EXPECT_EQ(PARAM_LIST[33].VALUE, "second");
+    EXPECT_EQ(PARAM_LIST[33].VALUE, "changed");
+    EXPECT_EQ(PARAM_LIST[34].VALUE, "second");
 }
 
 TEST(ParamTable, RemoteAddOverwritesByExactNameAndKeepsType) {
@@ -305,7 +306,7 @@ TEST_F(ParamFile, SectionSaveRewritesOnlyThatSection) {
 TEST_F(ParamFile, SectionSaveWithoutAFileWritesOnlyThatSection) {
     SAVE_PARAM("param");
     EXPECT_EQ(content(), "[param]\r\nRun_Priority = 3\r\nView_Eq = No\r\nScope_View = Off\r\n"
-                         "Preselect_Delay = 0\r\n");
+                         "Preselect_Delay = 0\r\nSun_Distance = 15\r\n");
 }
 
 TEST_F(ParamFile, ThreeEditorSavesLeaveThreeBackups) {

@@ -340,10 +340,10 @@ TEST_F(ParamEditor, ControllerTableSavesToTheSendFlagThenTheOwnTableIsShownAlone
         EXPECT_FALSE(view.REM_PARAM_SEND);
         EXPECT_EQ(tabs(view), (QStringList{"Window", "connect", "param", "location", "Objects"}));
         EXPECT_EQ(view.TabControl1()->currentIndex(), 0);
-        EXPECT_EQ(view.FORM_LIST().size(), 32u);
+        EXPECT_EQ(view.FORM_LIST().size(), 33u);
         EXPECT_EQ(
             view.ScrollBox1()->widget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).size(),
-            2 * 32);
+            2 * 33);
         for (int i = 0; i < view.TabControl1()->count(); ++i) {
             view.TabControl1()->setCurrentIndex(i);
             for (const QString &name : shownRows(view))

@@ -12,7 +12,9 @@
 #include "qstring_print.h"
 #include "sky/catalogue.h"
 #include "sky/convert.h"
+#include "sky/night_plan.h"
 #include "sky/planets.h"
+#include "sky/visibility.h"
 #include "test_env.h"
 #include "windows/list.h"
 #include "windows/presel_add.h"
@@ -23,7 +25,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTimeZone>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using preselect_list::TEntries;
 using preselect_list::TEntry;
@@ -296,8 +301,8 @@ TEST_F(PreselectWindow, ManualAddAppendsAsTypedAndADoubleClickEditsTheSelectedEn
     EXPECT_EQ(shown, QStringList({"M 31", "0h42m44.3s", "41d16'09.0\""}));
     EXPECT_EQ(window.ENTRIES()[2], (TEntry{"Andromeda", "0h42m44.3s", "41d16'09.0\""}));
     EXPECT_EQ(selected(), 2);
-    EXPECT_EQ(window.ListBox1()->item(2)->text(),
-              catalogue::LIST_LINE("Andromeda", "0h42m44.3s", "41d16'09.0\""));
+    EXPECT_TRUE(window.ListBox1()->item(2)->text().startsWith(
+        catalogue::LIST_LINE("Andromeda", "0h42m44.3s", "41d16'09.0\"")));
     // Cancelled: unchanged.
     answerAddDialog(nullptr, nullptr, nullptr, nullptr);
     window.ListBox1DblClick();
@@ -420,3 +425,44 @@ TEST_F(PreselectWindow, SaveAndLoadPreselectFiles) {
 }
 
 } // namespace
+
+// After a lock the list goes on with the next entry that is up and clear of the Sun; what it
+// passes over says why in the list, and the night's order follows the meridian.
+TEST_F(PreselectWindow, AfterALockEntriesThatAreDownOrNearTheSunArePassedOver) {
+    const QDateTime noon(QDate(2026, 6, 21), QTime(12, 0), QTimeZone::utc());
+    window.now = [noon] { return noon; };
+    const night_plan::Site site = *night_plan::consoleSite();
+    const double lst = visibility::localSiderealTime(noon, site.longitudeEast);
+    const auto at = [lst](const char *name, double hours, double deg) {
+        return TEntry{QString::fromLatin1(name),
+                      convert::REALTOHOUR(std::fmod(lst + hours * 54000 + 1296000, 1296000)),
+                      convert::REALTODEG(deg * 3600)};
+    };
+    fill({at("Sent", 0.5, 60),
+          at("Down", 12, -60),
+          {"Sun", "", ""},
+          at("Three", 3, 30),
+          at("One", 1, 30)});
+    select(0);
+    window.ONNEXT();
+    EXPECT_EQ(sent(), QStringList({"Three"}));
+    EXPECT_EQ(selected(), 3);
+    EXPECT_TRUE(window.ListBox1()->item(1)->text().endsWith("skipped: below the horizon"));
+    EXPECT_TRUE(window.ListBox1()->item(2)->text().endsWith("skipped: too near the Sun"));
+    EXPECT_TRUE(window.ListBox1()->item(3)->text().endsWith("\u00B0")); // its altitude, no note
+    // The operator's own Next still sends what it is asked to.
+    select(0);
+    window.B_Right()->click();
+    EXPECT_EQ(sent(), QStringList({"Down"}));
+
+    // Ordered for the night: the next crossings first, the set ones by when they cross.
+    window.MENU_ITEM("MeridianOrder1")->trigger();
+    EXPECT_EQ(names(), QStringList({"Sent", "One", "Three", "Down", "Sun"}));
+
+    // Nothing up: nothing goes out.
+    params::SET_PARAM("Sun_Distance", "180");
+    select(0);
+    window.ONNEXT();
+    EXPECT_EQ(sent(), QStringList());
+    EXPECT_TRUE(errors.isEmpty());
+}
