@@ -45,6 +45,8 @@ void INIT_PARAM() {
     PARAM_ADD("Night_View", "No", "Window", yesNo, "");
     // The observing list passes over entries closer to the Sun than this after a lock.
     PARAM_ADD("Sun_Distance", "15", "param", "", "deg");
+    // The language file: empty follows the system's language.
+    PARAM_ADD("Language", "", "Window", "", "path");
 }
 
 } // namespace params

@@ -141,6 +141,25 @@ QString INIT(const QString &FILE_NAME) {
     return problem;
 }
 
+QString initChosen(const QString &chosen, const QString &defaultName) {
+    const QString name = chosen.trimmed();
+    if (name.isEmpty())
+        return INIT(defaultName);
+    const QString path = system_init::EXTEND_PATH(name);
+    if (!QFileInfo(path).isFile()) {
+        const QString problem = INIT(defaultName);
+        const QString missing =
+            QStringLiteral("The language file %1 (parameter Language) does not exist; the "
+                           "texts follow the system's language.")
+                .arg(QDir::toNativeSeparators(path));
+        return problem.isEmpty() ? missing : missing + QStringLiteral("\n\n") + problem;
+    }
+    QString problem;
+    OBJECT_LIST = READ_LANGUAGE(path, &problem);
+    LOADED_FILE = problem.isEmpty() ? path : QString();
+    return problem;
+}
+
 QString GETCAPTION(const QString &FORM, const QString &NAME, const QString &DEFAULT) {
     const QString form = FORM.toUpper();
     const QString name = NAME.toUpper();

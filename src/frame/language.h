@@ -65,6 +65,12 @@ QString LOCAL_FILE_NAME(const QString &FILE_NAME, const QStringList &LANGUAGES);
 // the caller to show; empty when there is nothing to say.
 QString INIT(const QString &FILE_NAME);
 
+// Loads the table as the parameter Language asks: empty follows the user's languages (INIT of
+// DEFAULT_NAME); otherwise that file, a bare name in the program folder, a path as it is, so a
+// user who edits the English file sees the edit on any desktop. A chosen file that does not
+// exist is said, and the user's languages are followed instead.
+QString initChosen(const QString &chosen, const QString &defaultName);
+
 // The caption of entry NAME in section FORM (both without regard to case; the last such entry
 // wins), or DEFAULT when the table has none.
 QString GETCAPTION(const QString &FORM, const QString &NAME, const QString &DEFAULT);

@@ -285,7 +285,8 @@ void TMain_View::MODEL_TEXTS() {
 
 void TMain_View::FormActivate() {
     if (!SETUP_DONE) {
-        const QString languageProblem = language::INIT(QStringLiteral("mountrix_remote.lng"));
+        const QString languageProblem = language::initChosen(
+            params::GET_PARAM(QStringLiteral("Language")), QStringLiteral("mountrix_remote.lng"));
         if (!languageProblem.isEmpty())
             QTimer::singleShot(0, this, [this, languageProblem] {
                 guard::RUN(REPORT, [&] { REPORT(languageProblem); });

@@ -54,6 +54,7 @@ QByteArray firstRunFile(const QString &programFolder) {
                       "Sun_Sound = @Windows XP Battery Critical.wav\n"
                       "Warn_Time = 5\n"
                       "Night_View = No\n"
+                      "Language = \n"
                       "[connect]\n"
                       "TCP_show = On\n"
                       "DT_off = 10\n"
@@ -80,7 +81,7 @@ QByteArray firstRunFile(const QString &programFolder) {
 } // namespace
 
 TEST_F(ParamFile, FirstRunCreatesTheDefaultFileByteForByte) {
-    ASSERT_EQ(PARAM_LEN, 33);
+    ASSERT_EQ(PARAM_LEN, 34);
     ASSERT_FALSE(QFile::exists(file()));
     LOAD_PARAM(file(), QString());
 
@@ -118,8 +119,8 @@ TEST_F(ParamFile, LoadRules) {
     EXPECT_EQ(GET_PARAM("TCP_Clients"), "10.0.0.1=x");
     EXPECT_EQ(GET_PARAM("DT_off"), "20");
     EXPECT_EQ(GET_PARAM("View_Eq"), "Maybe");
-    EXPECT_EQ(PARAM_LEN, 33);
-    EXPECT_EQ(int(PARAM_LIST.size()), 33);
+    EXPECT_EQ(PARAM_LEN, 34);
+    EXPECT_EQ(int(PARAM_LIST.size()), 34);
     EXPECT_EQ(GET_PARAM("Warn_Color"), "$000000FF"); // absent from the file: default kept
 }
 
@@ -137,7 +138,7 @@ TEST_F(ParamFile, LookupsAndSetParam) {
     EXPECT_FALSE(GET_BPARAM("No_Such"));
     EXPECT_EQ(GET_PARAM_INDEX("No_Such"), -1);
     SET_PARAM("No_Such", "1");
-    EXPECT_EQ(PARAM_LEN, 33);
+    EXPECT_EQ(PARAM_LEN, 34);
 
     struct {
         const char *value;
@@ -180,11 +181,11 @@ TEST_F(ParamFile, LookupsAndSetParam) {
 TEST_F(ParamFile, DuplicatesDifferingInCaseReadLastSetFirst) {
     PARAM_ADD("Dup", "first", "Test", "", "");
     PARAM_ADD("DUP", "second", "Test", "", "");
-    EXPECT_EQ(PARAM_LEN, 35);
+    EXPECT_EQ(PARAM_LEN, 36);
     EXPECT_EQ(GET_PARAM("dup"), "second");
     SET_PARAM("dup", "changed");
-    EXPECT_EQ(PARAM_LIST[33].VALUE, "changed");
-    EXPECT_EQ(PARAM_LIST[34].VALUE, "second");
+    EXPECT_EQ(PARAM_LIST[34].VALUE, "changed");
+    EXPECT_EQ(PARAM_LIST[35].VALUE, "second");
 }
 
 TEST(ParamTable, RemoteAddOverwritesByExactNameAndKeepsType) {

@@ -27,6 +27,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimeZone>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -196,6 +197,11 @@ TEST_F(CatalogueEndToEnd, AnObservingListIsBuiltSavedLoadedAndRunsAfterEachLock)
     params::SET_PARAM("Preselect_Delay", "1");
     main()->findChild<QPushButton *>("B_Preselect")->click();
     ASSERT_TRUE(windows->preselect()->isVisible());
+    // The list judges what is up by the console's clock: an evening when all three are up at
+    // the default site, whatever the hour the test runs at.
+    windows->preselect()->now = [] {
+        return QDateTime(QDate(2026, 12, 15), QTime(22, 0), QTimeZone::utc());
+    };
 
     // From the catalogue, by hand, and from the planetarium (which does not move the mount
     // while the list is open).

@@ -140,6 +140,32 @@ TEST_F(ReadableWindows, GermanUserGetsTheGermanFile) {
     EXPECT_EQ(button("Button3"), "Suchen");
 }
 
+// The parameter Language overrides the desktop's language: a German user who edits the
+// English file sees the edit. A file that does not exist is said once, and German follows.
+TEST_F(ReadableWindows, LanguageParameterChoosesTheFile) {
+    mrtest::ScopedEnv lang("LANG", QByteArray("de_DE.UTF-8"));
+    const struct {
+        const char *chosen;
+        const char *loaded;
+        bool told;
+    } cases[] = {{"mountrix_remote.lng", "/mountrix_remote.lng", false},
+                 {"  ", "/mountrix_remote.de.lng", false},
+                 {"klingon.lng", "/mountrix_remote.de.lng", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chosen);
+        const QString problem = language::initChosen(QString::fromUtf8(c.chosen),
+                                                     QStringLiteral("mountrix_remote.lng"));
+        EXPECT_TRUE(language::LOADED_FILE.endsWith(QString::fromUtf8(c.loaded)))
+            << language::LOADED_FILE.toStdString();
+        EXPECT_EQ(problem.contains("klingon.lng"), c.told) << problem.toStdString();
+    }
+    // At the start: the parameter is read when the texts are first loaded.
+    params::SET_PARAM("Language", "mountrix_remote.lng");
+    activateAll();
+    EXPECT_TRUE(language::LOADED_FILE.endsWith("/mountrix_remote.lng"));
+    EXPECT_EQ(windows->manual()->Button3()->text(), "Slow");
+}
+
 TEST_F(ReadableWindows, MenuEntriesBeyondTheCommands) {
     view->show();
     view->FormActivate();

@@ -143,12 +143,12 @@ TEST_F(ParamEditor, OwnDefaultsShowFiveTabsAndTheWindowRows) {
         EXPECT_EQ(tabs(view), (QStringList{"Window", "connect", "param", "location", "Objects"}));
         EXPECT_EQ(view.TabControl1()->currentIndex(), 0);
         const QStringList window = shownRows(view);
-        ASSERT_EQ(window.size(), 17);
+        ASSERT_EQ(window.size(), 18);
         EXPECT_EQ(window.first(), "Window_State");
-        EXPECT_EQ(window.last(), "Night_View");
-        // Nine switches and lists with combo boxes, then edit boxes from Lock_Color on, and
-        // the night view's switch last.
-        for (int i = 0; i < 17; ++i) {
+        EXPECT_EQ(window.last(), "Language");
+        // Nine switches and lists with combo boxes, then edit boxes from Lock_Color on, the
+        // night view's switch and the language file last.
+        for (int i = 0; i < 18; ++i) {
             const form_param_t &r = row(window[i]);
             EXPECT_EQ(r.CBOX, i < 9 || i == 16) << window[i].toStdString();
             EXPECT_TRUE(field(r)->isVisible());
@@ -340,10 +340,10 @@ TEST_F(ParamEditor, ControllerTableSavesToTheSendFlagThenTheOwnTableIsShownAlone
         EXPECT_FALSE(view.REM_PARAM_SEND);
         EXPECT_EQ(tabs(view), (QStringList{"Window", "connect", "param", "location", "Objects"}));
         EXPECT_EQ(view.TabControl1()->currentIndex(), 0);
-        EXPECT_EQ(view.FORM_LIST().size(), 33u);
+        EXPECT_EQ(view.FORM_LIST().size(), 34u);
         EXPECT_EQ(
             view.ScrollBox1()->widget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).size(),
-            2 * 33);
+            2 * 34);
         for (int i = 0; i < view.TabControl1()->count(); ++i) {
             view.TabControl1()->setCurrentIndex(i);
             for (const QString &name : shownRows(view))

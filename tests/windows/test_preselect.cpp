@@ -103,6 +103,8 @@ protected:
 };
 
 TEST_F(PreselectWindow, GoToAndNextWalkTheListAndWrapAround) {
+    // Without a site nothing is judged up or down: the advance walks the list as it stands.
+    params::SET_PARAM("Lat", "");
     // An empty list sends nothing, whatever asks.
     window.B_Left()->click();
     window.B_Right()->click();
