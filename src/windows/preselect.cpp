@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace preselect {
@@ -107,6 +108,11 @@ void TF_preselect::FormActivate() {
 
 namespace {
 
+// Widths of the RA and Dec columns of the list, characters: "23h59m59.9s" and
+// "-89d59'59.9\"" with blanks after them.
+constexpr qsizetype RA_COLUMN = 13;
+constexpr qsizetype DEC_COLUMN = 14;
+
 // The key a note of passing over is kept under: the entry's texts.
 QString entryKey(const TEntry &entry) {
     return entry.NAME + u'\n' + entry.RA + u'\n' + entry.DEC;
@@ -137,12 +143,19 @@ QString TF_preselect::noteText(const TEntry &entry) const {
 }
 
 void TF_preselect::REDRAW(int ROW) {
+    // Columns as wide as this list needs (the file keeps its own layout): the longest name
+    // and two blanks, then RA, Dec, the altitude now and the note of a passing over.
+    qsizetype nameWidth = 8;
+    for (const TEntry &entry : std::as_const(entries))
+        nameWidth = std::max(nameWidth, convert::TRIM(entry.NAME).size());
     QStringList lines;
     lines.reserve(entries.size());
     const QDateTime utc = now();
     for (const TEntry &entry : std::as_const(entries))
-        lines.append(catalogue::LIST_LINE(entry.NAME, entry.RA, entry.DEC) +
-                     altitudeText(entry, utc) + noteText(entry));
+        lines.append(convert::TRIM(entry.NAME).leftJustified(nameWidth + 2) +
+                     convert::TRIM(entry.RA).leftJustified(RA_COLUMN) +
+                     convert::TRIM(entry.DEC).leftJustified(DEC_COLUMN) + altitudeText(entry, utc) +
+                     noteText(entry));
     list::SET_LINES(ui->ListBox1, lines);
     if (ROW >= 0 && ROW < entries.size())
         ui->ListBox1->setCurrentRow(ROW);

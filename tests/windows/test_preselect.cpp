@@ -201,7 +201,8 @@ TEST_F(PreselectWindow, MovesAndDeleteKeepTheEndsAndTheSelection) {
         EXPECT_EQ(order, c.order);
         EXPECT_EQ(list::SELECTED_ROW(fresh.ListBox1()), c.after);
         ASSERT_EQ(fresh.ListBox1()->count(), c.order.size());
-        EXPECT_EQ(fresh.ListBox1()->item(0)->text().left(50).trimmed(), c.order.front());
+        EXPECT_EQ(fresh.ListBox1()->item(0)->text().section(QStringLiteral("  "), 0, 0),
+                  c.order.front());
     }
 }
 
@@ -303,8 +304,8 @@ TEST_F(PreselectWindow, ManualAddAppendsAsTypedAndADoubleClickEditsTheSelectedEn
     EXPECT_EQ(shown, QStringList({"M 31", "0h42m44.3s", "41d16'09.0\""}));
     EXPECT_EQ(window.ENTRIES()[2], (TEntry{"Andromeda", "0h42m44.3s", "41d16'09.0\""}));
     EXPECT_EQ(selected(), 2);
-    EXPECT_TRUE(window.ListBox1()->item(2)->text().startsWith(
-        catalogue::LIST_LINE("Andromeda", "0h42m44.3s", "41d16'09.0\"")));
+    EXPECT_TRUE(window.ListBox1()->item(2)->text().simplified().startsWith(
+        "Andromeda 0h42m44.3s 41d16'09.0\""));
     // Cancelled: unchanged.
     answerAddDialog(nullptr, nullptr, nullptr, nullptr);
     window.ListBox1DblClick();
@@ -403,7 +404,7 @@ TEST_F(PreselectWindow, SaveAndLoadPreselectFiles) {
     EXPECT_EQ(
         window.ENTRIES(),
         (TEntries{{"M 31", "0h42m44.3s", "41d16'09.0\""}, {"my star", "", ""}, {"", "", ""}}));
-    EXPECT_EQ(window.ListBox1()->item(2)->text(), QString(80, u' '));
+    EXPECT_TRUE(window.ListBox1()->item(2)->text().trimmed().isEmpty());
     EXPECT_EQ(selected(), -1);
 
     // A name that does not exist: created empty, the entries stay.
