@@ -6,19 +6,26 @@
 #include "sky/convert.h"
 #include "sky/planets.h"
 #include "ui_list.h"
+#include "windows/catalogue_table.h"
 #include "windows/form_language.h"
 #include "windows/form_size.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTableView>
 #include <QTimer>
+
+#include <array>
+#include <utility>
 
 namespace list {
 
@@ -35,6 +42,19 @@ QFont fitted(QFont FONT, int CELL) {
         FONT.setPixelSize(qMax(1, CELL * CELL / height));
     return FONT;
 }
+
+// Altitude and azimuth change by up to a quarter degree a minute: refreshed that often (ms).
+constexpr int REFRESH_MS = 60 * 1000;
+
+// The column headers: their language file entries and English texts.
+const std::array<std::pair<const char *, const char *>, CatalogueTable::ColumnCount> HEADERS{{
+    {"Col_Name", "Name"},
+    {"Col_RA", "RA"},
+    {"Col_Dec", "Dec"},
+    {"Col_Alt", "Alt"},
+    {"Col_Az", "Az"},
+    {"Col_Common", "Common name"},
+}};
 
 } // namespace
 
@@ -57,6 +77,11 @@ int SELECTED_ROW(const QListWidget *BOX) {
     return item && item->isSelected() ? BOX->row(item) : -1;
 }
 
+int selectedRow(const QAbstractItemView *view) {
+    const QModelIndex current = view->currentIndex();
+    return current.isValid() && view->selectionModel()->isSelected(current) ? current.row() : -1;
+}
+
 } // namespace list
 
 using namespace list;
@@ -65,7 +90,9 @@ TF_list::TF_list(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::F_l
     ui->setupUi(this);
     setObjectName(QStringLiteral("F_list"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
+    setupTable();
     FIT_FONTS(this, ui->ListBox1, 16);
+    fitColumns();
     // The menu bar takes the height its font needs; the controls keep their design places
     // below it, as in a main window.
     const int menuHeight = ui->MainMenu1->sizeHint().height();
@@ -83,13 +110,55 @@ TF_list::TF_list(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::F_l
     on(ui->Open1, &QAction::triggered, &TF_list::Open1Click);
     on(ui->ComboBox1, &QComboBox::currentIndexChanged, &TF_list::ComboBox1Change);
     on(ui->SearchStr, &QLineEdit::textChanged, &TF_list::SearchStrChange);
-    on(ui->ListBox1, &QListWidget::itemClicked, &TF_list::ListBox1Click);
-    on(ui->ListBox1, &QListWidget::itemDoubleClicked, &TF_list::ListBox1DblClick);
+    on(ui->ListBox1, &QTableView::clicked, &TF_list::ListBox1Click);
+    on(ui->ListBox1, &QTableView::doubleClicked, &TF_list::ListBox1DblClick);
+    on(ui->AboveHorizon, &QCheckBox::toggled, &TF_list::aboveHorizonToggled);
+    on(refresh, &QTimer::timeout, &TF_list::refreshHorizontal);
     FormCreate();
     size::GET_OBJECTS(this);
 }
 
 TF_list::~TF_list() {}
+
+void TF_list::setupTable() {
+    model = new CatalogueTable(this);
+    ui->ListBox1->setModel(model);
+    // Rows of one height, measured once: a section of thousands of objects fills at once.
+    QHeaderView *rowsHeader = ui->ListBox1->verticalHeader();
+    rowsHeader->setSectionResizeMode(QHeaderView::Fixed);
+    rowsHeader->hide();
+    QHeaderView *columns = ui->ListBox1->horizontalHeader();
+    columns->setStretchLastSection(true);
+    // File (or search) order until a header is clicked; a third click returns to it.
+    columns->setSortIndicatorClearable(true);
+    columns->setSortIndicator(-1, Qt::AscendingOrder);
+    ui->ListBox1->setSortingEnabled(true);
+    refresh = new QTimer(this);
+    refresh->setInterval(REFRESH_MS);
+}
+
+void TF_list::fitColumns() {
+    const QFontMetrics metrics(ui->ListBox1->font());
+    const int pad = metrics.horizontalAdvance(QLatin1Char('M')) * 2;
+    const auto fit = [&](const char *sample) {
+        return metrics.horizontalAdvance(QString::fromUtf8(sample)) + pad;
+    };
+    QHeaderView *columns = ui->ListBox1->horizontalHeader();
+    columns->resizeSection(CatalogueTable::NameColumn, fit("NGC 1234 ABCD"));
+    columns->resizeSection(CatalogueTable::RaColumn, fit("23h59m59.9s"));
+    columns->resizeSection(CatalogueTable::DecColumn, fit("-89d59'59.9\""));
+    columns->resizeSection(CatalogueTable::AltColumn, fit("-89.9°"));
+    columns->resizeSection(CatalogueTable::AzColumn, fit("359.9°"));
+    ui->ListBox1->verticalHeader()->setDefaultSectionSize(metrics.height() + 4);
+}
+
+void TF_list::translateCaptions() {
+    language::SETALL(this);
+    QStringList texts;
+    for (const auto &[entry, english] : HEADERS)
+        texts << language::GETCAPTION(objectName(), QLatin1String(entry), QLatin1String(english));
+    model->setHeaders(texts);
+}
 
 QComboBox *TF_list::ComboBox1() const {
     return ui->ComboBox1;
@@ -106,8 +175,17 @@ QPushButton *TF_list::Button2() const {
 QPushButton *TF_list::Button3() const {
     return ui->Button3;
 }
-QListWidget *TF_list::ListBox1() const {
+QTableView *TF_list::ListBox1() const {
     return ui->ListBox1;
+}
+QCheckBox *TF_list::AboveHorizon() const {
+    return ui->AboveHorizon;
+}
+CatalogueTable *TF_list::table() const {
+    return model;
+}
+QTimer *TF_list::refreshTimer() const {
+    return refresh;
 }
 QAction *TF_list::Open1() const {
     return ui->Open1;
@@ -129,12 +207,11 @@ QString TF_list::OBJECT_FILE_COMPLAINT(QString &FOUND) const {
 }
 
 void TF_list::FormActivate() {
-    language::SETALL(this);
+    translateCaptions();
     if (SELECT_FILE)
         return; // an activation caused by the file dialog that this handler opened
 
-    ui->ListBox1->clear();
-    SHOWN.clear();
+    SHOW_RECORDS({});
     {
         const QSignalBlocker quiet(ui->ComboBox1);
         ui->ComboBox1->clear();
@@ -178,21 +255,22 @@ void TF_list::FILL_LIST(const QString &TYP) {
     }
     // The nine bodies for the present moment; the file's own lines of this section are not
     // shown.
-    ui->ListBox1->clear();
-    SHOWN.clear();
     catalogue::TObject_list rows;
-    for (const planets::Tp_row &row : planets::PLANET_LIST())
+    for (const planets::Tp_row &row : planets::PLANET_LIST(now()))
         rows.append({TYP, row[0], row[1], row[2]});
     SHOW_RECORDS(rows);
 }
 
 void TF_list::SHOW_RECORDS(const catalogue::TObject_list &RECORDS) {
-    SHOWN = RECORDS;
-    QStringList lines;
-    lines.reserve(RECORDS.size());
-    for (const catalogue::obj &o : RECORDS)
-        lines.append(catalogue::LIST_LINE(o.NAME, o.RA, o.DEC));
-    SET_LINES(ui->ListBox1, lines);
+    model->setRecords(RECORDS, catalogueSiteFromParams(), now());
+}
+
+void TF_list::refreshHorizontal() {
+    model->refreshHorizontal(catalogueSiteFromParams(), now());
+}
+
+void TF_list::aboveHorizonToggled() {
+    model->setAboveHorizonOnly(ui->AboveHorizon->isChecked());
 }
 
 void TF_list::ComboBox1Change() {
@@ -205,6 +283,11 @@ void TF_list::Button3Click() {
 }
 
 void TF_list::SearchStrChange() {
+    // Searched as typed; an emptied text shows the chosen section again.
+    if (ui->SearchStr->text().isEmpty())
+        ComboBox1Change();
+    else
+        Button3Click();
     // Enter now searches.
     ui->Button1->setDefault(false);
     ui->Button3->setDefault(true);
@@ -221,10 +304,10 @@ void TF_list::ListBox1DblClick() {
 }
 
 void TF_list::Button1Click() {
-    const int row = SELECTED_ROW(ui->ListBox1);
-    if (row < 0 || row >= SHOWN.size())
+    const int row = selectedRow(ui->ListBox1);
+    if (row < 0 || row >= model->rowCount())
         return;
-    const catalogue::obj &chosen = SHOWN.at(row);
+    const catalogue::obj &chosen = model->object(row);
     // Converted first: a text that is no position reaches the error report and the window
     // stays open with POINT unchanged.
     const double ra = convert::HOURTOREAL(chosen.RA);
@@ -270,12 +353,25 @@ void TF_list::RESIZE_WIN() {
     // The main window's scale, when it has one.
     size::RESIZE_WIN(this);
     fitPanel();
+    fitColumns();
 }
 
 void TF_list::fitPanel() {
     const int menuHeight = ui->MainMenu1->height();
     ui->MainMenu1->resize(width(), menuHeight);
     ui->centralwidget->setGeometry(0, menuHeight, width(), height() - menuHeight);
+    // The table keeps its left edge as margin on the right too; the buttons stand below it,
+    // Goto at the left, Cancel at the right. The gaps keep the design's proportion to the
+    // buttons' height: 7 px below and 8 px above buttons of 25 px.
+    const QSize panel = ui->centralwidget->size();
+    const int margin = ui->ListBox1->x();
+    const int buttonHeight = ui->Button1->height();
+    const int buttonsTop = panel.height() - buttonHeight * 7 / 25 - buttonHeight;
+    ui->Button1->move(margin, buttonsTop);
+    ui->Button2->move(panel.width() - margin - ui->Button2->width(), buttonsTop);
+    const int tableBottom = buttonsTop - buttonHeight * 8 / 25;
+    const int top = ui->ListBox1->y();
+    ui->ListBox1->resize(qMax(0, panel.width() - 2 * margin), qMax(0, tableBottom - top));
 }
 
 void TF_list::resizeEvent(QResizeEvent *e) {
@@ -287,7 +383,12 @@ bool TF_list::event(QEvent *e) {
     // A modal dialog's activation is its showing. The load runs once the window is on the
     // screen, so a large catalogue never delays its appearance; the window's own message
     // boxes and file dialogs re-activate it without loading again.
-    if (e->type() == QEvent::Show && !e->spontaneous())
+    if (e->type() == QEvent::Show && !e->spontaneous()) {
+        translateCaptions(); // no English caption flashes up before the load
+        refresh->start();
         QTimer::singleShot(0, this, [this] { guard::RUN(REPORT, [this] { FormActivate(); }); });
+    } else if (e->type() == QEvent::Hide && !e->spontaneous()) {
+        refresh->stop();
+    }
     return QDialog::event(e);
 }

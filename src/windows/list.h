@@ -2,11 +2,15 @@
 // The object catalogue (modal): the objects of the catalogue file named by Object_File, one
 // section at a time or as the result of a name search across all sections; the section
 // PLANETS (in any case) shows the nine solar-system bodies computed for the present moment.
+// A table shows each object with its altitude and azimuth at the console's site (Lat, Long),
+// refreshed each minute while the window is open; objects below the horizon are greyed or,
+// with the switch AboveHorizon, left out.
 // The chosen object is handed back in POINT after the dialog closes with Accepted.
 #include "frame/guard.h"
 #include "frame/signals.h"
 #include "sky/catalogue.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QSize>
 #include <QString>
@@ -17,12 +21,17 @@
 namespace Ui {
 class F_list;
 }
+class CatalogueTable;
+class QAbstractItemView;
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QFileDialog;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QTableView;
+class QTimer;
 
 // Module state of the catalogue window, shared with the main window and the preselect list.
 namespace list {
@@ -43,6 +52,8 @@ void SET_LINES(QListWidget *BOX, const QStringList &LINES);
 
 // The selected row of BOX, or -1 when no line is selected.
 int SELECTED_ROW(const QListWidget *BOX);
+// The same for a table or any other view: the row of its current index when that is selected.
+int selectedRow(const QAbstractItemView *view);
 
 } // namespace list
 
@@ -57,8 +68,8 @@ public:
     // The last chosen object: NAME is the 50-character name column (trailing blanks included),
     // RA and DE in arcseconds, SRC is SRCLIST. Read by the callers after an Accepted result.
     signals_::Tpoint_data POINT;
-    // The records behind the lines of ListBox1, in list order.
-    catalogue::TObject_list SHOWN;
+    // The moment altitude and azimuth are computed for (UTC); tests fix it.
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
 
     void FormCreate();
     // Captions, then (unless SELECT_FILE is set) the catalogue file: asked for while it is
@@ -73,22 +84,32 @@ public:
     void Button1Click(); // choose the selected line
     void Button2Click(); // cancel
     void Open1Click();
+    void aboveHorizonToggled();
+    // Altitude and azimuth anew for the site and the time now; the selection stays.
+    void refreshHorizontal();
 
     // Reads the catalogue file into OBJECT_LIST; a file that cannot be read is reported and
     // the loaded catalogue stays.
     void LOAD_FILE(const QString &FILENAME);
     // Shows section TYP (the computed planets for PLANETS).
     void FILL_LIST(const QString &TYP);
+    // Shows RECORDS in the table, with altitude and azimuth for the site now.
+    void SHOW_RECORDS(const catalogue::TObject_list &RECORDS);
     // Lets the operator choose a catalogue file; true when one was chosen.
     bool GET_FILE();
     void RESIZE_WIN();
+    // Captions from the language file, the column headers included.
+    void translateCaptions();
 
     QComboBox *ComboBox1() const;
     QLineEdit *SearchStr() const;
     QPushButton *Button1() const;
     QPushButton *Button2() const;
     QPushButton *Button3() const;
-    QListWidget *ListBox1() const;
+    QTableView *ListBox1() const;
+    QCheckBox *AboveHorizon() const;
+    CatalogueTable *table() const;
+    QTimer *refreshTimer() const;
     QAction *Open1() const;
     // The file dialog, made when first needed: building one costs some 10 ms, which the start
     // of the console does not pay.
@@ -99,14 +120,20 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
-    // The menu bar spans the window and the panel of controls fills the rest below it.
+    // The table with its model, sortable by a header click; the refresh timer.
+    void setupTable();
+    // The menu bar spans the window and the panel of controls fills the rest below it; the
+    // table takes the panel's width and height but for the buttons below it.
     void fitPanel();
+    // Column widths for the texts they hold in the table's font.
+    void fitColumns();
 
-    void SHOW_RECORDS(const catalogue::TObject_list &RECORDS);
     // The complaint about Object_File ("objects file not set" / "... not found"), empty when
     // it names a file; FOUND is then that file.
     QString OBJECT_FILE_COMPLAINT(QString &FOUND) const;
 
     std::unique_ptr<Ui::F_list> ui;
     QFileDialog *openDialog = nullptr;
+    CatalogueTable *model = nullptr;
+    QTimer *refresh = nullptr;
 };

@@ -1,5 +1,6 @@
 // Speed of the shipped catalogue (objects.lst, about 13,400 objects): loading it, searching it,
-// and filling the catalogue window's list box with every object. Run on the offscreen platform:
+// and filling the catalogue window's table with every object, altitude and azimuth included. Run on
+// the offscreen platform:
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_catalogue
 #include "frame/params.h"
 #include "frame/system_init.h"
@@ -8,8 +9,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
+#include <QTableView>
 
 #include <benchmark/benchmark.h>
 
@@ -53,22 +54,35 @@ void BM_LOAD_AND_SEARCH(benchmark::State &state) {
 }
 BENCHMARK(BM_LOAD_AND_SEARCH)->Unit(benchmark::kMillisecond);
 
-// Every object as a list line into the window's list box, and one repaint of the box.
+// Every object into the window's table (altitude and azimuth computed for each), and one
+// repaint of the table.
 void BM_FILL_ALL(benchmark::State &state) {
     TF_list window;
     window.show();
-    QStringList lines;
-    for (const catalogue::obj &o : catalogue::READ_CATALOGUE(objectsFile()))
-        lines.append(catalogue::LIST_LINE(o.NAME, o.RA, o.DEC));
+    const catalogue::TObject_list objects = catalogue::READ_CATALOGUE(objectsFile());
     for (auto _ : state) {
-        list::SET_LINES(window.ListBox1(), lines);
+        window.SHOW_RECORDS(objects);
         window.ListBox1()->viewport()->repaint();
     }
-    state.counters["lines"] = double(window.ListBox1()->count());
+    state.counters["rows"] = double(window.ListBox1()->model()->rowCount());
 }
 BENCHMARK(BM_FILL_ALL)->Unit(benchmark::kMillisecond);
 
-// The operator's Search over the whole catalogue, from the click to the filled list.
+// The target figure: the file loaded, searched for "c" (nearly every NGC and IC object) and the
+// result in the table, repainted.
+void BM_LOAD_SEARCH_FILL(benchmark::State &state) {
+    TF_list window;
+    window.show();
+    for (auto _ : state) {
+        list::OBJECT_LIST = catalogue::READ_CATALOGUE(objectsFile());
+        window.SHOW_RECORDS(catalogue::SEARCH(list::OBJECT_LIST, QStringLiteral("c")));
+        window.ListBox1()->viewport()->repaint();
+    }
+    state.counters["rows"] = double(window.ListBox1()->model()->rowCount());
+}
+BENCHMARK(BM_LOAD_SEARCH_FILL)->Unit(benchmark::kMillisecond);
+
+// The operator's Search over the whole catalogue, from the click to the filled table.
 void BM_SEARCH_CLICK(benchmark::State &state) {
     TF_list window;
     window.show();
@@ -78,9 +92,22 @@ void BM_SEARCH_CLICK(benchmark::State &state) {
         window.Button3()->click();
         window.ListBox1()->viewport()->repaint();
     }
-    state.counters["lines"] = double(window.ListBox1()->count());
+    state.counters["rows"] = double(window.ListBox1()->model()->rowCount());
 }
 BENCHMARK(BM_SEARCH_CLICK)->Unit(benchmark::kMillisecond);
+
+// A header click on Alt with every object in the table.
+void BM_SORT_BY_ALTITUDE(benchmark::State &state) {
+    TF_list window;
+    window.show();
+    window.SHOW_RECORDS(catalogue::READ_CATALOGUE(objectsFile()));
+    Qt::SortOrder order = Qt::AscendingOrder;
+    for (auto _ : state) {
+        window.ListBox1()->sortByColumn(3, order);
+        order = order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    }
+}
+BENCHMARK(BM_SORT_BY_ALTITUDE)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -126,16 +127,16 @@ protected:
     // object of that very name. A failure closes the catalogue, so the test ends.
     static void chooseInCatalogue(const QString &TEXT) {
         mrtest::onModal<TF_list>([TEXT](TF_list *catalogue) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return catalogue->ListBox1()->count() > 0; }));
+            const QAbstractItemModel *table = catalogue->ListBox1()->model();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return table->rowCount() > 0; }));
             catalogue->SearchStr()->setText(TEXT);
             catalogue->Button3()->click();
-            const QListWidgetItem *first = catalogue->ListBox1()->item(0);
-            if (!first || first->text().left(catalogue::NAME_WIDTH).trimmed() != TEXT) {
+            if (table->rowCount() == 0 || table->index(0, 0).data().toString() != TEXT) {
                 ADD_FAILURE() << "no " << TEXT.toStdString() << " first in the catalogue";
                 catalogue->reject();
                 return;
             }
-            catalogue->ListBox1()->setCurrentRow(0);
+            catalogue->ListBox1()->selectRow(0);
             catalogue->Button1()->click();
         });
     }

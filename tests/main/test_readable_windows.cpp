@@ -22,9 +22,11 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 
 namespace cp = ctrl_protocol;
@@ -76,7 +78,7 @@ protected:
         windows->preselect()->FormActivate();
         windows->addDialog()->FormActivate();
         windows->paramEditor()->FormActivate();
-        language::SETALL(windows->catalogue()); // what its activation does first
+        windows->catalogue()->translateCaptions(); // what its activation does first
     }
     QList<QWidget *> allWindows() const {
         return {windows->Main_View.get(), windows->paramEditor(), windows->catalogue(),
@@ -138,6 +140,11 @@ TEST_F(ReadableWindows, GermanUserGetsTheGermanFile) {
     EXPECT_EQ(button("Button1"), "Anfahren");
     EXPECT_EQ(button("Button2"), "Abbrechen");
     EXPECT_EQ(button("Button3"), "Suchen");
+    EXPECT_EQ(catalogue->findChild<QCheckBox *>("AboveHorizon")->text(),
+              "Nur Objekte über dem Horizont");
+    const QAbstractItemModel *table = catalogue->ListBox1()->model();
+    EXPECT_EQ(table->headerData(3, Qt::Horizontal).toString(), "Höhe");
+    EXPECT_EQ(table->headerData(5, Qt::Horizontal).toString(), "Gebräuchlicher Name");
 }
 
 // The parameter Language overrides the desktop's language: a German user who edits the

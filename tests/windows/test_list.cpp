@@ -11,8 +11,8 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -65,17 +65,22 @@ protected:
             out << window.ComboBox1()->itemText(i);
         return out;
     }
-    // The name column of every line, without its padding.
+    int rows() const { return window.ListBox1()->model()->rowCount(); }
+    QString cell(int row, int column) const {
+        const QAbstractItemModel *model = window.ListBox1()->model();
+        return model->data(model->index(row, column)).toString();
+    }
+    // The name column of every row.
     QStringList shownNames() const {
         QStringList out;
-        for (int i = 0; i < window.ListBox1()->count(); ++i)
-            out << window.ListBox1()->item(i)->text().left(50).trimmed();
+        for (int i = 0; i < rows(); ++i)
+            out << cell(i, 0);
         return out;
     }
     void select(const QString &name) {
         const int row = int(shownNames().indexOf(name));
         ASSERT_GE(row, 0) << name.toStdString();
-        window.ListBox1()->setCurrentRow(row);
+        window.ListBox1()->selectRow(row);
     }
 
     TF_list window;
@@ -85,14 +90,13 @@ protected:
 TEST_F(CatalogueWindow, SectionsByRunsAndEachSectionsObjects) {
     activateWith(writeCatalogue("test.lst"));
     EXPECT_EQ(sections(), QStringList({"", "Messier", "Planets", "NGC", "Messier", "Odd", "Last"}));
-    // The first section is shown at once, in a fixed-pitch font so the columns line up.
+    // The first section is shown at once, in a fixed-pitch font so the digits line up.
     EXPECT_EQ(window.ComboBox1()->currentIndex(), 0);
     EXPECT_EQ(shownNames(), QStringList({"Loose"}));
     const QFontMetrics metrics(window.ListBox1()->font());
     EXPECT_EQ(metrics.horizontalAdvance("iiii"), metrics.horizontalAdvance("WWWW"));
-    const QString line = window.ListBox1()->item(0)->text();
-    EXPECT_EQ(line, QString("Loose").leftJustified(50) + QString("1h00m00.0s").leftJustified(15) +
-                        QString("1d00'00.0\"").leftJustified(15));
+    EXPECT_EQ(cell(0, 1), "1h00m00.0s");
+    EXPECT_EQ(cell(0, 2), "1d00'00.0\"");
 
     const struct {
         int index;
@@ -110,10 +114,10 @@ TEST_F(CatalogueWindow, SectionsByRunsAndEachSectionsObjects) {
         window.ComboBox1()->setCurrentIndex(c.index);
         EXPECT_EQ(shownNames(), c.names);
     }
-    for (int row = 0; row < window.ListBox1()->count(); ++row) {
-        const QString text = window.ListBox1()->item(row)->text();
-        EXPECT_NO_THROW(convert::HOURTOREAL(text.mid(50, 15)));
-        EXPECT_NO_THROW(convert::DEGTOREAL(text.mid(65, 15)));
+    for (int row = 0; row < rows(); ++row) {
+        EXPECT_NO_THROW(convert::HOURTOREAL(cell(row, 1)));
+        EXPECT_NO_THROW(convert::DEGTOREAL(cell(row, 2)));
+        EXPECT_FALSE(cell(row, 3).isEmpty()); // the planets have an altitude too
     }
     EXPECT_TRUE(errors.isEmpty());
 }
@@ -164,7 +168,7 @@ TEST_F(CatalogueWindow, ChoosingHandsOverTheNameColumnAndTheConvertedPosition) {
     // A double click chooses too; a name longer than its column keeps the position right.
     window.setResult(0);
     window.ComboBox1()->setCurrentIndex(5);
-    window.ListBox1()->setCurrentRow(1);
+    window.ListBox1()->selectRow(1);
     window.ListBox1DblClick();
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_EQ(window.POINT.NAME, QString(55, u'n'));
@@ -197,9 +201,9 @@ TEST_F(CatalogueWindow, EnterFollowsTheLastThingTouched) {
 TEST_F(CatalogueWindow, TheDefaultNameWorksAtTheFirstShowing) {
     ASSERT_EQ(params::GET_PARAM("Object_File"), "objects.lst");
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.ListBox1()->count() > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.ListBox1()->model()->rowCount() > 0; }));
     EXPECT_EQ(sections(), QStringList({"PLANETS", "Messier", "NGC", "IC"}));
-    EXPECT_EQ(window.ListBox1()->count(), 9);
+    EXPECT_EQ(rows(), 9);
     EXPECT_GT(list::OBJECT_LIST.size(), 13000);
     window.hide();
 
@@ -234,7 +238,7 @@ TEST_F(CatalogueWindow, ObjectFileNotSetOrNotFoundAsksForAFile) {
             // Cancelled: the window stays empty and nothing is stored.
             EXPECT_EQ(params::GET_PARAM("Object_File"), QString::fromLatin1(c.value));
             EXPECT_TRUE(sections().isEmpty());
-            EXPECT_EQ(window.ListBox1()->count(), 0);
+            EXPECT_EQ(rows(), 0);
             continue;
         }
         EXPECT_EQ(params::GET_PARAM("Object_File"), chosen);

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -363,8 +364,9 @@ TEST_F(PreselectWindow, AddTakesTheObjectChosenInTheCatalogue) {
     params::SET_PARAM("Object_File", system_init::DOCPATH + "test.lst");
     const auto choose = [](bool confirm) {
         mrtest::onModal<TF_list>([confirm](TF_list *catalogue) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return catalogue->ListBox1()->count() == 1; }));
-            catalogue->ListBox1()->setCurrentRow(0);
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return catalogue->ListBox1()->model()->rowCount() == 1; }));
+            catalogue->ListBox1()->selectRow(0);
             (confirm ? catalogue->Button1() : catalogue->Button2())->click();
         });
     };
