@@ -73,16 +73,21 @@ void invokePrefix(const Handler &handler, Receiver *receiver, Tuple &args) {
 // connect(sender, signal, receiver, handler) with the handler guarded. handler is a member
 // function of the receiver or a callable; it may take the signal's arguments or fewer.
 // report is read at every call, so its owner may replace it later; it must live as long as
-// the receiver (a member of the receiver, or static).
+// the receiver (a member of the receiver, or static). A handler that may open a dialog is
+// connected queued when its signal can come from a timer or a socket handler.
 template <class Sender, class SignalClass, class... SigArgs, class Receiver, class Handler>
 QMetaObject::Connection CONNECT(Sender *sender, void (SignalClass::*signal)(SigArgs...),
-                                Receiver *receiver, Handler handler, const TReporter *report) {
-    return QObject::connect(sender, signal, receiver, [receiver, handler, report](SigArgs... args) {
-        RUN(*report, [&] {
-            std::tuple<SigArgs &...> all(args...);
-            detail::invokePrefix<sizeof...(SigArgs)>(handler, receiver, all);
-        });
-    });
+                                Receiver *receiver, Handler handler, const TReporter *report,
+                                Qt::ConnectionType type = Qt::AutoConnection) {
+    return QObject::connect(
+        sender, signal, receiver,
+        [receiver, handler, report](SigArgs... args) {
+            RUN(*report, [&] {
+                std::tuple<SigArgs &...> all(args...);
+                detail::invokePrefix<sizeof...(SigArgs)>(handler, receiver, all);
+            });
+        },
+        type);
 }
 
 } // namespace guard

@@ -18,6 +18,7 @@
 #include "windows/scope_view.h"
 
 #include <QMessageBox>
+#include <QPointer>
 
 #include <cstdio>
 #include <exception>
@@ -42,7 +43,25 @@ bool Application::GUARDED(const std::function<bool()> &handler,
 }
 
 void Application::REPORT_ERROR(const QString &text) {
-    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), text);
+    // Shown without a loop of its own: a report can come from the cycle's tick or a socket
+    // handler, which go on while the operator reads it. Reports that come while one is on the
+    // screen join it (the last few), so a fault that repeats cannot bury the screen in boxes.
+    static QPointer<QMessageBox> shown;
+    static QStringList texts;
+    constexpr qsizetype KEPT = 5;
+    if (!shown) {
+        texts.clear();
+        shown = new QMessageBox(QMessageBox::Critical, QApplication::applicationName(), QString(),
+                                QMessageBox::Ok, QApplication::activeWindow());
+        shown->setAttribute(Qt::WA_DeleteOnClose);
+        shown->setWindowModality(Qt::NonModal);
+    }
+    texts.append(text);
+    while (texts.size() > KEPT)
+        texts.removeFirst();
+    shown->setText(texts.join(QStringLiteral("\n\n")));
+    shown->show();
+    shown->raise();
 }
 
 TApp_Windows::TApp_Windows() = default;
@@ -131,9 +150,13 @@ TF_preselect *TApp_Windows::preselect() {
     list->REPORT = REPORT;
     TMain_View *main = Main_View.get();
     guard::CONNECT(list, &TF_preselect::pointChosen, main, &TMain_View::ONCHAGENEXT, &REPORT);
-    guard::CONNECT(main, &TMain_View::pointForPreselect, list, &TF_preselect::ONPOINT, &REPORT);
+    // Queued: a planetarium go-to arrives in a socket handler and the advance in the cycle's
+    // tick, and the list may open its add dialog or report an entry it cannot send; neither
+    // may hold the link or the cycle.
+    guard::CONNECT(main, &TMain_View::pointForPreselect, list, &TF_preselect::ONPOINT, &REPORT,
+                   Qt::QueuedConnection);
     guard::CONNECT(model.get(), &console::ConsoleModel::advancePreselect, list,
-                   &TF_preselect::ONNEXT, &REPORT);
+                   &TF_preselect::ONNEXT, &REPORT, Qt::QueuedConnection);
     guard::CONNECT(
         model.get(), &console::ConsoleModel::focusPreselect, list,
         [list] {

@@ -34,7 +34,8 @@ public:
     // Runs an event handler; an exception leaving it goes to report and counts as not handled.
     static bool GUARDED(const std::function<bool()> &handler,
                         const std::function<void(const QString &)> &report);
-    // The general error report: the text in a message box.
+    // The general error report: the text in a message box that does not wait (no modal loop),
+    // so it may be given from a timer or a socket handler; reports while it is shown join it.
     static void REPORT_ERROR(const QString &text);
 };
 

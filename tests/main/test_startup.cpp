@@ -212,3 +212,30 @@ TEST(ErrorReport, ExceptionLeavingAHandlerIsShownAndTheProgramGoesOn) {
     EXPECT_TRUE(Application::GUARDED([] { return true; }, report));
     EXPECT_EQ(reported, (QStringList{"\"12x\" is an invalid float", "Unknown error"}));
 }
+
+// The report given from a timer returns at once: the cycle goes on while the box is shown,
+// and a second report joins the box on the screen instead of stacking another.
+TEST(ErrorReport, TheReportBoxDoesNotHoldTheCycle) {
+    int ticksAfter = 0;
+    bool returned = false;
+    QTimer cycle;
+    QObject::connect(&cycle, &QTimer::timeout, [&] {
+        if (!returned) {
+            Application::REPORT_ERROR(QStringLiteral("first"));
+            Application::REPORT_ERROR(QStringLiteral("second"));
+            returned = true;
+        } else {
+            ++ticksAfter;
+        }
+    });
+    cycle.start(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticksAfter >= 3; }, 5000));
+    QList<QMessageBox *> boxes;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+            boxes << box;
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0]->text(), "first\n\nsecond");
+    boxes[0]->close();
+    QCoreApplication::processEvents();
+}
