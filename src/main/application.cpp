@@ -86,7 +86,7 @@ const guard::TReporter REPORT = &Application::REPORT_ERROR;
 
 // Opens an auxiliary window beside the main window, clear of the others on show; where
 // nothing is free, the emergency stop is the last window to be covered.
-void PLACE(const TApp_Windows &w, QWidget *window) {
+void placeBeside(const TApp_Windows &w, QWidget *window) {
     placement::PLACE_BESIDE(w.Main_View.get(), window,
                             {w.F_Emergency.get(), w.FScope.get(), w.F_Manual.get()});
 }
@@ -198,7 +198,7 @@ namespace {
 
 // The main window's requests for the other windows, which are built as they are first asked
 // for.
-void WIRE_REQUESTS(TApp_Windows &w) {
+void wireRequests(TApp_Windows &w) {
     TMain_View *main = w.Main_View.get();
     TApp_Windows *all = &w;
     guard::CONNECT(
@@ -207,14 +207,14 @@ void WIRE_REQUESTS(TApp_Windows &w) {
             // Placed as it opens; an open window stays where the operator put it.
             TF_Manual *manual = all->manual();
             if (!manual->isVisible())
-                PLACE(*all, manual);
+                placeBeside(*all, manual);
             manual->show();
         },
         &REPORT);
     guard::CONNECT(
         main, &TMain_View::scopeRequested, main,
         [all] {
-            PLACE(*all, all->scope());
+            placeBeside(*all, all->scope());
             all->FScope->show();
         },
         &REPORT);
@@ -226,7 +226,7 @@ void WIRE_REQUESTS(TApp_Windows &w) {
         main, &TMain_View::activated, main,
         [all, main](bool first) {
             if (first) {
-                PLACE(*all, all->scope());
+                placeBeside(*all, all->scope());
                 all->FScope->setVisible(params::GET_BPARAM(QStringLiteral("Scope_View")));
                 const QRect frame = main->frameGeometry();
                 all->paramEditor()->move(frame.x() + 20, frame.y() + 20);
@@ -235,7 +235,7 @@ void WIRE_REQUESTS(TApp_Windows &w) {
             // Placed as it appears; where the operator moves it afterwards, it stays.
             TF_Emergency *emergency = all->emergency();
             if (shown && !emergency->isVisible())
-                PLACE(*all, emergency);
+                placeBeside(*all, emergency);
             emergency->setVisible(shown);
         },
         &REPORT);
@@ -249,7 +249,7 @@ void WIRE_REQUESTS(TApp_Windows &w) {
 }
 
 // The two parameter editors, opened at the main window's centre.
-void WIRE_EDITORS(TApp_Windows &w) {
+void wireEditors(TApp_Windows &w) {
     TMain_View *main = w.Main_View.get();
     TApp_Windows *all = &w;
     const auto centred = [main, all] {
@@ -272,7 +272,7 @@ void WIRE_EDITORS(TApp_Windows &w) {
 }
 
 // The one place where windows meet: the session's cycle drives the model.
-void WIRE_WINDOWS(TApp_Windows &w) {
+void wireWindows(TApp_Windows &w) {
     using ctrl_session::CtrlSession;
     w.session->REPORT = REPORT;
     console::ConsoleModel *model = w.model.get();
@@ -286,8 +286,8 @@ void WIRE_WINDOWS(TApp_Windows &w) {
             model->tick();
         },
         &REPORT);
-    WIRE_REQUESTS(w);
-    WIRE_EDITORS(w);
+    wireRequests(w);
+    wireEditors(w);
 }
 
 } // namespace
@@ -307,12 +307,12 @@ void END_ON_SIGNAL(int SIGNO) {
     QCoreApplication::exit(0);
 }
 
-std::unique_ptr<TApp_Windows> CREATE_WINDOWS() {
+std::unique_ptr<TApp_Windows> createWindows() {
     auto windows = std::make_unique<TApp_Windows>();
     windows->session = std::make_unique<ctrl_session::CtrlSession>();
     ctrl_session::CtrlSession *session = windows->session.get();
     windows->model = std::make_unique<console::ConsoleModel>(session->time());
     windows->Main_View = std::make_unique<TMain_View>(session, windows->model.get());
-    WIRE_WINDOWS(*windows);
+    wireWindows(*windows);
     return windows;
 }

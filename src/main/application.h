@@ -82,4 +82,4 @@ void END_ON_SIGNAL(int SIGNO);
 
 // Creates the controller session and the nine windows, the main window first (its creation
 // runs the start-up routine, so every later window sees the loaded parameters), and wires them.
-std::unique_ptr<TApp_Windows> CREATE_WINDOWS();
+std::unique_ptr<TApp_Windows> createWindows();

@@ -13,7 +13,7 @@ int main(int argc, char **argv) {
     static const guard::TReporter report = &Application::REPORT_ERROR;
     guard::CONNECT(&termination, &platform::TTerminationSignals::TERMINATION, &app, &END_ON_SIGNAL,
                    &report);
-    const std::unique_ptr<TApp_Windows> windows = CREATE_WINDOWS();
+    const std::unique_ptr<TApp_Windows> windows = createWindows();
     windows->Main_View->show();
     return app.exec();
 }

@@ -188,14 +188,16 @@ void TMain_View::MARK_TARGET(bool REFUSED) {
 // controller has refused the target they hold.
 void TMain_View::GoTo_RAChange() {
     const bool readable = target_text::PARSE_RA(ui->GoTo_RA->text()).OK;
-    SET_BG(ui->GoTo_RA, !readable      ? colors::CL_RED
-                        : targetMarked ? quint32(params::GET_IPARAM(QStringLiteral("Warn_Color")))
-                                       : colors::CL_WINDOW);
+    setBackground(ui->GoTo_RA, !readable ? colors::CL_RED
+                               : targetMarked
+                                   ? quint32(params::GET_IPARAM(QStringLiteral("Warn_Color")))
+                                   : colors::CL_WINDOW);
 }
 
 void TMain_View::GoTo_DecChange() {
     const bool readable = target_text::PARSE_DEC(ui->GoTo_Dec->text()).OK;
-    SET_BG(ui->GoTo_Dec, !readable      ? colors::CL_RED
-                         : targetMarked ? quint32(params::GET_IPARAM(QStringLiteral("Warn_Color")))
-                                        : colors::CL_WINDOW);
+    setBackground(ui->GoTo_Dec, !readable ? colors::CL_RED
+                                : targetMarked
+                                    ? quint32(params::GET_IPARAM(QStringLiteral("Warn_Color")))
+                                    : colors::CL_WINDOW);
 }

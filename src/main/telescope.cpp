@@ -38,7 +38,7 @@ namespace {
 constexpr int DISPLAY_MS = 33; // the position fields' refresh at most: about the screen's pace
 
 // A readout draws itself again only when its text changes.
-void SHOW_TEXT(Readout *field, const QString &text) {
+void showText(Readout *field, const QString &text) {
     field->setText(text);
 }
 
@@ -96,7 +96,7 @@ TMain_View::TMain_View(ctrl_session::CtrlSession *session, console::ConsoleModel
     ui->conn_led_on->hide();
     ui->data_led_on->hide();
     ui->Allign1->menuAction()->setVisible(false);
-    SET_BG(ui->L_Object, colors::CL_BTNFACE);
+    setBackground(ui->L_Object, colors::CL_BTNFACE);
     ui->centralwidget->installEventFilter(this);
 
     displayTimer = new QTimer(this);
@@ -174,13 +174,13 @@ void TMain_View::CONNECT_HANDLERS() {
     on(SESSION, &CtrlSession::SCAN_ANSWER, &TMain_View::ONSCANANSWER);
     on(SESSION, &CtrlSession::scanExhausted, [this] {
         MODEL->scanExhausted();
-        SCAN_ENTRY();
+        scanEntry();
     });
     on(SESSION, &CtrlSession::scanCancelled, [this] {
         MODEL->scanCancelled();
-        SCAN_ENTRY();
+        scanEntry();
     });
-    on(SESSION, &CtrlSession::SCAN_ANSWER, &TMain_View::SCAN_ENTRY);
+    on(SESSION, &CtrlSession::SCAN_ANSWER, &TMain_View::scanEntry);
     on(SESSION, &CtrlSession::PLANETARIUM_GOTO, &TMain_View::ONSTELLARIUMRCV);
 
     // The controller's parameter set.
@@ -193,7 +193,7 @@ void TMain_View::CONNECT_HANDLERS() {
 
     // What the console model says, drawn.
     using console::ConsoleModel;
-    on(MODEL, &ConsoleModel::objectLineChanged, &TMain_View::SHOW_OBJECT_LINE);
+    on(MODEL, &ConsoleModel::objectLineChanged, &TMain_View::showObjectLine);
     on(MODEL, &ConsoleModel::positionStateChanged, &TMain_View::SHOW_POSITION_STATE);
     on(MODEL, &ConsoleModel::flipLampChanged,
        [this] { ui->data_led_on->setVisible(MODEL->flipLamp()); });
@@ -350,7 +350,7 @@ void TMain_View::ONCTRLDISC() {
     if (!staleShown)
         stateBeforeLoss = ui->Control_Status->text();
     ui->Control_Status->setText(NOT_CONNECTED_MSG);
-    SHOW_STALE(true);
+    showStale(true);
 }
 
 void TMain_View::ONCTRLCONN() {
@@ -364,7 +364,7 @@ void TMain_View::ONNOTRESPONDING() {
         stateBeforeLoss = ui->Control_Status->text();
     ui->Control_Status->setText(NOT_RESPONDING_MSG);
     ui->conn_led_on->hide();
-    SHOW_STALE(true);
+    showStale(true);
 }
 
 void TMain_View::ONSCANPROBE(const QString &HOST, const QString &PORT, bool FIRST) {
@@ -397,7 +397,7 @@ void TMain_View::ONSTELLARIUMRCV(double RA, double DE) {
 
 void TMain_View::ONSTATEMESSAGE(int MSG) {
     if (MSG >= 0 && MSG <= 10)
-        SHOW_TEXT(ui->Control_Status, VIEW_STATUS[MSG]);
+        showText(ui->Control_Status, VIEW_STATUS[MSG]);
 }
 
 void TMain_View::ONCTRLRCV(const cp::TPosition &POS) {
@@ -421,12 +421,12 @@ void TMain_View::SHOW_POSITION() {
         return;
     positionDue = false;
     positionShownMs = SESSION->time().nowMs();
-    SHOW_TEXT(ui->tele_RA, convert::REALTOHOUR(shownPosition.RA_RANGED()));
-    SHOW_TEXT(ui->tele_dec, convert::REALTODEG(shownPosition.DE));
+    showText(ui->tele_RA, convert::REALTOHOUR(shownPosition.RA_RANGED()));
+    showText(ui->tele_dec, convert::REALTODEG(shownPosition.DE));
     // The report's sidereal time in the same redraw, not one cycle later in a second one.
-    SHOW_SIDEREAL();
+    showSidereal();
     if (staleShown)
-        SHOW_STALE(false);
+        showStale(false);
     ONSTATEMESSAGE(shownPosition.STATE);
 }
 
@@ -443,14 +443,14 @@ void TMain_View::siderialTimer() {
     // console model has counted the observing list's advance.)
 
     // 3. Sidereal time (a report's is shown with its position already).
-    SHOW_SIDEREAL();
+    showSidereal();
 }
 
-void TMain_View::SHOW_SIDEREAL() {
+void TMain_View::showSidereal() {
     // Formatted only when it has changed.
     if (LSTM != shownLstm) {
         shownLstm = LSTM;
-        SHOW_TEXT(ui->LocalMainSiderialTime, convert::REALTOHOUR(LSTM));
+        showText(ui->LocalMainSiderialTime, convert::REALTOHOUR(LSTM));
     }
 }
 

@@ -38,7 +38,7 @@ extern sound::TSound *PLAYSND; // the three alert sounds
 // Background colour of a control from a colour number: the Base role of an edit, the Window
 // role of a label (which fills its background). Its text colour follows: black or off-white,
 // whichever contrasts more, greyed while the control is disabled.
-void SET_BG(QWidget *w, quint32 colour);
+void setBackground(QWidget *w, quint32 colour);
 
 } // namespace telescope
 
@@ -113,7 +113,7 @@ public:
 
     // What the console model says: the object line with its colour, the position fields'
     // colour and state.
-    void SHOW_OBJECT_LINE();
+    void showObjectLine();
     void SHOW_POSITION_STATE();
 
     // Commands.
@@ -143,7 +143,7 @@ public:
     // A position report is waiting for the next refresh of the fields (at most DISPLAY_MS).
     bool DISPLAY_PENDING() const { return positionDue; }
     void SHOW_POSITION();
-    void SHOW_SIDEREAL();
+    void showSidereal();
 
     // Controls (named as in the form).
     QLabel *L_Object() const;
@@ -184,11 +184,11 @@ private:
     // The model's texts from this window's (translated) ones.
     void MODEL_TEXTS();
     // The search's menu entry: its own caption, or Cancel while a search runs.
-    void SCAN_ENTRY();
+    void scanEntry();
     // What became of a command: a refusal is said in the object line; with HINT, a command
     // that went out to a mount that will ignore it is said too.
     void SENT(ctrl_session::TSendResult RESULT, bool HINT = false);
-    void SHOW_STALE(bool STALE);
+    void showStale(bool STALE);
     void SETUP_KEYS();
     bool READ_TARGET(double &RA, double &DE);
     void MARK_TARGET(bool REFUSED);

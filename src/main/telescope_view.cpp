@@ -26,7 +26,7 @@ const char *const GREYED = "mr_greyed";
 
 // The text colour of a control for its background; greyed text lies half-way between the
 // readable colour and the background.
-void SET_TEXT(QWidget *w) {
+void setTextColour(QWidget *w) {
     QPalette palette = w->palette();
     const QColor bg = palette.color(QPalette::Active, w->backgroundRole());
     const QColor text = colors::CONTRAST_TEXT(bg);
@@ -41,23 +41,23 @@ void SET_TEXT(QWidget *w) {
 
 } // namespace
 
-void SET_BG(QWidget *w, quint32 colour) {
+void setBackground(QWidget *w, quint32 colour) {
     QPalette palette = w->palette();
     palette.setColor(w->backgroundRole(), colors::COLOR(colour));
     w->setPalette(palette);
-    SET_TEXT(w);
+    setTextColour(w);
 }
 
 } // namespace telescope
 
 using telescope::GREYED;
-using telescope::SET_TEXT;
+using telescope::setTextColour;
 
-void TMain_View::SHOW_STALE(bool STALE) {
+void TMain_View::showStale(bool STALE) {
     // Greyed text: the position is the last one known, not the mount's position now.
     for (Readout *field : {ui->tele_RA, ui->tele_dec}) {
         field->setProperty(GREYED, STALE);
-        SET_TEXT(field);
+        setTextColour(field);
     }
     staleShown = STALE;
 }
@@ -92,14 +92,14 @@ void TMain_View::SETLANGUAGE() {
     language::SETSTRING(form, QStringLiteral("No_controller_msg"), NO_CONTROLLER_MSG);
     language::SETSTRING(form, QStringLiteral("Cancel_scan_msg"), CANCEL_SCAN_MSG);
     scanCaption = ui->Scan1->text();
-    SCAN_ENTRY();
+    scanEntry();
     const QString shown = ui->Control_Status->text();
     language::SETMULTI(VIEW_STATUS, ui->Control_Status);
     // The state field opens with the built-in text of Stop: it shows the translated one.
     if (shown == cp::CTRL_STATE_TEXT(cp::CTRL_STOP))
         ui->Control_Status->setText(VIEW_STATUS[cp::CTRL_STOP]);
     MODEL_TEXTS();
-    SHOW_OBJECT_LINE(); // the object line is the model's, whatever the captions say
+    showObjectLine(); // the object line is the model's, whatever the captions say
 }
 
 void TMain_View::MENU_ENTRIES() {
@@ -184,10 +184,10 @@ void TMain_View::Scan1Click() {
         SESSION->cancelScan();
     else
         SESSION->REQUEST_SCAN();
-    SCAN_ENTRY();
+    scanEntry();
 }
 
-void TMain_View::SCAN_ENTRY() {
+void TMain_View::scanEntry() {
     ui->Scan1->setText(SESSION->SCANNING() ? CANCEL_SCAN_MSG : scanCaption);
 }
 
@@ -228,10 +228,10 @@ QLabel *TMain_View::Version() const {
 // ---------------------------------------------------------------------------------------------
 // What the console model says
 
-void TMain_View::SHOW_OBJECT_LINE() {
+void TMain_View::showObjectLine() {
     if (ui->L_Object->text() != MODEL->objectLine())
         ui->L_Object->setText(MODEL->objectLine());
-    telescope::SET_BG(ui->L_Object, MODEL->objectLineColour());
+    telescope::setBackground(ui->L_Object, MODEL->objectLineColour());
 }
 
 void TMain_View::SHOW_POSITION_STATE() {
@@ -239,6 +239,6 @@ void TMain_View::SHOW_POSITION_STATE() {
     for (QWidget *field :
          std::initializer_list<QWidget *>{ui->tele_RA, ui->tele_dec, ui->GoTo_RA, ui->GoTo_Dec})
         field->setEnabled(enabled);
-    telescope::SET_BG(ui->tele_RA, MODEL->positionColour());
-    telescope::SET_BG(ui->tele_dec, MODEL->positionColour());
+    telescope::setBackground(ui->tele_RA, MODEL->positionColour());
+    telescope::setBackground(ui->tele_dec, MODEL->positionColour());
 }

@@ -77,7 +77,7 @@ public:
 class MainViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        windows = CREATE_WINDOWS();
+        windows = createWindows();
         view = windows->Main_View.get();
         windows->session->ADDRESS_LIST = [] { return QStringList(); }; // never a real network
         params::SET_PARAM("TCP_Remote_Host", "127.0.0.1");

@@ -68,7 +68,7 @@ protected:
             10000))
             << out.toStdString();
 
-        windows = CREATE_WINDOWS();
+        windows = createWindows();
         const auto record = [this](const QString &text) { errors << text; };
         for (guard::TReporter *report : {&windows->Main_View->REPORT, &windows->catalogue()->REPORT,
                                          &windows->preselect()->REPORT})

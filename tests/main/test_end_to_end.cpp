@@ -54,7 +54,7 @@ protected:
             << out.toStdString();
         const QString port = listening.match(QString::fromUtf8(out)).captured(1);
 
-        windows = CREATE_WINDOWS();
+        windows = createWindows();
         view = windows->Main_View.get();
         params::SET_PARAM("TCP_Remote_Host", "127.0.0.1");
         params::SET_PARAM("TCP_Remote_Port", port);

@@ -133,7 +133,7 @@ TEST(StartReport, UnusableSettingsAreSaidOnceInOneMessage) {
                            "[connect]\r\nTCP_Remote_Port = abc\r\nTCP_Server = Off\r\n");
     QStringList reported;
     {
-        const std::unique_ptr<TApp_Windows> owner = CREATE_WINDOWS();
+        const std::unique_ptr<TApp_Windows> owner = createWindows();
         TApp_Windows &windows = *owner;
         windows.Main_View->REPORT = [&](const QString &text) { reported << text; };
         QTest::qWait(50);

@@ -36,7 +36,7 @@ TEST(StartUp, WindowsAreCreatedWithTheParametersLoaded) {
     const QString planetarium = platform::planetariumFolder();
     ASSERT_TRUE(mrtest::writeFile(planetarium + "config.ini", "[main]\n"));
     {
-        const std::unique_ptr<TApp_Windows> owner = CREATE_WINDOWS();
+        const std::unique_ptr<TApp_Windows> owner = createWindows();
         TApp_Windows &windows = *owner;
         // Built when first needed, not at start: only the main window comes up first.
         EXPECT_FALSE(windows.F_list || windows.F_presel_add || windows.F_preselect ||
@@ -76,7 +76,7 @@ TEST(StartUp, ClosingTheMainWindowEndsTheEventLoop) {
     ASSERT_TRUE(mrtest::writeFile(mrtest::homeDir() + "/Mountrix/mountrix_remote.ini",
                                   "TCP_Remote_Port = " + closedPort +
                                       "\r\nTCP_Server = Off\r\nRun_Priority = 2\r\n"));
-    const std::unique_ptr<TApp_Windows> owner = CREATE_WINDOWS();
+    const std::unique_ptr<TApp_Windows> owner = createWindows();
     TApp_Windows &windows = *owner;
     windows.Main_View->show();
     windows.manual()->show(); // another open window does not keep the program running
@@ -102,7 +102,7 @@ TEST(StartUp, WhatTheStartFoundIsSaidInOneMessageOnceTheLoopRuns) {
     ASSERT_TRUE(mrtest::writeFile(
         backup, "Sun_Sound = /dev/zero\r\nLock_Sound = " + folder.toUtf8() + "\r\n"));
     {
-        const std::unique_ptr<TApp_Windows> owner = CREATE_WINDOWS();
+        const std::unique_ptr<TApp_Windows> owner = createWindows();
         TApp_Windows &windows = *owner;
         QStringList reported;
         windows.Main_View->REPORT = [&](const QString &text) { reported << text; };
@@ -126,7 +126,7 @@ TEST(StartUp, EndOnSignalSavesAndEndsWithoutWaitingForAnOpenDialog) {
     const QString ini = mrtest::homeDir() + "/Mountrix/mountrix_remote.ini";
     const QByteArray original = "; the user's file\r\nAuto_save = Yes\r\nWarn_Time = 8\r\n";
     ASSERT_TRUE(mrtest::writeFile(ini, original));
-    const std::unique_ptr<TApp_Windows> windows = CREATE_WINDOWS();
+    const std::unique_ptr<TApp_Windows> windows = createWindows();
     bool dialogReturned = false;
     QTimer::singleShot(0, [&] {
         QMessageBox box(QMessageBox::Warning, "Mountrix Remote", "A question nobody answers");
