@@ -2,7 +2,10 @@
 
 #include "frame/button_flags.h"
 #include "sky/convert.h"
+#include "sky/equinox.h"
 #include "sky/planets.h"
+
+#include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
@@ -58,6 +61,20 @@ bool PLANETS_SUN(double jd, double &ra, double &dec) {
     } catch (const std::exception &) {
         return false;
     }
+}
+
+bool planetsSunOfDate(double jd, double &ra, double &dec) {
+    double ra2000 = 0, dec2000 = 0;
+    if (!PLANETS_SUN(jd, ra2000, dec2000))
+        return false;
+    const QDateTime utc = QDateTime::fromMSecsSinceEpoch(
+        qint64(std::llround((jd - 2440587.5) * 86400000.0)), QTimeZone::utc());
+    const visibility::EquatorialPosition ofDate = equinox::j2000ToApparent(ra2000, dec2000, utc);
+    if (std::isnan(ofDate.ra))
+        return false;
+    ra = ofDate.ra;
+    dec = ofDate.dec;
+    return true;
 }
 
 double JULIAN_DATE(qint64 msecsSinceEpoch) {

@@ -40,7 +40,9 @@ struct TMountSettings {
 // Sun position for a Julian date (UT): RA and Dec in arcseconds; false when unknown.
 using TSunSource = std::function<bool(double jd, double &ra, double &dec)>;
 // The Sun from the planet module's elements file; false when the file is missing or bad.
+// PLANETS_SUN gives J2000, planetsSunOfDate the apparent place of date.
 bool PLANETS_SUN(double jd, double &ra, double &dec);
+bool planetsSunOfDate(double jd, double &ra, double &dec);
 
 // Julian date of a moment.
 double JULIAN_DATE(qint64 msecsSinceEpoch);

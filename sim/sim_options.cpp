@@ -97,6 +97,10 @@ TParseResult PARSE_OPTIONS(const QStringList &arguments, TSimOptions &options, Q
          QStringLiteral("Start the simulated clock at this UTC time, ISO 8601 "
                         "(default: the system clock)."),
          QStringLiteral("time")},
+        {QStringLiteral("equinox"),
+         QStringLiteral("The equinox of the coordinates spoken: j2000 (default) or jnow, the "
+                        "apparent place of date."),
+         QStringLiteral("j2000|jnow"), QStringLiteral("j2000")},
         {QStringLiteral("verbose"),
          QStringLiteral("Log every message in and out, decoded, to stderr.")},
     });
@@ -169,6 +173,12 @@ TParseResult PARSE_OPTIONS(const QStringList &arguments, TSimOptions &options, Q
     options.PARAM_FILE = parser.value(QStringLiteral("param-file"));
     options.IO_LOOP = parser.isSet(QStringLiteral("io-loop"));
     options.VERBOSE = parser.isSet(QStringLiteral("verbose"));
+    const QString equinox = parser.value(QStringLiteral("equinox"));
+    options.ofDate = equinox.compare(QLatin1String("jnow"), Qt::CaseInsensitive) == 0;
+    if (!options.ofDate && equinox.compare(QLatin1String("j2000"), Qt::CaseInsensitive) != 0) {
+        message = QStringLiteral("--equinox: \"%1\" is neither j2000 nor jnow").arg(equinox);
+        return TParseResult::ERROR;
+    }
     if (parser.isSet(QStringLiteral("start-time"))) {
         QDateTime start =
             QDateTime::fromString(parser.value(QStringLiteral("start-time")), Qt::ISODate);

@@ -26,6 +26,9 @@ struct TSimOptions {
     std::optional<double> FLIP_RANGE; // degrees
     std::optional<double> LIMIT;      // degrees past the meridian
     bool IO_LOOP = false;
+    // --equinox jnow: go-tos, calibrations and reports in the apparent place of date (the Sun
+    // check compares with the Sun's place of date); otherwise J2000.
+    bool ofDate = false;
 };
 
 enum class TParseResult { OK, HELP, ERROR };

@@ -160,6 +160,8 @@ bool TSimServer::START(QString *error) {
         options.START_TIME.isValid() ? options.START_TIME : QDateTime::currentDateTimeUtc();
     mount = std::make_unique<TMount>(params.SETTINGS(), JULIAN_DATE(start.toMSecsSinceEpoch()));
     mount->SET_LOG([this](const QString &text) { log(text); });
+    if (options.ofDate)
+        mount->SET_SUN_SOURCE(planetsSunOfDate);
 
     QHostAddress address;
     if (!address.setAddress(options.HOST))

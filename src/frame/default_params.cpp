@@ -47,6 +47,9 @@ void INIT_PARAM() {
     PARAM_ADD("Sun_Distance", "15", "param", "", "deg");
     // The language file: empty follows the system's language.
     PARAM_ADD("Language", "", "Window", "", "path");
+    // The equinox of the controller's coordinates: J2000 as the catalogues, or the apparent
+    // place of date; the planetarium's telescope entry follows it.
+    PARAM_ADD("Mount_Equinox", "J2000", "Remote", "J2000;JNow", "");
 }
 
 } // namespace params

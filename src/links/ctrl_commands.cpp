@@ -5,6 +5,8 @@
 #include "frame/button_flags.h"
 #include "sky/convert.h"
 
+#include <cmath>
+
 namespace ctrl_session {
 
 namespace cp = ctrl_protocol;
@@ -23,12 +25,53 @@ TSendResult CtrlSession::sendAlways(const QByteArray &message) {
     return TSendResult::SENT;
 }
 
-TSendResult CtrlSession::goTo(double ra, double de) {
-    return send(cp::ENCODE_GOTO(ra, de));
+visibility::EquatorialPosition CtrlSession::toMount(double ra, double de) const {
+    if (equinox::mountEquinox() == equinox::MountEquinox::J2000)
+        return {ra, de};
+    return equinox::j2000ToApparent(ra, de, utcNow());
 }
 
-TSendResult CtrlSession::goToRounded(double ra, double de) {
-    return goTo(convert::TEXT_ROUNDED_RA(ra), convert::TEXT_ROUNDED_DEC(de));
+visibility::EquatorialPosition CtrlSession::toJ2000(double ra, double de) const {
+    if (equinox::mountEquinox() == equinox::MountEquinox::J2000)
+        return {ra, de};
+    return equinox::apparentToJ2000(ra, de, utcNow());
+}
+
+void CtrlSession::toJ2000(cp::TCtrlMsg &message) const {
+    double *ra = nullptr, *de = nullptr;
+    if (message.KIND == cp::TCtrlMsg::Kind::POSITION) {
+        ra = &message.POS.RA;
+        de = &message.POS.DE;
+    } else if (message.KIND == cp::TCtrlMsg::Kind::ALERT && (message.ALERT.FLAGS & cp::MSG_GOTO)) {
+        ra = &message.ALERT.RA;
+        de = &message.ALERT.DE;
+    }
+    if (!ra || equinox::mountEquinox() == equinox::MountEquinox::J2000)
+        return;
+    // The report's RA reads -648000..648000 (the float product); the conversion takes it
+    // within the day.
+    const visibility::EquatorialPosition p = toJ2000(std::fmod(*ra + 1296000, 1296000), *de);
+    // A moment the clock cannot give leaves the report as it came.
+    if (!std::isnan(p.ra) && !std::isnan(p.dec)) {
+        *ra = p.ra;
+        *de = p.dec;
+    }
+}
+
+TSendResult CtrlSession::sendPosition(double ra, double de, bool calibrate) {
+    const visibility::EquatorialPosition p = toMount(ra, de);
+    // Never a made-up position: without a moment to convert for, nothing moves.
+    if (std::isnan(p.ra) || std::isnan(p.dec))
+        return TSendResult::NO_POSITION;
+    return send(calibrate ? cp::ENCODE_CALIBRATE(p.ra, p.dec) : cp::ENCODE_GOTO(p.ra, p.dec));
+}
+
+TSendResult CtrlSession::goTo(double ra, double de) {
+    return sendPosition(ra, de, false);
+}
+
+TSendResult CtrlSession::planetariumGoTo(double ra, double de) {
+    return send(cp::ENCODE_GOTO(convert::TEXT_ROUNDED_RA(ra), convert::TEXT_ROUNDED_DEC(de)));
 }
 
 TSendResult CtrlSession::track() {
@@ -52,7 +95,7 @@ TSendResult CtrlSession::unflip() {
 }
 
 TSendResult CtrlSession::calibrate(double ra, double de) {
-    return send(cp::ENCODE_CALIBRATE(ra, de));
+    return sendPosition(ra, de, true);
 }
 
 TSendResult CtrlSession::calibrateReference() {

@@ -300,10 +300,12 @@ void CtrlSession::noteReport(bool position) {
 }
 
 void CtrlSession::onReceived(const QByteArray &message) {
-    const cp::TCtrlMsg msg = cp::DECODE_CTRL(message);
+    cp::TCtrlMsg msg = cp::DECODE_CTRL(message);
     if (msg.KIND == cp::TCtrlMsg::Kind::INVALID)
         return; // length field not 24
     noteReport(msg.KIND == cp::TCtrlMsg::Kind::POSITION);
+    // What the console shows and compares is J2000, whatever the controller speaks.
+    toJ2000(msg);
 
     switch (msg.KIND) {
     case cp::TCtrlMsg::Kind::POSITION:

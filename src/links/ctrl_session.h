@@ -20,8 +20,10 @@
 #include "links/ipconnect.h"
 #include "links/link_state.h"
 #include "links/param_transfer.h"
+#include "sky/equinox.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -53,8 +55,9 @@ public:
     virtual bool exhausted() const = 0;
 };
 
-// What became of a command.
-enum class TSendResult { SENT, NOT_CONNECTED, NOT_RESPONDING };
+// What became of a command. NO_POSITION: the position could not be put into the mount's
+// coordinates of date (the clock gave no usable moment); nothing was sent.
+enum class TSendResult { SENT, NOT_CONNECTED, NOT_RESPONDING, NO_POSITION };
 
 // The emergency stop as far as the controller has confirmed it. A stop or release that was
 // written, or waits for the link, shows as waiting until the controller reports its state.
@@ -82,6 +85,8 @@ public:
     std::function<QStringList()> ADDRESS_LIST;
     // Makes the probe sequence of a scan: by default the network scan over ADDRESS_LIST.
     std::function<std::unique_ptr<ProbeSource>()> PROBES;
+    // The moment, in UTC, a position of date is computed for: the system clock by default.
+    std::function<QDateTime()> utcNow = [] { return QDateTime::currentDateTimeUtc(); };
     // The current object line, which a parameter transfer saves and brings back.
     std::function<QString()> OBJECT_LINE;
     // The exchange of the controller's parameter set over this session's link.
@@ -113,11 +118,20 @@ public:
     void cancelScan();
     bool SCANNING() const { return doScan; }
 
+    // A J2000 position in the controller's coordinates now (the parameter Mount_Equinox, read
+    // at each use), and back; unchanged with J2000. Not-a-number when the clock gives no
+    // usable moment.
+    visibility::EquatorialPosition toMount(double ra, double de) const;
+    visibility::EquatorialPosition toJ2000(double ra, double de) const;
+
     // Commands that could move the mount: refused while the controller is not responding.
-    // goTo sends the position as given; goToRounded as the target fields' texts round it (a
-    // tenth of a second of time, a tenth of an arcsecond).
+    // goTo and calibrate take J2000 positions (the console's catalogues, lists and target
+    // fields) and send them in the controller's equinox, converted at the moment of sending.
+    // planetariumGoTo sends a planetarium's request as the target fields' texts round it (a
+    // tenth of a second of time, a tenth of an arcsecond) and never converts it: the
+    // planetarium's telescope entry names the controller's equinox, so it speaks it already.
     TSendResult goTo(double ra, double de);
-    TSendResult goToRounded(double ra, double de);
+    TSendResult planetariumGoTo(double ra, double de);
     TSendResult track();
     TSendResult park();
     TSendResult unpark();
@@ -174,9 +188,11 @@ Q_SIGNALS:
     void ticked();
     // Bytes arrived on either link (the link indicator).
     void DATA_ARRIVED();
-    // A position report whose state is usable; LSTM() is updated before even when it is not.
+    // A position report whose state is usable, its position in J2000 (the planetarium gets the
+    // controller's bytes); LSTM() is updated before even when it is not.
     void POSITION(const ctrl_protocol::TPosition &position);
     void SIDEREAL_TIME(double lstm);
+    // An alert; a go-to target it carries is in J2000.
     void ALERT(const ctrl_protocol::TAlert &alert);
     void IO_REPORT(quint16 block, quint16 bits);
     // The controller reports its emergency state (1 stopped, 0 released).
@@ -191,7 +207,8 @@ Q_SIGNALS:
     // The scan probed every address without an answer, or was cancelled.
     void scanExhausted();
     void scanCancelled();
-    // A planetarium client asks for a go-to (arcseconds).
+    // A planetarium client asks for a go-to (arcseconds, in the controller's equinox: toJ2000
+    // gives the position to show).
     void PLANETARIUM_GOTO(double ra, double de);
     void CLIENT_CHANGED(ipconnect::TTCP_Client *client);
     void linkChanged(ctrl_session::LinkState state);
@@ -206,6 +223,8 @@ private:
     void ONDISCONNECTED();
     void ONMESSAGES(const QList<QByteArray> &messages);
     void onReceived(const QByteArray &message);
+    void toJ2000(ctrl_protocol::TCtrlMsg &message) const;
+    TSendResult sendPosition(double ra, double de, bool calibrate);
     void ONDATA();
     void ONPLANETARIUM(QTcpSocket *socket, const QByteArray &message);
     void SCAN_STEP();

@@ -4,6 +4,7 @@
 #include "frame/platform.h"
 #include "frame/safe_file.h"
 #include "frame/system_init.h"
+#include "sky/equinox.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,7 +88,17 @@ QString pluginFolder(const QString &folder) {
 
 } // namespace
 
-TConfigRewrite REWRITE_CONFIG(const QList<QByteArray> &lines) {
+QByteArray ENTRY_FOR(const char *entry, const QByteArray &equinox) {
+    QByteArray line(entry);
+    if (equinox == EQUINOX_J2000)
+        return line;
+    const QByteArray type(":TCP:");
+    const qsizetype at = line.indexOf(type);
+    return at < 0 ? line : line.insert(at + type.size(), equinox + ':');
+}
+
+TConfigRewrite REWRITE_CONFIG(const QList<QByteArray> &lines, const QByteArray &equinox) {
+    const QByteArray server = ENTRY_FOR(ENTRY_SERVER, equinox);
     TConfigRewrite result;
     bool entryPending = false;  // a "[telescopes]" header was seen, its entry not yet written
     bool pluginSection = false; // a "[plugins_load_at_startup]" header was seen
@@ -103,7 +114,7 @@ TConfigRewrite REWRITE_CONFIG(const QList<QByteArray> &lines) {
             // The old entries of slot 1 go; the new one stands directly below the header.
             if (line.startsWith('1'))
                 continue;
-            result.lines << QByteArray(ENTRY_SERVER) << line;
+            result.lines << server << line;
             entryPending = false;
         } else if (line.contains("[plugins_load_at_startup]")) {
             result.lines << line;
@@ -117,10 +128,10 @@ TConfigRewrite REWRITE_CONFIG(const QList<QByteArray> &lines) {
     }
     if (entryPending) {
         // The section's old slot-1 lines ran to the end of the file.
-        result.lines << QByteArray(ENTRY_SERVER);
+        result.lines << server;
     } else if (!hadTelescopes) {
         result.lines << QByteArray() << QByteArrayLiteral("[telescopes]")
-                     << QByteArray(ENTRY_CONTROLLER);
+                     << ENTRY_FOR(ENTRY_CONTROLLER, equinox);
     }
     return result;
 }
@@ -148,7 +159,7 @@ QByteArray VERSION_TEXT(const QList<QByteArray> &lines) {
 }
 
 QList<QByteArray> STAMP_TEMPLATE(const QList<QByteArray> &lines, const QByteArray &version,
-                                 int port) {
+                                 int port, const QByteArray &equinox) {
     const bool validPort = port > 0 && port <= 65535;
     QList<QByteArray> out;
     out.reserve(lines.size());
@@ -159,13 +170,15 @@ QList<QByteArray> STAMP_TEMPLATE(const QList<QByteArray> &lines, const QByteArra
             out << setValue(line, QByteArray::number(port));
         else if (line.contains("host_name"))
             out << setValue(line, '"' + QByteArray(SERVER_HOST) + '"');
+        else if (line.contains("equinox"))
+            out << setValue(line, '"' + equinox + '"');
         else
             out << line;
     }
     return out;
 }
 
-bool SETUP_CONFIG(const QString &folder) {
+bool SETUP_CONFIG(const QString &folder, const QByteArray &equinox) {
     const QString config = folder + QStringLiteral("config.ini");
     const QString backup = folder + QStringLiteral("config.org");
     // The backup marks the rewrite as done for this user; it is never repeated.
@@ -179,7 +192,7 @@ bool SETUP_CONFIG(const QString &folder) {
         QFile::remove(backup); // nothing was changed: let the next start try again
         return false;
     }
-    const TConfigRewrite rewritten = REWRITE_CONFIG(source.lines);
+    const TConfigRewrite rewritten = REWRITE_CONFIG(source.lines, equinox);
     if (rewritten.pluginSection) {
         QDir().mkdir(folder + QStringLiteral("modules"));
         QDir().mkdir(pluginFolder(folder));
@@ -191,7 +204,8 @@ bool SETUP_CONFIG(const QString &folder) {
     return true;
 }
 
-bool SETUP_TELESCOPES(const QString &folder, const QString &templatePath, int port) {
+bool SETUP_TELESCOPES(const QString &folder, const QString &templatePath, int port,
+                      const QByteArray &equinox) {
     const QString plugin = pluginFolder(folder) + platform::separator();
     const QString models = plugin + QStringLiteral("device_models.json");
     QByteArray version;
@@ -218,20 +232,21 @@ bool SETUP_TELESCOPES(const QString &folder, const QString &templatePath, int po
     if (!QDir().mkpath(pluginFolder(folder)))
         return false;
     return writeLines(plugin + QStringLiteral("telescopes.json"),
-                      STAMP_TEMPLATE(templ.lines, version, port), templ.lineEnd);
+                      STAMP_TEMPLATE(templ.lines, version, port, equinox), templ.lineEnd);
 }
 
-void SETUP_STELARIUM(const QString &folder, const QString &templatePath, int port) {
+void SETUP_STELARIUM(const QString &folder, const QString &templatePath, int port,
+                     const QByteArray &equinox) {
     // An empty folder would put every file name relative to the working folder.
     if (folder.isEmpty())
         return;
     // The steps are independent, and no failure may stop the program's start.
     try {
-        SETUP_CONFIG(folder);
+        SETUP_CONFIG(folder, equinox);
     } catch (...) {
     }
     try {
-        SETUP_TELESCOPES(folder, templatePath, port);
+        SETUP_TELESCOPES(folder, templatePath, port, equinox);
     } catch (...) {
     }
 }
@@ -240,7 +255,8 @@ void SETUP_STELARIUM() {
     try {
         SETUP_STELARIUM(platform::planetariumFolder(),
                         system_init::EXTEND_PATH(QStringLiteral("telescopes.json")),
-                        params::GET_IPARAM(QStringLiteral("TCP_Server_Port")));
+                        params::GET_IPARAM(QStringLiteral("TCP_Server_Port")),
+                        equinox::name(equinox::mountEquinox()));
     } catch (...) {
     }
 }

@@ -48,11 +48,20 @@ struct TConfigRewrite {
     bool pluginSection = false;
 };
 
+// The equinox the planetarium's telescope entry names: what it sends and expects. "J2000"
+// leaves the entries as they stand above; "JNow" is written into them.
+inline constexpr char EQUINOX_J2000[] = "J2000";
+
+// An entry line for the equinox: ENTRY_SERVER or ENTRY_CONTROLLER as they stand for J2000,
+// with the equinox after "TCP:" otherwise ("...:TCP:JNow:127.0.0.1:10001:500000").
+QByteArray ENTRY_FOR(const char *entry, const QByteArray &equinox);
+
 // The rewrite of step 1 on plain lines (without line ends). Flag lines and the plug-in's
 // load line get " true" after their first "="; the old slot-1 lines below "[telescopes]" are
 // replaced by ENTRY_SERVER; a file without that header gets an empty line, the header and
-// ENTRY_CONTROLLER at its end.
-TConfigRewrite REWRITE_CONFIG(const QList<QByteArray> &lines);
+// ENTRY_CONTROLLER at its end (both for the equinox).
+TConfigRewrite REWRITE_CONFIG(const QList<QByteArray> &lines,
+                              const QByteArray &equinox = EQUINOX_J2000);
 
 // The version text of a device-model file's lines: the value after the first ":" of the first
 // line that contains "version", without the separator that follows it ("0.4.1" with its quotes
@@ -60,29 +69,33 @@ TConfigRewrite REWRITE_CONFIG(const QList<QByteArray> &lines);
 QByteArray VERSION_TEXT(const QList<QByteArray> &lines);
 
 // The template's lines with the version text appended to each line that contains "version";
-// on the other lines the value after the first ":" of a "tcp_port" line becomes port and that
-// of a "host_name" line SERVER_HOST in quotes, keeping the "," that followed the old value. A
-// port outside 1..65535 (no server the planetarium could reach) leaves the template's port.
+// on the other lines the value after the first ":" of a "tcp_port" line becomes port, that
+// of a "host_name" line SERVER_HOST in quotes and that of an "equinox" line the equinox in
+// quotes, keeping the "," that followed the old value. A port outside 1..65535 (no server the
+// planetarium could reach) leaves the template's port.
 QList<QByteArray> STAMP_TEMPLATE(const QList<QByteArray> &lines, const QByteArray &version,
-                                 int port);
+                                 int port, const QByteArray &equinox = EQUINOX_J2000);
 
 // Step 1 in the planetarium folder (ending with its separator). True when "config.ini" was
 // rewritten.
-bool SETUP_CONFIG(const QString &folder);
+bool SETUP_CONFIG(const QString &folder, const QByteArray &equinox = EQUINOX_J2000);
 
 // Step 2: the telescope list from the template file for the server port. With the plug-in's
 // device-model file its version is used (a file without one keeps the user's list); without
 // that file the list is written with DEFAULT_VERSION when the planetarium has run for this
 // user (its "config.ini" exists), creating the plug-in's folders. True when the list was
 // written.
-bool SETUP_TELESCOPES(const QString &folder, const QString &templatePath, int port);
+bool SETUP_TELESCOPES(const QString &folder, const QString &templatePath, int port,
+                      const QByteArray &equinox = EQUINOX_J2000);
 
-// Both steps for the given planetarium folder, template and server port. Never throws.
-void SETUP_STELARIUM(const QString &folder, const QString &templatePath, int port);
+// Both steps for the given planetarium folder, template, server port and equinox. Never
+// throws.
+void SETUP_STELARIUM(const QString &folder, const QString &templatePath, int port,
+                     const QByteArray &equinox = EQUINOX_J2000);
 
 // Both steps for the user's planetarium folder, the template "telescopes.json" of the program
-// folder and the parameter TCP_Server_Port; the last step of the start-up routine, after the
-// parameter file has been loaded. Never throws.
+// folder and the parameters TCP_Server_Port and Mount_Equinox; the last step of the start-up
+// routine, after the parameter file has been loaded. Never throws.
 void SETUP_STELARIUM();
 
 } // namespace stellarium_setup

@@ -376,21 +376,23 @@ void TMain_View::ONSCANANSWER() {
 }
 
 void TMain_View::ONSTELLARIUMRCV(double RA, double DE) {
+    // The request speaks the controller's equinox; the console's lists and fields hold J2000.
+    const visibility::EquatorialPosition j2000 = SESSION->toJ2000(RA, DE);
     // While the preselect list is open, the planetarium picks candidate entries for it.
     if (PRESELECT_SHOWN && PRESELECT_SHOWN()) {
         signals_::Tpoint_data point;
-        point.RA = RA;
-        point.DE = DE;
+        point.RA = j2000.ra;
+        point.DE = j2000.dec;
         point.SRC = signals_::SRCTCP;
         Q_EMIT pointForPreselect(point);
         return;
     }
     // Sent first, straight from the request (rounded as the fields round it); only a target
     // that went out replaces the target fields: a refused one would be sent by the next GoTo.
-    const ctrl_session::TSendResult result = SESSION->goToRounded(RA, DE);
+    const ctrl_session::TSendResult result = SESSION->planetariumGoTo(RA, DE);
     if (result == ctrl_session::TSendResult::SENT) {
         MODEL->goToSent();
-        SET_TARGET(RA, DE);
+        SET_TARGET(j2000.ra, j2000.dec);
     }
     SENT(result, true);
 }

@@ -1,5 +1,7 @@
 #include "equinox.h"
 
+#include "frame/params.h"
+
 #include <erfa.h>
 
 #include <cmath>
@@ -41,6 +43,17 @@ visibility::EquatorialPosition ranged(double ra, double dec) {
 }
 
 } // namespace
+
+MountEquinox mountEquinox() {
+    return params::GET_PARAM(QStringLiteral("Mount_Equinox"))
+                       .compare(QLatin1String("JNow"), Qt::CaseInsensitive) == 0
+               ? MountEquinox::JNow
+               : MountEquinox::J2000;
+}
+
+QByteArray name(MountEquinox which) {
+    return which == MountEquinox::JNow ? QByteArrayLiteral("JNow") : QByteArrayLiteral("J2000");
+}
 
 visibility::EquatorialPosition j2000ToApparent(double ra, double dec, const QDateTime &utc) {
     double tt1 = 0, tt2 = 0;

@@ -9,6 +9,14 @@
 
 namespace equinox {
 
+// The equinox of the coordinates the controller speaks: J2000, as the console's catalogues, or
+// the apparent place of date ("JNow").
+enum class MountEquinox { J2000, JNow };
+// The parameter Mount_Equinox (any letter case; anything else is J2000).
+MountEquinox mountEquinox();
+// The name the planetarium's telescope entry uses: "J2000" or "JNow".
+QByteArray name(MountEquinox which);
+
 // The apparent place of date at UTC of a J2000 (ICRS) position.
 visibility::EquatorialPosition j2000ToApparent(double ra, double dec, const QDateTime &utc);
 

@@ -297,7 +297,7 @@ int main(int argc, char **argv) {
     QObject::connect(&tick, &QTimer::timeout, &session, &ctrl_session::CtrlSession::TICK);
     // What the main window does with a planetarium go-to (the window is not there).
     QObject::connect(&session, &ctrl_session::CtrlSession::PLANETARIUM_GOTO, &session,
-                     [&session](double ra, double de) { session.goToRounded(ra, de); });
+                     [&session](double ra, double de) { session.planetariumGoTo(ra, de); });
     tick.start(10);
     session.START();
     const int serverPort = session.STELL->serverPort();

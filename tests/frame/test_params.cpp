@@ -74,14 +74,16 @@ QByteArray firstRunFile(const QString &programFolder) {
                       "Long = 6d57'57\"\n"
                       "Lat = 52d24'54\"\n"
                       "[Objects]\n"
-                      "Object_File = objects.lst\n";
+                      "Object_File = objects.lst\n"
+                      "[Remote]\n"
+                      "Mount_Equinox = J2000\n";
     return text.replace("@", programFolder.toUtf8()).replace("\n", "\r\n");
 }
 
 } // namespace
 
 TEST_F(ParamFile, FirstRunCreatesTheDefaultFileByteForByte) {
-    ASSERT_EQ(PARAM_LEN, 34);
+    ASSERT_EQ(PARAM_LEN, 35);
     ASSERT_FALSE(QFile::exists(file()));
     LOAD_PARAM(file(), QString());
 
@@ -119,8 +121,8 @@ TEST_F(ParamFile, LoadRules) {
     EXPECT_EQ(GET_PARAM("TCP_Clients"), "10.0.0.1=x");
     EXPECT_EQ(GET_PARAM("DT_off"), "20");
     EXPECT_EQ(GET_PARAM("View_Eq"), "Maybe");
-    EXPECT_EQ(PARAM_LEN, 34);
-    EXPECT_EQ(int(PARAM_LIST.size()), 34);
+    EXPECT_EQ(PARAM_LEN, 35);
+    EXPECT_EQ(int(PARAM_LIST.size()), 35);
     EXPECT_EQ(GET_PARAM("Warn_Color"), "$000000FF"); // absent from the file: default kept
 }
 
@@ -138,7 +140,7 @@ TEST_F(ParamFile, LookupsAndSetParam) {
     EXPECT_FALSE(GET_BPARAM("No_Such"));
     EXPECT_EQ(GET_PARAM_INDEX("No_Such"), -1);
     SET_PARAM("No_Such", "1");
-    EXPECT_EQ(PARAM_LEN, 34);
+    EXPECT_EQ(PARAM_LEN, 35);
 
     struct {
         const char *value;
@@ -181,11 +183,11 @@ TEST_F(ParamFile, LookupsAndSetParam) {
 TEST_F(ParamFile, DuplicatesDifferingInCaseReadLastSetFirst) {
     PARAM_ADD("Dup", "first", "Test", "", "");
     PARAM_ADD("DUP", "second", "Test", "", "");
-    EXPECT_EQ(PARAM_LEN, 36);
+    EXPECT_EQ(PARAM_LEN, 37);
     EXPECT_EQ(GET_PARAM("dup"), "second");
     SET_PARAM("dup", "changed");
-    EXPECT_EQ(PARAM_LIST[34].VALUE, "changed");
-    EXPECT_EQ(PARAM_LIST[35].VALUE, "second");
+    EXPECT_EQ(PARAM_LIST[35].VALUE, "changed");
+    EXPECT_EQ(PARAM_LIST[36].VALUE, "second");
 }
 
 TEST(ParamTable, RemoteAddOverwritesByExactNameAndKeepsType) {

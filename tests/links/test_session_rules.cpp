@@ -143,7 +143,7 @@ TEST_F(SessionRules, OnlyWhatStopsTheMountGoesToASilentController) {
     using Command = std::function<TSendResult()>;
     const std::pair<const char *, Command> refused[] = {
         {"goTo", [&] { return session.goTo(54000, 0); }},
-        {"goToRounded", [&] { return session.goToRounded(54000, 0); }},
+        {"planetariumGoTo", [&] { return session.planetariumGoTo(54000, 0); }},
         {"track", [&] { return session.track(); }},
         {"park", [&] { return session.park(); }},
         {"unpark", [&] { return session.unpark(); }},

@@ -309,3 +309,34 @@ TEST(StellariumSetup, StartUpUsesHomeFolderAndProgramTemplate) {
                   .replace("10001", "10002"));
     QDir(folder).removeRecursively();
 }
+
+TEST(StellariumSetup, TheEntriesNameTheMountsEquinoxAndFollowItsChange) {
+    EXPECT_EQ(ENTRY_FOR(ENTRY_SERVER, "J2000"), SERVER);
+    EXPECT_EQ(ENTRY_FOR(ENTRY_SERVER, "JNow"),
+              QByteArray(ENTRY_SERVER).replace(":TCP:", ":TCP:JNow:"));
+    const TConfigRewrite rewritten =
+        REWRITE_CONFIG({"[telescopes]", "1 = old", "[other]"}, QByteArray("JNow"));
+    EXPECT_EQ(rewritten.lines,
+              (QList<QByteArray>{"[telescopes]", ENTRY_FOR(ENTRY_SERVER, "JNow"), "[other]"}));
+
+    // At start, from the parameter; the list again at the next start after a change.
+    params::CLEAR_PARAMS();
+    params::INIT_PARAM();
+    params::SET_PARAM("Mount_Equinox", "JNow");
+    const QString folder = mrtest::homeDir() + "/.stellarium/";
+    mrtest::writeFile(folder + "config.ini", "[plugins_load_at_startup]\nTelescopeControl=false\n");
+    SETUP_STELARIUM();
+    EXPECT_TRUE(mrtest::readFile(folder + "config.ini")
+                    .endsWith("[telescopes]\n" + ENTRY_FOR(ENTRY_CONTROLLER, "JNow") + "\n"));
+    const QByteArray template_ = mrtest::readFile(templatePath());
+    QByteArray list = mrtest::readFile(plugin(folder) + "telescopes.json");
+    EXPECT_EQ(list, QByteArray(template_)
+                        .replace("\"version\": ", "\"version\": \"0.4.1\"")
+                        .replace("\"J2000\"", "\"JNow\""));
+    params::SET_PARAM("Mount_Equinox", "J2000");
+    SETUP_STELARIUM();
+    params::CLEAR_PARAMS();
+    list = mrtest::readFile(plugin(folder) + "telescopes.json");
+    EXPECT_EQ(list, QByteArray(template_).replace("\"version\": ", "\"version\": \"0.4.1\""));
+    QDir(folder).removeRecursively();
+}

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -34,12 +35,20 @@ QColor bg(const QWidget *w) {
 
 class EndToEnd : public ::testing::Test {
 protected:
+    virtual QStringList simArguments() const {
+        return {"--host",       "127.0.0.1",
+                "--port",       "0",
+                "--time-scale", "20",
+                "--rate",       "50",
+                "--start-time", "2024-03-01T22:00:00Z"};
+    }
+    virtual void beforeConnect() {}
+
     void SetUp() override {
         const QString program = QCoreApplication::applicationDirPath() + "/mountrix_sim";
         ASSERT_TRUE(QFileInfo(program).isExecutable()) << "build the mountrix_sim target first";
         sim.setProgram(program);
-        sim.setArguments({"--host", "127.0.0.1", "--port", "0", "--time-scale", "20", "--rate",
-                          "50", "--start-time", "2024-03-01T22:00:00Z"});
+        sim.setArguments(simArguments());
         sim.setProcessChannelMode(QProcess::SeparateChannels);
         sim.start();
         ASSERT_TRUE(sim.waitForStarted(10000));
@@ -62,6 +71,7 @@ protected:
         params::SET_PARAM("Run_Priority", "2");
         params::SET_PARAM("Auto_save", "No");
         params::SET_PARAM("Lock_Color", "$0000FF00");
+        beforeConnect();
         view->FormActivate();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return view->SESSION->CTRL && view->SESSION->CTRL->CONNECTED(); }, 10000));
@@ -131,4 +141,63 @@ TEST_F(EndToEnd, GoToLockStopParkAndEmergency) {
     window->Unlock1()->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->PENDING(); }, 10000));
     EXPECT_FALSE(window->STOPPED());
+}
+
+// A controller that points in coordinates of date. M 42 on 2026-12-15 00:00 UTC: J2000
+// 5h35m17.3s -5d23'28" is 5.610766594 h -5.373129647 deg as the apparent place of date
+// (PyEphem, tools/make_equinox_reference.py); three hours earlier, east of the meridian, it
+// differs by 0.03".
+class EndToEndOfDate : public EndToEnd {
+protected:
+    QStringList simArguments() const override {
+        return {"--host",       "127.0.0.1",
+                "--port",       "0",
+                "--time-scale", "20",
+                "--rate",       "50",
+                "--start-time", "2026-12-14T21:00:00Z",
+                "--equinox",    "jnow",
+                "--verbose"};
+    }
+    void beforeConnect() override {
+        params::SET_PARAM("Mount_Equinox", "JNow");
+        view->SESSION->utcNow = [] {
+            return QDateTime(QDate(2026, 12, 14), QTime(21, 0), QTimeZone::utc());
+        };
+    }
+};
+
+TEST_F(EndToEndOfDate, TheCatalogueTargetReachesTheMountOfDateAndShowsInJ2000) {
+    view->GoTo_RA()->setText("5h35m17.3s");
+    view->GoTo_Dec()->setText("-5d23'28.0\"");
+    view->findChild<QPushButton *>("B_GoTo")->click();
+    ASSERT_TRUE(waitForState("Pointing"));
+
+    // What the simulator heard, in its log's text (a tenth of a second of time, a tenth of an
+    // arcsecond).
+    const QRegularExpression heard(R"(in  go-to RA (\S+) Dec (\S+))");
+    QRegularExpressionMatch match;
+    QByteArray log;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        log += sim.readAllStandardError();
+        match = heard.match(QString::fromUtf8(log));
+        return match.hasMatch();
+    }));
+    EXPECT_NEAR(convert::HOURTOREAL(match.captured(1)), 5.610766594 * 54000, 1 + 1.5);
+    EXPECT_NEAR(convert::DEGTOREAL(match.captured(2)), -5.373129647 * 3600, 1 + 0.1);
+
+    // Locked, the telescope fields show the catalogue place again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bg(view->tele_RA()) == QColor(0, 255, 0); }, 20000))
+        << QString::fromUtf8(log + sim.readAllStandardError())
+               .remove(QRegularExpression("[^\n]*out [^\n]*\n"))
+               .toStdString();
+    // The fields follow the reports at the display's pace: the lock may be shown first.
+    const double m42Dec = convert::DEGTOREAL("-5d23'28.0\"");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return std::abs(convert::DEGTOREAL(view->tele_dec()->text()) - m42Dec) < 1; }));
+    EXPECT_NEAR(convert::HOURTOREAL(view->tele_RA()->text()), convert::HOURTOREAL("5h35m17.3s"),
+                1.5 + 0.5);
+    EXPECT_NEAR(convert::DEGTOREAL(view->tele_dec()->text()), convert::DEGTOREAL("-5d23'28.0\""),
+                0.1 + 0.5);
+    EXPECT_NEAR(convert::HOURTOREAL(view->GoTo_RA()->text()), convert::HOURTOREAL("5h35m17.3s"),
+                1.5 + 0.5);
 }

@@ -56,7 +56,7 @@ TEST(StartUp, WindowsAreCreatedWithTheParametersLoaded) {
         }
 
         // The main window's creation ran the start-up routine with the console's file name.
-        EXPECT_EQ(params::PARAM_LEN, 34);
+        EXPECT_EQ(params::PARAM_LEN, 35);
         EXPECT_EQ(system_init::CONFIGFILE, "mountrix_remote.ini");
         EXPECT_EQ(system_init::CONFIGPATH, mrtest::homeDir() + "/Mountrix/");
         EXPECT_TRUE(QFileInfo::exists(system_init::CONFIGPATH + system_init::CONFIGFILE));

@@ -88,6 +88,14 @@ TEST(SimSun, FromTheElementsFile) {
         ra, dec));
     EXPECT_LT(raDiff(ra, 0), 1 * DEG);
     EXPECT_NEAR(dec, 0, 1 * DEG);
+
+    // Of date (--equinox jnow) the same Sun stands a third of a degree further east: 24 years
+    // of precession, 50 arcseconds a year along the ecliptic.
+    double raOfDate = 0, decOfDate = 0;
+    ASSERT_TRUE(sim::planetsSunOfDate(
+        sim::JULIAN_DATE(QDateTime(QDate(2024, 3, 20), QTime(3, 6), Qt::UTC).toMSecsSinceEpoch()),
+        raOfDate, decOfDate));
+    EXPECT_NEAR(raDiff(raOfDate, ra), 24.2 * 50.3 * 0.917, 40); // cos of the obliquity
 }
 
 TEST_F(MountTest, GoToSlewsArrivesTracksAndReportsTheLockOnce) {

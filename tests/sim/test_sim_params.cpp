@@ -222,7 +222,9 @@ TEST(SimOptions, ParsesEveryOptionAndRefusesBadValues) {
                                   "--io-loop",
                                   "--verbose",
                                   "--start-time",
-                                  "2024-03-20T22:00:00"},
+                                  "2024-03-20T22:00:00",
+                                  "--equinox",
+                                  "JNow"},
                                  o, message),
               sim::TParseResult::OK)
         << message.toStdString();
@@ -240,6 +242,7 @@ TEST(SimOptions, ParsesEveryOptionAndRefusesBadValues) {
     EXPECT_TRUE(o.IO_LOOP);
     EXPECT_TRUE(o.VERBOSE);
     EXPECT_EQ(o.START_TIME, QDateTime(QDate(2024, 3, 20), QTime(22, 0), Qt::UTC));
+    EXPECT_TRUE(o.ofDate);
 
     sim::TSimOptions defaults;
     ASSERT_EQ(sim::PARSE_OPTIONS({"sim"}, defaults, message), sim::TParseResult::OK);
@@ -247,11 +250,13 @@ TEST(SimOptions, ParsesEveryOptionAndRefusesBadValues) {
     EXPECT_EQ(defaults.PORT, 10000);
     EXPECT_EQ(defaults.RATE, 10);
     EXPECT_FALSE(defaults.LAT.has_value());
+    EXPECT_FALSE(defaults.ofDate);
 
     EXPECT_EQ(sim::PARSE_OPTIONS({"sim", "--help"}, o, message), sim::TParseResult::HELP);
-    for (const char *option : {"--host", "--port", "--lat", "--long", "--time-scale", "--rate",
-                               "--sun-limit", "--slew-rate", "--flip-range", "--limit",
-                               "--param-file", "--io-loop", "--start-time", "--verbose"})
+    for (const char *option :
+         {"--host", "--port", "--lat", "--long", "--time-scale", "--rate", "--sun-limit",
+          "--slew-rate", "--flip-range", "--limit", "--param-file", "--io-loop", "--start-time",
+          "--verbose", "--equinox"})
         EXPECT_TRUE(message.contains(QLatin1String(option))) << option;
 
     const QStringList bad[] = {{"sim", "--port", "65536"},
@@ -262,6 +267,7 @@ TEST(SimOptions, ParsesEveryOptionAndRefusesBadValues) {
                                {"sim", "--time-scale", "-1"},
                                {"sim", "--sun-limit", "abc"},
                                {"sim", "--start-time", "noon"},
+                               {"sim", "--equinox", "B1950"},
                                {"sim", "--bogus"},
                                {"sim", "extra"}};
     for (const QStringList &args : bad) {

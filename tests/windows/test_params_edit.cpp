@@ -138,9 +138,10 @@ PARAM_LIST_T controllerTable(int count) {
 
 } // namespace
 
-TEST_F(ParamEditor, OwnDefaultsShowFiveTabsAndTheWindowRows) {
+TEST_F(ParamEditor, OwnDefaultsShowSixTabsAndTheWindowRows) {
     const int result = openOwn([&] {
-        EXPECT_EQ(tabs(view), (QStringList{"Window", "connect", "param", "location", "Objects"}));
+        EXPECT_EQ(tabs(view),
+                  (QStringList{"Window", "connect", "param", "location", "Objects", "Remote"}));
         EXPECT_EQ(view.TabControl1()->currentIndex(), 0);
         const QStringList window = shownRows(view);
         ASSERT_EQ(window.size(), 18);
@@ -338,12 +339,13 @@ TEST_F(ParamEditor, ControllerTableSavesToTheSendFlagThenTheOwnTableIsShownAlone
     // send flag cleared by the opening.
     result = openOwn([&] {
         EXPECT_FALSE(view.REM_PARAM_SEND);
-        EXPECT_EQ(tabs(view), (QStringList{"Window", "connect", "param", "location", "Objects"}));
+        EXPECT_EQ(tabs(view),
+                  (QStringList{"Window", "connect", "param", "location", "Objects", "Remote"}));
         EXPECT_EQ(view.TabControl1()->currentIndex(), 0);
-        EXPECT_EQ(view.FORM_LIST().size(), 34u);
+        EXPECT_EQ(view.FORM_LIST().size(), 35u);
         EXPECT_EQ(
             view.ScrollBox1()->widget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).size(),
-            2 * 34);
+            2 * 35);
         for (int i = 0; i < view.TabControl1()->count(); ++i) {
             view.TabControl1()->setCurrentIndex(i);
             for (const QString &name : shownRows(view))
@@ -358,7 +360,7 @@ TEST_F(ParamEditor, ControllerTableSavesToTheSendFlagThenTheOwnTableIsShownAlone
 TEST_F(ParamEditor, HiddenSectionsAreNotShownNotChangedAndStillSaved) {
     PARAM_ADD("Secret", "42", "-Service", "", "");
     openOwn([&] {
-        EXPECT_EQ(tabs(view).size(), 5);
+        EXPECT_EQ(tabs(view).size(), 6);
         for (int i = 0; i < view.TabControl1()->count(); ++i) {
             view.TabControl1()->setCurrentIndex(i);
             EXPECT_FALSE(shownRows(view).contains("Secret"));
