@@ -2,6 +2,7 @@
 
 #include "frame/colors.h"
 #include "frame/params.h"
+#include "frame/settings.h"
 
 #include <QLatin1String>
 
@@ -26,12 +27,12 @@ const QString LOCK_SOUND = QStringLiteral("Lock_Sound");
 
 // Milliseconds a timed text stays: Warn_Time in seconds; a negative value ends it at once.
 qint64 warnMs() {
-    return std::max<qint64>(0, qint64(params::GET_IPARAM(QStringLiteral("Warn_Time"))) * 1000);
+    return std::max<qint64>(0, qint64(settings::warnTimeSeconds()) * 1000);
 }
 
 // A colour parameter as a colour number ($00BBGGRR or a system colour).
 quint32 colourParam(const char *name) {
-    return quint32(params::GET_IPARAM(QLatin1String(name)));
+    return settings::colour(QLatin1String(name));
 }
 
 } // namespace
@@ -395,7 +396,7 @@ void ConsoleModel::countAdvance() {
         counting_ = false;
         return;
     }
-    const qint64 delay = params::GET_IPARAM(QStringLiteral("Preselect_Delay"));
+    const qint64 delay = settings::preselectDelaySeconds();
     if (delay <= 0) {
         counting_ = false;
         return;

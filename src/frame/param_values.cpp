@@ -1,17 +1,11 @@
 #include "param_values.h"
 
 #include "param_check.h"
+#include "param_table.h"
 
 namespace param_values {
 
 namespace {
-
-constexpr int PORT_MAX = 65535;
-
-bool isPort(const QString &name) {
-    return name.compare(QLatin1String("TCP_Remote_Port"), Qt::CaseInsensitive) == 0 ||
-           name.compare(QLatin1String("TCP_Server_Port"), Qt::CaseInsensitive) == 0;
-}
 
 QString defaultOf(const params::PARAM_LIST_T &defaults, const QString &name) {
     for (const params::param_t &record : defaults)
@@ -23,21 +17,11 @@ QString defaultOf(const params::PARAM_LIST_T &defaults, const QString &name) {
 } // namespace
 
 bool USABLE(const params::param_t &RECORD, const QString &TEXT) {
-    // The console reads its own switches in any letter case (GET_BPARAM).
-    if (!RECORD.POS_VAL.isEmpty())
-        return params::SPLIT_VALUES(RECORD.POS_VAL, QStringLiteral(";"))
-            .contains(TEXT, Qt::CaseInsensitive);
-    if (!params::VALUE_USABLE(RECORD, TEXT))
-        return false;
-    if (!params::NUMBER_UNIT(RECORD.UNITS))
-        return true;
-    // Its numbers are counts, times and ports: never negative, a port within 16 bits and
-    // not 0 (which would pick any port).
-    int value = 0;
-    params::TO_IPARAM(TEXT, value);
-    if (isPort(RECORD.NAME))
-        return value >= 1 && value <= PORT_MAX;
-    return value >= 0;
+    // The console's own parameters by their row of the table; anything else (a record added
+    // beside them) by its words and unit alone.
+    if (const param_table::ParamSpec *spec = param_table::find(RECORD.NAME))
+        return param_table::usable(*spec, TEXT);
+    return params::VALUE_USABLE(RECORD, TEXT);
 }
 
 TFindings CHECK_PARAMS(const params::PARAM_LIST_T &TABLE, const params::PARAM_LIST_T &DEFAULTS,

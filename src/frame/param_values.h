@@ -20,12 +20,10 @@ struct TFinding {
 };
 using TFindings = std::vector<TFinding>;
 
-// Whether the console can use TEXT as the value of one of its own parameters: as
-// params::VALUE_USABLE says (numbers and colours as GET_IPARAM reads them, free text always),
-// but switches and lists in any letter case, as GET_BPARAM reads them, and numbers ("#",
-// "sec", "mil sec") never negative, a TCP port (TCP_Remote_Port, TCP_Server_Port) within
-// 1..65535. (The controller's own parameters follow VALUE_USABLE alone: their words and ranges
-// are the controller's.)
+// Whether the console can use TEXT as the value of one of its own parameters: as its row of
+// the parameter table says (param_table::usable: kinds and ranges); a record the table does
+// not have as params::VALUE_USABLE says. (The controller's own parameters follow VALUE_USABLE
+// alone: their words and ranges are the controller's.)
 bool USABLE(const params::param_t &RECORD, const QString &TEXT);
 
 // The records of TABLE whose values cannot be used, in table order. DEFAULTS is the table as

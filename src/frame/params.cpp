@@ -64,9 +64,9 @@ void appendSection(QByteArray &out, const QString &section) {
 }
 
 // Backup name: the file name up to its first "." followed by ".old".
-QString backupName() {
-    const qsizetype dot = system_init::CONFIGFILE.indexOf(u'.');
-    return system_init::CONFIGFILE.left(dot < 0 ? 0 : dot) + QStringLiteral(".old");
+QString backupName(const QString &fileName = system_init::CONFIGFILE) {
+    const qsizetype dot = fileName.indexOf(u'.');
+    return fileName.left(dot < 0 ? 0 : dot) + QStringLiteral(".old");
 }
 
 int findFirst(const QString &name) {
@@ -232,6 +232,9 @@ void GET_SECTIONS(SECTION_LIST &list, bool HIDDEN, const PARAM_LIST_T &table) {
 
 namespace {
 
+// Writes the table (one section, or all of it) into the parameter file at path.
+void saveTo(const QString &path, const QString &SECTION, const safe_file::FileWriter &WRITER);
+
 // Moves the file at PATH out of the way under a name that no save or backup ever removes, and
 // returns that name; throws IO_ERROR when it cannot be moved.
 QString putAside(const QString &path, const QString &why) {
@@ -250,7 +253,7 @@ QString putAside(const QString &path, const QString &why) {
 QString replaceByDefaults(const QString &path, const QString &why) {
     const QString aside = putAside(path, why);
     try {
-        SAVE_PARAM(QString());
+        saveTo(path, QString(), safe_file::FileWriter());
     } catch (const IO_ERROR &error) {
         throw IO_ERROR(QStringLiteral("%1 (the previous file was kept as %2)")
                            .arg(QString::fromLocal8Bit(error.what()), aside)
@@ -273,15 +276,14 @@ bool IS_BINARY(const QByteArray &CONTENT) {
 }
 
 TLoadNotes LOAD_PARAM(const QString &FILENAME, const QString &SECTION) {
-    Q_UNUSED(FILENAME); // the parameter file is always CONFIGPATH + CONFIGFILE
-    const QString path = system_init::CONFIGPATH + system_init::CONFIGFILE;
+    const QString &path = FILENAME;
     TLoadNotes notes;
     notes.LINES.assign(PARAM_LIST.size(), 0);
     QByteArray content;
     QString why;
     const safe_file::TReadResult read = safe_file::readFile(path, MAX_FILE_BYTES, content, &why);
     if (read == safe_file::TReadResult::MISSING) {
-        SAVE_PARAM(QString());
+        saveTo(path, QString(), safe_file::FileWriter());
         return notes;
     }
     bool usable = read == safe_file::TReadResult::OK;
@@ -400,8 +402,15 @@ QByteArray newContent(const QString &path, const QString &SECTION) {
 } // namespace
 
 void SAVE_PARAM(const QString &SECTION, const safe_file::FileWriter &WRITER) {
-    const QString path = system_init::CONFIGPATH + system_init::CONFIGFILE;
-    const QString backup = system_init::CONFIGPATH + backupName();
+    saveTo(system_init::CONFIGPATH + system_init::CONFIGFILE, SECTION, WRITER);
+}
+
+namespace {
+
+void saveTo(const QString &path, const QString &SECTION, const safe_file::FileWriter &WRITER) {
+    // The backup lies beside the file: its folder as the path names it.
+    const QString fileName = QFileInfo(path).fileName();
+    const QString backup = path.left(path.size() - fileName.size()) + backupName(fileName);
     const QByteArray out = newContent(path, SECTION);
 
     // The current file becomes the backup as a copy, taken once the new content is complete
@@ -417,6 +426,8 @@ void SAVE_PARAM(const QString &SECTION, const safe_file::FileWriter &WRITER) {
                            .arg(path, reason)
                            .toStdString());
 }
+
+} // namespace
 
 void CREATE_BACKUP() {
     const QString backup = system_init::CONFIGPATH + backupName();

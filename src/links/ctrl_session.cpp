@@ -1,6 +1,7 @@
 #include "ctrl_session.h"
 
 #include "frame/params.h"
+#include "frame/settings.h"
 #include "links/adapter_info.h"
 #include "links/planetarium_protocol.h"
 #include "links/scan.h"
@@ -81,16 +82,16 @@ void CtrlSession::startWithoutCycle() {
     Q_EMIT LINK_DOWN();
     Q_EMIT linkChanged(LinkState::NotConnected);
     NEW_CTRL();
-    if (params::GET_BPARAM(QStringLiteral("TCP_Server")))
+    if (settings::planetariumServer())
         NEW_STELL();
 }
 
 QString CtrlSession::targetHost() const {
-    return doScan ? probeHost : params::GET_PARAM(QStringLiteral("TCP_Remote_Host"));
+    return doScan ? probeHost : settings::remoteHost();
 }
 
 int CtrlSession::targetPort() const {
-    return doScan ? probePort : params::GET_IPARAM(QStringLiteral("TCP_Remote_Port"));
+    return doScan ? probePort : settings::remotePort();
 }
 
 void CtrlSession::NEW_CTRL() {
@@ -116,13 +117,13 @@ void CtrlSession::NEW_CTRL() {
 void CtrlSession::NEW_STELL() {
     if (STELL)
         delete STELL.data(); // closed now: the new server may want the same port at once
-    if (!params::GET_BPARAM(QStringLiteral("TCP_Server")))
+    if (!settings::planetariumServer())
         return;
-    // A port number outside 0..65535 would be cut to 16 bits and open some other port.
-    const int port = params::GET_IPARAM(QStringLiteral("TCP_Server_Port"));
-    if (port < 0 || port > 65535)
+    // No server for a value that is no port.
+    const std::optional<quint16> port = settings::serverPort();
+    if (!port)
         return;
-    auto *server = new TTCP_SERVER(port, this);
+    auto *server = new TTCP_SERVER(*port, this);
     guard::CONNECT(server, &TTCP_SERVER::DATA_ARRIVED, this, &CtrlSession::ONDATA, &REPORT);
     guard::CONNECT(server, &TTCP_SERVER::RECEIVED, this, &CtrlSession::ONPLANETARIUM, &REPORT);
     STELL = server;
@@ -169,8 +170,8 @@ void CtrlSession::SCAN_STEP() {
 void CtrlSession::REQUEST_SCAN() {
     doScan = true;
     scanFirst = true;
-    probeHost = params::GET_PARAM(QStringLiteral("TCP_Remote_Host"));
-    probePort = params::GET_IPARAM(QStringLiteral("TCP_Remote_Port"));
+    probeHost = settings::remoteHost();
+    probePort = settings::remotePort();
 }
 
 void CtrlSession::cancelScan() {

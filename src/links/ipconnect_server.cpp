@@ -1,6 +1,7 @@
 // The planetarium server of the TCP transport: accepted connections, the allow-list, and the
 // clients that are dropped when they stop reading or leave a message unfinished.
 #include "ipconnect.h"
+#include "frame/settings.h"
 #include "ipconnect_detail.h"
 
 #include "frame/params.h"
@@ -23,7 +24,7 @@ using namespace detail;
 bool CHECK_PEER(const QString &ADDR) {
     if (ADDR.isEmpty())
         return false;
-    const QString clients = params::GET_PARAM(QStringLiteral("TCP_Clients"));
+    const QString clients = settings::planetariumClients();
     if (clients.isEmpty())
         return false;
     return params::SPLIT_VALUES(clients, QStringLiteral(";")).contains(ADDR);

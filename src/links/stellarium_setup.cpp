@@ -1,6 +1,7 @@
 #include "stellarium_setup.h"
 
 #include "frame/params.h"
+#include "frame/settings.h"
 #include "frame/platform.h"
 #include "frame/safe_file.h"
 #include "frame/system_init.h"
@@ -159,15 +160,14 @@ QByteArray VERSION_TEXT(const QList<QByteArray> &lines) {
 }
 
 QList<QByteArray> STAMP_TEMPLATE(const QList<QByteArray> &lines, const QByteArray &version,
-                                 int port, const QByteArray &equinox) {
-    const bool validPort = port > 0 && port <= 65535;
+                                 std::optional<quint16> port, const QByteArray &equinox) {
     QList<QByteArray> out;
     out.reserve(lines.size());
     for (const QByteArray &line : lines) {
         if (line.contains("version"))
             out << line + version;
-        else if (validPort && line.contains("tcp_port"))
-            out << setValue(line, QByteArray::number(port));
+        else if (port && line.contains("tcp_port"))
+            out << setValue(line, QByteArray::number(*port));
         else if (line.contains("host_name"))
             out << setValue(line, '"' + QByteArray(SERVER_HOST) + '"');
         else if (line.contains("equinox"))
@@ -204,7 +204,8 @@ bool SETUP_CONFIG(const QString &folder, const QByteArray &equinox) {
     return true;
 }
 
-bool SETUP_TELESCOPES(const QString &folder, const QString &templatePath, int port,
+bool SETUP_TELESCOPES(const QString &folder, const QString &templatePath,
+                      std::optional<quint16> port,
                       const QByteArray &equinox) {
     const QString plugin = pluginFolder(folder) + platform::separator();
     const QString models = plugin + QStringLiteral("device_models.json");
@@ -235,7 +236,8 @@ bool SETUP_TELESCOPES(const QString &folder, const QString &templatePath, int po
                       STAMP_TEMPLATE(templ.lines, version, port, equinox), templ.lineEnd);
 }
 
-void SETUP_STELARIUM(const QString &folder, const QString &templatePath, int port,
+void SETUP_STELARIUM(const QString &folder, const QString &templatePath,
+                     std::optional<quint16> port,
                      const QByteArray &equinox) {
     // An empty folder would put every file name relative to the working folder.
     if (folder.isEmpty())
@@ -255,7 +257,7 @@ void SETUP_STELARIUM() {
     try {
         SETUP_STELARIUM(platform::planetariumFolder(),
                         system_init::EXTEND_PATH(QStringLiteral("telescopes.json")),
-                        params::GET_IPARAM(QStringLiteral("TCP_Server_Port")),
+                        settings::serverPort(),
                         equinox::name(equinox::mountEquinox()));
     } catch (...) {
     }

@@ -24,6 +24,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace stellarium_setup {
 
 // Entry for telescope slot 1 under an existing "[telescopes]" header: the console's planetarium
@@ -71,10 +73,11 @@ QByteArray VERSION_TEXT(const QList<QByteArray> &lines);
 // The template's lines with the version text appended to each line that contains "version";
 // on the other lines the value after the first ":" of a "tcp_port" line becomes port, that
 // of a "host_name" line SERVER_HOST in quotes and that of an "equinox" line the equinox in
-// quotes, keeping the "," that followed the old value. A port outside 1..65535 (no server the
-// planetarium could reach) leaves the template's port.
+// quotes, keeping the "," that followed the old value. Without a port (no server the
+// planetarium could reach) the template's port stays.
 QList<QByteArray> STAMP_TEMPLATE(const QList<QByteArray> &lines, const QByteArray &version,
-                                 int port, const QByteArray &equinox = EQUINOX_J2000);
+                                 std::optional<quint16> port,
+                                 const QByteArray &equinox = EQUINOX_J2000);
 
 // Step 1 in the planetarium folder (ending with its separator). True when "config.ini" was
 // rewritten.
@@ -85,12 +88,14 @@ bool SETUP_CONFIG(const QString &folder, const QByteArray &equinox = EQUINOX_J20
 // that file the list is written with DEFAULT_VERSION when the planetarium has run for this
 // user (its "config.ini" exists), creating the plug-in's folders. True when the list was
 // written.
-bool SETUP_TELESCOPES(const QString &folder, const QString &templatePath, int port,
+bool SETUP_TELESCOPES(const QString &folder, const QString &templatePath,
+                      std::optional<quint16> port,
                       const QByteArray &equinox = EQUINOX_J2000);
 
 // Both steps for the given planetarium folder, template, server port and equinox. Never
 // throws.
-void SETUP_STELARIUM(const QString &folder, const QString &templatePath, int port,
+void SETUP_STELARIUM(const QString &folder, const QString &templatePath,
+                     std::optional<quint16> port,
                      const QByteArray &equinox = EQUINOX_J2000);
 
 // Both steps for the user's planetarium folder, the template "telescopes.json" of the program

@@ -4,6 +4,7 @@
 #include "console/console_model.h"
 #include "frame/guard.h"
 #include "frame/params.h"
+#include "frame/settings.h"
 #include "frame/signals.h"
 #include "links/ctrl_session.h"
 #include "place_window.h"
@@ -227,11 +228,11 @@ void wireRequests(TApp_Windows &w) {
         [all, main](bool first) {
             if (first) {
                 placeBeside(*all, all->scope());
-                all->FScope->setVisible(params::GET_BPARAM(QStringLiteral("Scope_View")));
+                all->FScope->setVisible(settings::scopeView());
                 const QRect frame = main->frameGeometry();
                 all->paramEditor()->move(frame.x() + 20, frame.y() + 20);
             }
-            const bool shown = params::GET_BPARAM(QStringLiteral("Emergency_Button"));
+            const bool shown = settings::emergencyButton();
             // Placed as it appears; where the operator moves it afterwards, it stays.
             TF_Emergency *emergency = all->emergency();
             if (shown && !emergency->isVisible())

@@ -1,6 +1,7 @@
 #include "close_save.h"
 
 #include "frame/params.h"
+#include "frame/settings.h"
 #include "frame/system_init.h"
 
 #include <QApplication>
@@ -30,7 +31,7 @@ TSaveFailed ASK_SAVE_FAILED_BOX(QWidget *PARENT, const QString &FILE, const QStr
 }
 
 bool SAVE_ON_CLOSE(const TAskSaveFailed &ASK) {
-    if (!params::GET_BPARAM(QStringLiteral("Auto_save")))
+    if (!settings::autoSave())
         return true;
     const QString file = system_init::CONFIGPATH + system_init::CONFIGFILE;
     for (;;) {

@@ -5,6 +5,7 @@
 
 #include "frame/colors.h"
 #include "frame/params.h"
+#include "frame/settings.h"
 #include "sky/convert.h"
 #include "sky/target_text.h"
 #include "ui_main_view.h"
@@ -190,7 +191,7 @@ void TMain_View::GoTo_RAChange() {
     const bool readable = target_text::PARSE_RA(ui->GoTo_RA->text()).OK;
     setBackground(ui->GoTo_RA, !readable ? colors::CL_RED
                                : targetMarked
-                                   ? quint32(params::GET_IPARAM(QStringLiteral("Warn_Color")))
+                                   ? settings::warnColour()
                                    : colors::CL_WINDOW);
 }
 
@@ -198,6 +199,6 @@ void TMain_View::GoTo_DecChange() {
     const bool readable = target_text::PARSE_DEC(ui->GoTo_Dec->text()).OK;
     setBackground(ui->GoTo_Dec, !readable ? colors::CL_RED
                                 : targetMarked
-                                    ? quint32(params::GET_IPARAM(QStringLiteral("Warn_Color")))
+                                    ? settings::warnColour()
                                     : colors::CL_WINDOW);
 }

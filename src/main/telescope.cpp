@@ -5,6 +5,7 @@
 #include "frame/colors.h"
 #include "frame/language.h"
 #include "frame/params.h"
+#include "frame/settings.h"
 #include "frame/system_init.h"
 #include "links/ctrl_protocol.h"
 #include "links/stellarium_setup.h"
@@ -241,7 +242,7 @@ void TMain_View::FormCreate() {
     PLAYSND = new sound::TSound(this);
     for (const char *name : {"Sun_Sound", "Horizon_Sound", "Lock_Sound"}) {
         const QString problem =
-            PLAYSND->ADD(QLatin1String(name), params::GET_PARAM(QLatin1String(name)));
+            PLAYSND->ADD(QLatin1String(name), settings::soundFile(QLatin1String(name)));
         if (!problem.isEmpty())
             notes << problem;
     }
@@ -286,14 +287,14 @@ void TMain_View::MODEL_TEXTS() {
 void TMain_View::FormActivate() {
     if (!SETUP_DONE) {
         const QString languageProblem = language::initChosen(
-            params::GET_PARAM(QStringLiteral("Language")), QStringLiteral("mountrix_remote.lng"));
+            settings::languageFile(), QStringLiteral("mountrix_remote.lng"));
         if (!languageProblem.isEmpty())
             QTimer::singleShot(0, this, [this, languageProblem] {
                 guard::RUN(REPORT, [&] { REPORT(languageProblem); });
             });
         SETLANGUAGE();
         convert::SETPRIORITYLEVEL(
-            quint8(params::GET_IPARAM(QStringLiteral("Run_Priority")) & 0xFF));
+            quint8(settings::runPriority() & 0xFF));
         SESSION->START();
         ui->Version->setText(QStringLiteral("Mountrix Remote %1").arg(convert::GET_INFO()));
         SETUP_DONE = true;
@@ -302,7 +303,7 @@ void TMain_View::FormActivate() {
         Q_EMIT activated(false);
     }
     // The parameter may have changed in the editor.
-    SET_NIGHT_VIEW(params::GET_BPARAM(QStringLiteral("Night_View")));
+    SET_NIGHT_VIEW(settings::nightView());
 }
 
 bool TMain_View::eventFilter(QObject *watched, QEvent *e) {

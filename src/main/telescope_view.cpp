@@ -6,6 +6,7 @@
 #include "frame/colors.h"
 #include "frame/language.h"
 #include "frame/params.h"
+#include "frame/settings.h"
 #include "frame/size.h"
 #include "links/ctrl_protocol.h"
 #include "ui_main_view.h"
@@ -64,7 +65,7 @@ void TMain_View::showStale(bool STALE) {
 
 void TMain_View::FormResize() {
     // The size of the window is that of its client area, below the menu bar.
-    if (params::GET_BPARAM(QStringLiteral("Window_Scale"))) {
+    if (settings::windowScale()) {
         size::SET_OBJECTS(this);
         const size::win_obj design =
             size::GET_CTRL(QStringLiteral("Main_view"), QStringLiteral("Main_view"));

@@ -1,6 +1,7 @@
 #include "equinox.h"
 
 #include "frame/params.h"
+#include "frame/settings.h"
 
 #include <erfa.h>
 
@@ -45,7 +46,7 @@ visibility::EquatorialPosition ranged(double ra, double dec) {
 } // namespace
 
 MountEquinox mountEquinox() {
-    return params::GET_PARAM(QStringLiteral("Mount_Equinox"))
+    return settings::mountEquinox()
                        .compare(QLatin1String("JNow"), Qt::CaseInsensitive) == 0
                ? MountEquinox::JNow
                : MountEquinox::J2000;

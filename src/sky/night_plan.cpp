@@ -2,6 +2,7 @@
 
 #include "convert.h"
 #include "frame/params.h"
+#include "frame/settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,18 +19,17 @@ constexpr double POLE = 324000; // 90 degrees in arcseconds
 
 std::optional<Site> consoleSite() {
     bool latOk = false, longOk = false;
-    const double lat = visibility::siteAngle(params::GET_PARAM(QStringLiteral("Lat")), &latOk);
-    const double lon = visibility::siteAngle(params::GET_PARAM(QStringLiteral("Long")), &longOk);
+    const double lat = visibility::siteAngle(settings::latitudeText(), &latOk);
+    const double lon = visibility::siteAngle(settings::longitudeText(), &longOk);
     if (!latOk || !longOk || std::fabs(lat) > POLE)
         return std::nullopt;
     return Site{lat, lon};
 }
 
 double sunDistance() {
-    bool ok = false;
-    const double degrees =
-        params::GET_PARAM(QStringLiteral("Sun_Distance")).trimmed().toDouble(&ok);
-    return (ok && std::isfinite(degrees) && degrees >= 0 ? degrees : DEFAULT_SUN_DISTANCE_DEG) *
+    const std::optional<double> degrees = settings::sunDistanceDegrees();
+    return (degrees && std::isfinite(*degrees) && *degrees >= 0 ? *degrees
+                                                                : DEFAULT_SUN_DISTANCE_DEG) *
            3600;
 }
 

@@ -1,6 +1,7 @@
 #include "catalogue_table.h"
 
 #include "frame/params.h"
+#include "frame/settings.h"
 #include "sky/convert.h"
 #include "sky/visibility.h"
 
@@ -39,8 +40,8 @@ bool numericColumn(int column) {
 std::optional<CatalogueSite> catalogueSiteFromParams() {
     bool latOk = false, longOk = false;
     CatalogueSite site;
-    site.latitude = visibility::siteAngle(params::GET_PARAM(QStringLiteral("Lat")), &latOk);
-    site.longitudeEast = visibility::siteAngle(params::GET_PARAM(QStringLiteral("Long")), &longOk);
+    site.latitude = visibility::siteAngle(settings::latitudeText(), &latOk);
+    site.longitudeEast = visibility::siteAngle(settings::longitudeText(), &longOk);
     if (!latOk || !longOk)
         return std::nullopt;
     return site;

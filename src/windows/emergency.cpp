@@ -2,6 +2,7 @@
 
 #include "form_language.h"
 #include "frame/params.h"
+#include "frame/settings.h"
 #include "frame/system_init.h"
 #include "links/ctrl_session.h"
 #include "ui_emergency.h"
@@ -145,7 +146,7 @@ void TF_Emergency::closeEvent(QCloseEvent *e) {
     // The stop button stays within reach while the parameter asks for it: the main window
     // hides it when Emergency_Button is turned off. (Where it opens is the main window's
     // choice: beside it, clear of its fields and buttons.)
-    if (params::GET_BPARAM(QStringLiteral("Emergency_Button")))
+    if (settings::emergencyButton())
         e->ignore();
     else
         QMainWindow::closeEvent(e);

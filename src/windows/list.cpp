@@ -1,6 +1,7 @@
 #include "list.h"
 
 #include "frame/params.h"
+#include "frame/settings.h"
 #include "frame/system_init.h"
 #include "main/application.h"
 #include "sky/convert.h"
@@ -197,7 +198,7 @@ void TF_list::FormCreate() {
 }
 
 QString TF_list::OBJECT_FILE_COMPLAINT(QString &FOUND) const {
-    const QString value = params::GET_PARAM(QStringLiteral("Object_File"));
+    const QString value = settings::objectFile();
     FOUND = catalogue::FIND_OBJECT_FILE(value);
     if (value.isEmpty())
         return QStringLiteral("objects file not set");

@@ -6,6 +6,7 @@
 #include "frame/system_init.h"
 #include "ui_param_view.h"
 #include "windows/form_language.h"
+#include "windows/param_row.h"
 
 #include <QComboBox>
 #include <QHash>
@@ -102,6 +103,10 @@ int Tparam_view::EDIT_OWN() {
     LOC_PARAM_LIST = &params::PARAM_LIST;
     LOC_PARAM_LEN = params::PARAM_LEN;
     REMOTE_EDIT = false;
+    // Room for a row's label, control, unit and reset button, and the tabs above.
+    const int rowWidth = LEFT_MARGIN + ParamRow::LABEL_WIDTH + ParamRow::INPUT_WIDTH +
+                         ParamRow::UNIT_WIDTH + ParamRow::RESET_WIDTH + 2 * LEFT_MARGIN;
+    resize(std::max(width(), rowWidth + 48), std::max(height(), 420));
     return exec();
 }
 
@@ -136,7 +141,15 @@ void Tparam_view::FormActivate() {
 }
 
 void Tparam_view::FormResize() {
-    // The controls keep their design places.
+    // The tabs and their page follow the window; the buttons stay along its bottom edge.
+    const int w = width(), h = height();
+    ui->TabControl1->setGeometry(8, 8, w - 16, h - 53);
+    ui->ScrollBox1->setGeometry(8, 32, ui->TabControl1->width() - 16,
+                                ui->TabControl1->height() - 40);
+    const int buttonsTop = h - 37;
+    ui->Exit_Button->move(ui->Exit_Button->x(), buttonsTop);
+    ui->Save_Button->move(ui->Save_Button->x(), buttonsTop);
+    ui->Cancel_Button->move(w - 113, buttonsTop);
 }
 
 void Tparam_view::rebuildTabs() {
@@ -152,6 +165,7 @@ void Tparam_view::rebuildTabs() {
 
 void Tparam_view::releaseRows() {
     for (const form_param_t &row : formList) {
+        delete row.own;
         delete row.LAB;
         delete row.EDT;
         delete row.CMB;
@@ -225,15 +239,25 @@ void Tparam_view::FILL(const params::PARAM_LIST_T &PARAMS, int PARAM_SIZE) {
     releaseRows();
     const int size = std::clamp(PARAM_SIZE, 0, int(PARAMS.size()));
     formList.reserve(std::size_t(size));
-    // Rows are counted per section; rows of sections without a tab are never shown.
-    QHash<QString, int> rowsOf;
+    // Rows are placed per section; rows of sections without a tab are never shown.
+    QHash<QString, int> topOf;
     for (int n = 0; n < size; ++n) {
         const params::param_t &entry = PARAMS[std::size_t(n)];
-        int &v = rowsOf[entry.SECTION];
-        form_param_t row = VIEW_PARAM_ADD(entry.NAME, entry.VALUE, entry.POS_VAL, entry.UNITS,
-                                          ROW_PITCH * v + FIRST_TOP, LEFT_MARGIN);
+        if (!topOf.contains(entry.SECTION))
+            topOf.insert(entry.SECTION, FIRST_TOP);
+        int &top = topOf[entry.SECTION];
+        const param_table::ParamSpec *spec = REMOTE_EDIT ? nullptr : param_table::find(entry.NAME);
+        form_param_t row;
+        if (spec) {
+            row.own = new ParamRow(*spec, entry.VALUE, ui->ScrollBox1Contents);
+            row.own->place(LEFT_MARGIN, top);
+            top += ParamRow::PITCH;
+        } else {
+            row = VIEW_PARAM_ADD(entry.NAME, entry.VALUE, entry.POS_VAL, entry.UNITS, top,
+                                 LEFT_MARGIN);
+            top += ROW_PITCH;
+        }
         row.SEC = entry.SECTION;
-        ++v;
         formList.push_back(row);
     }
 }
@@ -245,20 +269,28 @@ void Tparam_view::SELECT_SECTION(const QString &SECTION) {
     const int index = ui->TabControl1->currentIndex();
     // Without a tab (no visible section) the page stays empty.
     const QString shown = index < 0 ? QString() : ui->TabControl1->tabText(index);
-    int rows = 0;
+    int height = 2 * FIRST_TOP;
+    bool own = false;
     for (const form_param_t &row : formList) {
         const bool visible = index >= 0 && row.SEC == shown;
-        row.LAB->setVisible(visible);
-        row.UNT->setVisible(visible);
-        (row.CBOX ? static_cast<QWidget *>(row.CMB) : row.EDT)->setVisible(visible);
-        rows += visible ? 1 : 0;
+        if (row.own) {
+            row.own->setVisible(visible);
+            own = true;
+        } else {
+            row.LAB->setVisible(visible);
+            row.UNT->setVisible(visible);
+            (row.CBOX ? static_cast<QWidget *>(row.CMB) : row.EDT)->setVisible(visible);
+        }
+        if (visible)
+            height += row.own ? ParamRow::PITCH : ROW_PITCH;
     }
     // The scroll range covers the shown rows.
     QWidget *area = ui->ScrollBox1Contents;
-    const int width = std::max(ui->ScrollBox1->viewport()->width(),
-                               LEFT_MARGIN + PARAM_LABEL_WIDTH + PARAM_EDIT_WIDTH + UNIT_WIDTH);
-    area->resize(width,
-                 std::max(ROW_PITCH * rows + 2 * FIRST_TOP, ui->ScrollBox1->viewport()->height()));
+    const int rowWidth = own ? LEFT_MARGIN + ParamRow::LABEL_WIDTH + ParamRow::INPUT_WIDTH +
+                                   ParamRow::UNIT_WIDTH + ParamRow::RESET_WIDTH
+                             : LEFT_MARGIN + PARAM_LABEL_WIDTH + PARAM_EDIT_WIDTH + UNIT_WIDTH;
+    area->resize(std::max(ui->ScrollBox1->viewport()->width(), rowWidth),
+                 std::max(height, ui->ScrollBox1->viewport()->height()));
     ui->ScrollBox1->verticalScrollBar()->setValue(0);
 }
 
@@ -270,7 +302,9 @@ void Tparam_view::COMMIT_CHANGES() {
     for (std::size_t n = 0; n < count; ++n) {
         const form_param_t &row = formList[n];
         params::param_t &entry = params[n];
-        entry.VALUE = row.CBOX ? row.CMB->currentText() : row.EDT->text();
+        entry.VALUE = row.own    ? row.own->value()
+                      : row.CBOX ? row.CMB->currentText()
+                                 : row.EDT->text();
         if (n >= shadowList.size() || entry.VALUE != shadowList[n].VALUE)
             entry.MODIFIED = true;
     }

@@ -2,8 +2,10 @@
 // The parameter editor (modal). Created once at program start, hidden until it is opened.
 //
 // It shows a parameter table section by section, one tab per visible section, one row per
-// parameter: the name, an edit box (free text) or an editable combo box (allowed values), the
-// unit. It edits the table it is handed in place: committed values are at once the values of
+// parameter. The controller's parameters: the name, an edit box (free text) or an editable
+// combo box (allowed values), the unit. The console's own: a row of the parameter table
+// (param_row.h) with its readable label and explanation, the control of its kind, and a mark
+// and "Reset to default" for a value that differs from its default. It edits the table it is handed in place: committed values are at once the values of
 // that table. It serves the console's own table (Save writes the parameter file) and the
 // controller's parameter set (Save only sets REM_PARAM_SEND; the caller then sends).
 //
@@ -30,6 +32,7 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QTabBar;
+class ParamRow;
 
 // The controls of one row.
 struct form_param_t {
@@ -39,6 +42,7 @@ struct form_param_t {
     QLabel *UNT = nullptr;    // the unit
     QString SEC;              // the row's section
     bool CBOX = false;        // the combo box is the row's input control
+    ParamRow *own = nullptr;  // a row of the console's own table: its controls instead
 };
 
 class Tparam_view : public QDialog {

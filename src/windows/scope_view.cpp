@@ -2,6 +2,7 @@
 
 #include "frame/colors.h"
 #include "frame/params.h"
+#include "frame/settings.h"
 #include "sky/convert.h"
 #include "ui_scope_view.h"
 
@@ -217,8 +218,8 @@ void TFScope::REPAINT() {
 
 bool TFScope::PaintBox1Paint(scope_view::TCanvas &canvas) {
     return scope_view::PAINT_SCOPE(canvas, ui->PaintBox1->width(), ui->PaintBox1->height(), RA, DE,
-                                   LSTM, params::GET_PARAM(QStringLiteral("Lat")),
-                                   params::GET_BPARAM(QStringLiteral("View_Eq")));
+                                   LSTM, settings::latitudeText(),
+                                   settings::viewEq());
 }
 
 bool TFScope::eventFilter(QObject *watched, QEvent *e) {

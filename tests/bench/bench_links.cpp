@@ -12,6 +12,8 @@
 #include "links/ctrl_session.h"
 
 #include <QCoreApplication>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTimer>
 
 #include <algorithm>
@@ -289,7 +291,12 @@ int main(int argc, char **argv) {
     params::SET_PARAM("TCP_Remote_Host", "127.0.0.1");
     params::SET_PARAM("TCP_Remote_Port", QString::number(ctrlPort));
     params::SET_PARAM("TCP_Server", "On");
-    params::SET_PARAM("TCP_Server_Port", "0");
+    {
+        // A port nobody holds: taken from the system and given back.
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        params::SET_PARAM("TCP_Server_Port", QString::number(probe.serverPort()));
+    }
     params::SET_PARAM("TCP_Clients", "127.0.0.1");
     ctrl_session::CtrlSession session;
     session.ADDRESS_LIST = [] { return QStringList(); };

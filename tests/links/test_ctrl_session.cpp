@@ -97,7 +97,7 @@ TEST_F(SessionTest, MessagesInPiecesAndTogetherAreHandledOnceEachAndTyped) {
 
 TEST_F(SessionTest, ReportsGoToEveryPlanetariumClientByteForByte) {
     params::SET_PARAM("TCP_Server", "On");
-    params::SET_PARAM("TCP_Server_Port", "0");
+    params::SET_PARAM("TCP_Server_Port", QString::number(closedPort()));
     params::SET_PARAM("TCP_Clients", "127.0.0.1");
     connectNow();
     ASSERT_TRUE(session.STELL);

@@ -210,7 +210,7 @@ TEST(StellariumSetup, TemplateIsCopiedWithVersionPortAndHostStamped) {
 TEST(StellariumSetup, ListFollowsServerPortWithAndWithoutDeviceModels) {
     struct Case {
         const char *name;
-        int port;
+        std::optional<quint16> port;
         QByteArray models; // empty: the plug-in has not written its device-model file yet
         int listPort;
         QString version;
@@ -221,9 +221,9 @@ TEST(StellariumSetup, ListFollowsServerPortWithAndWithoutDeviceModels) {
         {"other port, device models", 10002, models042, 10002, "0.4.2"},
         {"other port, no device models yet", 10002, {}, 10002, "0.4.1"},
         {"highest port, no device models yet", 65535, {}, 65535, "0.4.1"},
-        {"port 0 (no fixed server port): template's port", 0, {}, 10001, "0.4.1"},
-        {"port beyond 16 bits (no server): template's port", 70000, models042, 10001, "0.4.2"},
-        {"negative port: template's port", -1, {}, 10001, "0.4.1"},
+        {"no server port: template's port", std::nullopt, {}, 10001, "0.4.1"},
+        {"no server port, device models: template's port", std::nullopt, models042, 10001,
+         "0.4.2"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -48,7 +48,7 @@ QByteArray withAngles(QByteArray msg, const char *ra, const char *dec) {
 
 TEST_F(MainViewTest, PositionReportShowsPositionStateAndSiderealTime) {
     params::SET_PARAM("TCP_Server", "On");
-    params::SET_PARAM("TCP_Server_Port", "0");
+    params::SET_PARAM("TCP_Server_Port", QString::number(closedPort()));
     params::SET_PARAM("TCP_Clients", "127.0.0.1");
     connectLink();
     ASSERT_TRUE(view->SESSION->STELL);
@@ -562,7 +562,7 @@ TEST_F(MainViewTest, SavedParametersRebuildTheLinks) {
 
     // Saved: the old link goes, the new one reaches the new port, for every window.
     params::SET_PARAM("TCP_Server", "On");
-    params::SET_PARAM("TCP_Server_Port", "0");
+    params::SET_PARAM("TCP_Server_Port", QString::number(closedPort()));
     closeEditor(QDialog::Accepted);
     view->Parameters1Click();
     ASSERT_TRUE(second.waitForClient(view->SESSION->CTRL));

@@ -99,7 +99,7 @@ TEST_F(MountEquinoxTest, J2000SendsTheTypedPositionAsItStands) {
 TEST_F(MountEquinoxTest, ThePlanetariumSpeaksTheMountsEquinoxAndPassesUntouched) {
     useEquinox("JNow");
     params::SET_PARAM("TCP_Server", "On");
-    params::SET_PARAM("TCP_Server_Port", "0");
+    params::SET_PARAM("TCP_Server_Port", QString::number(closedPort()));
     view->SESSION->NEW_STELL();
     ASSERT_TRUE(view->SESSION->STELL && view->SESSION->STELL->listening());
     QTcpSocket client;

@@ -49,7 +49,7 @@ protected:
     // The server on a port of its own for clients from 127.0.0.1, and the controller link.
     void startServer() {
         params::SET_PARAM("TCP_Server", "On");
-        params::SET_PARAM("TCP_Server_Port", "0");
+        params::SET_PARAM("TCP_Server_Port", QString::number(closedPort()));
         params::SET_PARAM("TCP_Clients", "127.0.0.1");
         connectLink();
         ASSERT_TRUE(view->SESSION->STELL);

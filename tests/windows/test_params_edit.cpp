@@ -1,10 +1,19 @@
-// The parameter editor on the console's own table and on a controller's table: tabs and rows,
-// combo boxes, the red mark of unusable values, Exit, Save (file or send flag), Cancel, a save
-// that fails, hidden sections and a table without visible sections.
+// The parameter editor on the console's own table and on a controller's table: tabs and rows
+// (the own rows from the parameter table, marked and reset when they differ from the
+// default), Exit, Save (file or send flag), Cancel, a save that fails, hidden sections and a
+// table without visible sections.
+#include "frame/language.h"
+#include "frame/param_table.h"
 #include "frame/params.h"
 #include "frame/system_init.h"
 #include "test_env.h"
+#include "windows/param_row.h"
 #include "windows/params_edit.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+#include <QToolButton>
 
 #include <QComboBox>
 #include <QDir>
@@ -52,12 +61,21 @@ QStringList tabs(const Tparam_view &view) {
     return names;
 }
 
+// A row's name label: the stored name is its text (the controller's rows) or its tooltip (the
+// console's own rows, labelled readably).
+QLabel *nameLabel(const form_param_t &row) {
+    return row.own ? row.own->label() : row.LAB;
+}
+QString nameOf(const form_param_t &row) {
+    return row.own ? row.own->label()->toolTip() : row.LAB->text();
+}
+
 // Names of the rows shown on the current page, top to bottom.
 QStringList shownRows(const Tparam_view &view) {
     QList<std::pair<int, QString>> rows;
     for (const form_param_t &row : view.FORM_LIST())
-        if (row.LAB->isVisible())
-            rows << std::pair{row.LAB->y(), row.LAB->text()};
+        if (nameLabel(row)->isVisible())
+            rows << std::pair{nameLabel(row)->y(), nameOf(row)};
     std::sort(rows.begin(), rows.end());
     QStringList names;
     for (const auto &row : rows)
@@ -66,7 +84,13 @@ QStringList shownRows(const Tparam_view &view) {
 }
 
 QWidget *field(const form_param_t &row) {
+    if (row.own)
+        return row.own->input();
     return row.CBOX ? static_cast<QWidget *>(row.CMB) : row.EDT;
+}
+
+template <typename Control> Control *control(const form_param_t &row) {
+    return qobject_cast<Control *>(field(row));
 }
 
 // The background colour of a row's input field.
@@ -138,7 +162,8 @@ PARAM_LIST_T controllerTable(int count) {
 
 } // namespace
 
-TEST_F(ParamEditor, OwnDefaultsShowSixTabsAndTheWindowRows) {
+TEST_F(ParamEditor, OwnRowsAreBuiltFromTheTableWithReadableLabels) {
+    language::OBJECT_LIST = language::READ_LANGUAGE(MR_SOURCE_DIR "/data/mountrix_remote.lng");
     const int result = openOwn([&] {
         EXPECT_EQ(tabs(view),
                   (QStringList{"Window", "connect", "param", "location", "Objects", "Remote"}));
@@ -147,80 +172,112 @@ TEST_F(ParamEditor, OwnDefaultsShowSixTabsAndTheWindowRows) {
         ASSERT_EQ(window.size(), 18);
         EXPECT_EQ(window.first(), "Window_State");
         EXPECT_EQ(window.last(), "Language");
-        // Nine switches and lists with combo boxes, then edit boxes from Lock_Color on, the
-        // night view's switch and the language file last.
-        for (int i = 0; i < 18; ++i) {
-            const form_param_t &r = row(window[i]);
-            EXPECT_EQ(r.CBOX, i < 9 || i == 16) << window[i].toStdString();
-            EXPECT_TRUE(field(r)->isVisible());
-            EXPECT_EQ(r.LAB->geometry().topLeft(), QPoint(10, 25 * i + 10));
-            EXPECT_EQ(field(r)->geometry().left(), 110);
-            EXPECT_EQ(field(r)->width(), 121);
-            EXPECT_EQ(r.UNT->x(), 231);
-            EXPECT_EQ(base(r), view.palette().color(QPalette::Base).name());
+        // Every own row: the control of its kind, within its range, at its place, unmarked.
+        for (int i = 0; i < int(view.FORM_LIST().size()); ++i) {
+            const form_param_t &r = view.FORM_LIST()[std::size_t(i)];
+            ASSERT_TRUE(r.own);
+            const param_table::ParamSpec &spec = r.own->spec();
+            SCOPED_TRACE(spec.name.toStdString());
+            using param_table::Kind;
+            switch (spec.kind) {
+            case Kind::Switch:
+                EXPECT_TRUE(control<QCheckBox>(r));
+                break;
+            case Kind::Choice:
+                ASSERT_TRUE(control<QComboBox>(r));
+                EXPECT_FALSE(control<QComboBox>(r)->isEditable());
+                EXPECT_EQ(control<QComboBox>(r)->count(), spec.allowed.count(';') + 1);
+                break;
+            case Kind::Port:
+            case Kind::Number:
+                if (spec.decimals > 0) {
+                    ASSERT_TRUE(control<QDoubleSpinBox>(r));
+                    EXPECT_EQ(control<QDoubleSpinBox>(r)->maximum(), spec.maximum);
+                } else {
+                    ASSERT_TRUE(control<QSpinBox>(r));
+                    EXPECT_EQ(control<QSpinBox>(r)->minimum(), int(spec.minimum));
+                    EXPECT_EQ(control<QSpinBox>(r)->maximum(), int(spec.maximum));
+                }
+                break;
+            case Kind::Colour:
+                ASSERT_TRUE(control<QPushButton>(r));
+                EXPECT_EQ(control<QPushButton>(r)->text(), spec.defaultValue);
+                break;
+            case Kind::File:
+            case Kind::Text:
+                EXPECT_TRUE(control<QLineEdit>(r));
+                break;
+            }
+            EXPECT_EQ(r.own->value(), param_table::defaultOf(spec));
+            EXPECT_TRUE(r.own->isDefault());
+            EXPECT_FALSE(r.own->reset()->isVisible());
+            EXPECT_FALSE(r.own->label()->font().bold());
+            EXPECT_NE(r.own->label()->text(), spec.name) << "a readable label";
+            EXPECT_FALSE(r.own->note()->text().isEmpty());
         }
-        EXPECT_EQ(row("Lock_Color").UNT->text(), "color");
-        EXPECT_EQ(row("Sun_Sound").UNT->text(), "path");
-        EXPECT_EQ(row("Warn_Time").UNT->text(), "sec");
-        const QComboBox *state = row("Window_State").CMB;
-        EXPECT_EQ(state->count(), 3);
-        EXPECT_EQ(state->currentText(), "Normal");
-        EXPECT_TRUE(state->isEditable());
+        const form_param_t &warn = row("Warn_Time");
+        EXPECT_EQ(warn.own->label()->text(), "Warning time");
+        EXPECT_EQ(warn.own->label()->toolTip(), "Warn_Time");
+        EXPECT_EQ(warn.own->note()->text(), "How long a warning stays on show");
+        EXPECT_EQ(warn.own->label()->geometry().topLeft(),
+                  QPoint(10, 10 + ParamRow::PITCH * int(window.indexOf("Warn_Time"))));
 
         selectTab(view, "location");
         EXPECT_EQ(shownRows(view), (QStringList{"Long", "Lat"}));
-        EXPECT_EQ(row("Long").LAB->y(), 10);
-        EXPECT_FALSE(row("Warn_Time").LAB->isVisible());
+        EXPECT_EQ(row("Long").own->label()->y(), 10);
+        EXPECT_FALSE(row("Warn_Time").own->label()->isVisible());
         // Typed but cancelled: nothing is committed.
-        row("Lat").EDT->setText("10d00'00\"");
+        control<QLineEdit>(row("Lat"))->setText("10d00'00\"");
     });
+    language::OBJECT_LIST.clear();
     EXPECT_EQ(result, Tparam_view::MR_CANCEL);
     EXPECT_EQ(GET_PARAM("Lat"), "52d24'54\"");
     EXPECT_FALSE(PARAM_LIST[GET_PARAM_INDEX("Lat")].MODIFIED);
 }
 
-TEST_F(ParamEditor, ExitCommitsToTheRunningTableAndWritesNothing) {
-    // The console reads its own switches in any letter case: "yes" is shown as "Yes" (once
-    // an Exit blanked it, and the window scaling was off).
-    SET_PARAM("Window_Scale", "yes");
-    SET_PARAM("Night_View", "maybe"); // no allowed value matches: the combo box starts empty
-    const QByteArray before = file();
+TEST_F(ParamEditor, ValuesThatDifferFromTheDefaultAreMarkedAndReset) {
+    SET_PARAM("Warn_Time", "7");
+    SET_PARAM("Lock_Color", "$00FF0000");
     const int result = openOwn([&] {
-        const form_param_t &scale = row("Window_Scale");
-        EXPECT_EQ(scale.CMB->currentText(), "Yes");
-        EXPECT_NE(base(scale), RED);
-        scale.CMB->setEditText("yES");
-        EXPECT_NE(base(scale), RED);
-        const form_param_t &night = row("Night_View");
-        EXPECT_EQ(night.CMB->currentIndex(), -1);
-        EXPECT_EQ(night.CMB->currentText(), "");
-        EXPECT_EQ(base(night), RED);
-
-        // A value the console reads as a number is red while it cannot be used.
-        selectTab(view, "connect");
-        QLineEdit *port = row("TCP_Remote_Port").EDT;
-        struct Typed {
-            const char *text;
-            bool red;
-        } typed[] = {{"abc", true}, {"", true}, {"0", true}, {"70000", true}, {"10002", false}};
-        for (const Typed &t : typed) {
-            port->setText(t.text);
-            EXPECT_EQ(base(row("TCP_Remote_Port")) == RED, t.red) << t.text;
-        }
-        row("TCP_show").CMB->setEditText("Of");
-        EXPECT_EQ(base(row("TCP_show")), RED);
-        row("TCP_show").CMB->setCurrentIndex(1);
-        EXPECT_EQ(base(row("TCP_show")), view.palette().color(QPalette::Base).name());
+        const ParamRow *warn = row("Warn_Time").own;
+        EXPECT_TRUE(warn->label()->font().bold());
+        EXPECT_TRUE(warn->reset()->isVisible());
+        EXPECT_EQ(control<QSpinBox>(row("Warn_Time"))->value(), 7);
+        warn->reset()->click();
+        EXPECT_EQ(control<QSpinBox>(row("Warn_Time"))->value(), 5);
+        EXPECT_FALSE(warn->label()->font().bold());
+        EXPECT_FALSE(warn->reset()->isVisible());
+        // A changed value marks the row at once.
+        control<QSpinBox>(row("Preselect_Delay"))->setValue(30);
+        selectTab(view, "param");
+        EXPECT_TRUE(row("Preselect_Delay").own->label()->font().bold());
+        EXPECT_TRUE(row("Preselect_Delay").own->reset()->isVisible());
+        EXPECT_EQ(control<QPushButton>(row("Lock_Color"))->text(), "$00FF0000");
         view.Exit_ButtonClick();
     });
     EXPECT_EQ(result, Tparam_view::MR_CLOSE);
-    EXPECT_NE(result, Tparam_view::MR_OK);
-    EXPECT_NE(result, Tparam_view::MR_CANCEL);
+    EXPECT_EQ(GET_PARAM("Warn_Time"), "5");
+    EXPECT_EQ(GET_PARAM("Preselect_Delay"), "30");
+    EXPECT_EQ(GET_PARAM("Lock_Color"), "$00FF0000");
+}
+
+TEST_F(ParamEditor, ExitCommitsToTheRunningTableAndWritesNothing) {
+    // The console reads its own switches in any letter case: "yes" is shown ticked (once an
+    // Exit blanked it, and the window scaling was off).
+    SET_PARAM("Window_Scale", "yes");
+    const QByteArray before = file();
+    const int result = openOwn([&] {
+        EXPECT_TRUE(control<QCheckBox>(row("Window_Scale"))->isChecked());
+        selectTab(view, "connect");
+        control<QSpinBox>(row("TCP_Remote_Port"))->setValue(10002);
+        control<QCheckBox>(row("TCP_show"))->setChecked(false);
+        view.Exit_ButtonClick();
+    });
+    EXPECT_EQ(result, Tparam_view::MR_CLOSE);
     EXPECT_EQ(GET_IPARAM("TCP_Remote_Port"), 10002);
     EXPECT_EQ(GET_PARAM("TCP_show"), "Off");
-    EXPECT_EQ(GET_PARAM("Window_Scale"), "yES");
-    EXPECT_EQ(GET_PARAM("Night_View"), "");
-    for (const char *name : {"TCP_Remote_Port", "TCP_show", "Window_Scale"})
+    EXPECT_EQ(GET_PARAM("Window_Scale"), "Yes");
+    for (const char *name : {"TCP_Remote_Port", "TCP_show"})
         EXPECT_TRUE(PARAM_LIST[GET_PARAM_INDEX(name)].MODIFIED) << name;
     EXPECT_FALSE(PARAM_LIST[GET_PARAM_INDEX("TCP_Server_Port")].MODIFIED);
     EXPECT_EQ(file(), before);
@@ -254,12 +311,12 @@ TEST_F(ParamEditor, AFailedSaveKeepsTheWindowTheEditsTheTableAndTheFile) {
     const TFillingDisk fillingDisk(2); // the first section is written, the second fails
     view.WRITER = &fillingDisk;
     const int result = openOwn([&] {
-        row("Warn_Time").EDT->setText("9");
+        control<QSpinBox>(row("Warn_Time"))->setValue(9);
         view.Save_Button()->click();
         EXPECT_TRUE(view.isVisible());
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(errors[0].contains("No space left on device")) << errors[0].toStdString();
-        EXPECT_EQ(row("Warn_Time").EDT->text(), "9");
+        EXPECT_EQ(control<QSpinBox>(row("Warn_Time"))->value(), 9);
         EXPECT_EQ(GET_PARAM("Warn_Time"), "5");
         EXPECT_FALSE(PARAM_LIST[GET_PARAM_INDEX("Warn_Time")].MODIFIED);
         EXPECT_EQ(file(), before);
@@ -294,7 +351,7 @@ TEST_F(ParamEditor, SaveRefusesAFileItCannotReadWhole) {
         ASSERT_TRUE(c.make());
         const QString before = mrtest::fileStamp(path);
         const int result = openOwn([&] {
-            row("Warn_Time").EDT->setText("9");
+            control<QSpinBox>(row("Warn_Time"))->setValue(9);
             view.Save_Button()->click();
             EXPECT_TRUE(view.isVisible());
         });
@@ -319,7 +376,11 @@ TEST_F(ParamEditor, ControllerTableSavesToTheSendFlagThenTheOwnTableIsShownAlone
         const form_param_t &sw = view.FORM_LIST()[48];
         ASSERT_TRUE(sw.CBOX);
         EXPECT_EQ(sw.CMB->currentText(), "Yes");
+        // The controller's words are its own, letter case included: others are marked red.
+        sw.CMB->setEditText("yes");
+        EXPECT_EQ(base(sw), RED);
         sw.CMB->setCurrentIndex(0); // No
+        EXPECT_NE(base(sw), RED);
         view.FORM_LIST()[50].EDT->setText("5.5");
         view.Save_ButtonClick();
     });
@@ -345,7 +406,7 @@ TEST_F(ParamEditor, ControllerTableSavesToTheSendFlagThenTheOwnTableIsShownAlone
         EXPECT_EQ(view.FORM_LIST().size(), 35u);
         EXPECT_EQ(
             view.ScrollBox1()->widget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).size(),
-            2 * 35);
+            3 * 35); // label, explanation and unit of each own row
         for (int i = 0; i < view.TabControl1()->count(); ++i) {
             view.TabControl1()->setCurrentIndex(i);
             for (const QString &name : shownRows(view))

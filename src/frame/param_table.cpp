@@ -1,0 +1,145 @@
+#include "param_table.h"
+
+#include "params.h"
+#include "system_init.h"
+
+namespace param_table {
+
+namespace {
+
+ParamSpec row(const char *name, const char *section, const char *value, Kind kind,
+              const char *allowed = "", const char *unit = "") {
+    ParamSpec spec;
+    spec.name = QLatin1String(name);
+    spec.section = QLatin1String(section);
+    spec.defaultValue = QString::fromUtf8(value);
+    spec.kind = kind;
+    spec.allowed = QLatin1String(allowed);
+    spec.unit = QLatin1String(unit);
+    return spec;
+}
+
+ParamSpec number(const char *name, const char *section, const char *value, const char *unit,
+                 double minimum, double maximum, int decimals = 0) {
+    ParamSpec spec = row(name, section, value, Kind::Number, "", unit);
+    spec.minimum = minimum;
+    spec.maximum = maximum;
+    spec.decimals = decimals;
+    return spec;
+}
+
+ParamSpec port(const char *name, const char *value) {
+    ParamSpec spec = row(name, "connect", value, Kind::Port, "", "#");
+    spec.minimum = 1;
+    spec.maximum = 65535;
+    return spec;
+}
+
+// A sound file shipped in the program folder.
+ParamSpec sound(const char *name, const char *file) {
+    ParamSpec spec = row(name, "Window", file, Kind::File, "", "path");
+    spec.inProgramFolder = true;
+    return spec;
+}
+
+std::vector<ParamSpec> build() {
+    const char *yesNo = "Yes;No";
+    const char *onOff = "On;Off";
+    return {
+        row("Window_State", "Window", "Normal", Kind::Choice, "Maximized;Minimized;Normal"),
+        row("Window_Border", "Window", "Sizeable", Kind::Choice, "None;Sizeable"),
+        row("Window_Scale", "Window", "Yes", Kind::Switch, yesNo),
+        row("Manual_Button", "Window", "Yes", Kind::Switch, yesNo),
+        row("Object_Button", "Window", "Yes", Kind::Switch, yesNo),
+        row("PreSelect_Button", "Window", "Yes", Kind::Switch, yesNo),
+        row("Hardware_Button", "Window", "No", Kind::Switch, yesNo),
+        row("Auto_save", "Window", "Yes", Kind::Switch, yesNo),
+        row("Emergency_Button", "Window", "No", Kind::Switch, yesNo),
+        row("TCP_show", "connect", "On", Kind::Switch, onOff),
+        number("DT_off", "connect", "10", "mil sec", 0, 60000),
+        row("Run_Priority", "param", "3", Kind::Choice, "1;2;3;4", "#"),
+        row("Lock_Color", "Window", "$0000FF00", Kind::Colour, "", "color"),
+        sound("Lock_Sound", "ding.wav"),
+        row("Warn_Color", "Window", "$000000FF", Kind::Colour, "", "color"),
+        sound("Horizon_Sound", "Windows XP Hardware Fail.wav"),
+        row("Flip_Color", "Window", "$0000FFFF", Kind::Colour, "", "color"),
+        sound("Sun_Sound", "Windows XP Battery Critical.wav"),
+        number("Warn_Time", "Window", "5", "sec", 0, 3600),
+        row("Long", "location", "6d57'57\"", Kind::Text),
+        row("Lat", "location", "52d24'54\"", Kind::Text),
+        row("View_Eq", "param", "No", Kind::Switch, yesNo),
+        row("Scope_View", "param", "Off", Kind::Switch, onOff),
+        number("Preselect_Delay", "param", "0", "sec", 0, 86400),
+        port("TCP_Remote_Port", "10000"),
+        row("TCP_Remote_Host", "connect", "127.0.0.1", Kind::Text, "", "IP addr"),
+        row("TCP_Server", "connect", "On", Kind::Switch, onOff),
+        port("TCP_Server_Port", "10001"),
+        row("TCP_Clients", "connect", "127.0.0.1", Kind::Text, "", "IP addr"),
+        number("TCP_MaxConn", "connect", "2", "#", 0, 1000),
+        row("Object_File", "Objects", "objects.lst", Kind::File, "", "path"),
+        // The last entry of the Window section: deep red on black, for the dark.
+        row("Night_View", "Window", "No", Kind::Switch, yesNo),
+        // The observing list passes over entries closer to the Sun than this after a lock.
+        number("Sun_Distance", "param", "15", "deg", 0, 90, 1),
+        // The language file: empty follows the system's language.
+        row("Language", "Window", "", Kind::File, "", "path"),
+        // The equinox of the controller's coordinates: J2000 as the catalogues, or the
+        // apparent place of date; the planetarium's telescope entry follows it.
+        row("Mount_Equinox", "Remote", "J2000", Kind::Choice, "J2000;JNow"),
+    };
+}
+
+} // namespace
+
+const std::vector<ParamSpec> &specs() {
+    static const std::vector<ParamSpec> table = build();
+    return table;
+}
+
+const ParamSpec *find(const QString &name) {
+    for (const ParamSpec &spec : specs())
+        if (spec.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &spec;
+    return nullptr;
+}
+
+QString defaultOf(const ParamSpec &spec) {
+    return spec.inProgramFolder ? system_init::EXTEND_PATH(spec.defaultValue) : spec.defaultValue;
+}
+
+bool numberOf(const ParamSpec &spec, const QString &text, double &value) {
+    if (spec.decimals > 0) {
+        bool ok = false;
+        value = text.trimmed().toDouble(&ok);
+        return ok;
+    }
+    int whole = 0;
+    if (!params::TO_IPARAM(text, whole))
+        return false;
+    value = whole;
+    return true;
+}
+
+bool usable(const ParamSpec &spec, const QString &text) {
+    switch (spec.kind) {
+    case Kind::Switch:
+    case Kind::Choice:
+        return params::SPLIT_VALUES(spec.allowed, QStringLiteral(";"))
+            .contains(text, Qt::CaseInsensitive);
+    case Kind::Port:
+    case Kind::Number: {
+        double value = 0;
+        return numberOf(spec, text, value) && value >= spec.minimum && value <= spec.maximum;
+    }
+    case Kind::Colour: {
+        int value = 0;
+        return params::TO_IPARAM(text, value);
+    }
+    case Kind::File:
+    case Kind::Text:
+        break;
+    }
+    return true;
+}
+
+} // namespace param_table

@@ -1,0 +1,52 @@
+#pragma once
+// The console's own parameters as data: one row per parameter with its section, default,
+// kind and range. The defaults written at the first start, the checks of the values read from
+// the parameter file, the editor's control for each row and the typed accessors (settings.h)
+// all come from this table. The parameter file's format is that of params.h: names, sections,
+// allowed values and units are stored there as this table gives them.
+#include <QString>
+
+#include <vector>
+
+namespace param_table {
+
+// What a value is, which decides how it is checked and edited.
+enum class Kind {
+    Switch, // two words, the first true ("Yes;No", "On;Off"): a check box
+    Choice, // one of the allowed words: a list
+    Port,   // a TCP port, 1..65535
+    Number, // a number within [minimum, maximum] (with decimals when decimals > 0)
+    Colour, // "$00BBGGRR"
+    File,   // a path; empty means none
+    Text    // free text
+};
+
+struct ParamSpec {
+    QString name;
+    QString section;
+    QString defaultValue; // a file name in the program folder when inProgramFolder
+    Kind kind = Kind::Text;
+    QString allowed; // the allowed words, ";" between them (switches and choices)
+    QString unit;    // as stored and shown beside the value
+    double minimum = 0;
+    double maximum = 0;
+    int decimals = 0;
+    bool inProgramFolder = false;
+};
+
+// Every parameter, in the order of the parameter file and of the editor's rows.
+const std::vector<ParamSpec> &specs();
+// The row of a parameter, its name in any letter case; null for a name the console does not
+// have.
+const ParamSpec *find(const QString &name);
+// The default value as written at the first start (files of the program folder with its path).
+QString defaultOf(const ParamSpec &spec);
+// Whether the console can use TEXT as the value: a switch or choice one of its words in any
+// letter case (as the console reads them), a port or number within its range (decimal, or
+// hexadecimal after "$" for whole numbers, as the file has always allowed), a colour a 32-bit
+// number. Files and text are always usable.
+bool usable(const ParamSpec &spec, const QString &text);
+// The value a number row holds; false when the text is no number.
+bool numberOf(const ParamSpec &spec, const QString &text, double &value);
+
+} // namespace param_table

@@ -1,0 +1,116 @@
+#include "settings.h"
+
+#include "param_table.h"
+#include "params.h"
+
+namespace settings {
+
+namespace {
+
+bool on(const char *name) {
+    return params::GET_BPARAM(QLatin1String(name));
+}
+
+QString text(const char *name) {
+    return params::GET_PARAM(QLatin1String(name));
+}
+
+int whole(const char *name) {
+    return params::GET_IPARAM(QLatin1String(name));
+}
+
+} // namespace
+
+bool windowScale() {
+    return on("Window_Scale");
+}
+bool autoSave() {
+    return on("Auto_save");
+}
+bool emergencyButton() {
+    return on("Emergency_Button");
+}
+bool scopeView() {
+    return on("Scope_View");
+}
+bool viewEq() {
+    return on("View_Eq");
+}
+bool nightView() {
+    return on("Night_View");
+}
+bool planetariumServer() {
+    return on("TCP_Server");
+}
+
+QString remoteHost() {
+    return text("TCP_Remote_Host");
+}
+int remotePort() {
+    return whole("TCP_Remote_Port");
+}
+
+std::optional<quint16> serverPort() {
+    const QString value = text("TCP_Server_Port");
+    const param_table::ParamSpec *spec = param_table::find(QStringLiteral("TCP_Server_Port"));
+    // A number outside the port range would be cut to 16 bits and open some other port.
+    if (!spec || !param_table::usable(*spec, value))
+        return std::nullopt;
+    return quint16(params::GET_IPARAM(spec->name));
+}
+
+QString planetariumClients() {
+    return text("TCP_Clients");
+}
+
+quint32 colour(const QString &name) {
+    return quint32(params::GET_IPARAM(name));
+}
+quint32 lockColour() {
+    return colour(QStringLiteral("Lock_Color"));
+}
+quint32 warnColour() {
+    return colour(QStringLiteral("Warn_Color"));
+}
+quint32 flipColour() {
+    return colour(QStringLiteral("Flip_Color"));
+}
+
+int warnTimeSeconds() {
+    return whole("Warn_Time");
+}
+int preselectDelaySeconds() {
+    return whole("Preselect_Delay");
+}
+int runPriority() {
+    return whole("Run_Priority");
+}
+
+std::optional<double> sunDistanceDegrees() {
+    const param_table::ParamSpec *spec = param_table::find(QStringLiteral("Sun_Distance"));
+    double value = 0;
+    if (!spec || !param_table::numberOf(*spec, text("Sun_Distance"), value))
+        return std::nullopt;
+    return value;
+}
+
+QString latitudeText() {
+    return text("Lat");
+}
+QString longitudeText() {
+    return text("Long");
+}
+QString objectFile() {
+    return text("Object_File");
+}
+QString languageFile() {
+    return text("Language");
+}
+QString soundFile(const QString &name) {
+    return params::GET_PARAM(name);
+}
+QString mountEquinox() {
+    return text("Mount_Equinox");
+}
+
+} // namespace settings

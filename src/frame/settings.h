@@ -1,0 +1,57 @@
+#pragma once
+// The console's own settings, typed: the one place that reads them by name (from the rows of
+// param_table). Every read gives the current value of the parameter table, so a value the
+// editor changed counts at once.
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace settings {
+
+// Switches.
+bool windowScale();
+bool autoSave();
+bool emergencyButton();
+bool scopeView();
+bool viewEq();
+bool nightView();
+bool planetariumServer();
+
+// The controller's address and port (the port as stored: 0 when it is no number).
+QString remoteHost();
+int remotePort();
+// The planetarium server's port; none when the value is no port (1..65535).
+std::optional<quint16> serverPort();
+// The planetarium clients' addresses, ";" between them.
+QString planetariumClients();
+
+// Colours as numbers 0x00BBGGRR.
+quint32 lockColour();
+quint32 warnColour();
+quint32 flipColour();
+// A colour parameter by name (Lock_Color, Warn_Color, Flip_Color).
+quint32 colour(const QString &name);
+
+// Seconds a warning stays on show; seconds after a lock before the observing list advances
+// (0: never by itself).
+int warnTimeSeconds();
+int preselectDelaySeconds();
+// The process priority level 1..4.
+int runPriority();
+// Degrees from the Sun within which the observing list passes over an entry; none when the
+// value is no number.
+std::optional<double> sunDistanceDegrees();
+
+// The site as stored, in the degree text form.
+QString latitudeText();
+QString longitudeText();
+// Files: the catalogue, the language file (empty: the system's language) and a sound by its
+// parameter name (Lock_Sound, Horizon_Sound, Sun_Sound).
+QString objectFile();
+QString languageFile();
+QString soundFile(const QString &name);
+// The equinox of the controller's coordinates as stored ("J2000", "JNow").
+QString mountEquinox();
+
+} // namespace settings

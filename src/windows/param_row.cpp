@@ -1,0 +1,247 @@
+#include "param_row.h"
+
+#include "frame/language.h"
+#include "frame/params.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+
+using param_table::Kind;
+
+namespace {
+
+// The language file's section of the rows' labels ("Name=label", "Name_Note=explanation").
+const QString LABELS = QStringLiteral("param_labels");
+const QString EDITOR = QStringLiteral("param_view");
+
+// A colour number 0x00BBGGRR and the colour it stands for.
+QColor toColour(quint32 bgr) {
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+QString toValue(const QColor &colour) {
+    const quint32 bgr =
+        quint32(colour.red()) | (quint32(colour.green()) << 8) | (quint32(colour.blue()) << 16);
+    return QStringLiteral("$%1").arg(bgr, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+QStringList words(const param_table::ParamSpec &spec) {
+    return spec.allowed.split(u';');
+}
+
+} // namespace
+
+ParamRow::ParamRow(const param_table::ParamSpec &spec, const QString &value, QWidget *area)
+    : QObject(area), spec_(spec), defaultValue_(param_table::defaultOf(spec)) {
+    label_ = new QLabel(language::GETCAPTION(LABELS, spec.name, spec.name), area);
+    label_->setToolTip(spec.name);
+    note_ = new QLabel(language::GETCAPTION(LABELS, spec.name + QStringLiteral("_Note"), {}), area);
+    QFont small = note_->font();
+    small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.85));
+    note_->setFont(small);
+    note_->setEnabled(false); // drawn in the muted colour of the palette
+    unit_ = new QLabel(spec.unit, area);
+    unit_->setIndent(4);
+    reset_ = new QToolButton(area);
+    reset_->setText(QStringLiteral("\u21BA"));
+    reset_->setToolTip(language::GETCAPTION(EDITOR, QStringLiteral("Reset_Default"),
+                                            QStringLiteral("Reset to default")));
+    connect(reset_, &QToolButton::clicked, this, &ParamRow::resetToDefault);
+    build(value, area);
+    onChanged();
+}
+
+ParamRow::~ParamRow() {
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{label_, note_, unit_, reset_, input_, browse_})
+        delete w;
+}
+
+void ParamRow::build(const QString &value, QWidget *area) {
+    switch (spec_.kind) {
+    case Kind::Switch:
+        check_ = new QCheckBox(area);
+        input_ = check_;
+        connect(check_, &QCheckBox::toggled, this, &ParamRow::onChanged);
+        break;
+    case Kind::Choice:
+        choice_ = new QComboBox(area);
+        choice_->addItems(words(spec_));
+        input_ = choice_;
+        connect(choice_, &QComboBox::currentIndexChanged, this, &ParamRow::onChanged);
+        break;
+    case Kind::Port:
+    case Kind::Number:
+        buildNumber(value, area);
+        break;
+    case Kind::Colour:
+        buildColour(value, area);
+        break;
+    case Kind::File:
+    case Kind::Text:
+        buildFile(value, area);
+        break;
+    }
+    setValue(value);
+}
+
+void ParamRow::buildNumber(const QString &value, QWidget *area) {
+    Q_UNUSED(value);
+    if (spec_.decimals > 0) {
+        real_ = new QDoubleSpinBox(area);
+        real_->setDecimals(spec_.decimals);
+        real_->setRange(spec_.minimum, spec_.maximum);
+        input_ = real_;
+        connect(real_, &QDoubleSpinBox::valueChanged, this, &ParamRow::onChanged);
+        return;
+    }
+    whole_ = new QSpinBox(area);
+    whole_->setRange(int(spec_.minimum), int(spec_.maximum));
+    input_ = whole_;
+    connect(whole_, &QSpinBox::valueChanged, this, &ParamRow::onChanged);
+}
+
+void ParamRow::buildColour(const QString &value, QWidget *area) {
+    Q_UNUSED(value);
+    colour_ = new QPushButton(area);
+    input_ = colour_;
+    connect(colour_, &QPushButton::clicked, this, &ParamRow::chooseColour);
+}
+
+void ParamRow::buildFile(const QString &value, QWidget *area) {
+    Q_UNUSED(value);
+    text_ = new QLineEdit(area);
+    input_ = text_;
+    connect(text_, &QLineEdit::textChanged, this, &ParamRow::onChanged);
+    if (spec_.kind != Kind::File)
+        return;
+    browse_ = new QToolButton(area);
+    browse_->setText(QStringLiteral("\u2026"));
+    browse_->setToolTip(language::GETCAPTION(EDITOR, QStringLiteral("Choose_File"),
+                                             QStringLiteral("Choose a file")));
+    connect(browse_, &QToolButton::clicked, this, &ParamRow::chooseFile);
+}
+
+void ParamRow::setValue(const QString &value) {
+    if (check_) {
+        check_->setChecked(value.compare(words(spec_).value(0), Qt::CaseInsensitive) == 0);
+    } else if (choice_) {
+        const QStringList items = words(spec_);
+        for (int i = 0; i < int(items.size()); ++i)
+            if (items[i].compare(value, Qt::CaseInsensitive) == 0)
+                choice_->setCurrentIndex(i);
+    } else if (whole_ || real_) {
+        double number = 0;
+        if (param_table::numberOf(spec_, value, number))
+            whole_ ? whole_->setValue(int(number)) : real_->setValue(number);
+    } else if (colour_) {
+        colourValue_ = value;
+        showColour();
+    } else if (text_) {
+        text_->setText(value);
+    }
+    onChanged();
+}
+
+QString ParamRow::value() const {
+    if (check_)
+        return words(spec_).value(check_->isChecked() ? 0 : 1);
+    if (choice_)
+        return choice_->currentText();
+    if (whole_)
+        return QString::number(whole_->value());
+    if (real_)
+        return QString::number(real_->value());
+    if (colour_)
+        return colourValue_;
+    return text_ ? text_->text() : QString();
+}
+
+bool ParamRow::isDefault() const {
+    const QString now = value();
+    // Switches and choices in any letter case, numbers by their value.
+    if (check_ || choice_)
+        return now.compare(defaultValue_, Qt::CaseInsensitive) == 0;
+    double a = 0, b = 0;
+    if ((whole_ || real_) && param_table::numberOf(spec_, now, a) &&
+        param_table::numberOf(spec_, defaultValue_, b))
+        return a == b;
+    return now == defaultValue_;
+}
+
+void ParamRow::resetToDefault() {
+    setValue(defaultValue_);
+}
+
+void ParamRow::chooseColour() {
+    int bgr = 0;
+    params::TO_IPARAM(colourValue_, bgr);
+    const QColor chosen =
+        QColorDialog::getColor(toColour(quint32(bgr)), colour_->window(), label_->text());
+    if (!chosen.isValid())
+        return;
+    colourValue_ = toValue(chosen);
+    showColour();
+    onChanged();
+}
+
+void ParamRow::showColour() {
+    int bgr = 0;
+    const bool ok = params::TO_IPARAM(colourValue_, bgr);
+    colour_->setText(colourValue_);
+    const QColor shown = toColour(quint32(bgr));
+    // The swatch is the button's face; its text stays readable on light and dark colours.
+    colour_->setStyleSheet(ok ? QStringLiteral("background-color: %1; color: %2")
+                                    .arg(shown.name(), shown.lightness() > 128
+                                                           ? QStringLiteral("black")
+                                                           : QStringLiteral("white"))
+                              : QString());
+}
+
+void ParamRow::chooseFile() {
+    const QString start = text_->text().isEmpty() ? QString() : QFileInfo(text_->text()).path();
+    const QString file = QFileDialog::getOpenFileName(text_->window(), label_->text(), start);
+    if (!file.isEmpty())
+        text_->setText(file);
+}
+
+void ParamRow::onChanged() {
+    const bool changedFromDefault = !isDefault();
+    QFont font = label_->font();
+    font.setBold(changedFromDefault);
+    label_->setFont(font);
+    reset_->setVisible(visible_ && changedFromDefault);
+    Q_EMIT changed();
+}
+
+void ParamRow::place(int left, int top) {
+    int x = left;
+    label_->setGeometry(x, top, LABEL_WIDTH, LINE_HEIGHT);
+    x += LABEL_WIDTH;
+    const int browse = browse_ ? RESET_WIDTH : 0;
+    input_->setGeometry(x, top, INPUT_WIDTH - browse, LINE_HEIGHT);
+    if (browse_)
+        browse_->setGeometry(x + INPUT_WIDTH - browse, top, browse, LINE_HEIGHT);
+    x += INPUT_WIDTH;
+    unit_->setGeometry(x, top, UNIT_WIDTH, LINE_HEIGHT);
+    reset_->setGeometry(x + UNIT_WIDTH, top, RESET_WIDTH, LINE_HEIGHT);
+    note_->setGeometry(left + 8, top + LINE_HEIGHT, LABEL_WIDTH + INPUT_WIDTH + UNIT_WIDTH,
+                       PITCH - LINE_HEIGHT - 4);
+}
+
+void ParamRow::setVisible(bool visible) {
+    visible_ = visible;
+    for (QWidget *w : std::initializer_list<QWidget *>{label_, note_, unit_, input_, browse_})
+        if (w)
+            w->setVisible(visible);
+    reset_->setVisible(visible && !isDefault());
+}
