@@ -176,8 +176,8 @@ void Tparam_view::releaseRows() {
 
 void Tparam_view::markValue(QWidget *field, const params::param_t &entry, const QString &text) {
     QPalette palette = field->palette();
-    // The controller's values follow its own words; the console's as the console reads them
-    // (switches in any letter case, ports within 1..65535).
+    // The controller's values follow its own words; the console's as the parameter table
+    // says.
     const bool usable =
         REMOTE_EDIT ? params::VALUE_USABLE(entry, text) : param_values::USABLE(entry, text);
     palette.setColor(QPalette::Base, colors::COLOR(usable ? colors::CL_WINDOW : colors::CL_RED));

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace params;
@@ -124,6 +125,20 @@ TEST_F(ParamFile, LoadRules) {
     EXPECT_EQ(PARAM_LEN, 35);
     EXPECT_EQ(int(PARAM_LIST.size()), 35);
     EXPECT_EQ(GET_PARAM("Warn_Color"), "$000000FF"); // absent from the file: default kept
+}
+
+TEST_F(ParamFile, LoadReadsTheFileItIsGivenAndCreatesItThere) {
+    // Not the start-up module's file: another one, elsewhere.
+    const QString other = mrtest::freshDir("params-other") + "/console.ini";
+    ASSERT_TRUE(mrtest::writeFile(file(), "Warn_Time = 9\r\n"));
+    ASSERT_TRUE(mrtest::writeFile(other, "Warn_Time = 8\r\n"));
+    LOAD_PARAM(other, QString());
+    EXPECT_EQ(GET_PARAM("Warn_Time"), "8");
+
+    const QString missing = QFileInfo(other).path() + "/new.ini";
+    LOAD_PARAM(missing, QString());
+    EXPECT_TRUE(mrtest::readFile(missing).contains("Warn_Time = 8\r\n"));
+    EXPECT_EQ(content(), "Warn_Time = 9\r\n"); // the start-up module's file is untouched
 }
 
 TEST_F(ParamFile, SectionLoadTakesOnlyThatSection) {
