@@ -230,12 +230,19 @@ void TF_list::FormActivate() {
     LOAD_FILE(file);
     {
         const QSignalBlocker quiet(ui->ComboBox1);
-        ui->ComboBox1->addItems(catalogue::SECTIONS(OBJECT_LIST));
+        // The planets' section is the console's own: shown in the operator's language. The
+        // catalogue's own sections are its names.
+        for (const QString &section : catalogue::SECTIONS(OBJECT_LIST))
+            ui->ComboBox1->addItem(
+                catalogue::IS_PLANETS(section)
+                    ? language::GETCAPTION(objectName(), QStringLiteral("Planets_section"), section)
+                    : section,
+                section);
         if (ui->ComboBox1->currentIndex() < 0 && ui->ComboBox1->count() > 0)
             ui->ComboBox1->setCurrentIndex(0);
     }
     if (ui->ComboBox1->count() > 0)
-        FILL_LIST(ui->ComboBox1->currentText());
+        FILL_LIST(ui->ComboBox1->currentData().toString());
     RESIZE_WIN();
 }
 
@@ -276,7 +283,7 @@ void TF_list::aboveHorizonToggled() {
 
 void TF_list::ComboBox1Change() {
     if (ui->ComboBox1->currentIndex() >= 0)
-        FILL_LIST(ui->ComboBox1->currentText());
+        FILL_LIST(ui->ComboBox1->currentData().toString());
 }
 
 void TF_list::Button3Click() {

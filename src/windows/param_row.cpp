@@ -49,7 +49,11 @@ ParamRow::ParamRow(const param_table::ParamSpec &spec, const QString &value, QWi
     small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.85));
     note_->setFont(small);
     note_->setEnabled(false); // drawn in the muted colour of the palette
-    unit_ = new QLabel(spec.unit, area);
+    unit_ = new QLabel(
+        spec.unit.isEmpty()
+            ? QString()
+            : language::GETCAPTION(EDITOR, QStringLiteral("Unit_") + spec.unit, spec.unit),
+        area);
     unit_->setIndent(4);
     reset_ = new QToolButton(area);
     reset_->setText(QStringLiteral("\u21BA"));
@@ -75,7 +79,10 @@ void ParamRow::build(const QString &value, QWidget *area) {
         break;
     case Kind::Choice:
         choice_ = new QComboBox(area);
-        choice_->addItems(words(spec_));
+        // Shown in the operator's language, stored as the file has them.
+        for (const QString &word : words(spec_))
+            choice_->addItem(language::GETCAPTION(EDITOR, QStringLiteral("Value_") + word, word),
+                             word);
         input_ = choice_;
         connect(choice_, &QComboBox::currentIndexChanged, this, &ParamRow::onChanged);
         break;
@@ -156,7 +163,7 @@ QString ParamRow::value() const {
     if (check_)
         return words(spec_).value(check_->isChecked() ? 0 : 1);
     if (choice_)
-        return choice_->currentText();
+        return choice_->currentData().toString();
     if (whole_)
         return QString::number(whole_->value());
     if (real_)

@@ -157,9 +157,17 @@ void Tparam_view::rebuildTabs() {
     const QSignalBlocker quiet(tabs);
     while (tabs->count() > 0)
         tabs->removeTab(tabs->count() - 1);
-    for (const QString &section : sectionList)
-        if (!section.isEmpty())
-            tabs->addTab(section);
+    // The console's own sections in the operator's language; the controller's are its names.
+    // The tab keeps the section's name as its data.
+    for (const QString &section : sectionList) {
+        if (section.isEmpty())
+            continue;
+        const int tab = tabs->addTab(
+            REMOTE_EDIT ? section
+                        : language::GETCAPTION(objectName(), QStringLiteral("Section_") + section,
+                                               section));
+        tabs->setTabData(tab, section);
+    }
     tabs->setCurrentIndex(tabs->count() > 0 ? 0 : -1);
 }
 
@@ -268,7 +276,7 @@ void Tparam_view::SELECT_SECTION(const QString &SECTION) {
         return;
     const int index = ui->TabControl1->currentIndex();
     // Without a tab (no visible section) the page stays empty.
-    const QString shown = index < 0 ? QString() : ui->TabControl1->tabText(index);
+    const QString shown = index < 0 ? QString() : ui->TabControl1->tabData(index).toString();
     int height = 2 * FIRST_TOP;
     bool own = false;
     for (const form_param_t &row : formList) {

@@ -5,6 +5,7 @@
 #include "frame/settings.h"
 #include "sky/convert.h"
 #include "ui_scope_view.h"
+#include "windows/form_language.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -218,8 +219,7 @@ void TFScope::REPAINT() {
 
 bool TFScope::PaintBox1Paint(scope_view::TCanvas &canvas) {
     return scope_view::PAINT_SCOPE(canvas, ui->PaintBox1->width(), ui->PaintBox1->height(), RA, DE,
-                                   LSTM, settings::latitudeText(),
-                                   settings::viewEq());
+                                   LSTM, settings::latitudeText(), settings::viewEq());
 }
 
 bool TFScope::eventFilter(QObject *watched, QEvent *e) {
@@ -231,6 +231,11 @@ bool TFScope::eventFilter(QObject *watched, QEvent *e) {
         return true;
     }
     return QWidget::eventFilter(watched, e);
+}
+
+void TFScope::showEvent(QShowEvent *e) {
+    language::SETALL(this);
+    QWidget::showEvent(e);
 }
 
 void TFScope::resizeEvent(QResizeEvent *e) {

@@ -75,6 +75,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    // The title in the operator's language from the first showing.
+    void showEvent(QShowEvent *e) override;
 
 private:
     std::unique_ptr<Ui::FScope> ui;

@@ -165,8 +165,9 @@ PARAM_LIST_T controllerTable(int count) {
 TEST_F(ParamEditor, OwnRowsAreBuiltFromTheTableWithReadableLabels) {
     language::OBJECT_LIST = language::READ_LANGUAGE(MR_SOURCE_DIR "/data/mountrix_remote.lng");
     const int result = openOwn([&] {
-        EXPECT_EQ(tabs(view),
-                  (QStringList{"Window", "connect", "param", "location", "Objects", "Remote"}));
+        // The sections in the operator's words (the file keeps their names).
+        EXPECT_EQ(tabs(view), (QStringList{"Window", "Connections", "Observing", "Site",
+                                           "Catalogue", "Controller"}));
         EXPECT_EQ(view.TabControl1()->currentIndex(), 0);
         const QStringList window = shownRows(view);
         ASSERT_EQ(window.size(), 18);
@@ -222,7 +223,7 @@ TEST_F(ParamEditor, OwnRowsAreBuiltFromTheTableWithReadableLabels) {
         EXPECT_EQ(warn.own->label()->geometry().topLeft(),
                   QPoint(10, 10 + ParamRow::PITCH * int(window.indexOf("Warn_Time"))));
 
-        selectTab(view, "location");
+        selectTab(view, "Site");
         EXPECT_EQ(shownRows(view), (QStringList{"Long", "Lat"}));
         EXPECT_EQ(row("Long").own->label()->y(), 10);
         EXPECT_FALSE(row("Warn_Time").own->label()->isVisible());

@@ -1,0 +1,170 @@
+// Every text a window shows is translated from the moment it is shown: each window and dialog
+// is opened once with the English file and once with the German file, and every visible text
+// (titles, menus, buttons, labels, tabs, list items, table headers, hints) must differ between
+// the two, unless it is a name, a number or a unit both languages share.
+#include "frame/language.h"
+#include "main_view_fixture.h"
+#include "windows/emergency.h"
+#include "windows/iocontrol.h"
+#include "windows/list.h"
+#include "windows/manual.h"
+#include "windows/params_edit.h"
+#include "windows/presel_add.h"
+#include "windows/preselect.h"
+#include "windows/scope_view.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTableView>
+
+#include <map>
+
+namespace {
+
+// Texts both languages write alike: names (of the program, of catalogues, of the equinoxes),
+// jargon both use, numbers, colour numbers, symbols and units.
+const QStringList SHARED = {"J2000", "JNow", "Messier", "NGC", "IC", "Flip", "Normal", "Name", "OK",
+                            "IO",    "RA",   "Dec",     "Alt", "Az", "#",    "s",      "ms",   "°"};
+
+bool sharedOrNumber(const QString &text) {
+    static const QRegularExpression number(R"(^[\s\d.,:;+\-hmsd'"°/%()$A-F…\x{21BA}]*$)");
+    return text.trimmed().isEmpty() || SHARED.contains(text.trimmed()) ||
+           text.startsWith("Mountrix Remote") || number.match(text).hasMatch();
+}
+
+// Texts that are the operator's own data or stored names, not the program's words: the IO
+// panel's groups and signals come from its configuration file, and the parameter editor shows
+// each parameter's stored name as its label's tooltip.
+bool ownData(const QString &where) {
+    return where.startsWith("IO_Control//") ||
+           (where.startsWith("param_view//QLabel") && where.endsWith("/tip"));
+}
+
+using Texts = std::map<QString, QString>; // where -> text
+
+void addMenu(Texts &out, const QString &where, const QList<QAction *> &items) {
+    for (QAction *item : items) {
+        if (!item->isVisible() || item->isSeparator())
+            continue;
+        const QString here = where + "/" + item->objectName() + ":" + item->text();
+        out[where + "/" + item->objectName()] = QString(item->text()).remove('&');
+        if (QMenu *menu = item->menu())
+            addMenu(out, here, menu->actions());
+    }
+}
+
+void addModel(Texts &out, const QString &where, const QAbstractItemModel *model) {
+    if (!model)
+        return;
+    for (int c = 0; c < model->columnCount(); ++c)
+        out[where + QString("/header%1").arg(c)] =
+            model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+}
+
+// The texts a person reads in a shown window.
+Texts visibleTexts(QWidget *form) {
+    Texts out;
+    const QString name = form->objectName();
+    out[name + "/title"] = form->windowTitle();
+    int n = 0;
+    for (QWidget *w : form->findChildren<QWidget *>()) {
+        ++n; // the same window is built alike in both languages: its n-th widget is the same
+        if (!w->isVisibleTo(form))
+            continue;
+        const QString where =
+            QString("%1/%2/%3#%4").arg(name, w->objectName(), w->metaObject()->className()).arg(n);
+        if (auto *label = qobject_cast<QLabel *>(w); label && label->pixmap().isNull())
+            out[where] = label->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(w))
+            out[where] = QString(button->text()).remove('&');
+        else if (auto *box = qobject_cast<QGroupBox *>(w))
+            out[where] = box->title();
+        else if (auto *tabs = qobject_cast<QTabBar *>(w))
+            for (int i = 0; i < tabs->count(); ++i)
+                out[where + QString::number(i)] = tabs->tabText(i);
+        else if (auto *combo = qobject_cast<QComboBox *>(w))
+            for (int i = 0; i < combo->count(); ++i)
+                out[where + QString::number(i)] = combo->itemText(i);
+        else if (auto *edit = qobject_cast<QLineEdit *>(w))
+            out[where + "/hint"] = edit->placeholderText();
+        else if (auto *table = qobject_cast<QTableView *>(w))
+            addModel(out, where, table->model());
+        if (!w->toolTip().isEmpty())
+            out[where + "/tip"] = w->toolTip();
+    }
+    for (QMenuBar *bar : form->findChildren<QMenuBar *>())
+        addMenu(out, name, bar->actions());
+    for (QAction *action : form->actions())
+        out[name + "/action/" + action->objectName()] = QString(action->text()).remove('&');
+    return out;
+}
+
+class WholeTranslation : public MainViewTest {
+protected:
+    void TearDown() override { language::OBJECT_LIST.clear(); }
+
+    // Every window and dialog shown (never activated by a click) with the language file.
+    // The desktop's language picks the file, as on a user's desktop.
+    std::map<QString, Texts> showAll(const char *desktopLanguage) {
+        mrtest::ScopedEnv lang("LANG", QByteArray(desktopLanguage));
+        windows.reset();
+        windows = createWindows();
+        view = windows->Main_View.get();
+        windows->session->ADDRESS_LIST = [] { return QStringList(); };
+        Tparam_view *editor = windows->paramEditor();
+        editor->LOC_PARAM_LIST = &params::PARAM_LIST;
+        editor->REMOTE_EDIT = false;
+        const QList<QWidget *> all = {view,
+                                      editor,
+                                      windows->catalogue(),
+                                      windows->addDialog(),
+                                      windows->preselect(),
+                                      windows->manual(),
+                                      windows->scope(),
+                                      windows->ioPanel(),
+                                      windows->emergency()};
+        std::map<QString, Texts> texts;
+        for (QWidget *w : all) {
+            w->show();
+            QCoreApplication::processEvents();
+            texts[w->objectName()] = visibleTexts(w);
+            w->hide();
+        }
+        return texts;
+    }
+};
+
+} // namespace
+
+TEST_F(WholeTranslation, EveryVisibleTextOfEveryWindowIsGerman) {
+    const std::map<QString, Texts> english = showAll("en_GB.UTF-8");
+    EXPECT_TRUE(language::LOADED_FILE.endsWith("/mountrix_remote.lng"));
+    const std::map<QString, Texts> german = showAll("de_DE.UTF-8");
+    EXPECT_TRUE(language::LOADED_FILE.endsWith("/mountrix_remote.de.lng"));
+    ASSERT_EQ(english.size(), 9u);
+    QStringList untranslated;
+    int compared = 0;
+    for (const auto &[window, texts] : english) {
+        const Texts &other = german.at(window);
+        for (const auto &[where, text] : texts) {
+            const auto found = other.find(where);
+            if (found == other.end() || sharedOrNumber(text) || ownData(where))
+                continue;
+            ++compared;
+            if (found->second == text)
+                untranslated << where + " = " + text;
+        }
+    }
+    EXPECT_GT(compared, 100);
+    EXPECT_TRUE(untranslated.isEmpty()) << untranslated.join('\n').toStdString();
+}
