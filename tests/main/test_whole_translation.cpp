@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTableView>
@@ -85,9 +86,13 @@ Texts visibleTexts(QWidget *form) {
             QString("%1/%2/%3#%4").arg(name, w->objectName(), w->metaObject()->className()).arg(n);
         if (auto *label = qobject_cast<QLabel *>(w); label && label->pixmap().isNull())
             out[where] = label->text();
-        else if (auto *button = qobject_cast<QAbstractButton *>(w))
+        else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
             out[where] = QString(button->text()).remove('&');
-        else if (auto *box = qobject_cast<QGroupBox *>(w))
+            // A caption wider than its button is cut on both sides.
+            const int needed = button->fontMetrics().horizontalAdvance(out[where]) + 8;
+            if (qobject_cast<QPushButton *>(w) && !out[where].isEmpty() && needed > w->width())
+                out[where + "/clipped"] = QString("%1 px for %2 px").arg(w->width()).arg(needed);
+        } else if (auto *box = qobject_cast<QGroupBox *>(w))
             out[where] = box->title();
         else if (auto *tabs = qobject_cast<QTabBar *>(w))
             for (int i = 0; i < tabs->count(); ++i)
@@ -166,5 +171,12 @@ TEST_F(WholeTranslation, EveryVisibleTextOfEveryWindowIsGerman) {
         }
     }
     EXPECT_GT(compared, 100);
+    QStringList clipped;
+    for (const auto &texts : {english, german})
+        for (const auto &[window, all] : texts)
+            for (const auto &[where, text] : all)
+                if (where.endsWith("/clipped"))
+                    clipped << where + ": " + text;
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();
     EXPECT_TRUE(untranslated.isEmpty()) << untranslated.join('\n').toStdString();
 }
