@@ -382,6 +382,10 @@ void TF_preselect::Exit1Click() {
 
 bool TF_preselect::event(QEvent *e) {
     if (e->type() == QEvent::Show) {
+        // Opened at the main window's scale and in the operator's language, also when the
+        // window manager does not activate it.
+        if (!e->spontaneous())
+            FormActivate();
         altitudeTimer->start();
         REDRAW(list::SELECTED_ROW(ui->ListBox1));
     } else if (e->type() == QEvent::Hide) {

@@ -256,6 +256,15 @@ TEST_F(ReadableWindows, MainWindowScalesWithWindowScale) {
     EXPECT_GT(catalogue->width(), before.width());
     EXPECT_TRUE(QRect(QPoint(), catalogue->size())
                     .contains(QRect(go->mapTo(catalogue, QPoint()), go->size())));
+
+    // The observing list opens at the scale, whether or not it is activated.
+    TF_preselect *list = windows->preselect();
+    auto *next = list->findChild<QPushButton *>("B_Right");
+    const QRect nextDesign = next->geometry();
+    list->show();
+    EXPECT_EQ(next->geometry(), QRect(2 * nextDesign.topLeft(), 2 * nextDesign.size()));
+    EXPECT_TRUE(QRect(QPoint(), list->centralWidget()->size()).contains(next->geometry()));
+    list->hide();
 }
 
 } // namespace
