@@ -4,7 +4,9 @@ set -euo pipefail
 # desktop-file-utils and appstream check the installed menu entry and metainfo; dpkg-dev
 # (dpkg-shlibdeps) and file let CPack work out the Debian package's library dependencies.
 # clang and its sanitizer and fuzzer libraries build the asan-ubsan and fuzz presets.
+# qt6-translations-l10n gives Qt's own words (key names in menus) in the console's languages.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev liberfa-dev
+          qt6-translations-l10n
           libgtest-dev libgmock-dev libbenchmark-dev
           desktop-file-utils appstream dpkg-dev file
           clang libclang-rt-14-dev)

@@ -4,9 +4,13 @@
 #include "system_init.h"
 #include "text_lines.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QTranslator>
 
 namespace language {
 
@@ -182,6 +186,28 @@ void SPLITSTR(std::span<QString> AR, const QString &LINE) {
         --count;
     for (qsizetype k = 0; k < count && size_t(k) < AR.size(); ++k)
         AR[size_t(k)] = pieces[k];
+}
+
+void useQtTranslation(const QString &loadedFile) {
+    static QTranslator *current = nullptr;
+    if (current) {
+        QCoreApplication::removeTranslator(current);
+        delete current;
+        current = nullptr;
+    }
+    // "mountrix_remote.de.lng", "mountrix_remote.de_DE.lng": the language between the dots.
+    static const QRegularExpression code(QStringLiteral(R"(\.([a-z]{2,3}(_[A-Z]{2})?)\.lng$)"));
+    const QRegularExpressionMatch match = code.match(loadedFile);
+    if (!match.hasMatch() || !QCoreApplication::instance())
+        return;
+    auto *translator = new QTranslator();
+    if (!translator->load(QStringLiteral("qtbase_") + match.captured(1),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return;
+    }
+    QCoreApplication::installTranslator(translator);
+    current = translator;
 }
 
 } // namespace language

@@ -71,6 +71,11 @@ QString INIT(const QString &FILE_NAME);
 // exist is said, and the user's languages are followed instead.
 QString initChosen(const QString &chosen, const QString &defaultName);
 
+// Qt's own words (key names such as "Ctrl" and "Space" in menus) in the language of the
+// language file in use ("mountrix_remote.de.lng": German), from Qt's translations when they are
+// installed; the English file, or none, leaves Qt's English. Replaces an earlier choice.
+void useQtTranslation(const QString &loadedFile);
+
 // The caption of entry NAME in section FORM (both without regard to case; the last such entry
 // wins), or DEFAULT when the table has none.
 QString GETCAPTION(const QString &FORM, const QString &NAME, const QString &DEFAULT);

@@ -286,15 +286,15 @@ void TMain_View::MODEL_TEXTS() {
 
 void TMain_View::FormActivate() {
     if (!SETUP_DONE) {
-        const QString languageProblem = language::initChosen(
-            settings::languageFile(), QStringLiteral("mountrix_remote.lng"));
+        const QString languageProblem =
+            language::initChosen(settings::languageFile(), QStringLiteral("mountrix_remote.lng"));
+        language::useQtTranslation(language::LOADED_FILE);
         if (!languageProblem.isEmpty())
             QTimer::singleShot(0, this, [this, languageProblem] {
                 guard::RUN(REPORT, [&] { REPORT(languageProblem); });
             });
         SETLANGUAGE();
-        convert::SETPRIORITYLEVEL(
-            quint8(settings::runPriority() & 0xFF));
+        convert::SETPRIORITYLEVEL(quint8(settings::runPriority() & 0xFF));
         SESSION->START();
         ui->Version->setText(QStringLiteral("Mountrix Remote %1").arg(convert::GET_INFO()));
         SETUP_DONE = true;

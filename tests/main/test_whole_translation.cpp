@@ -18,8 +18,10 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -116,7 +118,10 @@ Texts visibleTexts(QWidget *form) {
 
 class WholeTranslation : public MainViewTest {
 protected:
-    void TearDown() override { language::OBJECT_LIST.clear(); }
+    void TearDown() override {
+        language::OBJECT_LIST.clear();
+        language::useQtTranslation(QString());
+    }
 
     // Every window and dialog shown (never activated by a click) with the language file.
     // The desktop's language picks the file, as on a user's desktop.
@@ -171,6 +176,13 @@ TEST_F(WholeTranslation, EveryVisibleTextOfEveryWindowIsGerman) {
         }
     }
     EXPECT_GT(compared, 100);
+    // Qt's own words in the menus (the names of the keys) follow, where Qt's translations are
+    // installed.
+    const QAction *emergency = view->findChild<QAction *>("EmergencyStop1");
+    ASSERT_TRUE(emergency);
+    if (QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm")) {
+        EXPECT_EQ(emergency->shortcut().toString(QKeySequence::NativeText), "Strg+Leertaste");
+    }
     QStringList clipped;
     for (const auto &texts : {english, german})
         for (const auto &[window, all] : texts)
