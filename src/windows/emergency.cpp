@@ -6,6 +6,7 @@
 #include "frame/system_init.h"
 #include "links/ctrl_session.h"
 #include "ui_emergency.h"
+#include "windows/form_size.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>
@@ -30,6 +31,7 @@ TF_Emergency::TF_Emergency(ctrl_session::CtrlSession *session, QWidget *parent)
     guard::CONNECT(ui->Unlock1, &QAction::triggered, this, &TF_Emergency::Unlock1Click, &REPORT);
     SET_BACKGROUND(palette().color(QPalette::Window));
     FormCreate();
+    size::GET_OBJECTS(this); // the design the main window's scale starts from
 }
 
 TF_Emergency::~TF_Emergency() = default;
@@ -124,6 +126,9 @@ bool TF_Emergency::event(QEvent *e) {
     // can keep the focus where it is), and it would show its design captions until then.
     if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show)
         FormActivate();
+    // Opened at the main window's scale.
+    if (e->type() == QEvent::Show && !e->spontaneous())
+        size::RESIZE_WIN(this);
     return QMainWindow::event(e);
 }
 

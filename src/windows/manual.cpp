@@ -3,6 +3,7 @@
 #include "form_language.h"
 #include "links/ctrl_session.h"
 #include "ui_manual.h"
+#include "windows/form_size.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -20,6 +21,7 @@ TF_Manual::TF_Manual(ctrl_session::CtrlSession *session, QWidget *parent)
         w->installEventFilter(this);
     guard::CONNECT(ui->Button3, &QPushButton::clicked, this, &TF_Manual::Button3Click, &REPORT);
     FormCreate();
+    size::GET_OBJECTS(this); // the design the main window's scale starts from
 }
 
 TF_Manual::~TF_Manual() = default;
@@ -100,6 +102,9 @@ bool TF_Manual::event(QEvent *e) {
     // can keep the focus where it is), and it would show its design captions until then.
     if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show)
         FormActivate();
+    // Opened at the main window's scale.
+    if (e->type() == QEvent::Show && !e->spontaneous())
+        size::RESIZE_WIN(this);
     // The release of a held key or button would go to another window, or nowhere.
     if (e->type() == QEvent::WindowDeactivate || e->type() == QEvent::Hide)
         SESSION->releaseAll();

@@ -6,10 +6,12 @@
 #include "sky/convert.h"
 #include "ui_scope_view.h"
 #include "windows/form_language.h"
+#include "windows/form_size.h"
 
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QShowEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -205,6 +207,7 @@ TFScope::TFScope(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::FSc
     ui->setupUi(this);
     setObjectName(QStringLiteral("FScope"));
     ui->PaintBox1->installEventFilter(this);
+    size::GET_OBJECTS(this); // the design the main window's scale starts from
 }
 
 TFScope::~TFScope() {}
@@ -235,6 +238,8 @@ bool TFScope::eventFilter(QObject *watched, QEvent *e) {
 
 void TFScope::showEvent(QShowEvent *e) {
     language::SETALL(this);
+    if (!e->spontaneous())
+        size::RESIZE_WIN(this); // opened at the main window's scale
     QWidget::showEvent(e);
 }
 

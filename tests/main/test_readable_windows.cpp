@@ -265,6 +265,23 @@ TEST_F(ReadableWindows, MainWindowScalesWithWindowScale) {
     EXPECT_EQ(next->geometry(), QRect(2 * nextDesign.topLeft(), 2 * nextDesign.size()));
     EXPECT_TRUE(QRect(QPoint(), list->centralWidget()->size()).contains(next->geometry()));
     list->hide();
+
+    // So do the other windows: a control of each, and the sketch's drawing area.
+    const struct {
+        QWidget *window;
+        const char *control;
+    } others[] = {{windows->manual(), "Button1"},
+                  {windows->emergency(), "Image1"},
+                  {windows->scope(), "PaintBox1"}};
+    for (const auto &other : others) {
+        SCOPED_TRACE(other.window->objectName().toStdString());
+        const size::win_obj designed = size::GET_CTRL(other.window->objectName(), other.control);
+        ASSERT_GT(designed.WIDTH, 0);
+        other.window->show();
+        const QWidget *control = other.window->findChild<QWidget *>(other.control);
+        EXPECT_EQ(control->size(), QSize(2 * designed.WIDTH, 2 * designed.HEIGHT));
+        other.window->hide();
+    }
 }
 
 } // namespace
