@@ -81,16 +81,26 @@ void CtrlSession::startWithoutCycle() {
     Q_EMIT LINK_DOWN();
     Q_EMIT linkChanged(LinkState::NotConnected);
     NEW_CTRL();
-    if (params::GET_BPARAM(QStringLiteral("TCP_Server")))
+    if (!fixedController && params::GET_BPARAM(QStringLiteral("TCP_Server")))
         NEW_STELL();
 }
 
+void CtrlSession::useController(const QString &host, int port) {
+    fixedController = std::make_pair(host, port);
+}
+
 QString CtrlSession::targetHost() const {
-    return doScan ? probeHost : params::GET_PARAM(QStringLiteral("TCP_Remote_Host"));
+    if (doScan)
+        return probeHost;
+    return fixedController ? fixedController->first
+                           : params::GET_PARAM(QStringLiteral("TCP_Remote_Host"));
 }
 
 int CtrlSession::targetPort() const {
-    return doScan ? probePort : params::GET_IPARAM(QStringLiteral("TCP_Remote_Port"));
+    if (doScan)
+        return probePort;
+    return fixedController ? fixedController->second
+                           : params::GET_IPARAM(QStringLiteral("TCP_Remote_Port"));
 }
 
 void CtrlSession::NEW_CTRL() {
