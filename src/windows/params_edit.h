@@ -157,5 +157,5 @@ private:
     params::PARAM_LIST_T shadowList;
     params::SECTION_LIST sectionList;
     std::vector<QString> setMarks; // per row, see setFileMark
-    int designHeight = 0;          // the window's height without the set-file buttons
+    QSize designSize;              // the window's size without the set-file buttons
 };

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTabBar>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -25,8 +26,11 @@ namespace psf = param_set_file;
 
 namespace {
 
-// Room the row of set-file buttons takes below the editor's own buttons, in pixels.
+// Room the row of set-file buttons takes below the editor's own buttons, the buttons' least
+// width and the gap between two of them, in pixels.
 constexpr int SET_ROW_HEIGHT = 32;
+constexpr int SET_BUTTON_WIDTH = 115;
+constexpr int SET_BUTTON_GAP = 20;
 // Names of the file's entries listed in one message at most; the rest are counted.
 constexpr int LISTED_NAMES = 12;
 // A marked row's name on amber, and the tabs that hold marked rows in dark amber ($00BBGGRR).
@@ -70,7 +74,7 @@ QString Tparam_view::setFileMark(int row) const {
 }
 
 void Tparam_view::connectSetButtons() {
-    designHeight = height();
+    designSize = size();
     guard::CONNECT(ui->saveSetButton, &QPushButton::clicked, this, &Tparam_view::saveSetClicked,
                    &REPORT);
     guard::CONNECT(ui->compareSetButton, &QPushButton::clicked, this,
@@ -83,13 +87,24 @@ void Tparam_view::connectSetButtons() {
 void Tparam_view::showSetButtons() {
     // The rows were built anew: no mark stands any more.
     setMarks.assign(formList.size(), QString());
-    for (QPushButton *button : {ui->saveSetButton, ui->compareSetButton, ui->loadSetButton})
-        button->setVisible(REMOTE_EDIT);
-    // The console's own table keeps the editor's design size; the controller's set gets the
-    // row of set-file buttons below it.
-    resize(width(), designHeight + (REMOTE_EDIT ? SET_ROW_HEIGHT : 0));
     for (int i = 0; i < ui->TabControl1->count(); ++i)
         ui->TabControl1->setTabTextColor(i, QColor());
+    // The console's own table keeps the editor's design size; the controller's set gets the
+    // row of set-file buttons below it, each as wide as its caption in the language in use,
+    // and the window as wide as the row.
+    int right = designSize.width();
+    int left = ui->saveSetButton->x();
+    for (QPushButton *button : {ui->saveSetButton, ui->compareSetButton, ui->loadSetButton}) {
+        button->setVisible(REMOTE_EDIT);
+        const int width = std::max(SET_BUTTON_WIDTH, button->sizeHint().width());
+        button->setGeometry(left, button->y(), width, button->height());
+        right = std::max(right, left + width + ui->saveSetButton->x());
+        left += width + SET_BUTTON_GAP;
+    }
+    if (REMOTE_EDIT)
+        resize(right, designSize.height() + SET_ROW_HEIGHT);
+    else
+        resize(designSize);
 }
 
 QString Tparam_view::chooseSetFile(bool save) {
@@ -209,10 +224,10 @@ void Tparam_view::compareSetClicked() {
         markRow(std::size_t(index), text("setNotInFile", "Not in the file"));
     if (comparison.same())
         return tellSet(text("setSame", "The values equal those of %1.").arg(path));
-    QString message = text("setDiffers", "%1 values differ from %2, %3 are not in it: marked.")
-                          .arg(comparison.differing.size())
-                          .arg(path)
-                          .arg(comparison.notInFile.size());
+    QString message =
+        text("setDiffers", "Values that differ from %2: %1; not in the file: %3. They are marked.")
+            .arg(QString::number(comparison.differing.size()), path,
+                 QString::number(comparison.notInFile.size()));
     if (!comparison.unknown.isEmpty())
         message += QStringLiteral("\n\n") + text("setUnknown", "Not known to the controller: %1")
                                                 .arg(listed(unknownNames(comparison)));
@@ -237,10 +252,9 @@ void Tparam_view::loadSetClicked() {
             row.EDT->setText(value);
         markRow(n, text("setLoaded", "From the file; the editor had: %1").arg(difference.current));
     }
-    QString message = text("setLoadedCount", "%1 values taken from %2 and marked: check them, "
-                                             "then Save sends them.")
-                          .arg(comparison.differing.size())
-                          .arg(path);
+    QString message = text("setLoadedCount", "Values taken from %2: %1. They are marked: check "
+                                             "them, then Save sends them.")
+                          .arg(QString::number(comparison.differing.size()), path);
     if (!comparison.unknown.isEmpty())
         message +=
             QStringLiteral("\n\n") + text("setNotSent", "Not known to the controller, not sent: %1")

@@ -175,9 +175,10 @@ TEST(ParamEndToEnd, SetSavedComparedAndLoadedFromAFile) {
     QTimer::singleShot(4 * WAIT_MS, &view, [&] { view.reject(); }); // should a step fail
     ASSERT_EQ(view.EDIT_REMOTE(table), Tparam_view::MR_OK);
     ASSERT_EQ(told.size(), 2);
-    EXPECT_TRUE(told[0].contains("3 values differ")) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains("differ from " + changed + ": 3; not in the file: 0."))
+        << told[0].toStdString();
     EXPECT_TRUE(told[0].contains("Not known to the controller: Shutter = Open"));
-    EXPECT_TRUE(told[1].contains("3 values taken from")) << told[1].toStdString();
+    EXPECT_TRUE(told[1].contains("taken from " + changed + ": 3.")) << told[1].toStdString();
     EXPECT_TRUE(told[1].contains("not sent: Shutter = Open"));
     EXPECT_EQ(rowOf(table, "Shutter"), -1);
 
