@@ -3,12 +3,15 @@
 #include "controller_answer.h"
 #include "links/ctrl_protocol.h"
 #include "links/param_set_file.h"
+#include "param_entry.h"
 #include "qstring_print.h"
 
 #include <gtest/gtest.h>
 
 using namespace ctrl_protocol;
 namespace psf = param_set_file;
+
+using mrtest::paramEntry;
 
 namespace {
 
@@ -34,14 +37,6 @@ const QByteArray WIRE = "[Mount]\n"
                         "[IO]\n"
                         "Loop = No\n";
 
-params::param_t entry(const QString &name, const QString &value, const QString &section) {
-    params::param_t e;
-    e.NAME = name;
-    e.VALUE = value;
-    e.SECTION = section;
-    return e;
-}
-
 int indexOf(const params::PARAM_LIST_T &set, const QString &name) {
     for (std::size_t i = 0; i < set.size(); ++i)
         if (set[i].NAME == name)
@@ -55,7 +50,7 @@ TEST(ParamSetFile, WritesTheSetInTheControllersWordsOneEntryALine) {
     params::PARAM_LIST_T set = received(WIRE);
     // An entry of an earlier set that the last one did not mention stands after the others,
     // and its section is named again.
-    set.push_back(entry("Slew_Rate", "4", "Mount"));
+    set.push_back(paramEntry("Slew_Rate", "4", "Mount"));
     EXPECT_EQ(psf::write(set), QByteArray("# Mountrix Remote: controller parameter set\r\n"
                                           "[Mount]\r\n"
                                           "Name = Mountrix \"North\"; pier 2\r\n"
@@ -75,7 +70,7 @@ TEST(ParamSetFile, WritesTheSetInTheControllersWordsOneEntryALine) {
 TEST(ParamSetFile, ReadsBackWhatItWroteAndFindsNoDifference) {
     params::PARAM_LIST_T set = received(WIRE);
     set[std::size_t(indexOf(set, "Sun_Check"))].VALUE = "No"; // as the editor holds it
-    set.push_back(entry("Odd", "a\r\nb", ""));                // cannot cut its line
+    set.push_back(paramEntry("Odd", "a\r\nb", ""));           // cannot cut its line
     const psf::Contents back = psf::parse(psf::write(set));
     EXPECT_TRUE(back.problems.isEmpty()) << back.problems.join("; ").toStdString();
     ASSERT_EQ(back.records.size(), qsizetype(set.size()));

@@ -4,6 +4,7 @@
 #include "frame/language.h"
 #include "frame/params.h"
 #include "modal.h"
+#include "param_entry.h"
 #include "test_env.h"
 #include "windows/params_edit.h"
 
@@ -13,19 +14,13 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-namespace {
+using mrtest::paramEntry;
 
-params::param_t entry(const QString &name, const QString &value, const QString &section) {
-    params::param_t e;
-    e.NAME = name;
-    e.VALUE = value;
-    e.SECTION = section;
-    return e;
-}
+namespace {
 
 // A controller's set of two sections.
 params::PARAM_LIST_T smallSet() {
-    return {entry("Slew_Rate", "4", "Mount"), entry("Horizon", "0", "Limits")};
+    return {paramEntry("Slew_Rate", "4", "Mount"), paramEntry("Horizon", "0", "Limits")};
 }
 
 QList<QPushButton *> setButtons(const Tparam_view &view) {
