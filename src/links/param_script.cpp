@@ -161,12 +161,12 @@ void ParamScript::start() {
     if (!options.saveFile.isEmpty()) {
         const QFileInfo target(options.saveFile);
         if (!target.absoluteDir().exists())
-            return finish(FILE_ERROR,
+            return finish(FileError,
                           QStringLiteral("cannot save in %1: the folder %2 does not exist")
                               .arg(options.saveFile, target.absolutePath()));
     }
     const guard::TReporter *report = &session.REPORT;
-    session.REPORT = [this](const QString &text) { finish(FAILED, text); };
+    session.REPORT = [this](const QString &text) { finish(Failed, text); };
     TParamTransfer *transfer = session.TRANSFER;
     transfer->SET_ANSWER_TIMEOUT(std::min(options.timeoutMs, TParamTransfer::ANSWER_MS));
     guard::CONNECT(&session, &ctrl_session::CtrlSession::LINK_UP, this, &ParamScript::onLinkUp,
@@ -191,7 +191,7 @@ bool ParamScript::readLoadFile() {
     QString error;
     if (safe_file::readFile(options.loadFile, psf::MAX_FILE_BYTES, content, &error) !=
         safe_file::TReadResult::OK) {
-        finish(FILE_ERROR,
+        finish(FileError,
                QStringLiteral("%1 %2").arg(
                    options.loadFile, error.isEmpty() ? QStringLiteral("does not exist") : error));
         return false;
@@ -199,7 +199,7 @@ bool ParamScript::readLoadFile() {
     file = psf::parse(content);
     if (!file.problems.isEmpty()) {
         const qsizetype more = file.problems.size() - 1;
-        finish(FILE_ERROR,
+        finish(FileError,
                QStringLiteral("%1 is no parameter set: %2%3")
                    .arg(options.loadFile, file.problems.first(),
                         more > 0 ? QStringLiteral(" (and %1 more)").arg(more) : QString()));
@@ -223,19 +223,19 @@ void ParamScript::onLinkUp() {
 void ParamScript::onLinkDown() {
     // A transfer under way says so itself; between two transfers the run ends here.
     if (phase == Phase::Settling)
-        finish(LINK_LOST, QStringLiteral("the connection to %1 ended before the values sent "
-                                         "could be checked")
-                              .arg(address()));
+        finish(LinkLost, QStringLiteral("the connection to %1 ended before the values sent "
+                                        "could be checked")
+                             .arg(address()));
 }
 
 void ParamScript::onDeadline() {
     if (phase == Phase::Connecting)
-        finish(UNREACHABLE, QStringLiteral("cannot reach the controller at %1 (no connection "
+        finish(Unreachable, QStringLiteral("cannot reach the controller at %1 (no connection "
                                            "within %2 s)")
                                 .arg(address())
                                 .arg(std::min(options.timeoutMs, CONNECT_MS) / 1000.0));
     else if (phase != Phase::Done)
-        finish(TIMEOUT, QStringLiteral("timeout: the transfer with %1 did not end within %2 s")
+        finish(Timeout, QStringLiteral("timeout: the transfer with %1 did not end within %2 s")
                             .arg(address())
                             .arg(options.timeoutMs / 1000.0));
 }
@@ -244,16 +244,16 @@ void ParamScript::onFailed(const QString &text) {
     if (phase == Phase::Done || phase == Phase::Connecting)
         return;
     if (text == param_transfer::NO_ANSWER_TEXT)
-        finish(TIMEOUT, QStringLiteral("timeout: the controller at %1 did not answer the request "
+        finish(Timeout, QStringLiteral("timeout: the controller at %1 did not answer the request "
                                        "for its parameter set")
                             .arg(address()));
     else if (text == param_transfer::DIGEST_TEXT)
-        finish(DAMAGED, QStringLiteral("the parameter set of %1 arrived damaged every time: its "
+        finish(Damaged, QStringLiteral("the parameter set of %1 arrived damaged every time: its "
                                        "digest never matched (asked for %2 times)")
                             .arg(address())
                             .arg(TParamTransfer::MAX_REPEATS + 1));
     else
-        finish(LINK_LOST,
+        finish(LinkLost,
                QStringLiteral("the connection to %1 ended during the transfer").arg(address()));
 }
 
@@ -270,12 +270,12 @@ void ParamScript::saveSet() {
     const params::PARAM_LIST_T &set = session.TRANSFER->REM_PARAMS;
     QString error;
     if (!safe_file::saveFile(options.saveFile, psf::write(set), &error))
-        return finish(FILE_ERROR,
+        return finish(FileError,
                       QStringLiteral("cannot save in %1: %2").arg(options.saveFile, error));
     say(QStringLiteral("%1 of %2 saved in %3 (digest checked)")
             .arg(plural(qsizetype(set.size()), "parameter", "parameters"), address(),
                  options.saveFile));
-    finish(CONFIRMED, QString());
+    finish(Confirmed, QString());
 }
 
 void ParamScript::compareAndSend() {
@@ -291,7 +291,7 @@ void ParamScript::compareAndSend() {
                   .arg(plural(sent.differing.size(), "value", "values"), options.loadFile));
     if (options.dryRun) {
         say(QStringLiteral("Dry run: nothing sent"));
-        return finish(CONFIRMED, QString());
+        return finish(Confirmed, QString());
     }
     if (sent.differing.isEmpty())
         return confirm();
@@ -327,11 +327,11 @@ void ParamScript::confirm() {
             << QStringLiteral("not known to the controller, not sent: %1").arg(names.join(", "));
     }
     if (!problems.isEmpty())
-        return finish(NOT_TAKEN, problems.join(QStringLiteral("; ")));
+        return finish(NotTaken, problems.join(QStringLiteral("; ")));
     if (!sent.differing.isEmpty())
         say(QStringLiteral("%1 sent; the controller's set holds them now (digest checked)")
                 .arg(plural(sent.differing.size(), "value", "values")));
-    finish(CONFIRMED, QString());
+    finish(Confirmed, QString());
 }
 
 void ParamScript::finish(int exitCode, const QString &reason) {
@@ -354,7 +354,7 @@ int runFromCommandLine(const QStringList &arguments) {
     QString error;
     const std::optional<Options> options = parseOptions(arguments, error);
     if (!options)
-        return fail(USAGE, error);
+        return fail(Usage, error);
     ctrl_session::CtrlSession session;
     ParamScript script(*options, session);
     script.print = [](const QString &line) {
@@ -368,8 +368,8 @@ int runFromCommandLine(const QStringList &arguments) {
     if (!script.done())
         QCoreApplication::exec();
     if (!script.done())
-        return fail(FAILED, QStringLiteral("the transfer was interrupted"));
-    return script.exitCode() == CONFIRMED ? CONFIRMED : fail(script.exitCode(), script.reason());
+        return fail(Failed, QStringLiteral("the transfer was interrupted"));
+    return script.exitCode() == Confirmed ? Confirmed : fail(script.exitCode(), script.reason());
 }
 
 } // namespace param_script

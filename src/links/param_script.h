@@ -28,15 +28,15 @@ namespace param_script {
 
 // Exit status of a run, and what it means.
 enum ExitCode {
-    CONFIRMED = 0,   // saved, or sent and found in the set fetched again (dry run: compared)
-    NOT_TAKEN = 1,   // the controller kept other values than the ones sent, or lacks names
-    USAGE = 2,       // the arguments do not make a run
-    FILE_ERROR = 3,  // the file cannot be read, written or understood
-    UNREACHABLE = 4, // no connection to the controller
-    TIMEOUT = 5,     // the controller did not answer, or the run took too long
-    DAMAGED = 6,     // the set arrived with a wrong digest every time it was asked for
-    LINK_LOST = 7,   // the connection ended during the transfer
-    FAILED = 8       // anything else (the error's text says what)
+    Confirmed = 0,   // saved, or sent and found in the set fetched again (dry run: compared)
+    NotTaken = 1,    // the controller kept other values than the ones sent, or lacks names
+    Usage = 2,       // the arguments do not make a run
+    FileError = 3,   // the file cannot be read, written or understood
+    Unreachable = 4, // no connection to the controller
+    Timeout = 5,     // the controller did not answer, or the run took too long
+    Damaged = 6,     // the set arrived with a wrong digest every time it was asked for
+    LinkLost = 7,    // the connection ended during the transfer
+    Failed = 8       // anything else (the error's text says what)
 };
 
 constexpr int DEFAULT_PORT = 10000;
@@ -109,7 +109,7 @@ private:
     QTimer deadline;
     QTimer connectLimit;
     QTimer settle;
-    int code = CONFIRMED;
+    int code = Confirmed;
     QString why;
 };
 

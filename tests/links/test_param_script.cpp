@@ -64,7 +64,7 @@ TEST(ParamScriptOptions, ReadsTheTwoFormsAndRefusesWhatMakesNoRun) {
 
 // A controller stand-in that answers each request for the set as told.
 struct FakeController : Peer {
-    enum class Answer { WRONG_DIGEST, NOTHING, HANG_UP };
+    enum class Answer { WrongDigest, Nothing, HangUp };
     explicit FakeController(Answer reply) {
         QObject::connect(&server, &QTcpServer::newConnection, [this, reply] {
             QTcpSocket *s = socket;
@@ -75,9 +75,9 @@ struct FakeController : Peer {
                     return;
                 received.clear();
                 ++requests;
-                if (reply == Answer::HANG_UP)
+                if (reply == Answer::HangUp)
                     s->abort();
-                if (reply != Answer::WRONG_DIGEST)
+                if (reply != Answer::WrongDigest)
                     return;
                 for (const QByteArray &packet : answer("[Mount]\nSlew_Rate = 4\n", false))
                     send(packet);
@@ -116,10 +116,10 @@ TEST(ParamScript, EachFailureOfTheControllerHasItsStatusAndReason) {
         const char *reason;
         int requests;
     } cases[] = {
-        {FakeController::Answer::WRONG_DIGEST, ExitCode::DAMAGED, "digest never matched", 4},
-        {FakeController::Answer::NOTHING, ExitCode::TIMEOUT, "timeout", 1},
-        {FakeController::Answer::HANG_UP, ExitCode::LINK_LOST, "ended during the transfer", 1},
-        {std::nullopt, ExitCode::UNREACHABLE, "cannot reach the controller at 127.0.0.1:", 0},
+        {FakeController::Answer::WrongDigest, ExitCode::Damaged, "digest never matched", 4},
+        {FakeController::Answer::Nothing, ExitCode::Timeout, "timeout", 1},
+        {FakeController::Answer::HangUp, ExitCode::LinkLost, "ended during the transfer", 1},
+        {std::nullopt, ExitCode::Unreachable, "cannot reach the controller at 127.0.0.1:", 0},
     };
     for (const auto &c : cases) {
         std::optional<FakeController> peer;
@@ -258,19 +258,19 @@ TEST_F(ParamScriptProgram, ASetTheSimulatorRefusesInPartAndEachOtherFailure) {
         int code;
         QString err;
     } cases[] = {
-        {controller(sim.port) + QStringList{"--load-params", refused}, ExitCode::NOT_TAKEN,
+        {controller(sim.port) + QStringList{"--load-params", refused}, ExitCode::NotTaken,
          "the controller did not take 1 value: Sun_Limit = 120 (it has 15); not known to the "
          "controller, not sent: Shutter"},
         {controller(closedPort()) +
              QStringList{"--save-params", folder + "/x.txt", "--timeout", "1"},
-         ExitCode::UNREACHABLE, "cannot reach the controller at 127.0.0.1:"},
+         ExitCode::Unreachable, "cannot reach the controller at 127.0.0.1:"},
         {controller(sim.port) + QStringList{"--load-params", folder + "/missing.txt"},
-         ExitCode::FILE_ERROR, folder + "/missing.txt does not exist"},
-        {controller(sim.port) + QStringList{"--load-params", damaged}, ExitCode::FILE_ERROR,
+         ExitCode::FileError, folder + "/missing.txt does not exist"},
+        {controller(sim.port) + QStringList{"--load-params", damaged}, ExitCode::FileError,
          damaged + " is no parameter set: line 2: neither a [section]"},
         {controller(sim.port) + QStringList{"--save-params", folder + "/no/such/x.txt"},
-         ExitCode::FILE_ERROR, "the folder " + folder + "/no/such does not exist"},
-        {QStringList{"--save-params", folder + "/x.txt"}, ExitCode::USAGE,
+         ExitCode::FileError, "the folder " + folder + "/no/such does not exist"},
+        {QStringList{"--save-params", folder + "/x.txt"}, ExitCode::Usage,
          "--controller HOST:PORT is missing"},
     };
     for (const auto &c : cases) {
