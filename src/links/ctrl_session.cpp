@@ -82,16 +82,24 @@ void CtrlSession::startWithoutCycle() {
     Q_EMIT LINK_DOWN();
     Q_EMIT linkChanged(LinkState::NotConnected);
     NEW_CTRL();
-    if (settings::planetariumServer())
+    if (!fixedController && settings::planetariumServer())
         NEW_STELL();
 }
 
+void CtrlSession::useController(const QString &host, int port) {
+    fixedController = std::make_pair(host, port);
+}
+
 QString CtrlSession::targetHost() const {
-    return doScan ? probeHost : settings::remoteHost();
+    if (doScan)
+        return probeHost;
+    return fixedController ? fixedController->first : settings::remoteHost();
 }
 
 int CtrlSession::targetPort() const {
-    return doScan ? probePort : settings::remotePort();
+    if (doScan)
+        return probePort;
+    return fixedController ? fixedController->second : settings::remotePort();
 }
 
 void CtrlSession::NEW_CTRL() {

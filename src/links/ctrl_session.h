@@ -33,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QTcpSocket;
 class QTimer;
@@ -100,6 +101,10 @@ public:
     const clock_::Clock &time() const { return clock; }
     // Builds the links without the cycle's timer: the caller ticks (tests on simulated time).
     void startWithoutCycle();
+    // A session of its own for one controller, before START: it reaches HOST:PORT instead of
+    // TCP_Remote_Host and TCP_Remote_Port and opens no planetarium server, so a script's
+    // transfer neither reads nor needs the console's settings.
+    void useController(const QString &host, int port);
 
     // Replaces the controller client by a new one for the current parameters (the old one is
     // disconnected and released).
@@ -249,6 +254,7 @@ private:
     bool scanFirst = false;
     QString probeHost; // the address the scan is trying, kept out of the parameter store
     int probePort = 0;
+    std::optional<std::pair<QString, int>> fixedController; // useController's address
     bool silent = false;
     quint16 held = 0;          // manual directions held
     int heldSpeed = 1;         // the speed of the last manual message

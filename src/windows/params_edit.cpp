@@ -72,6 +72,7 @@ Tparam_view::Tparam_view(QWidget *parent)
                    &REPORT);
     guard::CONNECT(ui->TabControl1, &QTabBar::currentChanged, this, &Tparam_view::TabControl1Change,
                    &REPORT);
+    connectSetButtons();
     FormCreate();
 }
 
@@ -138,6 +139,7 @@ void Tparam_view::FormActivate() {
     SELECT_SECTION(ui->TabControl1->tabText(ui->TabControl1->currentIndex()));
     shadowList = params;
     REM_PARAM_SEND = false;
+    showSetButtons();
 }
 
 void Tparam_view::FormResize() {

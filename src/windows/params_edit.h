@@ -26,6 +26,9 @@
 namespace Ui {
 class param_view;
 }
+namespace param_set_file {
+struct Comparison;
+}
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -95,6 +98,13 @@ public:
     void Exit_ButtonClick();
     void Save_ButtonClick();
     void Cancel_ButtonClick();
+    // The controller's set as a file, shown in remote editing only (params_edit_set.cpp):
+    // "Save set…" writes the set as received, "Compare with file…" marks the rows whose values
+    // differ from a file, "Load from file…" puts a file's values into the rows, marked, for
+    // Save to send; entries of the file that the controller does not have are listed.
+    void saveSetClicked();
+    void compareSetClicked();
+    void loadSetClicked();
 
     // One row at design position (LEFT, TOP) on the scroll box.
     form_param_t VIEW_PARAM_ADD(const QString &NAME, const QString &VALUE, const QString &POS_VAL,
@@ -113,6 +123,12 @@ public:
     QPushButton *Exit_Button() const;
     QPushButton *Save_Button() const;
     QPushButton *Cancel_Button() const;
+    QPushButton *saveSetButton() const;
+    QPushButton *compareSetButton() const;
+    QPushButton *loadSetButton() const;
+    // The row's mark from a comparison with a file or a load from one (what the file holds);
+    // empty when the row is not marked.
+    QString setFileMark(int row) const;
 
 public Q_SLOTS:
     // Cancel, Escape and the title bar close with the cancel result.
@@ -128,9 +144,22 @@ private:
     void saveOwn();
     void markValue(QWidget *field, const params::param_t &entry, const QString &text);
     params::PARAM_LIST_T &table() const;
+    // The set-file buttons (params_edit_set.cpp).
+    void connectSetButtons();
+    void showSetButtons();
+    QString chooseSetFile(bool save);
+    // Asks for a file and compares the rows with it, the old marks cleared; false when none was
+    // chosen or it cannot be used (the operator has been told why).
+    bool compareWithChosenFile(QString &path, param_set_file::Comparison &comparison);
+    params::PARAM_LIST_T editedValues() const;
+    void markRow(std::size_t n, const QString &mark);
+    void clearSetMarks();
+    void tellSet(const QString &text);
 
     std::unique_ptr<Ui::param_view> ui;
     std::vector<form_param_t> formList;
     params::PARAM_LIST_T shadowList;
     params::SECTION_LIST sectionList;
+    std::vector<QString> setMarks; // per row, see setFileMark
+    QSize designSize;              // the window's size without the set-file buttons
 };

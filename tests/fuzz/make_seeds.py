@@ -163,6 +163,17 @@ def preselect():
           "\ufeffbom 1h 2d\nNGC_7000 20h59m17.1s 44d31'43.6\"".encode())
 
 
+def param_set_file():
+    write("param_set_file", "saved",
+          b"# Mountrix Remote: controller parameter set\r\n[Mount]\r\n"
+          b"Name = Observatory \"North\"; pier 2\r\nSlew_Rate = 4\r\n"
+          b"Park_Dec = 90d00'00.0\"\r\nNote =\r\n[Limits]\r\nSun_Check = True\r\n[]\r\nLoose = 1\r\n")
+    write("param_set_file", "odd-lines",
+          "\ufeff; by hand\n  [ Limits ]  \nSun_Limit=20\nFormula = a=b\njust words\n = 3\n"
+          "sun_limit = 25\n[a]b]\n[x = y\n[x] =\nin\rside = a\rb\x00c\n\u00df = \U0001F52D\n"
+          "#[Mount]\n\n=".encode() + b"\xff\xfe = \x01\n")
+
+
 if __name__ == "__main__":
     ctrl_messages()
     planetarium_messages()
@@ -174,3 +185,4 @@ if __name__ == "__main__":
     language()
     catalogue()
     preselect()
+    param_set_file()

@@ -2,6 +2,7 @@
 // digest and its repeat limit, no answer, a link lost in either direction, the values and gaps
 // on the wire when edited entries go back, sending again, and a timer that keeps its pace
 // while a long set goes out.
+#include "controller_answer.h"
 #include "links/ipconnect.h"
 #include "links/param_transfer.h"
 
@@ -19,18 +20,6 @@ using param_transfer::TParamTransfer;
 namespace {
 
 constexpr int WAIT_MS = 10000;
-
-// The controller's answer: every line in fresh packets, the digest line (wrong on request),
-// the end packet.
-QList<QByteArray> answer(const QByteArray &text, bool goodDigest = true) {
-    QList<QByteArray> packets;
-    for (const QByteArray &line : text.split('\n'))
-        if (!line.isEmpty())
-            packets += CTRL_TEXT_PACKETS(line + '\n');
-    packets += CTRL_TEXT_PACKETS(DIGEST_LINE(goodDigest ? text : text + "x"));
-    packets += ENCODE_CTRL_PARAM_END();
-    return packets;
-}
 
 const QByteArray SET = "[Mount]\n"
                        "Name = \"Mountrix \\\"North\\\"; pier 2\"\n"

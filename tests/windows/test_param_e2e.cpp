@@ -1,9 +1,12 @@
 // The controller's parameter set end to end with the mount simulator program on loopback:
 // fetched, edited in the editor in two sections, saved and sent back; after the simulator is
-// restarted with the same parameter file the console fetches the new values.
+// restarted with the same parameter file the console fetches the new values. The set saved as
+// a file from the editor, compared with a changed copy and loaded from it.
 #include "frame/params.h"
 #include "links/ctrl_session.h"
 #include "links/param_transfer.h"
+#include "modal.h"
+#include "sim_process.h"
 #include "test_env.h"
 #include "windows/params_edit.h"
 
@@ -11,8 +14,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
-#include <QRegularExpression>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -20,42 +22,12 @@
 
 #include <memory>
 
+using mrtest::TSimProcess;
 using param_transfer::TParamTransfer;
 
 namespace {
 
 constexpr int WAIT_MS = 10000;
-
-// The simulator program serving on a port the system chose.
-class TSimProcess {
-public:
-    explicit TSimProcess(const QString &paramFile) {
-        process.start(QCoreApplication::applicationDirPath() + "/mountrix_sim",
-                      {"--host", "127.0.0.1", "--port", "0", "--param-file", paramFile});
-        if (!process.waitForStarted(WAIT_MS))
-            return;
-        QByteArray out;
-        (void)QTest::qWaitFor(
-            [&] {
-                out += process.readAllStandardOutput();
-                return out.contains('\n');
-            },
-            WAIT_MS);
-        const QRegularExpressionMatch match =
-            QRegularExpression("listening on 127\\.0\\.0\\.1:(\\d+)").match(QString::fromUtf8(out));
-        if (match.hasMatch())
-            port = quint16(match.captured(1).toUInt());
-    }
-    ~TSimProcess() {
-        process.terminate();
-        if (!process.waitForFinished(WAIT_MS))
-            process.kill();
-        process.waitForFinished(WAIT_MS);
-    }
-
-    QProcess process;
-    quint16 port = 0;
-};
 
 // The console's controller session, with the exchange on it.
 class TConsoleLink {
@@ -153,4 +125,70 @@ TEST(ParamEndToEnd, EditedInTheEditorSentAndKeptAcrossASimulatorRestart) {
     EXPECT_EQ(console.value("Latitude"), "45d30'00.0\"");
     EXPECT_EQ(console.value("Sun_Check"), "No");
     EXPECT_EQ(console.value("Slew_Rate"), "4") << "what was not edited is as it was";
+}
+
+// The set as a file: saved from the editor as received, a changed copy compared and loaded into
+// the rows, then sent; the simulator takes the values within its ranges and keeps the one
+// beyond (a sun limit of 120 degrees), and the name it does not know is never sent.
+TEST(ParamEndToEnd, SetSavedComparedAndLoadedFromAFile) {
+    if (!QFile::exists(TSimProcess::program()))
+        GTEST_SKIP() << "mountrix_sim is not built";
+    const QString folder = mrtest::freshDir("param-set-file");
+    TSimProcess sim(folder + "/sim.ini");
+    ASSERT_NE(sim.port, 0);
+    TConsoleLink console(sim.port);
+    ASSERT_TRUE(console.fetch()) << console.failures.join("; ").toStdString();
+    params::PARAM_LIST_T &table = console.transfer.REM_PARAMS;
+    const QString saved = folder + "/backup.txt";
+    const QString changed = folder + "/changed.txt";
+    QStringList told;
+    Tparam_view view;
+
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(view.loadSetButton()->isVisible());
+        mrtest::answerFileDialog(saved);
+        view.saveSetClicked();
+        QByteArray file = mrtest::readFile(saved);
+        EXPECT_TRUE(file.contains("\r\n[Limits]\r\nHorizon = 0\r\nSun_Check = True\r\n"));
+        file.replace("Slew_Rate = 4", "Slew_Rate = 6")
+            .replace("Sun_Check = True", "Sun_Check = False")
+            .replace("Sun_Limit = 15", "Sun_Limit = 120");
+        ASSERT_TRUE(mrtest::writeFile(changed, file + "[Dome]\r\nShutter = Open\r\n"));
+
+        mrtest::answerFileDialog(changed);
+        mrtest::answerMessageBox(&told);
+        view.compareSetClicked();
+        for (const char *name : {"Slew_Rate", "Sun_Check", "Sun_Limit"})
+            EXPECT_EQ(view.setFileMark(rowOf(table, name)).isEmpty(), false) << name;
+        EXPECT_EQ(view.setFileMark(rowOf(table, "Sun_Check")), "In the file: False");
+        EXPECT_EQ(view.setFileMark(rowOf(table, "Horizon")), "");
+        EXPECT_EQ(view.FORM_LIST().at(rowOf(table, "Slew_Rate")).EDT->text(), "4");
+
+        mrtest::answerFileDialog(changed);
+        mrtest::answerMessageBox(&told);
+        view.loadSetClicked();
+        EXPECT_EQ(view.FORM_LIST().at(rowOf(table, "Slew_Rate")).EDT->text(), "6");
+        EXPECT_EQ(view.FORM_LIST().at(rowOf(table, "Sun_Check")).CMB->currentText(), "No");
+        EXPECT_EQ(view.setFileMark(rowOf(table, "Sun_Limit")), "From the file; the editor had: 15");
+        view.Save_ButtonClick();
+    });
+    QTimer::singleShot(4 * WAIT_MS, &view, [&] { view.reject(); }); // should a step fail
+    ASSERT_EQ(view.EDIT_REMOTE(table), Tparam_view::MR_OK);
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_TRUE(told[0].contains("differ from " + changed + ": 3; not in the file: 0."))
+        << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains("Not known to the controller: Shutter = Open"));
+    EXPECT_TRUE(told[1].contains("taken from " + changed + ": 3.")) << told[1].toStdString();
+    EXPECT_TRUE(told[1].contains("not sent: Shutter = Open"));
+    EXPECT_EQ(rowOf(table, "Shutter"), -1);
+
+    console.transfer.sendModified();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console.sent > 0; }, WAIT_MS));
+    console.arrived = 0;
+    ASSERT_TRUE(console.transfer.REQUEST());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console.arrived > 0; }, WAIT_MS));
+    EXPECT_EQ(console.value("Slew_Rate"), "6");
+    EXPECT_EQ(console.value("Sun_Check"), "No");
+    EXPECT_EQ(console.value("Sun_Limit"), "15") << "beyond the simulator's range: refused";
+    EXPECT_TRUE(console.failures.isEmpty()) << console.failures.join("; ").toStdString();
 }

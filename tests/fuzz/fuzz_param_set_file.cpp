@@ -1,0 +1,58 @@
+// The controller's parameter set as a file (param_set_file): read, written from what was read,
+// read again. Properties: every record has a name, none is named twice (without regard to
+// case), a bad line is a problem and not a record; the file written from the records reads
+// back without a problem to the same sections, names and values (a line break or zero inside a
+// name or value becomes a blank); and a set made of the records compares equal to the file.
+//
+// Input: the set file.
+#include "fuzz_support.h"
+#include "links/param_set_file.h"
+
+#include <QSet>
+
+namespace psf = param_set_file;
+
+namespace {
+
+// What a written line gives back of a text.
+QString oneLine(QString text) {
+    for (QChar &c : text)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c.isNull())
+            c = QLatin1Char(' ');
+    return text;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const QByteArray content(reinterpret_cast<const char *>(data), qsizetype(size));
+    const psf::Contents read = psf::parse(content);
+    FUZZ_CHECK(read.records.size() + read.problems.size() <= content.count('\n') + 1);
+    QSet<QString> names;
+    params::PARAM_LIST_T set;
+    for (const psf::Record &record : read.records) {
+        FUZZ_CHECK(!record.name.isEmpty());
+        FUZZ_CHECK(!names.contains(record.name.toUpper()));
+        names.insert(record.name.toUpper());
+        params::param_t entry;
+        entry.NAME = record.name;
+        entry.VALUE = record.value;
+        entry.SECTION = record.section;
+        set.push_back(entry);
+    }
+    FUZZ_CHECK(psf::compare(set, read.records).same());
+
+    const QByteArray written = psf::write(set);
+    const psf::Contents back = psf::parse(written);
+    FUZZ_CHECK_MSG(back.problems.isEmpty(), back.problems.join(QLatin1Char('\n')));
+    FUZZ_CHECK(back.records.size() == read.records.size());
+    for (qsizetype i = 0; i < back.records.size(); ++i) {
+        const psf::Record &was = read.records[i];
+        const psf::Record &is = back.records[i];
+        FUZZ_CHECK_MSG(is.section == oneLine(was.section), is.section);
+        FUZZ_CHECK_MSG(is.name == oneLine(was.name), is.name);
+        FUZZ_CHECK_MSG(is.value == oneLine(was.value), is.value);
+    }
+    FUZZ_CHECK(psf::write(set) == written);
+    return 0;
+}
