@@ -104,11 +104,14 @@ int Tparam_view::EDIT_OWN() {
     LOC_PARAM_LIST = &params::PARAM_LIST;
     LOC_PARAM_LEN = params::PARAM_LEN;
     REMOTE_EDIT = false;
-    // Room for a row's label, control, unit and reset button, and the tabs above.
+    return exec();
+}
+
+QSize Tparam_view::ownTableSize() const {
+    // Room for a row's label, control, unit and reset button, and the tabs around the rows.
     const int rowWidth = LEFT_MARGIN + ParamRow::LABEL_WIDTH + ParamRow::INPUT_WIDTH +
                          ParamRow::UNIT_WIDTH + ParamRow::RESET_WIDTH + 2 * LEFT_MARGIN;
-    resize(std::max(width(), rowWidth + 48), std::max(height(), 420));
-    return exec();
+    return QSize(std::max(designSize.width(), rowWidth + 48), std::max(designSize.height(), 420));
 }
 
 int Tparam_view::EDIT_REMOTE(params::PARAM_LIST_T &table) {
@@ -148,10 +151,16 @@ void Tparam_view::FormResize() {
     ui->TabControl1->setGeometry(8, 8, w - 16, h - 53);
     ui->ScrollBox1->setGeometry(8, 32, ui->TabControl1->width() - 16,
                                 ui->TabControl1->height() - 40);
-    const int buttonsTop = h - 37;
+    // The controller's set has the row of set-file buttons at the bottom, the others above it.
+    const int setRow = REMOTE_EDIT ? SET_ROW_HEIGHT : 0;
+    ui->TabControl1->resize(ui->TabControl1->width(), h - 53 - setRow);
+    ui->ScrollBox1->resize(ui->ScrollBox1->width(), ui->TabControl1->height() - 40);
+    const int buttonsTop = h - 37 - setRow;
     ui->Exit_Button->move(ui->Exit_Button->x(), buttonsTop);
     ui->Save_Button->move(ui->Save_Button->x(), buttonsTop);
     ui->Cancel_Button->move(w - 113, buttonsTop);
+    for (QPushButton *button : {ui->saveSetButton, ui->compareSetButton, ui->loadSetButton})
+        button->move(button->x(), h - 37);
 }
 
 void Tparam_view::rebuildTabs() {

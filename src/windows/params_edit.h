@@ -5,9 +5,10 @@
 // parameter. The controller's parameters: the name, an edit box (free text) or an editable
 // combo box (allowed values), the unit. The console's own: a row of the parameter table
 // (param_row.h) with its readable label and explanation, the control of its kind, and a mark
-// and "Reset to default" for a value that differs from its default. It edits the table it is handed in place: committed values are at once the values of
-// that table. It serves the console's own table (Save writes the parameter file) and the
-// controller's parameter set (Save only sets REM_PARAM_SEND; the caller then sends).
+// and "Reset to default" for a value that differs from its default. It edits the table it is handed
+// in place: committed values are at once the values of that table. It serves the console's own
+// table (Save writes the parameter file) and the controller's parameter set (Save only sets
+// REM_PARAM_SEND; the caller then sends).
 //
 // Opening: EDIT_OWN() for the console's own table (menu Parameters1), EDIT_REMOTE(table) for
 // the controller's set once it has arrived. Both show the window modally and return its
@@ -62,6 +63,8 @@ public:
     static constexpr int ROW_PITCH = 25;
     static constexpr int FIRST_TOP = 10;
     static constexpr int LEFT_MARGIN = 10;
+    // Height of the row of set-file buttons below the others, in pixels.
+    static constexpr int SET_ROW_HEIGHT = 32;
 
     explicit Tparam_view(QWidget *parent = nullptr);
     ~Tparam_view() override;
@@ -144,6 +147,8 @@ private:
     void saveOwn();
     void markValue(QWidget *field, const params::param_t &entry, const QString &text);
     params::PARAM_LIST_T &table() const;
+    // The window's size for the console's own table: wide enough for its rows.
+    QSize ownTableSize() const;
     // The set-file buttons (params_edit_set.cpp).
     void connectSetButtons();
     void showSetButtons();

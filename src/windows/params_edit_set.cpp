@@ -28,7 +28,6 @@ namespace {
 
 // Room the row of set-file buttons takes below the editor's own buttons, the buttons' least
 // width and the gap between two of them, in pixels.
-constexpr int SET_ROW_HEIGHT = 32;
 constexpr int SET_BUTTON_WIDTH = 115;
 constexpr int SET_BUTTON_GAP = 20;
 // Names of the file's entries listed in one message at most; the rest are counted.
@@ -89,7 +88,7 @@ void Tparam_view::showSetButtons() {
     setMarks.assign(formList.size(), QString());
     for (int i = 0; i < ui->TabControl1->count(); ++i)
         ui->TabControl1->setTabTextColor(i, QColor());
-    // The console's own table keeps the editor's design size; the controller's set gets the
+    // The console's own table gets the room its rows need; the controller's set gets the
     // row of set-file buttons below it, each as wide as its caption in the language in use,
     // and the window as wide as the row.
     int right = designSize.width();
@@ -104,7 +103,7 @@ void Tparam_view::showSetButtons() {
     if (REMOTE_EDIT)
         resize(right, designSize.height() + SET_ROW_HEIGHT);
     else
-        resize(designSize);
+        resize(ownTableSize());
 }
 
 QString Tparam_view::chooseSetFile(bool save) {

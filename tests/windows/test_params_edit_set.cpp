@@ -46,7 +46,8 @@ TEST(ParamSetButtons, OnlyOnTheControllersSetAndAsWideAsTheirGermanCaptions) {
     const QSize design = view.size();
     whileOpen(view, set, [&] {
         EXPECT_EQ(view.compareSetButton()->text(), "Mit Datei vergleichen…");
-        EXPECT_EQ(view.height(), design.height() + 32);
+        // The form's design height and the row of set-file buttons.
+        EXPECT_EQ(view.height(), 301 + Tparam_view::SET_ROW_HEIGHT);
         int left = 0;
         for (QPushButton *button : setButtons(view)) {
             EXPECT_TRUE(button->isVisible());
@@ -58,7 +59,8 @@ TEST(ParamSetButtons, OnlyOnTheControllersSetAndAsWideAsTheirGermanCaptions) {
         }
     });
     language::OBJECT_LIST.clear();
-    // The console's own table: the design size, no set-file buttons.
+    // The console's own table: the size it opened with (room for its rows), no set-file
+    // buttons.
     QTimer::singleShot(0, &view, [&] {
         for (QPushButton *button : setButtons(view))
             EXPECT_FALSE(button->isVisible());
