@@ -40,11 +40,15 @@ done
 printf '%s\r\n' "[Window]" "Emergency_Button = Yes" "Auto_save = No" \
   "[connect]" "TCP_Remote_Host = 127.0.0.1" "TCP_Remote_Port = $port" "TCP_Server = Off" \
   >"$HOME/cfg/mountrix_remote.ini"
-QT_QPA_PLATFORM=wayland "$bin/mountrix_remote" "-i$HOME/cfg/" >"$work/console.log" 2>&1 &
+# WAYLAND_DEBUG logs every request to the compositor: set_parent is the transient parent.
+WAYLAND_DEBUG=client QT_QPA_PLATFORM=wayland "$bin/mountrix_remote" "-i$HOME/cfg/" \
+  >"$work/console.log" 2>"$work/protocol.log" &
 pids+=($!)
 sleep "${MR_WAYLAND_WAIT:-5}"
 
 (cd "$work" && weston-screenshooter)
 mv "$work"/wayland-screenshot-*.png "$out"
 echo "screenshot: $out"
+echo "windows made transient (xdg_toplevel.set_parent to a window):" \
+  "$(grep -c 'xdg_toplevel@[0-9]*\.set_parent(xdg_toplevel@' "$work/protocol.log" || true)"
 echo "console output:"; cat "$work/console.log"
