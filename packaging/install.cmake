@@ -12,8 +12,10 @@ set(MR_LICENSE "LicenseRef-proprietary" CACHE STRING
 set(MR_VENDOR "Mountrix Remote developers" CACHE STRING "Who makes the program")
 set(MR_MAINTAINER "Mountrix Remote developers <maintainers@users.noreply.c-seed-41e5316d.example>"
     CACHE STRING "Maintainer field of the Debian package")
-# Date of the release named by the project version (the metainfo's release entry).
+# Date of the release named by the project version (the metainfo's release entry), and the
+# same moment as the Debian changelog writes it (RFC 2822).
 set(MR_RELEASE_DATE "2026-12-15")
+set(MR_RELEASE_STAMP "Tue, 15 Dec 2026 12:00:00 +0000")
 
 set(MR_PACKAGE_ID org.mountrix.Remote)
 set(MR_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
@@ -21,7 +23,7 @@ set(MR_PACKAGING_OUT ${CMAKE_BINARY_DIR}/packaging)
 
 # The two programs, and the console's audio output module.
 install(TARGETS mountrix_remote RUNTIME DESTINATION bin)
-install(TARGETS mountrix_audio LIBRARY DESTINATION lib/mountrix-remote)
+install(TARGETS mountrix_audio LIBRARY DESTINATION ${MR_AUDIO_DIR})
 if(TARGET mountrix_sim)
   install(TARGETS mountrix_sim RUNTIME DESTINATION bin)
 endif()
@@ -57,6 +59,18 @@ install(FILES ${MR_MAN_PAGES} DESTINATION share/man/man1)
 
 configure_file(${MR_PACKAGING_DIR}/copyright.in ${MR_PACKAGING_OUT}/copyright @ONLY)
 install(FILES ${MR_PACKAGING_OUT}/copyright DESTINATION share/doc/mountrix-remote)
+
+# The package's changelog, compressed as Debian keeps it (its version is the package's).
+configure_file(${MR_PACKAGING_DIR}/changelog.Debian.in ${MR_PACKAGING_OUT}/changelog.Debian @ONLY)
+add_custom_command(OUTPUT ${MR_PACKAGING_OUT}/changelog.Debian.gz
+  COMMAND gzip -9 -n -c ${MR_PACKAGING_OUT}/changelog.Debian > ${MR_PACKAGING_OUT}/changelog.Debian.gz
+  DEPENDS ${MR_PACKAGING_OUT}/changelog.Debian
+  COMMENT "Compressing the Debian changelog" VERBATIM)
+add_custom_target(debian_changelog ALL DEPENDS ${MR_PACKAGING_OUT}/changelog.Debian.gz)
+install(FILES ${MR_PACKAGING_OUT}/changelog.Debian.gz DESTINATION share/doc/mountrix-remote)
+# lintian's one justified exception, with its reason.
+install(FILES ${MR_PACKAGING_DIR}/lintian-overrides DESTINATION share/lintian/overrides
+        RENAME mountrix-remote)
 
 # The Debian package.
 set(CPACK_GENERATOR DEB)

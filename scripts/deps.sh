@@ -3,13 +3,16 @@
 set -euo pipefail
 # desktop-file-utils and appstream check the installed menu entry and metainfo; dpkg-dev
 # (dpkg-shlibdeps) and file let CPack work out the Debian package's library dependencies.
-# clang and its sanitizer and fuzzer libraries build the asan-ubsan and fuzz presets.
+# lintian checks the Debian package. clang and its sanitizer and fuzzer libraries build the
+# asan-ubsan and fuzz presets. pulseaudio and pulseaudio-utils (parec, pactl) give the sound
+# test a private sound server to record what the console plays.
 # qt6-translations-l10n gives Qt's own words (key names in menus) in the console's languages.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev liberfa-dev
           qt6-translations-l10n
           libgtest-dev libgmock-dev libbenchmark-dev
-          desktop-file-utils appstream dpkg-dev file
-          clang libclang-rt-14-dev)
+          desktop-file-utils appstream dpkg-dev file lintian
+          clang libclang-rt-14-dev
+          pulseaudio pulseaudio-utils)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -6,8 +6,10 @@
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QMediaDevices>
 #include <QObject>
+#include <QTimer>
 
 namespace {
 
@@ -43,20 +45,19 @@ public:
         buffer->setData(pcm);
         buffer->open(QIODevice::ReadOnly);
         QAudioSink *current = sink;
-        connect(sink, &QAudioSink::stateChanged, this, [this, current](QAudio::State state) {
-            // Played to the end, or the device failed: let the output go (not from inside its
-            // own signal).
-            const bool ended = state == QAudio::IdleState || (state == QAudio::StoppedState &&
-                                                              current->error() != QAudio::NoError);
-            if (ended && current == sink)
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, current] {
-                        if (current == sink)
-                            stop();
-                    },
-                    Qt::QueuedConnection);
-        });
+        const qint64 soundMs = format.durationForBytes(qint32(pcm.size())) / 1000;
+        connect(sink, &QAudioSink::stateChanged, this,
+                [this, current, soundMs](QAudio::State state) {
+                    if (current != sink)
+                        return;
+                    if (state == QAudio::ActiveState && !begun.isValid())
+                        begun.start();
+                    else if (state == QAudio::IdleState)
+                        releaseWhenHeard(current, soundMs);
+                    else if (state == QAudio::StoppedState && current->error() != QAudio::NoError)
+                        releaseLater(current, 0); // the device failed
+                });
+        begun.invalidate();
         sink->start(buffer);
     }
 
@@ -70,10 +71,34 @@ public:
         old->deleteLater();
     }
 
-    bool playing() const override { return sink && sink->state() == QAudio::ActiveState; }
+    // Until the output is released: the last samples are still being heard after every sample
+    // has been handed over.
+    bool playing() const override { return sink != nullptr; }
 
 private:
+    // Idle means that the output has taken every sample, not that they have been heard: the
+    // sound server still holds up to a buffer's worth (some 0.1 to 0.5 s) and stopping now cuts
+    // that off. The output is released once the whole sound has had time to play from the
+    // moment the first samples went out, and the server's buffer time after that.
+    void releaseWhenHeard(QAudioSink *current, qint64 soundMs) {
+        const qint64 bufferMs = current->format().durationForBytes(current->bufferSize()) / 1000;
+        const qint64 playedMs = begun.isValid() ? begun.elapsed() : 0;
+        releaseLater(current, qMax<qint64>(soundMs - playedMs, 0) + bufferMs + DRAIN_MARGIN_MS);
+    }
+
+    // Not from inside the output's own signal.
+    void releaseLater(QAudioSink *current, qint64 delayMs) {
+        QTimer::singleShot(delayMs, this, [this, current] {
+            if (current == sink)
+                stop();
+        });
+    }
+
+    // Beyond the server's buffer: its own scheduling and the device's latency (milliseconds).
+    static constexpr qint64 DRAIN_MARGIN_MS = 250;
+
     QAudioSink *sink = nullptr;
+    QElapsedTimer begun; // since the current sound's first samples went out
 };
 
 } // namespace

@@ -81,10 +81,10 @@ bool PARSE_WAV(const QByteArray &IMAGE, TPcmFormat &FORMAT, QByteArray &PCM) {
 std::unique_ptr<TAudioOutput> LOAD_AUDIO_OUTPUT() {
     using TCreate = TAudioOutput *(*)();
     const QString folder = QCoreApplication::applicationDirPath();
-    // Built: beside the program. Installed: bin/ beside lib/mountrix-remote/.
+    // Built: beside the program. Installed: bin/ beside the package's library folder.
     const QString candidates[] = {
         folder + QStringLiteral("/libmountrix_audio.so"),
-        QDir::cleanPath(folder + QStringLiteral("/../lib/mountrix-remote/libmountrix_audio.so"))};
+        QDir::cleanPath(folder + QStringLiteral("/../" MR_AUDIO_DIR "/libmountrix_audio.so"))};
     QString why;
     for (const QString &file : candidates) {
         if (!QFileInfo::exists(file))

@@ -314,6 +314,7 @@ std::unique_ptr<TApp_Windows> createWindows() {
     ctrl_session::CtrlSession *session = windows->session.get();
     windows->model = std::make_unique<console::ConsoleModel>(session->time());
     windows->Main_View = std::make_unique<TMain_View>(session, windows->model.get());
+    placement::keepWithMainWindow(windows->Main_View.get());
     wireWindows(*windows);
     return windows;
 }

@@ -110,8 +110,9 @@ TSigned STRIP_SIGN(const QString &text) {
     return out;
 }
 
-TParsed REFUSED(const QString &field, const QString &text, const QString &why) {
+TParsed REFUSED(const QString &field, const QString &text, Refusal kind, const QString &why) {
     TParsed result;
+    result.refusal = kind;
     result.ERROR = QStringLiteral("%1 \"%2\" %3").arg(field, text, why);
     return result;
 }
@@ -127,15 +128,16 @@ namespace {
 TParsed PARSE(const QString &TEXT, const QString &FIELD, bool RIGHT_ASCENSION) {
     const QString text = convert::TRIM(TEXT);
     if (text.isEmpty())
-        return REFUSED(FIELD, text, QStringLiteral("is empty"));
+        return REFUSED(FIELD, text, Refusal::Empty, QStringLiteral("is empty"));
     const TSigned body = STRIP_SIGN(text);
     const auto parts = SPLIT(body.BODY);
     const char major = RIGHT_ASCENSION && parts && parts->front().UNIT != 'd' ? 'h' : 'd';
     const auto value = parts ? COMBINE(*parts, major) : std::nullopt;
     if (!value)
-        return REFUSED(FIELD, text, UNREADABLE);
+        return REFUSED(FIELD, text, Refusal::Unreadable, UNREADABLE);
     if (!RIGHT_ASCENSION && *value > 324000)
-        return REFUSED(FIELD, text, QStringLiteral("lies beyond \u00B190\u00B0"));
+        return REFUSED(FIELD, text, Refusal::BeyondPole,
+                       QStringLiteral("lies beyond \u00B190\u00B0"));
     TParsed result;
     result.OK = true;
     result.VALUE = RIGHT_ASCENSION

@@ -10,10 +10,14 @@
 
 namespace target_text {
 
+// Why a text was refused, for a window that words the refusal in its own language.
+enum class Refusal { None, Empty, Unreadable, BeyondPole };
+
 struct TParsed {
     bool OK = false;
     double VALUE = 0; // arcseconds of angle
     QString ERROR;    // why the text was refused, naming the field and the text
+    Refusal refusal = Refusal::None;
 };
 
 // FIELD names the field in the refusal ("Target RA", "Target Dec").

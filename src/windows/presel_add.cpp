@@ -13,7 +13,7 @@
 
 namespace {
 
-// Red while the box's text cannot be read as a position, the normal colour otherwise.
+// Red for a text that cannot be taken, the normal colour otherwise.
 void readableColour(QLineEdit *box, bool readable) {
     QPalette palette = box->palette();
     palette.setColor(QPalette::Base, colors::COLOR(readable ? colors::CL_WINDOW : colors::CL_RED));
@@ -27,6 +27,34 @@ QString fieldName(const QLabel *label) {
     if (name.endsWith(u':'))
         name.chop(1);
     return name.trimmed();
+}
+
+// A refusal in the words of the language file's section "F_presel_add": the field's caption
+// and the text typed.
+QString refusalText(const target_text::TParsed &parsed, const QString &field, const QString &text) {
+    using target_text::Refusal;
+    const auto words = [](const char *name, const char *english) {
+        return language::GETCAPTION(QStringLiteral("F_presel_add"), QLatin1String(name),
+                                    QString::fromUtf8(english));
+    };
+    switch (parsed.refusal) {
+    case Refusal::Empty:
+        return words("Empty_msg", "%1 is empty").arg(field);
+    case Refusal::BeyondPole:
+        return words("Beyond_msg", "%1 \"%2\" lies beyond \u00B190\u00B0")
+            .arg(field, text.trimmed());
+    case Refusal::Unreadable:
+    case Refusal::None:
+        break;
+    }
+    return words("Unreadable_msg", "%1 \"%2\" cannot be read as a position")
+        .arg(field, text.trimmed());
+}
+
+// Shown while empty: what goes into each box, from the entry named like the box.
+void setHint(QLineEdit *box) {
+    box->setPlaceholderText(language::GETCAPTION(QStringLiteral("F_presel_add"), box->objectName(),
+                                                 box->placeholderText()));
 }
 
 } // namespace
@@ -43,6 +71,13 @@ TF_presel_add::TF_presel_add(QWidget *parent)
                    &REPORT);
     guard::CONNECT(ui->Object_Decl, &QLineEdit::textChanged, this,
                    &TF_presel_add::Object_DeclChange, &REPORT);
+    guard::CONNECT(
+        ui->Object_Name, &QLineEdit::textChanged, this,
+        [this] { readableColour(ui->Object_Name, true); }, &REPORT);
+    QPalette warning = ui->L_Why->palette();
+    warning.setColor(QPalette::WindowText, colors::COLOR(colors::CL_RED));
+    ui->L_Why->setPalette(warning);
+    designHeight = height();
 }
 
 TF_presel_add::~TF_presel_add() {}
@@ -72,28 +107,46 @@ QPushButton *TF_presel_add::Button2() const {
     return ui->Button2;
 }
 
+QLabel *TF_presel_add::L_Why() const {
+    return ui->L_Why;
+}
+
 void TF_presel_add::FormActivate() {
     language::SETALL(this);
+    for (QLineEdit *box : {ui->Object_Name, ui->Object_RA, ui->Object_Decl})
+        setHint(box);
+    // Each showing starts without the last refusal; the boxes are coloured for what they hold.
+    showWhy(QString());
+    readableColour(ui->Object_Name, true);
+    Object_RAChange();
+    Object_DeclChange();
 }
 
 void TF_presel_add::Button1Click() {
     // Read as the main window's target fields read them: an entry that is taken can be sent,
     // so an automatic run never stops on a text typed hours before. The dialog stays open on
-    // a refusal, which names the field.
-    if (ui->Object_Name->text().trimmed().isEmpty()) {
-        refuse(ui->Object_Name, QStringLiteral("%1 is empty").arg(fieldName(ui->Label1)));
-        return;
-    }
-    const target_text::TParsed ra =
-        target_text::PARSE_RA(ui->Object_RA->text(), fieldName(ui->Label2));
-    if (!ra.OK) {
-        refuse(ui->Object_RA, ra.ERROR);
-        return;
-    }
-    const target_text::TParsed dec =
-        target_text::PARSE_DEC(ui->Object_Decl->text(), fieldName(ui->Label3));
-    if (!dec.OK) {
-        refuse(ui->Object_Decl, dec.ERROR);
+    // a refusal, which says why in the dialog and turns the fields it refuses red.
+    QStringList why;
+    QLineEdit *first = nullptr;
+    const auto refuse = [&](QLineEdit *box, const QString &text) {
+        readableColour(box, false);
+        why << text;
+        if (!first)
+            first = box;
+    };
+    if (ui->Object_Name->text().trimmed().isEmpty())
+        refuse(ui->Object_Name, refusalText({.refusal = target_text::Refusal::Empty},
+                                            fieldName(ui->Label1), QString()));
+    const target_text::TParsed ra = target_text::PARSE_RA(ui->Object_RA->text());
+    if (!ra.OK)
+        refuse(ui->Object_RA, refusalText(ra, fieldName(ui->Label2), ui->Object_RA->text()));
+    const target_text::TParsed dec = target_text::PARSE_DEC(ui->Object_Decl->text());
+    if (!dec.OK)
+        refuse(ui->Object_Decl, refusalText(dec, fieldName(ui->Label3), ui->Object_Decl->text()));
+    if (first) {
+        showWhy(why.join(QLatin1Char('\n')));
+        first->setFocus();
+        first->selectAll();
         return;
     }
     // Kept in the console's own forms, which the list file and the sending read; a text typed
@@ -102,26 +155,34 @@ void TF_presel_add::Button1Click() {
         ui->Object_RA->setText(convert::TRIM(convert::REALTOHOUR(ra.VALUE)));
     if (!convert::CHECK_FORMAT(ui->Object_Decl->text(), convert::DEC_FORMAT))
         ui->Object_Decl->setText(convert::TRIM(convert::REALTODEG(dec.VALUE)));
+    showWhy(QString());
     accept();
 }
 
-void TF_presel_add::refuse(QLineEdit *field, const QString &why) {
-    field->setFocus();
-    field->selectAll();
-    if (REPORT)
-        REPORT(why);
+void TF_presel_add::showWhy(const QString &text) {
+    // The dialog grows to show every reason (one a line, wrapped where long) and is back at its
+    // design height without one.
+    QLabel *why = ui->L_Why;
+    why->setText(text);
+    const int needed = text.isEmpty() ? 0 : why->heightForWidth(why->width());
+    const int grow = qMax(0, needed - (designHeight - why->y()));
+    why->resize(why->width(), designHeight - why->y() + grow);
+    resize(width(), designHeight + grow);
 }
 
 void TF_presel_add::Button2Click() {
     reject();
 }
 
+// An empty box is not red until OK finds it empty: a fresh dialog is not a fault.
 void TF_presel_add::Object_RAChange() {
-    readableColour(ui->Object_RA, target_text::PARSE_RA(ui->Object_RA->text()).OK);
+    const QString text = ui->Object_RA->text();
+    readableColour(ui->Object_RA, text.trimmed().isEmpty() || target_text::PARSE_RA(text).OK);
 }
 
 void TF_presel_add::Object_DeclChange() {
-    readableColour(ui->Object_Decl, target_text::PARSE_DEC(ui->Object_Decl->text()).OK);
+    const QString text = ui->Object_Decl->text();
+    readableColour(ui->Object_Decl, text.trimmed().isEmpty() || target_text::PARSE_DEC(text).OK);
 }
 
 bool TF_presel_add::event(QEvent *e) {

@@ -2,9 +2,10 @@
 // The preselect add dialog (modal): a name and a position typed or corrected by the operator
 // for an entry of the preselect list. It closes with Accepted only for a name that is not
 // blank and coordinates that the main window's target fields would read (the same forms and
-// ranges); the coordinates are then kept in the console's own forms. A refusal names the
-// field through REPORT and leaves the dialog open; each coordinate box is red while its text
-// cannot be read. The boxes keep their texts between uses.
+// ranges); the coordinates are then kept in the console's own forms. A refusal leaves the
+// dialog open, says why in the dialog (L_Why, worded by the language file) and turns the refused
+// boxes red; each coordinate box is also red while its text cannot be read. The boxes start
+// empty with a hint of what goes in them, and keep their texts between uses.
 #include "frame/guard.h"
 #include <QDialog>
 
@@ -39,12 +40,14 @@ public:
     QLineEdit *Object_Decl() const;
     QPushButton *Button1() const;
     QPushButton *Button2() const;
+    QLabel *L_Why() const; // the reason of the last refusal, empty otherwise
 
 protected:
     bool event(QEvent *e) override;
 
 private:
-    void refuse(QLineEdit *field, const QString &why);
+    void showWhy(const QString &text);
 
     std::unique_ptr<Ui::F_presel_add> ui;
+    int designHeight = 0; // pixels
 };

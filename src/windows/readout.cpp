@@ -12,6 +12,8 @@ namespace {
 // The space between the frame and the text, as a line edit keeps it (pixels).
 constexpr int H_MARGIN = 2;
 constexpr int V_MARGIN = 1;
+// Left free after a text drawn smaller to fit, so that it does not touch the frame (pixels).
+constexpr int END_SPARE = 3;
 
 } // namespace
 
@@ -96,15 +98,22 @@ void Readout::paintEvent(QPaintEvent *event) {
                        QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
     const QRect inside = textArea();
     const QFontMetricsF metrics(font());
-    qreal x = inside.left();
-    const qreal y = inside.top() + (inside.height() - metrics.height()) / 2;
+    qreal wanted = 0;
+    for (const QChar c : std::as_const(shown))
+        wanted += glyph(c).advance;
+    // A text wider than the field is drawn smaller, whole: a state or a message in a long
+    // language, or at a small window scale, is read entire rather than cut at the edge.
+    const qreal room = inside.width() - END_SPARE;
+    const qreal fit = wanted > room ? room / wanted : 1.0;
     painter.setFont(font());
     painter.setPen(
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     painter.setClipRect(inside);
+    painter.translate(inside.left(), inside.top() + inside.height() / 2.0);
+    painter.scale(fit, fit);
+    qreal x = 0;
+    const qreal y = -metrics.height() / 2;
     for (const QChar c : std::as_const(shown)) {
-        if (x > inside.right())
-            break;
         const Glyph &g = glyph(c);
         painter.drawStaticText(QPointF(x, y), g.text);
         x += g.advance;

@@ -2,7 +2,8 @@
 // A read-only field for values that change several times a second: the telescope position,
 // the sidereal time and the mount's state. It looks like a read-only line edit, but a new value
 // costs no text layout: each character is laid out once (per font) and placed by its advance,
-// and only the field itself is drawn again, over a cached frame.
+// and only the field itself is drawn again, over a cached frame. A text wider than the field is
+// drawn smaller so that it is seen whole.
 #include <QHash>
 #include <QPixmap>
 #include <QStaticText>

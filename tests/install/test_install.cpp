@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -54,13 +55,15 @@ QStringList expectedFiles() {
     QStringList files = {
         "bin/mountrix_remote",
         "bin/mountrix_sim",
-        "lib/mountrix-remote/libmountrix_audio.so",
+        MR_AUDIO_DIR "/libmountrix_audio.so",
         "share/applications/" + APP_ID + ".desktop",
         "share/metainfo/" + APP_ID + ".metainfo.xml",
         "share/icons/hicolor/scalable/apps/" + APP_ID + ".svg",
         "share/man/man1/mountrix_remote.1.gz",
         "share/man/man1/mountrix_sim.1.gz",
         "share/doc/mountrix-remote/copyright",
+        "share/doc/mountrix-remote/changelog.Debian.gz",
+        "share/lintian/overrides/mountrix-remote",
     };
     for (int size : {16, 32, 48, 64, 128, 256})
         files << QStringLiteral("share/icons/hicolor/%1x%1/apps/").arg(size) + APP_ID + ".png";
@@ -279,4 +282,46 @@ TEST(Install, DebianPackage) {
     ASSERT_EQ(contents.exitCode, 0) << contents.output.toStdString();
     for (const QString &file : expectedFiles())
         EXPECT_TRUE(contents.output.contains(" ./usr/" + file + "\n")) << file.toStdString();
+    // A private library needs no ldconfig: the package has no maintainer scripts at all.
+    const TRun info = run(tool("dpkg-deb"), {"-I", deb});
+    EXPECT_FALSE(info.output.contains("postinst")) << info.output.toStdString();
+
+    // Debian's own check of the package: no error and no warning. Skipped without lintian
+    // (scripts/deps.sh installs it).
+    const QString lintian = QStandardPaths::findExecutable("lintian");
+    if (lintian.isEmpty())
+        GTEST_SKIP() << "lintian is not installed: the package was not checked by it";
+    const TRun check = run(lintian, {"--fail-on", "error,warning", "--no-tag-display-limit", deb});
+    EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+    EXPECT_FALSE(check.output.contains(QRegularExpression("(?m)^[EW]: ")))
+        << check.output.toStdString();
+}
+
+// What the package says about where its data files come from: the catalogues are OpenNGC's
+// under CC-BY-SA-4.0 (stated in full), the orbital elements public domain; the rest falls under
+// the program's own licence.
+TEST(Install, CopyrightNamesTheSourceAndLicenceOfEachDataFile) {
+    const QString copyright = QString::fromUtf8(
+        mrtest::readFile(installedPrefix() + "/share/doc/mountrix-remote/copyright"));
+    // Each paragraph: its Files field and its License field.
+    std::map<QString, QString> licenceOf;
+    for (const QString &paragraph : copyright.split("\n\n")) {
+        const QRegularExpressionMatch files =
+            QRegularExpression(R"((?m)^Files:((?:.*\n(?=\s))*.*)$)").match(paragraph);
+        const QRegularExpressionMatch licence =
+            QRegularExpression(R"((?m)^License: (\S+))").match(paragraph);
+        if (!files.hasMatch() || !licence.hasMatch())
+            continue;
+        for (const QString &file :
+             files.captured(1).split(QRegularExpression(R"(\s+)"), Qt::SkipEmptyParts))
+            licenceOf[file] = licence.captured(1);
+    }
+    for (const char *catalogue : {"objects.lst", "messier.lst", "HCNGC.lst"})
+        EXPECT_EQ(licenceOf["usr/share/mountrix-remote/" + QString(catalogue)], "CC-BY-SA-4.0")
+            << catalogue;
+    EXPECT_EQ(licenceOf["usr/share/mountrix-remote/p_elem_t2.txt"], "public-domain");
+    EXPECT_TRUE(copyright.contains("OpenNGC"));
+    EXPECT_TRUE(copyright.contains("Standish"));
+    // A licence named by a paragraph is stated in full or is the program's own.
+    EXPECT_TRUE(copyright.contains("\nLicense: CC-BY-SA-4.0\n "));
 }

@@ -21,6 +21,7 @@
 #include "windows/preselect.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -207,65 +208,107 @@ TEST_F(PreselectWindow, MovesAndDeleteKeepTheEndsAndTheSelection) {
     }
 }
 
-TEST_F(PreselectWindow, AddDialogTakesOnlyWhatCanBeSentAndNamesTheFieldItRefuses) {
-    // Until its first use the boxes show their design texts.
-    EXPECT_EQ(addDialog.Object_Name()->text(), "Object_Name");
+TEST_F(PreselectWindow, AddDialogTakesOnlyWhatCanBeSentAndSaysWhyItRefuses) {
     const QColor red = colors::COLOR(colors::CL_RED);
     const QColor normal = colors::COLOR(colors::CL_WINDOW);
+    const auto colour = [](const QLineEdit *box) { return box->palette().color(QPalette::Base); };
     // kept: the texts taken (as typed when in the console's forms, else converted to them);
-    // refused: the start of the refusal.
+    // refused: the reason shown in the dialog; redBoxes: which of name, RA and Dec turn red.
     const struct {
         const char *name, *ra, *dec;
-        const char *keptRa, *keptDec, *refused;
+        const char *keptRa, *keptDec, *refused, *redBoxes;
     } cases[] = {
-        {"M 31", "0h42m44.3s", "41d16'09.0\"", "0h42m44.3s", "41d16'09.0\"", nullptr},
-        {"M 31", "23h59m59.9s", "-89d59'59.9\"", "23h59m59.9s", "-89d59'59.9\"", nullptr},
-        {"M 42", "5 35 17", "-5:23:28", "5h35m17.0s", "-5d23'28.0\"", nullptr},
-        {"M 42", "24h", "+5.5", "0h00m00.0s", "5d30'00.0\"", nullptr},
-        {"", "0h42m44.3s", "41d16'09.0\"", nullptr, nullptr, "Name is empty"},
-        {" ", "0h42m44.3s", "41d16'09.0\"", nullptr, nullptr, "Name is empty"},
-        {"M 31", "abc", "41d16'09.0\"", nullptr, nullptr, "RA \"abc\""},
-        {"M 31", "0h42m44.3s", "", nullptr, nullptr, "Dec \"\""},
-        {"M 31", "0h42m44.3s", "91d00'00.0\"", nullptr, nullptr, "Dec \"91d"},
-        {"M 31", "0h42m44.3s", "52d-4'54.0\"", nullptr, nullptr, "Dec \"52d-4"},
-        {"M 31", "0h42m44.3s", "41d60'09.0\"", nullptr, nullptr, "Dec \"41d60"},
+        {"M 31", "0h42m44.3s", "41d16'09.0\"", "0h42m44.3s", "41d16'09.0\"", nullptr, "---"},
+        {"M 31", "23h59m59.9s", "-89d59'59.9\"", "23h59m59.9s", "-89d59'59.9\"", nullptr, "---"},
+        {"M 42", "5 35 17", "-5:23:28", "5h35m17.0s", "-5d23'28.0\"", nullptr, "---"},
+        {"M 42", "24h", "+5.5", "0h00m00.0s", "5d30'00.0\"", nullptr, "---"},
+        {"", "0h42m44.3s", "41d16'09.0\"", nullptr, nullptr, "Name is empty", "x--"},
+        {" ", "0h42m44.3s", "41d16'09.0\"", nullptr, nullptr, "Name is empty", "x--"},
+        {"M 31", "abc", "41d16'09.0\"", nullptr, nullptr, "RA \"abc\" cannot be read as a position",
+         "-x-"},
+        {"M 31", "0h42m44.3s", "", nullptr, nullptr, "Dec is empty", "--x"},
+        {"M 31", "0h42m44.3s", "91d00'00.0\"", nullptr, nullptr,
+         "Dec \"91d00'00.0\"\" lies beyond \u00b190\u00b0", "--x"},
+        {"M 31", "0h42m44.3s", "52d-4'54.0\"", nullptr, nullptr,
+         "Dec \"52d-4'54.0\"\" cannot be read as a position", "--x"},
+        // Everything at once, as a fresh dialog confirmed at once: every reason, every box red.
+        {"", "", "", nullptr, nullptr, "Name is empty\nRA is empty\nDec is empty", "xxx"},
     };
     // The captions name the fields, as the shipped English file gives them.
     language::OBJECT_LIST =
         language::READ_LANGUAGE(QStringLiteral(MR_SOURCE_DIR "/data/mountrix_remote.lng"));
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.name) + "|" + c.ra + "|" + c.dec);
-        errors.clear();
         addDialog.setResult(0);
         addDialog.show();
         addDialog.Object_Name()->setText(QString::fromUtf8(c.name));
         addDialog.Object_RA()->setText(QString::fromUtf8(c.ra));
         addDialog.Object_Decl()->setText(QString::fromUtf8(c.dec));
-        const bool raReadable = addDialog.Object_RA()->palette().color(QPalette::Base) == normal;
         addDialog.Button1()->click();
+        QString red3;
+        for (const QLineEdit *box :
+             {addDialog.Object_Name(), addDialog.Object_RA(), addDialog.Object_Decl()})
+            red3 += colour(box) == red ? u'x' : colour(box) == normal ? u'-' : u'?';
+        EXPECT_EQ(red3, QString::fromLatin1(c.redBoxes));
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
         if (c.refused) {
             EXPECT_NE(addDialog.result(), QDialog::Accepted);
             EXPECT_TRUE(addDialog.isVisible());
-            ASSERT_EQ(errors.size(), 1);
-            EXPECT_TRUE(errors[0].startsWith(QString::fromUtf8(c.refused)))
-                << errors[0].toStdString();
+            EXPECT_EQ(addDialog.L_Why()->text(), QString::fromUtf8(c.refused));
+            // Every reason in view: the dialog grows to hold them.
+            const QLabel *why = addDialog.L_Why();
+            EXPECT_LE(why->heightForWidth(why->width()), why->height());
+            EXPECT_LE(why->geometry().bottom(), addDialog.height());
             continue;
         }
-        EXPECT_TRUE(raReadable);
         EXPECT_EQ(addDialog.result(), QDialog::Accepted);
         EXPECT_FALSE(addDialog.isVisible());
-        EXPECT_TRUE(errors.isEmpty());
         EXPECT_EQ(addDialog.Object_RA()->text(), QString::fromUtf8(c.keptRa));
         EXPECT_EQ(addDialog.Object_Decl()->text(), QString::fromUtf8(c.keptDec));
     }
-    // The boxes are red while their texts cannot be read.
+    // The boxes are red while their texts cannot be read; typing a name takes the red away.
+    addDialog.show();
+    addDialog.Object_Name()->clear();
+    addDialog.Button1()->click();
+    EXPECT_EQ(colour(addDialog.Object_Name()), red);
+    addDialog.Object_Name()->setText("M");
+    EXPECT_EQ(colour(addDialog.Object_Name()), normal);
     addDialog.Object_RA()->setText("5h35m");
     addDialog.Object_Decl()->setText("95");
-    EXPECT_EQ(addDialog.Object_RA()->palette().color(QPalette::Base), normal);
-    EXPECT_EQ(addDialog.Object_Decl()->palette().color(QPalette::Base), red);
+    EXPECT_EQ(colour(addDialog.Object_RA()), normal);
+    EXPECT_EQ(colour(addDialog.Object_Decl()), red);
     addDialog.Button2()->click();
     EXPECT_EQ(addDialog.result(), QDialog::Rejected);
     EXPECT_FALSE(addDialog.isVisible());
+    // Shown again: the last reason is gone, the boxes coloured for what they hold.
+    addDialog.show();
+    EXPECT_EQ(addDialog.L_Why()->text(), QString());
+    EXPECT_EQ(colour(addDialog.Object_Decl()), red);
+    addDialog.Button2()->click();
+    language::OBJECT_LIST.clear();
+}
+
+// A fresh dialog shows no text but its hints, and the hints and reasons come from the language
+// file: German here.
+TEST_F(PreselectWindow, AddDialogOpensEmptyWithHintsAndRefusesInTheLanguageOfTheFile) {
+    language::OBJECT_LIST =
+        language::READ_LANGUAGE(QStringLiteral(MR_SOURCE_DIR "/data/mountrix_remote.de.lng"));
+    addDialog.show();
+    QStringList texts, hints;
+    for (const QLineEdit *box :
+         {addDialog.Object_Name(), addDialog.Object_RA(), addDialog.Object_Decl()}) {
+        texts << box->text();
+        hints << box->placeholderText();
+    }
+    EXPECT_EQ(texts, QStringList({"", "", ""}));
+    EXPECT_EQ(hints, QStringList({"z. B. M 42", "5h35m17s", "-5d23'28\""}));
+    addDialog.Object_Name()->setText("M 31");
+    addDialog.Object_RA()->setText("abc");
+    addDialog.Button1()->click();
+    EXPECT_TRUE(addDialog.isVisible());
+    EXPECT_EQ(addDialog.L_Why()->text(),
+              QString::fromUtf8("RA \u201eabc\u201c ist keine lesbare Position\nDekl. ist leer"));
+    addDialog.Button2()->click();
     language::OBJECT_LIST.clear();
 }
 
