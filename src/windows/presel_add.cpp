@@ -134,9 +134,11 @@ void TF_presel_add::Button1Click() {
         if (!first)
             first = box;
     };
-    if (ui->Object_Name->text().trimmed().isEmpty())
-        refuse(ui->Object_Name, refusalText({.refusal = target_text::Refusal::Empty},
-                                            fieldName(ui->Label1), QString()));
+    if (ui->Object_Name->text().trimmed().isEmpty()) {
+        target_text::TParsed empty;
+        empty.refusal = target_text::Refusal::Empty;
+        refuse(ui->Object_Name, refusalText(empty, fieldName(ui->Label1), QString()));
+    }
     const target_text::TParsed ra = target_text::PARSE_RA(ui->Object_RA->text());
     if (!ra.OK)
         refuse(ui->Object_RA, refusalText(ra, fieldName(ui->Label2), ui->Object_RA->text()));
