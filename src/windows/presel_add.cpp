@@ -5,6 +5,7 @@
 #include "sky/target_text.h"
 #include "ui_presel_add.h"
 #include "windows/form_language.h"
+#include "windows/form_size.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -78,6 +79,7 @@ TF_presel_add::TF_presel_add(QWidget *parent)
     warning.setColor(QPalette::WindowText, colors::COLOR(colors::CL_RED));
     ui->L_Why->setPalette(warning);
     designHeight = height();
+    size::GET_OBJECTS(this); // the design the main window's scale starts from
 }
 
 TF_presel_add::~TF_presel_add() {}
@@ -188,8 +190,12 @@ void TF_presel_add::Object_DeclChange() {
 }
 
 bool TF_presel_add::event(QEvent *e) {
-    // A modal dialog's activation is its showing.
-    if (e->type() == QEvent::Show && !e->spontaneous())
+    // A modal dialog's activation is its showing, at the main window's scale: the room for
+    // the reasons grows from the scaled height.
+    if (e->type() == QEvent::Show && !e->spontaneous()) {
+        size::RESIZE_WIN(this);
+        designHeight = height();
         FormActivate();
+    }
     return QDialog::event(e);
 }

@@ -271,6 +271,7 @@ TEST_F(ReadableWindows, MainWindowScalesWithWindowScale) {
         QWidget *window;
         const char *control;
     } others[] = {{windows->manual(), "Button1"},
+                  {windows->addDialog(), "Object_RA"},
                   {windows->emergency(), "Image1"},
                   {windows->scope(), "PaintBox1"}};
     for (const auto &other : others) {
