@@ -107,6 +107,14 @@ QString defaultOf(const ParamSpec &spec) {
     return spec.inProgramFolder ? system_init::EXTEND_PATH(spec.defaultValue) : spec.defaultValue;
 }
 
+std::optional<quint16> portOf(const QString &text) {
+    static const ParamSpec anyPort = port("", "");
+    int value = 0;
+    if (!usable(anyPort, text) || !params::TO_IPARAM(text, value))
+        return std::nullopt;
+    return quint16(value);
+}
+
 bool numberOf(const ParamSpec &spec, const QString &text, double &value) {
     if (spec.decimals > 0) {
         bool ok = false;

@@ -6,6 +6,7 @@
 // allowed values and units are stored there as this table gives them.
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace param_table {
@@ -46,6 +47,8 @@ QString defaultOf(const ParamSpec &spec);
 // hexadecimal after "$" for whole numbers, as the file has always allowed), a colour a 32-bit
 // number. Files and text are always usable.
 bool usable(const ParamSpec &spec, const QString &text);
+// A TCP port as the port rows take it (1..65535); none for any other text.
+std::optional<quint16> portOf(const QString &text);
 // The value a number row holds; false when the text is no number.
 bool numberOf(const ParamSpec &spec, const QString &text, double &value);
 

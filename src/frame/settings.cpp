@@ -51,12 +51,8 @@ int remotePort() {
 }
 
 std::optional<quint16> serverPort() {
-    const QString value = text("TCP_Server_Port");
-    const param_table::ParamSpec *spec = param_table::find(QStringLiteral("TCP_Server_Port"));
     // A number outside the port range would be cut to 16 bits and open some other port.
-    if (!spec || !param_table::usable(*spec, value))
-        return std::nullopt;
-    return quint16(params::GET_IPARAM(spec->name));
+    return param_table::portOf(text("TCP_Server_Port"));
 }
 
 QString planetariumClients() {

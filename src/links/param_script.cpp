@@ -1,5 +1,6 @@
 #include "param_script.h"
 
+#include "frame/param_table.h"
 #include "frame/safe_file.h"
 
 #include <QCoreApplication>
@@ -47,12 +48,12 @@ bool parseAddress(const QString &text, Options &options) {
         host = text.section(QLatin1Char(':'), 0, 0);
         port = text.section(QLatin1Char(':'), 1);
     }
-    bool ok = true;
-    const int number = port.isNull() ? DEFAULT_PORT : port.toInt(&ok);
-    if (host.isEmpty() || !ok || number < 1 || number > 65535)
+    const std::optional<quint16> number =
+        port.isNull() ? std::optional<quint16>(DEFAULT_PORT) : param_table::portOf(port);
+    if (host.isEmpty() || !number)
         return false;
     options.host = host;
-    options.port = number;
+    options.port = *number;
     return true;
 }
 
