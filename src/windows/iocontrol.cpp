@@ -6,6 +6,7 @@
 #include "frame/system_init.h"
 #include "links/ctrl_session.h"
 #include "ui_iocontrol.h"
+#include "windows/form_size.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -87,6 +89,8 @@ TIO_Control::TIO_Control(QWidget *parent)
     Ui::IO_Control form;
     form.setupUi(this);
     reloadBtn = form.B_Reload;
+    reloadDesign = reloadBtn->size();
+    reloadFont = reloadBtn->font();
     guard::CONNECT(
         reloadBtn, &QPushButton::clicked, this, [this] { reload(); }, &REPORT);
     notice->setObjectName(QStringLiteral("NOTICE"));
@@ -163,10 +167,15 @@ void TIO_Control::build(bool forced) {
     highestBlock = 0;
     const auto finish = [&] {
         restoreOutputs();
+        scaleBuilt();
+        const double scale = size::WIN_SCALE ? size::WIN_RESIZE : 1.0;
         int bottom = 0;
-        for (const QGroupBox *group : std::as_const(GROUPLIST))
+        int widest = 0;
+        for (const QGroupBox *group : std::as_const(GROUPLIST)) {
             bottom = std::max(bottom, group->geometry().bottom() + 1);
-        placeReload(at.widest, bottom);
+            widest = std::max(widest, group->geometry().right() + 1 + int(std::lround(15 * scale)));
+        }
+        placeReload(widest, bottom);
     };
     try {
         for (const io_config::TConfigLine &line : io_config::PARSE(content))
@@ -277,6 +286,32 @@ void TIO_Control::restoreOutputs() {
         }
         if (item.CHK && reported[block])
             item.CHK->setChecked(on);
+    }
+}
+
+void TIO_Control::scaleBuilt() {
+    // Laid out at the design size, then every group with its items grows with the main window
+    // (positions, sizes and the font they share).
+    const double scale = size::WIN_SCALE ? size::WIN_RESIZE : 1.0;
+    const auto scaled = [scale](const QRect &r) {
+        return QRect(int(std::lround(r.x() * scale)), int(std::lround(r.y() * scale)),
+                     int(std::lround(r.width() * scale)), int(std::lround(r.height() * scale)));
+    };
+    QFont font = reloadFont;
+    if (font.pixelSize() > 0)
+        font.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * scale))));
+    else
+        font.setPointSizeF(font.pointSizeF() * scale);
+    reloadBtn->setFont(font);
+    reloadBtn->resize(int(std::lround(reloadDesign.width() * scale)),
+                      int(std::lround(reloadDesign.height() * scale)));
+    if (scale == 1.0)
+        return;
+    for (QGroupBox *group : std::as_const(GROUPLIST)) {
+        group->setFont(font);
+        for (QWidget *item : group->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            item->setGeometry(scaled(item->geometry()));
+        group->setGeometry(scaled(group->geometry()));
     }
 }
 

@@ -140,6 +140,8 @@ private:
     void layOutItem(const io_config::TConfigLine &line, TLayout &at);
     void restoreOutputs();
     void placeReload(int width, int bottom);
+    // The built groups and the Reload button at the main window's scale.
+    void scaleBuilt();
     void CLEAR_PANEL();
     void SHOW_NOTICE(const QFileInfo &FILE, const QString &WHAT);
     bool INPUT_CHECK(QObject *WATCHED) const;
@@ -150,6 +152,8 @@ private:
     QTimer *directionTimer;
     QLabel *notice;
     QPushButton *reloadBtn;
+    QSize reloadDesign; // the Reload button's size and font as designed
+    QFont reloadFont;
     std::array<qint32, iocontrol::BLOCK_COUNT> directionMask{};
     int nextBlock = 0;
     int highestBlock = 0;

@@ -23,6 +23,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -226,6 +227,12 @@ TEST_F(ReadableWindows, NightViewFromTheMenuAndTheParameter) {
 
 TEST_F(ReadableWindows, MainWindowScalesWithWindowScale) {
     params::SET_PARAM("Window_Scale", "Yes");
+    // The IO panel as built at the design size, for the comparison below.
+    TIO_Control *io = windows->ioPanel();
+    io->reload();
+    ASSERT_FALSE(io->findChildren<QGroupBox *>().isEmpty());
+    const QRect ioGroup = io->findChildren<QGroupBox *>().constFirst()->geometry();
+    const QSize ioReload = io->reloadButton()->size();
     const size::win_obj design = size::GET_CTRL("Main_view", "Main_view");
     const size::win_obj field = size::GET_CTRL("Main_view", "GoTo_RA");
     const size::win_obj version = size::GET_CTRL("Main_view", "Version");
@@ -283,6 +290,13 @@ TEST_F(ReadableWindows, MainWindowScalesWithWindowScale) {
         EXPECT_EQ(control->size(), QSize(2 * designed.WIDTH, 2 * designed.HEIGHT));
         other.window->hide();
     }
+    // The IO panel builds its groups from its file: they and the Reload button grow, and the
+    // window holds them.
+    io->reload();
+    const QGroupBox *group = io->findChildren<QGroupBox *>().constFirst();
+    EXPECT_EQ(group->geometry(), QRect(2 * ioGroup.topLeft(), 2 * ioGroup.size()));
+    EXPECT_EQ(io->reloadButton()->size(), 2 * ioReload);
+    EXPECT_TRUE(io->rect().contains(io->reloadButton()->geometry()));
 }
 
 } // namespace
