@@ -6,6 +6,7 @@
 #include "frame/system_init.h"
 #include "ui_param_view.h"
 #include "windows/form_language.h"
+#include "windows/form_size.h"
 #include "windows/param_row.h"
 
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QShowEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -73,6 +75,9 @@ Tparam_view::Tparam_view(QWidget *parent)
     guard::CONNECT(ui->TabControl1, &QTabBar::currentChanged, this, &Tparam_view::TabControl1Change,
                    &REPORT);
     connectSetButtons();
+    designFont = font();
+    for (QWidget *button : {ui->Exit_Button, ui->Save_Button, ui->Cancel_Button})
+        designButtons.emplace_back(button, button->geometry());
     FormCreate();
 }
 
@@ -130,6 +135,7 @@ void Tparam_view::FormCreate() {
 }
 
 void Tparam_view::FormActivate() {
+    setFont(designFont); // laid out at the design size first
     language::SETALL(this);
     params::PARAM_LIST_T &params = table();
     LOC_PARAM_LEN = int(params.size());
@@ -143,24 +149,63 @@ void Tparam_view::FormActivate() {
     shadowList = params;
     REM_PARAM_SEND = false;
     showSetButtons();
+    applyScale();
+}
+
+double Tparam_view::scale() const {
+    return size::WIN_SCALE && size::WIN_RESIZE > 0 ? size::WIN_RESIZE : 1.0;
+}
+
+void Tparam_view::applyScale() {
+    const double s = scale();
+    if (s == 1.0)
+        return;
+    const auto scaled = [s](const QRect &r) {
+        return QRect(int(std::lround(r.x() * s)), int(std::lround(r.y() * s)),
+                     int(std::lround(r.width() * s)), int(std::lround(r.height() * s)));
+    };
+    const auto grow = [s](QFont font) {
+        if (font.pixelSize() > 0)
+            font.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * s))));
+        else
+            font.setPointSizeF(font.pointSizeF() * s);
+        return font;
+    };
+    setFont(grow(designFont));
+    for (const auto &[button, designed] : designButtons)
+        button->setGeometry(scaled(designed));
+    for (QPushButton *button : {ui->saveSetButton, ui->compareSetButton, ui->loadSetButton})
+        button->setGeometry(scaled(button->geometry()));
+    // The rows, built at the design size; a control with a font size of its own (an
+    // explanation) grows with it.
+    for (QWidget *w : ui->ScrollBox1Contents->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        w->setGeometry(scaled(w->geometry()));
+        // (A font that only sets the weight takes its size from the window's already.)
+        if (w->testAttribute(Qt::WA_SetFont) && (w->font().resolveMask() & QFont::SizeResolved))
+            w->setFont(grow(w->font()));
+    }
+    resize(scaled(QRect(QPoint(), size())).size());
+    FormResize();
+    SELECT_SECTION(QString());
 }
 
 void Tparam_view::FormResize() {
-    // The tabs and their page follow the window; the buttons stay along its bottom edge.
+    // The tabs and their page follow the window; the buttons stay along its bottom edge (all
+    // margins in design pixels at the window's scale).
+    const double s = scale();
+    const auto px = [s](int design) { return int(std::lround(design * s)); };
     const int w = width(), h = height();
-    ui->TabControl1->setGeometry(8, 8, w - 16, h - 53);
-    ui->ScrollBox1->setGeometry(8, 32, ui->TabControl1->width() - 16,
-                                ui->TabControl1->height() - 40);
     // The controller's set has the row of set-file buttons at the bottom, the others above it.
-    const int setRow = REMOTE_EDIT ? SET_ROW_HEIGHT : 0;
-    ui->TabControl1->resize(ui->TabControl1->width(), h - 53 - setRow);
-    ui->ScrollBox1->resize(ui->ScrollBox1->width(), ui->TabControl1->height() - 40);
-    const int buttonsTop = h - 37 - setRow;
+    const int setRow = REMOTE_EDIT ? px(SET_ROW_HEIGHT) : 0;
+    ui->TabControl1->setGeometry(px(8), px(8), w - px(16), h - px(53) - setRow);
+    ui->ScrollBox1->setGeometry(px(8), px(32), ui->TabControl1->width() - px(16),
+                                ui->TabControl1->height() - px(40));
+    const int buttonsTop = h - px(37) - setRow;
     ui->Exit_Button->move(ui->Exit_Button->x(), buttonsTop);
     ui->Save_Button->move(ui->Save_Button->x(), buttonsTop);
-    ui->Cancel_Button->move(w - 113, buttonsTop);
+    ui->Cancel_Button->move(w - px(113), buttonsTop);
     for (QPushButton *button : {ui->saveSetButton, ui->compareSetButton, ui->loadSetButton})
-        button->move(button->x(), h - 37);
+        button->move(button->x(), h - px(37));
 }
 
 void Tparam_view::rebuildTabs() {
@@ -303,13 +348,15 @@ void Tparam_view::SELECT_SECTION(const QString &SECTION) {
         if (visible)
             height += row.own ? ParamRow::PITCH : ROW_PITCH;
     }
-    // The scroll range covers the shown rows.
+    // The scroll range covers the shown rows, at the window's scale.
+    height = int(std::lround(height * scale()));
     QWidget *area = ui->ScrollBox1Contents;
     const int rowWidth = own ? LEFT_MARGIN + ParamRow::LABEL_WIDTH + ParamRow::INPUT_WIDTH +
                                    ParamRow::UNIT_WIDTH + ParamRow::RESET_WIDTH
                              : LEFT_MARGIN + PARAM_LABEL_WIDTH + PARAM_EDIT_WIDTH + UNIT_WIDTH;
-    area->resize(std::max(ui->ScrollBox1->viewport()->width(), rowWidth),
-                 std::max(height, ui->ScrollBox1->viewport()->height()));
+    area->resize(
+        std::max(ui->ScrollBox1->viewport()->width(), int(std::lround(rowWidth * scale()))),
+        std::max(height, ui->ScrollBox1->viewport()->height()));
     ui->ScrollBox1->verticalScrollBar()->setValue(0);
 }
 

@@ -149,6 +149,10 @@ private:
     params::PARAM_LIST_T &table() const;
     // The window's size for the console's own table: wide enough for its rows.
     QSize ownTableSize() const;
+    // The main window's scale (1 without one), and the window laid out at it: built at the
+    // design size, then its font, buttons, rows and size grow.
+    double scale() const;
+    void applyScale();
     // The set-file buttons (params_edit_set.cpp).
     void connectSetButtons();
     void showSetButtons();
@@ -167,4 +171,6 @@ private:
     params::SECTION_LIST sectionList;
     std::vector<QString> setMarks; // per row, see setFileMark
     QSize designSize;              // the window's size without the set-file buttons
+    QFont designFont;
+    std::vector<std::pair<QWidget *, QRect>> designButtons;
 };

@@ -15,6 +15,7 @@
 #include "windows/list.h"
 #include "windows/manual.h"
 #include "windows/night_view.h"
+#include "windows/param_row.h"
 #include "windows/params_edit.h"
 #include "windows/presel_add.h"
 #include "windows/preselect.h"
@@ -27,8 +28,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 
 namespace cp = ctrl_protocol;
 
@@ -297,6 +300,29 @@ TEST_F(ReadableWindows, MainWindowScalesWithWindowScale) {
     EXPECT_EQ(group->geometry(), QRect(2 * ioGroup.topLeft(), 2 * ioGroup.size()));
     EXPECT_EQ(io->reloadButton()->size(), 2 * ioReload);
     EXPECT_TRUE(io->rect().contains(io->reloadButton()->geometry()));
+
+    // The parameter editor: its buttons, its rows and the window that holds them.
+    Tparam_view *editor = windows->paramEditor();
+    const QSize saveDesign = editor->Save_Button()->size();
+    editor->LOC_PARAM_LIST = &params::PARAM_LIST;
+    editor->REMOTE_EDIT = false;
+    editor->show();
+    EXPECT_EQ(editor->Save_Button()->size(), 2 * saveDesign);
+    const ParamRow *first = editor->FORM_LIST().front().own;
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->label()->geometry(),
+              QRect(2 * Tparam_view::LEFT_MARGIN, 2 * Tparam_view::FIRST_TOP,
+                    2 * ParamRow::LABEL_WIDTH, 2 * ParamRow::LINE_HEIGHT));
+    EXPECT_TRUE(editor->rect().contains(editor->Cancel_Button()->geometry()));
+    // A label marked bold (a value off its default) is as large as the others.
+    const ParamRow *marked = nullptr;
+    for (const form_param_t &row : editor->FORM_LIST())
+        if (row.own && !row.own->isDefault())
+            marked = row.own;
+    ASSERT_TRUE(marked);
+    EXPECT_EQ(marked->label()->font().pointSizeF(), first->label()->font().pointSizeF());
+    EXPECT_GE(editor->ScrollBox1()->widget()->width(), first->reset()->geometry().right());
+    editor->hide();
 }
 
 } // namespace
