@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace size {
@@ -143,6 +144,19 @@ void RESIZE_WIN(QWidget *FORM) {
     FORM->resize(int(std::nearbyint(design.WIDTH * WIN_RESIZE)) + extra.width(),
                  int(std::nearbyint(design.HEIGHT * WIN_RESIZE)) + extra.height());
     RESIZE_ALL(FORM, WIN_RESIZE, WIN_RESIZE, WIN_RESIZE);
+}
+
+QRect scaledRect(const QRect &rect, double factor) {
+    const auto px = [factor](int design) { return int(std::lround(design * factor)); };
+    return QRect(px(rect.x()), px(rect.y()), px(rect.width()), px(rect.height()));
+}
+
+QFont scaledFont(QFont font, double factor) {
+    if (font.pixelSize() > 0)
+        font.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * factor))));
+    else
+        font.setPointSizeF(font.pointSizeF() * factor);
+    return font;
 }
 
 } // namespace size

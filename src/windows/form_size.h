@@ -10,6 +10,9 @@
 // widget below the menu bar, else the window itself.
 #include "frame/size.h"
 
+#include <QFont>
+#include <QRect>
+
 class QWidget;
 
 namespace size {
@@ -25,6 +28,11 @@ void SET_OBJECTS(QWidget *FORM);
 // Rescales the window's controls with the given factors, from their records. A control whose
 // name is in NON_RESIZE, or that no longer stands where it was recorded, is left alone.
 void RESIZE_ALL(QWidget *FORM, double H_VAL, double W_VAL, double RESIZE);
+
+// A window built by its own code at the design size, laid out again at a scale: a rectangle
+// and a font grown by FACTOR (rounded to whole pixels; a font in pixels or in points).
+QRect scaledRect(const QRect &rect, double factor);
+QFont scaledFont(QFont font, double factor);
 
 // The main window's scale taken over: when WIN_SCALE is set, the client area becomes its design
 // size times WIN_RESIZE (rounded) and every control follows (RESIZE_ALL with WIN_RESIZE).

@@ -293,15 +293,7 @@ void TIO_Control::scaleBuilt() {
     // Laid out at the design size, then every group with its items grows with the main window
     // (positions, sizes and the font they share).
     const double scale = size::WIN_SCALE ? size::WIN_RESIZE : 1.0;
-    const auto scaled = [scale](const QRect &r) {
-        return QRect(int(std::lround(r.x() * scale)), int(std::lround(r.y() * scale)),
-                     int(std::lround(r.width() * scale)), int(std::lround(r.height() * scale)));
-    };
-    QFont font = reloadFont;
-    if (font.pixelSize() > 0)
-        font.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * scale))));
-    else
-        font.setPointSizeF(font.pointSizeF() * scale);
+    const QFont font = size::scaledFont(reloadFont, scale);
     reloadBtn->setFont(font);
     reloadBtn->resize(int(std::lround(reloadDesign.width() * scale)),
                       int(std::lround(reloadDesign.height() * scale)));
@@ -310,8 +302,8 @@ void TIO_Control::scaleBuilt() {
     for (QGroupBox *group : std::as_const(GROUPLIST)) {
         group->setFont(font);
         for (QWidget *item : group->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            item->setGeometry(scaled(item->geometry()));
-        group->setGeometry(scaled(group->geometry()));
+            item->setGeometry(size::scaledRect(item->geometry(), scale));
+        group->setGeometry(size::scaledRect(group->geometry(), scale));
     }
 }
 

@@ -160,17 +160,8 @@ void Tparam_view::applyScale() {
     const double s = scale();
     if (s == 1.0)
         return;
-    const auto scaled = [s](const QRect &r) {
-        return QRect(int(std::lround(r.x() * s)), int(std::lround(r.y() * s)),
-                     int(std::lround(r.width() * s)), int(std::lround(r.height() * s)));
-    };
-    const auto grow = [s](QFont font) {
-        if (font.pixelSize() > 0)
-            font.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * s))));
-        else
-            font.setPointSizeF(font.pointSizeF() * s);
-        return font;
-    };
+    const auto scaled = [s](const QRect &r) { return size::scaledRect(r, s); };
+    const auto grow = [s](const QFont &font) { return size::scaledFont(font, s); };
     setFont(grow(designFont));
     for (const auto &[button, designed] : designButtons)
         button->setGeometry(scaled(designed));
