@@ -33,14 +33,14 @@ void TParamTransfer::saveObjectText() {
 
 void TParamTransfer::restoreObjectText() {
     if (requesting)
-        Q_EMIT OBJECT_TEXT(RECEIVING_TEXT);
+        Q_EMIT OBJECT_TEXT(texts.receiving);
     else if (!sending)
         Q_EMIT OBJECT_TEXT(OBJ_SAVE);
     // A running send shows its progress again at its next line.
 }
 
 void TParamTransfer::showProgress() {
-    QString text = SENDING_TEXT;
+    QString text = texts.sending;
     if (MSG_COUNT >= 1 && MSG_COUNT <= 3)
         text += QLatin1Char(' ') + QString(MSG_COUNT, QLatin1Char('.'));
     else
@@ -66,12 +66,12 @@ bool TParamTransfer::REQUEST() {
     repeats = 0;
     resetReceiver();
     if (!send || !send(ENCODE_PARAM_REQUEST())) {
-        Q_EMIT FAILED(NO_LINK_TEXT);
+        Q_EMIT FAILED(texts.noLink);
         return false;
     }
     requesting = true;
     answerTimer.start();
-    Q_EMIT OBJECT_TEXT(RECEIVING_TEXT);
+    Q_EMIT OBJECT_TEXT(texts.receiving);
     return true;
 }
 
@@ -109,13 +109,13 @@ void TParamTransfer::onDigest(TReceiveResult result) {
         if (!requesting)
             break; // nobody asked for this set
         if (repeats >= MAX_REPEATS) {
-            endRequest(DIGEST_TEXT);
+            endRequest(texts.digest);
         } else {
             ++repeats;
             if (send(ENCODE_PARAM_REQUEST()))
                 answerTimer.start();
             else
-                endRequest(NO_LINK_TEXT);
+                endRequest(texts.noLink);
         }
         break;
     case TReceiveResult::SEND_AGAIN:
@@ -138,7 +138,7 @@ void TParamTransfer::onAnswerTimeout() {
     if (!requesting)
         return;
     resetReceiver();
-    endRequest(NO_ANSWER_TEXT);
+    endRequest(texts.noAnswer);
 }
 
 void TParamTransfer::LINK_LOST() {
@@ -153,7 +153,7 @@ void TParamTransfer::LINK_LOST() {
     if (!busy)
         return;
     Q_EMIT OBJECT_TEXT(OBJ_SAVE);
-    Q_EMIT FAILED(LINK_LOST_TEXT);
+    Q_EMIT FAILED(texts.linkLost);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -208,7 +208,7 @@ void TParamTransfer::nextStep() {
 void TParamTransfer::sendNextPacket() {
     const TQueued next = queue.takeFirst();
     if (!send || !send(next.packet)) {
-        endSend(sentAny ? LINK_LOST_TEXT : NO_LINK_TEXT);
+        endSend(sentAny ? texts.linkLost : texts.noLink);
         return;
     }
     sentAny = true;

@@ -48,6 +48,17 @@ inline const QString DIGEST_TEXT =
 inline const QString LINK_LOST_TEXT =
     QStringLiteral("Parameters: link to the controller lost during the transfer");
 
+// The object line's texts of a transfer, in the operator's language (the English ones above
+// until the console's language says otherwise).
+struct TTexts {
+    QString receiving = RECEIVING_TEXT;
+    QString sending = SENDING_TEXT;
+    QString noLink = NO_LINK_TEXT;
+    QString noAnswer = NO_ANSWER_TEXT;
+    QString digest = DIGEST_TEXT;
+    QString linkLost = LINK_LOST_TEXT;
+};
+
 class TParamTransfer : public QObject {
     Q_OBJECT
 public:
@@ -63,6 +74,7 @@ public:
 
     // Receives the text of an exception that left one of the transfer's timer handlers.
     guard::TReporter REPORT;
+    TTexts texts;
 
     // The controller's parameter set as last received (and as edited in place since).
     params::PARAM_LIST_T REM_PARAMS;

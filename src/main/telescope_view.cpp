@@ -92,6 +92,14 @@ void TMain_View::SETLANGUAGE() {
     language::SETSTRING(form, QStringLiteral("Not_responding_msg"), NOT_RESPONDING_MSG);
     language::SETSTRING(form, QStringLiteral("No_controller_msg"), NO_CONTROLLER_MSG);
     language::SETSTRING(form, QStringLiteral("Cancel_scan_msg"), CANCEL_SCAN_MSG);
+    // The parameter transfer's words in the object line.
+    param_transfer::TTexts &transfer = SESSION->TRANSFER->texts;
+    language::SETSTRING(form, QStringLiteral("Receiving_msg"), transfer.receiving);
+    language::SETSTRING(form, QStringLiteral("Sending_msg"), transfer.sending);
+    language::SETSTRING(form, QStringLiteral("No_link_msg"), transfer.noLink);
+    language::SETSTRING(form, QStringLiteral("No_answer_msg"), transfer.noAnswer);
+    language::SETSTRING(form, QStringLiteral("Damaged_msg"), transfer.digest);
+    language::SETSTRING(form, QStringLiteral("Link_lost_msg"), transfer.linkLost);
     scanCaption = ui->Scan1->text();
     scanEntry();
     const QString shown = ui->Control_Status->text();

@@ -131,6 +131,8 @@ TEST_F(ReadableWindows, GermanUserGetsTheGermanFile) {
     EXPECT_EQ(view->VIEW_STATUS[cp::CTRL_FLIP], "Meridianflip");
     EXPECT_EQ(view->HORIZON_MSG, "Unter dem Horizont");
     EXPECT_EQ(view->NOT_CONNECTED_MSG, "Nicht verbunden");
+    EXPECT_EQ(view->SESSION->TRANSFER->texts.receiving, "Parameter werden empfangen");
+    EXPECT_EQ(view->SESSION->TRANSFER->texts.noAnswer, "Parameter: die Steuerung antwortet nicht");
     EXPECT_EQ(windows->manual()->Button3()->text(), "Langsam");
     EXPECT_EQ(windows->manual()->SPEED_STR[2], "Schnell");
     EXPECT_EQ(windows->emergency()->Unlock1()->text(), "Not-Halt &lösen");
