@@ -30,15 +30,21 @@ namespace {
 // Reads the configuration file into CONTENT; what to tell the user when it cannot be used. Only
 // a regular file of a sane size is read: a FIFO would block the console, a device such as
 // /dev/zero would fill its memory.
+// The panel's words in the operator's language.
+QString words(const char *name, const char *english) {
+    return language::GETCAPTION(QStringLiteral("IO_Control"), QLatin1String(name),
+                                QString::fromUtf8(english));
+}
+
 QString readConfig(const QString &path, QByteArray &content) {
     QString why;
     switch (safe_file::readFile(path, io_config::MAX_FILE_BYTES, content, &why)) {
     case safe_file::TReadResult::OK:
         return QString();
     case safe_file::TReadResult::MISSING:
-        return QStringLiteral("The file was not found.");
+        return words("Not_found_msg", "The file was not found.");
     default:
-        return QStringLiteral("The file %1.").arg(why);
+        return words("Unusable_msg", "The file %1.").arg(why);
     }
 }
 
@@ -187,7 +193,7 @@ void TIO_Control::build(bool forced) {
     builtSize = QSize(at.widest, at.lowest);
     finish();
     if (builtSize.isEmpty())
-        SHOW_NOTICE(where, QStringLiteral("The file holds no IO items."));
+        SHOW_NOTICE(where, words("No_items_msg", "The file holds no IO items."));
     nextBlock = 1;
     SEND_DIRECTION();
 }
@@ -320,8 +326,11 @@ void TIO_Control::SHOW_NOTICE(const QFileInfo &FILE, const QString &WHAT) {
     constexpr int MARGIN = 10;     // pixels around the text
     constexpr int MIN_WIDTH = 320; // the form's design width
     // The folder on a line of its own: a path is not broken at its slashes.
-    notice->setText(QStringLiteral("The IO panel is built from the file %1 in the folder\n%2\n%3")
-                        .arg(FILE.fileName(), QDir::toNativeSeparators(FILE.absolutePath()), WHAT));
+    // A line break in the language file is written "\n".
+    notice->setText(
+        words("Built_from_msg", "The IO panel is built from the file %1 in the folder\\n%2\\n%3")
+            .replace(QLatin1String("\\n"), QLatin1String("\n"))
+            .arg(FILE.fileName(), QDir::toNativeSeparators(FILE.absolutePath()), WHAT));
     notice->adjustSize();
     notice->move(MARGIN, MARGIN);
     notice->show();
