@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
 #include <QTimer>
@@ -111,6 +112,10 @@ TMain_View::TMain_View(ctrl_session::CtrlSession *session, console::ConsoleModel
 }
 
 TMain_View::~TMain_View() {
+    // Closing the window (in the base class's destructor) moves the focus out of a target
+    // field, whose handlers must not run on a half-destroyed window.
+    for (QLineEdit *field : {ui->GoTo_RA, ui->GoTo_Dec})
+        field->disconnect(this);
     SESSION->disconnect(this);
     MODEL->disconnect(this);
     SESSION->TRANSFER->disconnect(this);
