@@ -1,9 +1,9 @@
 #include "stellarium_setup.h"
 
 #include "frame/params.h"
-#include "frame/settings.h"
 #include "frame/platform.h"
 #include "frame/safe_file.h"
+#include "frame/settings.h"
 #include "frame/system_init.h"
 #include "sky/equinox.h"
 
@@ -89,7 +89,7 @@ QString pluginFolder(const QString &folder) {
 
 } // namespace
 
-QByteArray ENTRY_FOR(const char *entry, const QByteArray &equinox) {
+QByteArray entryFor(const char *entry, const QByteArray &equinox) {
     QByteArray line(entry);
     if (equinox == EQUINOX_J2000)
         return line;
@@ -98,8 +98,8 @@ QByteArray ENTRY_FOR(const char *entry, const QByteArray &equinox) {
     return at < 0 ? line : line.insert(at + type.size(), equinox + ':');
 }
 
-TConfigRewrite REWRITE_CONFIG(const QList<QByteArray> &lines, const QByteArray &equinox) {
-    const QByteArray server = ENTRY_FOR(ENTRY_SERVER, equinox);
+TConfigRewrite rewriteConfig(const QList<QByteArray> &lines, const QByteArray &equinox) {
+    const QByteArray server = entryFor(ENTRY_SERVER, equinox);
     TConfigRewrite result;
     bool entryPending = false;  // a "[telescopes]" header was seen, its entry not yet written
     bool pluginSection = false; // a "[plugins_load_at_startup]" header was seen
@@ -132,7 +132,7 @@ TConfigRewrite REWRITE_CONFIG(const QList<QByteArray> &lines, const QByteArray &
         result.lines << server;
     } else if (!hadTelescopes) {
         result.lines << QByteArray() << QByteArrayLiteral("[telescopes]")
-                     << ENTRY_FOR(ENTRY_CONTROLLER, equinox);
+                     << entryFor(ENTRY_CONTROLLER, equinox);
     }
     return result;
 }
@@ -178,7 +178,7 @@ QList<QByteArray> STAMP_TEMPLATE(const QList<QByteArray> &lines, const QByteArra
     return out;
 }
 
-bool SETUP_CONFIG(const QString &folder, const QByteArray &equinox) {
+bool setupConfig(const QString &folder, const QByteArray &equinox) {
     const QString config = folder + QStringLiteral("config.ini");
     const QString backup = folder + QStringLiteral("config.org");
     // The backup marks the rewrite as done for this user; it is never repeated.
@@ -192,7 +192,7 @@ bool SETUP_CONFIG(const QString &folder, const QByteArray &equinox) {
         QFile::remove(backup); // nothing was changed: let the next start try again
         return false;
     }
-    const TConfigRewrite rewritten = REWRITE_CONFIG(source.lines, equinox);
+    const TConfigRewrite rewritten = rewriteConfig(source.lines, equinox);
     if (rewritten.pluginSection) {
         QDir().mkdir(folder + QStringLiteral("modules"));
         QDir().mkdir(pluginFolder(folder));
@@ -204,9 +204,8 @@ bool SETUP_CONFIG(const QString &folder, const QByteArray &equinox) {
     return true;
 }
 
-bool SETUP_TELESCOPES(const QString &folder, const QString &templatePath,
-                      std::optional<quint16> port,
-                      const QByteArray &equinox) {
+bool setupTelescopes(const QString &folder, const QString &templatePath,
+                     std::optional<quint16> port, const QByteArray &equinox) {
     const QString plugin = pluginFolder(folder) + platform::separator();
     const QString models = plugin + QStringLiteral("device_models.json");
     QByteArray version;
@@ -237,18 +236,17 @@ bool SETUP_TELESCOPES(const QString &folder, const QString &templatePath,
 }
 
 void SETUP_STELARIUM(const QString &folder, const QString &templatePath,
-                     std::optional<quint16> port,
-                     const QByteArray &equinox) {
+                     std::optional<quint16> port, const QByteArray &equinox) {
     // An empty folder would put every file name relative to the working folder.
     if (folder.isEmpty())
         return;
     // The steps are independent, and no failure may stop the program's start.
     try {
-        SETUP_CONFIG(folder, equinox);
+        setupConfig(folder, equinox);
     } catch (...) {
     }
     try {
-        SETUP_TELESCOPES(folder, templatePath, port, equinox);
+        setupTelescopes(folder, templatePath, port, equinox);
     } catch (...) {
     }
 }
@@ -257,8 +255,7 @@ void SETUP_STELARIUM() {
     try {
         SETUP_STELARIUM(platform::planetariumFolder(),
                         system_init::EXTEND_PATH(QStringLiteral("telescopes.json")),
-                        settings::serverPort(),
-                        equinox::name(equinox::mountEquinox()));
+                        settings::serverPort(), equinox::name(equinox::mountEquinox()));
     } catch (...) {
     }
 }

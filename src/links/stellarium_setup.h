@@ -56,14 +56,14 @@ inline constexpr char EQUINOX_J2000[] = "J2000";
 
 // An entry line for the equinox: ENTRY_SERVER or ENTRY_CONTROLLER as they stand for J2000,
 // with the equinox after "TCP:" otherwise ("...:TCP:JNow:127.0.0.1:10001:500000").
-QByteArray ENTRY_FOR(const char *entry, const QByteArray &equinox);
+QByteArray entryFor(const char *entry, const QByteArray &equinox);
 
 // The rewrite of step 1 on plain lines (without line ends). Flag lines and the plug-in's
 // load line get " true" after their first "="; the old slot-1 lines below "[telescopes]" are
 // replaced by ENTRY_SERVER; a file without that header gets an empty line, the header and
 // ENTRY_CONTROLLER at its end (both for the equinox).
-TConfigRewrite REWRITE_CONFIG(const QList<QByteArray> &lines,
-                              const QByteArray &equinox = EQUINOX_J2000);
+TConfigRewrite rewriteConfig(const QList<QByteArray> &lines,
+                             const QByteArray &equinox = EQUINOX_J2000);
 
 // The version text of a device-model file's lines: the value after the first ":" of the first
 // line that contains "version", without the separator that follows it ("0.4.1" with its quotes
@@ -81,22 +81,20 @@ QList<QByteArray> STAMP_TEMPLATE(const QList<QByteArray> &lines, const QByteArra
 
 // Step 1 in the planetarium folder (ending with its separator). True when "config.ini" was
 // rewritten.
-bool SETUP_CONFIG(const QString &folder, const QByteArray &equinox = EQUINOX_J2000);
+bool setupConfig(const QString &folder, const QByteArray &equinox = EQUINOX_J2000);
 
 // Step 2: the telescope list from the template file for the server port. With the plug-in's
 // device-model file its version is used (a file without one keeps the user's list); without
 // that file the list is written with DEFAULT_VERSION when the planetarium has run for this
 // user (its "config.ini" exists), creating the plug-in's folders. True when the list was
 // written.
-bool SETUP_TELESCOPES(const QString &folder, const QString &templatePath,
-                      std::optional<quint16> port,
-                      const QByteArray &equinox = EQUINOX_J2000);
+bool setupTelescopes(const QString &folder, const QString &templatePath,
+                     std::optional<quint16> port, const QByteArray &equinox = EQUINOX_J2000);
 
 // Both steps for the given planetarium folder, template, server port and equinox. Never
 // throws.
 void SETUP_STELARIUM(const QString &folder, const QString &templatePath,
-                     std::optional<quint16> port,
-                     const QByteArray &equinox = EQUINOX_J2000);
+                     std::optional<quint16> port, const QByteArray &equinox = EQUINOX_J2000);
 
 // Both steps for the user's planetarium folder, the template "telescopes.json" of the program
 // folder and the parameters TCP_Server_Port and Mount_Equinox; the last step of the start-up

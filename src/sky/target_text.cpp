@@ -110,7 +110,7 @@ TSigned STRIP_SIGN(const QString &text) {
     return out;
 }
 
-TParsed REFUSED(const QString &field, const QString &text, Refusal kind, const QString &why) {
+TParsed refused(const QString &field, const QString &text, Refusal kind, const QString &why) {
     TParsed result;
     result.refusal = kind;
     result.ERROR = QStringLiteral("%1 \"%2\" %3").arg(field, text, why);
@@ -128,15 +128,15 @@ namespace {
 TParsed PARSE(const QString &TEXT, const QString &FIELD, bool RIGHT_ASCENSION) {
     const QString text = convert::TRIM(TEXT);
     if (text.isEmpty())
-        return REFUSED(FIELD, text, Refusal::Empty, QStringLiteral("is empty"));
+        return refused(FIELD, text, Refusal::Empty, QStringLiteral("is empty"));
     const TSigned body = STRIP_SIGN(text);
     const auto parts = SPLIT(body.BODY);
     const char major = RIGHT_ASCENSION && parts && parts->front().UNIT != 'd' ? 'h' : 'd';
     const auto value = parts ? COMBINE(*parts, major) : std::nullopt;
     if (!value)
-        return REFUSED(FIELD, text, Refusal::Unreadable, UNREADABLE);
+        return refused(FIELD, text, Refusal::Unreadable, UNREADABLE);
     if (!RIGHT_ASCENSION && *value > 324000)
-        return REFUSED(FIELD, text, Refusal::BeyondPole,
+        return refused(FIELD, text, Refusal::BeyondPole,
                        QStringLiteral("lies beyond \u00B190\u00B0"));
     TParsed result;
     result.OK = true;

@@ -99,7 +99,7 @@ TEST(StellariumSetup, ConfigRewriteTable) {
         SCOPED_TRACE(c.name);
         const QString folder = planetarium();
         ASSERT_TRUE(mrtest::writeFile(folder + "config.ini", c.before));
-        SETUP_CONFIG(folder);
+        setupConfig(folder);
         EXPECT_EQ(mrtest::readFile(folder + "config.ini"), c.after);
         EXPECT_EQ(mrtest::readFile(folder + "config.org"), c.before);
         EXPECT_EQ(QFileInfo(plugin(folder)).isDir(), c.folders);
@@ -222,8 +222,7 @@ TEST(StellariumSetup, ListFollowsServerPortWithAndWithoutDeviceModels) {
         {"other port, no device models yet", 10002, {}, 10002, "0.4.1"},
         {"highest port, no device models yet", 65535, {}, 65535, "0.4.1"},
         {"no server port: template's port", std::nullopt, {}, 10001, "0.4.1"},
-        {"no server port, device models: template's port", std::nullopt, models042, 10001,
-         "0.4.2"},
+        {"no server port, device models: template's port", std::nullopt, models042, 10001, "0.4.2"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -311,13 +310,13 @@ TEST(StellariumSetup, StartUpUsesHomeFolderAndProgramTemplate) {
 }
 
 TEST(StellariumSetup, TheEntriesNameTheMountsEquinoxAndFollowItsChange) {
-    EXPECT_EQ(ENTRY_FOR(ENTRY_SERVER, "J2000"), SERVER);
-    EXPECT_EQ(ENTRY_FOR(ENTRY_SERVER, "JNow"),
+    EXPECT_EQ(entryFor(ENTRY_SERVER, "J2000"), SERVER);
+    EXPECT_EQ(entryFor(ENTRY_SERVER, "JNow"),
               QByteArray(ENTRY_SERVER).replace(":TCP:", ":TCP:JNow:"));
     const TConfigRewrite rewritten =
-        REWRITE_CONFIG({"[telescopes]", "1 = old", "[other]"}, QByteArray("JNow"));
+        rewriteConfig({"[telescopes]", "1 = old", "[other]"}, QByteArray("JNow"));
     EXPECT_EQ(rewritten.lines,
-              (QList<QByteArray>{"[telescopes]", ENTRY_FOR(ENTRY_SERVER, "JNow"), "[other]"}));
+              (QList<QByteArray>{"[telescopes]", entryFor(ENTRY_SERVER, "JNow"), "[other]"}));
 
     // At start, from the parameter; the list again at the next start after a change.
     params::CLEAR_PARAMS();
@@ -327,7 +326,7 @@ TEST(StellariumSetup, TheEntriesNameTheMountsEquinoxAndFollowItsChange) {
     mrtest::writeFile(folder + "config.ini", "[plugins_load_at_startup]\nTelescopeControl=false\n");
     SETUP_STELARIUM();
     EXPECT_TRUE(mrtest::readFile(folder + "config.ini")
-                    .endsWith("[telescopes]\n" + ENTRY_FOR(ENTRY_CONTROLLER, "JNow") + "\n"));
+                    .endsWith("[telescopes]\n" + entryFor(ENTRY_CONTROLLER, "JNow") + "\n"));
     const QByteArray template_ = mrtest::readFile(templatePath());
     QByteArray list = mrtest::readFile(plugin(folder) + "telescopes.json");
     EXPECT_EQ(list, QByteArray(template_)
