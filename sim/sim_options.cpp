@@ -101,8 +101,13 @@ TParseResult PARSE_OPTIONS(const QStringList &arguments, TSimOptions &options, Q
          QStringLiteral("The equinox of the coordinates spoken: j2000 (default) or jnow, the "
                         "apparent place of date."),
          QStringLiteral("j2000|jnow"), QStringLiteral("j2000")},
+        {QStringLiteral("keep-connections"),
+         QStringLiteral("Keep a console host's older connections when it connects again "
+                        "(several consoles on one host). By default the older connection is "
+                        "dropped, so that nothing still on its way over it is acted on.")},
         {QStringLiteral("verbose"),
-         QStringLiteral("Log every message in and out, decoded, to stderr.")},
+         QStringLiteral("Log every message in and out, decoded, and every older connection "
+                        "dropped, to stderr.")},
     });
 
     if (!parser.parse(arguments)) {
@@ -173,6 +178,7 @@ TParseResult PARSE_OPTIONS(const QStringList &arguments, TSimOptions &options, Q
     options.PARAM_FILE = parser.value(QStringLiteral("param-file"));
     options.IO_LOOP = parser.isSet(QStringLiteral("io-loop"));
     options.VERBOSE = parser.isSet(QStringLiteral("verbose"));
+    options.keepConnections = parser.isSet(QStringLiteral("keep-connections"));
     const QString equinox = parser.value(QStringLiteral("equinox"));
     options.ofDate = equinox.compare(QLatin1String("jnow"), Qt::CaseInsensitive) == 0;
     if (!options.ofDate && equinox.compare(QLatin1String("j2000"), Qt::CaseInsensitive) != 0) {

@@ -15,6 +15,9 @@ struct TSimOptions {
     double RATE = 10;      // position reports per real second
     QString PARAM_FILE;    // empty: the table lives in memory only
     bool VERBOSE = false;
+    // --keep-connections: a host's older connections stay when it connects again (several
+    // consoles on one host); by default the older one is dropped.
+    bool keepConnections = false;
     QDateTime START_TIME; // invalid: the system clock (UTC) at start
 
     // Settings that also live in the simulator's parameter table. Only the ones given on the

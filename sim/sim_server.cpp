@@ -187,6 +187,8 @@ quint16 TSimServer::PORT() const {
 void TSimServer::onNewConnection() {
     while (server->hasPendingConnections()) {
         QTcpSocket *socket = server->nextPendingConnection();
+        if (!options.keepConnections)
+            dropOlderFrom(*socket);
         if (int(clients.size()) >= MAX_CLIENTS) {
             log(QStringLiteral("console from %1 turned away: %2 already connected")
                     .arg(socket->peerAddress().toString())
@@ -207,6 +209,36 @@ void TSimServer::onNewConnection() {
         for (const QByteArray &report : mount->GREETING())
             send(socket, report);
     }
+}
+
+void TSimServer::dropOlderFrom(const QTcpSocket &newer) {
+    // A console that connects again has given up its older connection, which may sit on a
+    // path that stalled: what is still in flight there must not be acted on once the new
+    // link is up, so the older one is reset and its unread bytes discarded.
+    const QHostAddress host = newer.peerAddress();
+    std::vector<QTcpSocket *> older;
+    for (const auto &c : clients)
+        if (c->socket->peerAddress().isEqual(host, QHostAddress::TolerantConversion))
+            older.push_back(c->socket);
+    for (QTcpSocket *socket : older) {
+        log(QStringLiteral("older connection from %1:%2 dropped: the console's host connected "
+                           "again from port %3")
+                .arg(host.toString())
+                .arg(socket->peerPort())
+                .arg(newer.peerPort()));
+        drop(socket);
+    }
+}
+
+void TSimServer::drop(QTcpSocket *socket) {
+    for (auto it = clients.begin(); it != clients.end(); ++it)
+        if ((*it)->socket == socket) {
+            clients.erase(it);
+            QObject::disconnect(socket, nullptr, this, nullptr);
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
 }
 
 void TSimServer::onDisconnected(QTcpSocket *socket) {
@@ -289,18 +321,7 @@ void TSimServer::send(QTcpSocket *to, const QByteArray &message) {
         // The console stopped reading. Drop it later: the caller may be walking the list.
         log(QStringLiteral("console not reading: dropped"));
         QMetaObject::invokeMethod(
-            this,
-            [this, to] {
-                for (auto it = clients.begin(); it != clients.end(); ++it)
-                    if ((*it)->socket == to) {
-                        clients.erase(it);
-                        QObject::disconnect(to, nullptr, this, nullptr);
-                        to->abort();
-                        to->deleteLater();
-                        return;
-                    }
-            },
-            Qt::QueuedConnection);
+            this, [this, to] { drop(to); }, Qt::QueuedConnection);
         return;
     }
     to->write(message);

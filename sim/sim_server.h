@@ -1,7 +1,8 @@
 #pragma once
 // The simulator's TCP side: it listens for consoles, cuts their byte streams into 20-byte
 // messages, hands commands to the mount model and the parameter table, and sends every
-// report to every connected console.
+// report to every connected console. A console host that connects again replaces its older
+// connection, unless the options keep them all.
 #include "links/framing.h"
 #include "sim_model.h"
 #include "sim_options.h"
@@ -62,6 +63,10 @@ private:
 
     void onReadyRead(QTcpSocket *socket);
     void onDisconnected(QTcpSocket *socket);
+    // Drops every connection from the host of `newer` but `newer` (not yet among the clients).
+    void dropOlderFrom(const QTcpSocket &newer);
+    // Resets a client's connection and forgets the client.
+    void drop(QTcpSocket *socket);
     void handle(TClient &from, const QByteArray &message);
     void send(QTcpSocket *to, const QByteArray &message);
     void broadcast(const QByteArray &message);

@@ -242,7 +242,9 @@ TEST(SimEndToEnd, ParameterEditSurvivesARestartWithTheSameFile) {
 }
 
 TEST(SimEndToEnd, MalformedInputIsIgnoredAndOtherConsolesKeepBeingServed) {
-    sim::TSimServer server(testOptions());
+    sim::TSimOptions options = testOptions();
+    options.keepConnections = true; // two consoles on this one host
+    sim::TSimServer server(options);
     ASSERT_TRUE(server.START());
     TScriptedConsole first(server.PORT());
     TScriptedConsole second(server.PORT());
@@ -276,6 +278,41 @@ TEST(SimEndToEnd, MalformedInputIsIgnoredAndOtherConsolesKeepBeingServed) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.CLIENT_COUNT() == 1; }, WAIT_MS));
     const int now = second.got.size();
     EXPECT_GE(second.waitForState(CTRL_STOP, now), 0);
+}
+
+// A console that connects again from its host has given up the older connection: the older one
+// is reset, so that nothing still on its way over it is acted on; --keep-connections serves both.
+TEST(SimEndToEnd, AHostConnectingAgainReplacesItsOlderConnectionUnlessKept) {
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept" : "replaced");
+        sim::TSimOptions options = testOptions();
+        options.keepConnections = keep;
+        sim::TSimServer server(options);
+        ASSERT_TRUE(server.START());
+        TScriptedConsole older(server.PORT());
+        ASSERT_TRUE(older.connected());
+        ASSERT_GE(older.waitForState(CTRL_STOP), 0);
+        QAbstractSocket::SocketError olderError = QAbstractSocket::UnknownSocketError;
+        QObject::connect(&older.socket, &QTcpSocket::errorOccurred,
+                         [&](QAbstractSocket::SocketError e) { olderError = e; });
+
+        TScriptedConsole newer(server.PORT());
+        ASSERT_TRUE(newer.connected());
+        ASSERT_GE(newer.waitForState(CTRL_STOP), 0);
+        if (!keep) {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return older.socket.state() == QAbstractSocket::UnconnectedState; },
+                WAIT_MS));
+            EXPECT_EQ(olderError, QAbstractSocket::RemoteHostClosedError);
+            EXPECT_EQ(server.CLIENT_COUNT(), 1);
+        } else {
+            EXPECT_EQ(server.CLIENT_COUNT(), 2);
+            EXPECT_GE(older.waitForState(CTRL_STOP, int(older.got.size())), 0);
+            EXPECT_EQ(older.socket.state(), QAbstractSocket::ConnectedState);
+        }
+        // The newer connection is served either way.
+        EXPECT_GE(newer.waitForState(CTRL_STOP, int(newer.got.size())), 0);
+    }
 }
 
 TEST(SimEndToEnd, ProgramPrintsTheChosenPortAndServes) {
@@ -322,7 +359,7 @@ TEST(SimEndToEnd, ProgramSavesItsParameterFileAndEndsOnSigterm) {
         },
         WAIT_MS));
     EXPECT_FALSE(QFile::exists(file)); // nothing edited yet, nothing saved yet
-    process.terminate(); // SIGTERM
+    process.terminate();               // SIGTERM
     ASSERT_TRUE(process.waitForFinished(WAIT_MS));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);

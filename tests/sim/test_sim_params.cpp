@@ -220,6 +220,7 @@ TEST(SimOptions, ParsesEveryOptionAndRefusesBadValues) {
                                   "--param-file",
                                   "p.ini",
                                   "--io-loop",
+                                  "--keep-connections",
                                   "--verbose",
                                   "--start-time",
                                   "2024-03-20T22:00:00",
@@ -240,6 +241,7 @@ TEST(SimOptions, ParsesEveryOptionAndRefusesBadValues) {
     EXPECT_EQ(*o.LIMIT, 8);
     EXPECT_EQ(o.PARAM_FILE, "p.ini");
     EXPECT_TRUE(o.IO_LOOP);
+    EXPECT_TRUE(o.keepConnections);
     EXPECT_TRUE(o.VERBOSE);
     EXPECT_EQ(o.START_TIME, QDateTime(QDate(2024, 3, 20), QTime(22, 0), Qt::UTC));
     EXPECT_TRUE(o.ofDate);
@@ -251,12 +253,13 @@ TEST(SimOptions, ParsesEveryOptionAndRefusesBadValues) {
     EXPECT_EQ(defaults.RATE, 10);
     EXPECT_FALSE(defaults.LAT.has_value());
     EXPECT_FALSE(defaults.ofDate);
+    EXPECT_FALSE(defaults.keepConnections);
 
     EXPECT_EQ(sim::PARSE_OPTIONS({"sim", "--help"}, o, message), sim::TParseResult::HELP);
     for (const char *option :
          {"--host", "--port", "--lat", "--long", "--time-scale", "--rate", "--sun-limit",
           "--slew-rate", "--flip-range", "--limit", "--param-file", "--io-loop", "--start-time",
-          "--verbose", "--equinox"})
+          "--verbose", "--equinox", "--keep-connections"})
         EXPECT_TRUE(message.contains(QLatin1String(option))) << option;
 
     const QStringList bad[] = {{"sim", "--port", "65536"},
