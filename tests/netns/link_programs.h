@@ -1,0 +1,61 @@
+#pragma once
+// The two ends of the link tests as programs: the simulator (its --verbose log tells what it
+// received and acted on) and mr_link_probe, the console's session (it prints its link states
+// and reports and takes go-tos from stdin). Each program's output is kept line by line with
+// the moment the test read it.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace linktest {
+
+// Milliseconds on the test's steady clock.
+qint64 nowMs();
+
+inline QString binDir() {
+    return QCoreApplication::applicationDirPath();
+}
+
+// One output channel of a program, line by line.
+class Transcript {
+public:
+    Transcript(QProcess &process, QProcess::ProcessChannel channel);
+
+    // The index of the first line from `from` on that matches, waiting up to timeoutMs for
+    // it; -1 when none came.
+    int waitFor(const QRegularExpression &pattern, int timeoutMs, int from = 0);
+    int count(const QRegularExpression &pattern, int from = 0) const;
+    // The indexes of every matching line.
+    std::vector<int> matching(const QRegularExpression &pattern, int from = 0) const;
+    int size() const { return int(lines.size()); }
+    // The last lines, for a failure's message.
+    QString tail(int count = 30) const;
+
+    QStringList lines;
+    std::vector<qint64> readAt; // nowMs() when each line was read
+
+private:
+    void take();
+
+    QProcess &process;
+    QProcess::ProcessChannel channel;
+    QByteArray partial;
+};
+
+// The patterns of the probe's and the simulator's lines.
+inline const QRegularExpression LINK_CONNECTED(QStringLiteral("^\\d+ link Connected$"));
+inline const QRegularExpression LINK_ANY(QStringLiteral("^\\d+ link "));
+inline const QRegularExpression POSITION(QStringLiteral("^\\d+ position "));
+inline const QRegularExpression GOTO_ANSWER(QStringLiteral("^\\d+ goto "));
+inline const QRegularExpression SIM_GOTO(QStringLiteral(" in  go-to RA "));
+inline const QRegularExpression SIM_CONNECTED(QStringLiteral(" console connected from "));
+
+// A right ascension in arcseconds of angle, as the simulator's log prints it ("05h00m00.0s").
+QString logHours(double raArcsec);
+
+} // namespace linktest
