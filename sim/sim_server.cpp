@@ -1,5 +1,6 @@
 #include "sim_server.h"
 
+#include "frame/platform.h"
 #include "sky/convert.h"
 
 #include <QDateTime>
@@ -226,6 +227,7 @@ void TSimServer::dropOlderFrom(const QTcpSocket &newer) {
                 .arg(host.toString())
                 .arg(socket->peerPort())
                 .arg(newer.peerPort()));
+        platform::resetOnClose(socket->socketDescriptor());
         drop(socket);
     }
 }
