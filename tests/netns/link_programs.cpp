@@ -1,7 +1,5 @@
 #include "link_programs.h"
 
-#include "sky/convert.h"
-
 #include <QTest>
 
 namespace linktest {
@@ -18,7 +16,8 @@ Transcript::Transcript(QProcess &process, QProcess::ProcessChannel channel)
     QObject::connect(&process,
                      channel == QProcess::StandardOutput ? &QProcess::readyReadStandardOutput
                                                          : &QProcess::readyReadStandardError,
-                     [this] { take(); });
+                     &context, [this] { take(); });
+    take(); // what came before
 }
 
 void Transcript::take() {
@@ -64,8 +63,30 @@ QString Transcript::tail(int count) const {
     return lines.mid(std::max(0, int(lines.size()) - count)).join(QLatin1Char('\n'));
 }
 
-QString logHours(double raArcsec) {
-    return convert::REALTOHOUR(raArcsec).trimmed();
+LocalProgram::LocalProgram(const QString &name, const QStringList &arguments) {
+    process.start(binDir() + "/" + name, arguments);
+    process.waitForStarted();
+}
+
+LocalProgram::~LocalProgram() {
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
+std::vector<LoggedGoTo> goTos(const Transcript &simLog, int from) {
+    static const QRegularExpression pattern(
+        QStringLiteral(" in  go-to RA (\\d+)h(\\d+)m([0-9.]+)s "));
+    std::vector<LoggedGoTo> found;
+    for (const int i : simLog.matching(pattern, from)) {
+        const QRegularExpressionMatch m = pattern.match(simLog.lines[i]);
+        const double seconds = m.captured(1).toDouble() * 3600 + m.captured(2).toDouble() * 60 +
+                               m.captured(3).toDouble();
+        found.push_back({i, seconds * 15});
+    }
+    return found;
 }
 
 } // namespace linktest

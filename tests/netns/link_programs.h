@@ -5,11 +5,13 @@
 // the moment the test read it.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
+#include <cmath>
 #include <vector>
 
 namespace linktest {
@@ -45,6 +47,19 @@ private:
     QProcess &process;
     QProcess::ProcessChannel channel;
     QByteArray partial;
+    QObject context; // ends the reading when the transcript goes before its process
+};
+
+// A program of the build's bin folder on this machine's own network, ended (SIGTERM, then
+// SIGKILL) with the object.
+class LocalProgram {
+public:
+    LocalProgram(const QString &name, const QStringList &arguments);
+    ~LocalProgram();
+    LocalProgram(const LocalProgram &) = delete;
+    LocalProgram &operator=(const LocalProgram &) = delete;
+
+    QProcess process;
 };
 
 // The patterns of the probe's and the simulator's lines.
@@ -55,7 +70,14 @@ inline const QRegularExpression GOTO_ANSWER(QStringLiteral("^\\d+ goto "));
 inline const QRegularExpression SIM_GOTO(QStringLiteral(" in  go-to RA "));
 inline const QRegularExpression SIM_CONNECTED(QStringLiteral(" console connected from "));
 
-// A right ascension in arcseconds of angle, as the simulator's log prints it ("05h00m00.0s").
-QString logHours(double raArcsec);
+// A go-to the simulator received: its line in the log and its right ascension (arcseconds of
+// angle, as the wire carried it).
+struct LoggedGoTo {
+    int line;
+    double ra;
+    // The same target as `raArcsec`, give or take the wire's rounding (a second of time).
+    bool at(double raArcsec) const { return std::abs(ra - raArcsec) <= 15; }
+};
+std::vector<LoggedGoTo> goTos(const Transcript &simLog, int from = 0);
 
 } // namespace linktest
