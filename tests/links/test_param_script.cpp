@@ -164,11 +164,7 @@ protected:
     // windows' toolkit would end it at once.
     TCli run(const QStringList &arguments) {
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home);
-        env.insert("XDG_CONFIG_HOME", home + "/.config");
-        env.insert("XDG_DATA_HOME", home + "/.local/share");
-        env.insert("XDG_DOCUMENTS_DIR", home + "/Documents");
+        QProcessEnvironment env = mrtest::environmentWithHome(home);
         env.insert("QT_QPA_PLATFORM", "no-such-platform");
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");

@@ -164,11 +164,7 @@ TEST_F(DelayedLink, TheScriptTransferSavesTheControllersSetAt150ms) {
     ASSERT_NO_FATAL_FAILURE(startSim());
     const QString home = mrtest::freshDir("script-home");
     const QString file = home + "/set.txt";
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    env.insert("XDG_DATA_HOME", home + "/.local/share");
-    env.insert("XDG_DOCUMENTS_DIR", home + "/Documents");
+    QProcessEnvironment env = mrtest::environmentWithHome(home);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     const qint64 started = nowMs();
     QProcess *script =

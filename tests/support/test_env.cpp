@@ -69,6 +69,15 @@ QString freshDir(const QString &name) {
     return path;
 }
 
+QProcessEnvironment environmentWithHome(const QString &home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert("XDG_DOCUMENTS_DIR", home + "/Documents");
+    return env;
+}
+
 bool writeFile(const QString &path, const QByteArray &bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);

@@ -2,6 +2,7 @@
 // Shared set-up of every test program: a private home per process, so that tests never
 // touch the real home or documents folder and can run in parallel.
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <optional>
@@ -31,6 +32,10 @@ QString homeDir();
 
 // A new empty folder inside the private home, without a trailing "/".
 QString freshDir(const QString &name);
+
+// This process's environment with HOME, the configuration, data and documents folders in
+// `home`: for a program of the build started by a test.
+QProcessEnvironment environmentWithHome(const QString &home);
 
 // Writes bytes to a file, creating its folder; returns false on failure.
 bool writeFile(const QString &path, const QByteArray &bytes);
