@@ -113,6 +113,10 @@ struct LiveCase {
     int liveSeconds; // how long the link is watched for flapping once it is live
 };
 
+void PrintTo(const LiveCase &c, std::ostream *out) {
+    *out << c.delayMs << " ms each way, watched " << c.liveSeconds << " s";
+}
+
 class ConsoleOverDelay : public DelayedLink, public ::testing::WithParamInterface<LiveCase> {};
 
 } // namespace
