@@ -173,6 +173,31 @@ TEST_F(SessionTest, OneConnectionToARunningControllerAndLinkSignals) {
     EXPECT_EQ(up.count(), 2);
 }
 
+// Numeric IPv4 and IPv6 addresses and a host name all reach the controller; a name is looked
+// up in the background, once per attempt.
+TEST_F(SessionTest, AddressesAndNamesReachTheController) {
+    QTcpServer v6;
+    const bool haveV6 = v6.listen(QHostAddress::LocalHostIPv6, 0);
+    struct Case {
+        const char *host;
+        quint16 port;
+    };
+    QList<Case> cases{{"127.0.0.1", peer.port()}, {"localhost", peer.port()}};
+    if (haveV6)
+        cases.append({"::1", v6.serverPort()});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.host);
+        CtrlSession own;
+        own.useController(c.host, c.port);
+        own.startWithoutCycle();
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { own.TICK(); });
+        timer.start(10);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return own.CONNECTION_STANDS(); }, 5000));
+        EXPECT_EQ(own.CTRL->ATTEMPTS, 1);
+    }
+}
+
 TEST(SelfConnection, ASocketThatMetItselfIsRecognised) {
     // Simultaneous open: a socket bound to a port and connected to that same port.
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
