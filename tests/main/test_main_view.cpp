@@ -118,6 +118,12 @@ TEST_F(MainViewTest, OnlyAValidMessageLightsTheLampOfANewConnection) {
     EXPECT_TRUE(view->conn_led_on()->isHidden());
     EXPECT_EQ(view->Control_Status()->text(), "Not connected");
     EXPECT_FALSE(view->SESSION->LINK_IS_UP());
+    // A go-to given now goes nowhere: the connection may lead nowhere.
+    view->GoTo_RA()->setText("5h35m17.3s");
+    view->GoTo_Dec()->setText("-5d23'28.0\"");
+    view->findChild<QPushButton *>("B_GoTo")->click();
+    QTest::qWait(50);
+    EXPECT_TRUE(ctrl.received.isEmpty());
 
     deliver(cp::ENCODE_POSITION(0, 54000, 0, cp::CTRL_TRACKING));
     EXPECT_FALSE(view->conn_led_on()->isHidden());
