@@ -201,6 +201,10 @@ void ConsoleModel::commandRefused(const QString &reason) {
     handle([&] { timedWarning(reason.isEmpty() ? texts_.notResponding : reason, false); });
 }
 
+void ConsoleModel::commandUncertain() {
+    handle([&] { timedWarning(texts_.uncertain, false); });
+}
+
 void ConsoleModel::showWarning(const QString &text) {
     handle([&] { timedWarning(text, false); });
 }

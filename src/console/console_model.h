@@ -50,6 +50,8 @@ struct Texts {
     QString scanProbe = QStringLiteral("scan %1:%2"); // host, port
     QString found = QStringLiteral("Found %1:%2");    // host, port
     QString noControllerFound = QStringLiteral("No controller found");
+    QString uncertain =
+        QStringLiteral("The last command may not have reached the mount: check its state");
 };
 
 class ConsoleModel : public QObject {
@@ -118,6 +120,10 @@ public:
     // A command was refused before it went out: a timed warning of the reason (empty: the
     // notResponding text).
     void commandRefused(const QString &reason = QString());
+    // A command that could move the mount went into a connection that was lost before the
+    // controller said anything after it: a timed warning that it may not have reached the
+    // mount.
+    void commandUncertain();
     // Any other timed warning without sound (a failed parameter transfer).
     void showWarning(const QString &text);
     // The observing list is on show: only then does the auto-advance count.

@@ -46,10 +46,9 @@ void setPriorityClass(int level);
 //
 // An attempt sends exactly one connection request: the socket library's own connect re-issues
 // connect() to learn the result and tries again after a refusal, which doubles the attempts a
-// console makes while its controller is away. It makes one per 10 ms tick then, so the system
-// calls of an attempt count too: on Linux a refused attempt costs two (the connect() that
-// learns the refusal, then the next attempt's connect() on the same socket), an abandoned one
-// four (that connect(), close, socket and connect).
+// console makes while its controller is away. On Linux a refused attempt costs two system calls
+// (the connect() that learns the refusal, then the next attempt's connect() on the same
+// socket), an abandoned one four (that connect(), close, socket and connect).
 
 namespace platform {
 

@@ -12,11 +12,24 @@ namespace ctrl_session {
 namespace cp = ctrl_protocol;
 
 TSendResult CtrlSession::send(const QByteArray &message) {
-    if (!CTRL || !CTRL->CONNECTED())
+    // A connection that has delivered nothing yet may lead nowhere: nothing that moves the
+    // mount goes into it.
+    if (!CTRL || !CTRL->CONNECTED() || !linkUp)
         return TSendResult::NOT_CONNECTED;
     if (silent)
         return TSendResult::NOT_RESPONDING;
     return sendAlways(message);
+}
+
+void CtrlSession::owe(OwedKind kind, const QByteArray &message) {
+    owedStops.owe(kind, message);
+    if (connected && sendAlways(message) == TSendResult::SENT)
+        owedStops.written(kind, connection);
+}
+
+void CtrlSession::noteMoveSent(bool press) {
+    moveUnconfirmed = true;
+    owedStops.onMoveSent(connection, press);
 }
 
 TSendResult CtrlSession::sendAlways(const QByteArray &message) {
@@ -63,7 +76,14 @@ TSendResult CtrlSession::sendPosition(double ra, double de, bool calibrate) {
     // Never a made-up position: without a moment to convert for, nothing moves.
     if (std::isnan(p.ra) || std::isnan(p.dec))
         return TSendResult::NO_POSITION;
-    return send(calibrate ? cp::ENCODE_CALIBRATE(p.ra, p.dec) : cp::ENCODE_GOTO(p.ra, p.dec));
+    return sendMove(calibrate ? cp::ENCODE_CALIBRATE(p.ra, p.dec) : cp::ENCODE_GOTO(p.ra, p.dec));
+}
+
+TSendResult CtrlSession::sendMove(const QByteArray &message, bool press) {
+    const TSendResult result = send(message);
+    if (result == TSendResult::SENT)
+        noteMoveSent(press);
+    return result;
 }
 
 TSendResult CtrlSession::goTo(double ra, double de) {
@@ -71,27 +91,27 @@ TSendResult CtrlSession::goTo(double ra, double de) {
 }
 
 TSendResult CtrlSession::planetariumGoTo(double ra, double de) {
-    return send(cp::ENCODE_GOTO(convert::TEXT_ROUNDED_RA(ra), convert::TEXT_ROUNDED_DEC(de)));
+    return sendMove(cp::ENCODE_GOTO(convert::TEXT_ROUNDED_RA(ra), convert::TEXT_ROUNDED_DEC(de)));
 }
 
 TSendResult CtrlSession::track() {
-    return send(cp::ENCODE_BUTTONS(signals_::BTRACK, 0));
+    return sendMove(cp::ENCODE_BUTTONS(signals_::BTRACK, 0));
 }
 
 TSendResult CtrlSession::park() {
-    return send(cp::ENCODE_BUTTONS(signals_::BPARK, 256));
+    return sendMove(cp::ENCODE_BUTTONS(signals_::BPARK, 256));
 }
 
 TSendResult CtrlSession::unpark() {
-    return send(cp::ENCODE_BUTTONS(signals_::BUNPARK, 512));
+    return sendMove(cp::ENCODE_BUTTONS(signals_::BUNPARK, 512));
 }
 
 TSendResult CtrlSession::flip() {
-    return send(cp::ENCODE_BUTTONS(signals_::BFLIP, 0));
+    return sendMove(cp::ENCODE_BUTTONS(signals_::BFLIP, 0));
 }
 
 TSendResult CtrlSession::unflip() {
-    return send(cp::ENCODE_BUTTONS(signals_::BUNFLIP, 0));
+    return sendMove(cp::ENCODE_BUTTONS(signals_::BUNFLIP, 0));
 }
 
 TSendResult CtrlSession::calibrate(double ra, double de) {
@@ -99,27 +119,30 @@ TSendResult CtrlSession::calibrate(double ra, double de) {
 }
 
 TSendResult CtrlSession::calibrateReference() {
-    return send(cp::ENCODE_CALIBRATE_REF());
+    return sendMove(cp::ENCODE_CALIBRATE_REF());
+}
+
+TSendResult CtrlSession::owedResult(OwedKind kind) const {
+    // Written on the connection that stands, or kept for the next one.
+    return owedStops.waiting(kind, connected ? connection : -1) ? TSendResult::KEPT
+                                                                : TSendResult::SENT;
 }
 
 TSendResult CtrlSession::stop() {
-    return sendAlways(cp::ENCODE_BUTTONS(signals_::BSTOP, 0));
-}
-
-TSendResult CtrlSession::sendButtons(quint16 buttons, int speed, bool always) {
-    heldSpeed = speed;
-    const QByteArray message = cp::ENCODE_BUTTONS(buttons, quint16(speed));
-    return always ? sendAlways(message) : send(message);
+    owe(OwedKind::Stop, cp::ENCODE_BUTTONS(signals_::BSTOP, 0));
+    return owedResult(OwedKind::Stop);
 }
 
 TSendResult CtrlSession::press(quint16 direction, int speed) {
     quint16 next = held | direction;
     if (direction & signals_::BUP)
         next &= quint16(~signals_::BDOWN);
-    const TSendResult result = sendButtons(next, speed, false);
+    const TSendResult result = sendMove(cp::ENCODE_BUTTONS(next, quint16(speed)), true);
     // Held only when the controller was told: a refused press moves nothing.
-    if (result == TSendResult::SENT)
+    if (result == TSendResult::SENT) {
         held = next;
+        heldSpeed = speed;
+    }
     return result;
 }
 
@@ -128,24 +151,27 @@ TSendResult CtrlSession::release(quint16 direction, int speed) {
     if (direction & signals_::BUP)
         mask |= signals_::BDOWN;
     held &= quint16(~mask);
-    return sendButtons(held, speed, true);
+    heldSpeed = speed;
+    const QByteArray message = cp::ENCODE_BUTTONS(held, quint16(speed));
+    // Directions still held go on moving the mount on purpose; the last release is owed.
+    if (held != 0)
+        return sendAlways(message);
+    owe(OwedKind::Release, message);
+    return owedResult(OwedKind::Release);
 }
 
 void CtrlSession::releaseAll() {
     if (held == 0)
         return;
     held = 0;
-    sendButtons(0, heldSpeed, true);
+    owe(OwedKind::Release, cp::ENCODE_BUTTONS(0, quint16(heldSpeed)));
 }
 
 void CtrlSession::emergency(bool stop) {
     const int value = stop ? 1 : 0;
     QByteArray message = cp::ENCODE_EMERGENCY(stop);
     cp::PUT16(message, 6, quint16(value)); // the message's own value: 1 stop, 0 release
-    if (CTRL && CTRL->CONNECTED() && sendAlways(message) == TSendResult::SENT)
-        pendingEmergency = -1;
-    else
-        pendingEmergency = value;
+    owe(OwedKind::Emergency, message);
     setEmergency(stop ? EmergencyState::StopWaiting : EmergencyState::ReleaseWaiting);
 }
 

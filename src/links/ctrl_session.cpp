@@ -110,8 +110,9 @@ void CtrlSession::NEW_CTRL() {
         old->DISCONNECT(false);
         old->deleteLater();
     }
-    if (linkUp)
-        SET_LINK(false);
+    loseConnection();
+    attemptRunning = true;
+    attemptAt = clock.nowMs();
     auto *client = new TTCP_Client(targetHost(), targetPort(), this);
     guard::CONNECT(client, &TTCP_Client::DATA_ARRIVED, this, &CtrlSession::ONDATA, &REPORT);
     guard::CONNECT(client, &TTCP_Client::MESSAGES, this, &CtrlSession::ONMESSAGES, &REPORT);
@@ -140,21 +141,53 @@ void CtrlSession::NEW_STELL() {
 void CtrlSession::TICK() {
     if (!started)
         return;
-    // An attempt whose answer is already in does not make way for a new one.
-    if (CTRL && CTRL->POLL_CONNECT()) {
+    if (connected)
         watch();
-    } else {
-        // Abandoned after one tick, as every tick without a link starts afresh: on the same
-        // client while the address stays, on a new one when the scan or the editor changed it.
-        if (doScan)
-            SCAN_STEP();
-        scanFirst = false;
-        if (CTRL && CTRL->HOST() == targetHost() && int(CTRL->PORT()) == targetPort())
-            CTRL->RESTART();
-        else
-            NEW_CTRL();
-    }
+    else
+        keepTrying();
     Q_EMIT ticked();
+}
+
+void CtrlSession::keepTrying() {
+    if (doScan) {
+        // The scan's probes, one address a tick.
+        SCAN_STEP();
+        scanFirst = false;
+        NEW_CTRL();
+        return;
+    }
+    const qint64 now = clock.nowMs();
+    const bool sameAddress =
+        CTRL && CTRL->HOST() == targetHost() && int(CTRL->PORT()) == targetPort();
+    if (!sameAddress) {
+        // The editor changed the address: a new client, at once.
+        NEW_CTRL();
+        return;
+    }
+    if (attemptRunning && CTRL->CONNECTING()) {
+        // Given its time: a link across WiFi or a VPN takes tens or hundreds of milliseconds
+        // to answer. An answer already in is taken rather than thrown away.
+        if (now - attemptAt < WATCHDOG.CONNECT_TIMEOUT || CTRL->POLL_CONNECT())
+            return;
+    } else if (attemptRunning) {
+        noteFailure(); // refused, or the name could not be looked up
+    }
+    if (now >= retryAt)
+        startAttempt();
+}
+
+void CtrlSession::startAttempt() {
+    attemptRunning = true;
+    attemptAt = clock.nowMs();
+    CTRL->RESTART();
+}
+
+void CtrlSession::noteFailure() {
+    attemptRunning = false;
+    ++failures;
+    const int shift = std::min(failures - 1, 10);
+    retryAt =
+        clock.nowMs() + std::min<qint64>(qint64(WATCHDOG.RETRY_FIRST) << shift, WATCHDOG.RETRY_MAX);
 }
 
 void CtrlSession::SCAN_STEP() {
@@ -189,6 +222,10 @@ void CtrlSession::cancelScan() {
     Q_EMIT scanCancelled();
 }
 
+bool CtrlSession::EMERGENCY_IS_PENDING() const {
+    return owedStops.waiting(OwedKind::Emergency, connected ? connection : -1);
+}
+
 LinkState CtrlSession::linkState() const {
     if (!linkUp)
         return LinkState::NotConnected;
@@ -196,24 +233,23 @@ LinkState CtrlSession::linkState() const {
 }
 
 void CtrlSession::watch() {
-    if (!linkUp)
-        return;
     // Three usual gaps between reports, for a controller that reports slowly.
     const qint64 silentMs = std::max<qint64>(WATCHDOG.SILENT, 3 * usualGap);
     const qint64 dropMs = std::max<qint64>(WATCHDOG.DROP, 10 * usualGap);
     const qint64 quiet = clock.nowMs() - (lastMessage < 0 ? connectedAt : lastMessage);
     if (quiet >= dropMs)
         dropLink();
-    else if (quiet >= silentMs && !silent)
+    else if (linkUp && quiet >= silentMs && !silent)
         goSilent();
 }
 
 void CtrlSession::goSilent() {
     silent = true;
-    // A direction held now would go on moving the mount: released, and told so.
+    // A direction held now would go on moving the mount: released, and told so (and owed, for
+    // the release may be lost with this connection).
     if (held != 0) {
         held = 0;
-        sendButtons(0, heldSpeed, true);
+        owe(OwedKind::Release, cp::ENCODE_BUTTONS(0, quint16(heldSpeed)));
     }
     Q_EMIT NOT_RESPONDING();
     Q_EMIT linkChanged(LinkState::NotResponding);
@@ -226,12 +262,31 @@ void CtrlSession::dropLink() {
     ONDISCONNECTED();
 }
 
+void CtrlSession::loseConnection() {
+    if (!connected)
+        return;
+    connected = false;
+    const bool wasLive = linkUp;
+    if (moveUnconfirmed)
+        Q_EMIT commandUncertain();
+    moveUnconfirmed = false;
+    // A direction held counts as released: the next connection is told first.
+    if (held != 0)
+        owe(OwedKind::Release, cp::ENCODE_BUTTONS(0, quint16(heldSpeed)));
+    // A connection that never went live counts as a failed attempt (a port that accepts and
+    // closes is not asked again and again); a live one that ended is followed at once.
+    if (wasLive) {
+        failures = 0;
+        retryAt = clock.nowMs();
+        SET_LINK(false);
+    } else {
+        held = 0;
+        noteFailure();
+    }
+}
+
 void CtrlSession::SET_LINK(bool up) {
     linkUp = up;
-    connectedAt = clock.nowMs();
-    lastMessage = -1;
-    lastPosition = -1;
-    usualGap = 0;
     silent = false;
     held = 0;
     // A controller that comes back may have restarted: its outputs are what it reports next.
@@ -245,15 +300,26 @@ void CtrlSession::SET_LINK(bool up) {
 }
 
 void CtrlSession::ONCONNECTED() {
-    // A stop given while the link was down goes out before anything else.
-    if (pendingEmergency >= 0)
-        emergency(pendingEmergency != 0);
-    SET_LINK(true);
+    connected = true;
+    attemptRunning = false;
+    ++connection;
+    connectedAt = clock.nowMs();
+    lastMessage = -1;
+    lastPosition = -1;
+    usualGap = 0;
+    moveUnconfirmed = false;
+    // What stops the mount and was not confirmed goes out before anything else, in the order
+    // it was given.
+    QPointer<CtrlSession> self(this);
+    for (const QByteArray &message : owedStops.writeAll(connection)) {
+        if (!self || !connected)
+            return;
+        sendAlways(message);
+    }
 }
 
 void CtrlSession::ONDISCONNECTED() {
-    if (linkUp)
-        SET_LINK(false);
+    loseConnection();
 }
 
 void CtrlSession::ONDATA() {
@@ -284,6 +350,9 @@ void CtrlSession::ONMESSAGES(const QList<QByteArray> &messages) {
 void CtrlSession::noteReport(bool position) {
     const qint64 now = clock.nowMs();
     lastMessage = now;
+    moveUnconfirmed = false;
+    if (!linkUp)
+        SET_LINK(true);
     if (position) {
         // The usual gap follows the controller's pace slowly: one late report does not move
         // it far.
@@ -323,6 +392,7 @@ void CtrlSession::onReceived(const QByteArray &message) {
         Q_EMIT SIDEREAL_TIME(lstm);
         if (msg.POS.STATE > cp::CTRL_STATE_LIMIT)
             return;
+        owedStops.onPosition(connection, msg.POS.STATE);
         // The mount's own state confirms a stop that was given.
         if (msg.POS.STATE == cp::CTRL_EMERGENCY && emergencyNow == EmergencyState::StopWaiting)
             setEmergency(EmergencyState::Stopped);
@@ -331,14 +401,17 @@ void CtrlSession::onReceived(const QByteArray &message) {
     case cp::TCtrlMsg::Kind::ALERT:
         Q_EMIT ALERT(msg.ALERT);
         // An emergency the controller reports as an alert is its emergency state too.
-        if ((msg.ALERT.FLAGS & cp::MSG_EXT) && msg.ALERT.EXT == cp::MSG_EXT_EMR)
+        if ((msg.ALERT.FLAGS & cp::MSG_EXT) && msg.ALERT.EXT == cp::MSG_EXT_EMR) {
+            owedStops.onEmergencyState(connection, 1);
             onEmergencyReport(1);
+        }
         break;
     case cp::TCtrlMsg::Kind::IO_REPORT:
         ioReports[int(msg.BLOCK)] = msg.BITS;
         Q_EMIT IO_REPORT(msg.BLOCK, msg.BITS);
         break;
     case cp::TCtrlMsg::Kind::EMERGENCY_STATE:
+        owedStops.onEmergencyState(connection, msg.VALUE);
         onEmergencyReport(msg.VALUE);
         break;
     case cp::TCtrlMsg::Kind::PARAM_TEXT:

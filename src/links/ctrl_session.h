@@ -2,23 +2,28 @@
 // The controller session: the console's one link to the mount controller, and the one place
 // where a command leaves the console.
 //
-// It owns the controller client (a fresh attempt per tick while the controller is away), the
-// planetarium server and the discovery scan, and it ticks on its own 10 ms cycle. It decodes
-// every controller message once and hands the typed values on as signals; it forwards each
-// position report to the planetarium clients byte for byte. Commands are typed calls, encoded
-// here and sent under one rule: while the controller is not responding, what could move the
-// mount later (go-to, track, park, flip, calibrate, a manual press) is refused; Stop, every
-// manual release and the emergency stop always go out.
+// It owns the controller client, the planetarium server and the discovery scan, and it ticks
+// on its own 10 ms cycle. It decodes every controller message once and hands the typed values
+// on as signals; it forwards each position report to the planetarium clients byte for byte.
+// Commands are typed calls, encoded here and sent under one rule: what could move the mount
+// (go-to, track, park, flip, calibrate, a manual press, IO outputs) goes out only on a live
+// link whose controller is responding; Stop, every manual release and the emergency stop
+// always go out, and are owed until the controller's reports show them taken (OwedStops).
 //
-// The watchdog: position reports come repeatedly while the link is up. A connection that has
-// delivered nothing for SILENT ms (or three times its usual gap between reports, if longer),
-// since it was made or since its last message, is "not responding"; after DROP ms it is
-// dropped with a reset that discards whatever was still unsent, and reconnected.
+// A connection's life: an attempt runs until it connects, is refused, or CONNECT_TIMEOUT ms
+// pass; a refused or failed attempt is followed by the next after a short back-off (RETRY_FIRST
+// ms, doubling up to RETRY_MAX ms), so a refusing host is not hammered and a controller that
+// comes back is reached within a second. A connection is live only once it has delivered a
+// valid message: until then the state is "not connected". A live connection that has delivered
+// nothing for SILENT ms (or three times its usual gap between reports, if longer) is "not
+// responding"; any connection silent for DROP ms is dropped with a reset that discards whatever
+// was still unsent, and reconnected.
 #include "frame/clock.h"
 #include "frame/guard.h"
 #include "links/ctrl_protocol.h"
 #include "links/ipconnect.h"
 #include "links/link_state.h"
+#include "links/owed_stops.h"
 #include "links/param_transfer.h"
 #include "sky/equinox.h"
 
@@ -40,10 +45,16 @@ class QTimer;
 
 namespace ctrl_session {
 
-// Watchdog times in milliseconds.
+// Watchdog and connection times in milliseconds.
 struct TWatchdog {
-    int SILENT = 3000; // nothing arrived this long: not responding
-    int DROP = 10000;  // nothing arrived this long: the connection is dropped
+    int SILENT = 3000;          // nothing arrived this long: not responding
+    int DROP = 10000;           // nothing arrived this long: the connection is dropped
+    int CONNECT_TIMEOUT = 5000; // an attempt without an answer this long is given up (a lost
+                                // connection request is repeated by the system after 1 s and
+                                // 3 s, which this lets through)
+    int RETRY_FIRST = 100;      // back-off after the first failed attempt in a row
+    int RETRY_MAX = 800;        // the longest back-off: a controller that comes back is reached
+                                // within a second
 };
 
 // The addresses a scan probes, "host:port", one per call; an empty text is a step without a
@@ -57,8 +68,9 @@ public:
 };
 
 // What became of a command. NO_POSITION: the position could not be put into the mount's
-// coordinates of date (the clock gave no usable moment); nothing was sent.
-enum class TSendResult { SENT, NOT_CONNECTED, NOT_RESPONDING, NO_POSITION };
+// coordinates of date (the clock gave no usable moment); nothing was sent. KEPT: a stop,
+// release or emergency stop that found no connection; it goes out first on the next one.
+enum class TSendResult { SENT, NOT_CONNECTED, NOT_RESPONDING, NO_POSITION, KEPT };
 
 // The emergency stop as far as the controller has confirmed it. A stop or release that was
 // written, or waits for the link, shows as waiting until the controller reports its state.
@@ -144,26 +156,30 @@ public:
     TSendResult unflip();
     TSendResult calibrate(double ra, double de);
     TSendResult calibrateReference();
-    // Stop: always sent while connected.
+    // Stop: always sent while connected, and owed until a report shows the mount stopped.
     TSendResult stop();
 
     // Manual slewing with the held set of directions (BUP, BDOWN, BLEFT, BRIGHT). A press sends
-    // the new set and is refused while the controller is not responding (the direction is then
+    // the new set and is refused unless the link is live and responding (the direction is then
     // not held); a release is always sent. Releasing Up also releases Down. A set held when the
     // link drops or the controller goes silent counts as released (a silent controller is sent
-    // the release).
+    // the release). Releasing the last held direction is owed until a report shows the mount
+    // no longer moving.
     TSendResult press(quint16 direction, int speed);
     TSendResult release(quint16 direction, int speed);
     // Releases whatever is held (the window lost the keys' focus); sends only if something was.
     void releaseAll();
     quint16 heldDirections() const { return held; }
 
-    // The emergency stop (true) or its release. Written at once when the link stands, even to
-    // a silent controller; otherwise kept and sent as the very first message of the next
-    // connection (a later call replaces a kept one). Confirmed by the controller's report.
+    // The emergency stop (true) or its release. Written at once when a connection stands, even
+    // to a silent controller, and owed until the controller reports it (a later call replaces
+    // an owed one): it goes out first on every new connection until then.
     void emergency(bool stop);
     EmergencyState emergencyState() const { return emergencyNow; }
-    bool EMERGENCY_IS_PENDING() const { return pendingEmergency >= 0; }
+    // An emergency stop or release waits for a connection to be written to.
+    bool EMERGENCY_IS_PENDING() const;
+    // What stops the mount and has not been confirmed yet.
+    const OwedStops &owed() const { return owedStops; }
 
     // The IO panel's commands, and the last IO report of each block.
     // The IO set message (type 3, code 103): the whole output value BITS of BLOCK. Goes
@@ -183,8 +199,11 @@ public:
     TSendResult sendAlways(const QByteArray &message);
 
     LinkState linkState() const;
+    // The link is live: connected, and the controller has delivered a message on it.
     bool LINK_IS_UP() const { return linkUp; }
-    bool RESPONDING() const { return !silent; }
+    // A connection stands, live or not yet.
+    bool CONNECTION_STANDS() const { return connected; }
+    bool RESPONDING() const { return linkUp && !silent; }
     // The last sidereal time, arcseconds of angle in 0..1296000.
     double LSTM() const { return lstm; }
 
@@ -217,6 +236,10 @@ Q_SIGNALS:
     void PLANETARIUM_GOTO(double ra, double de);
     void CLIENT_CHANGED(ipconnect::TTCP_Client *client);
     void linkChanged(ctrl_session::LinkState state);
+    // A command that could move the mount went into a connection that was then lost before the
+    // controller reported anything after it: it may or may not have been carried out. Nothing
+    // is repeated.
+    void commandUncertain();
     void LINK_UP();
     void LINK_DOWN();
     void NOT_RESPONDING();
@@ -233,14 +256,22 @@ private:
     void ONDATA();
     void ONPLANETARIUM(QTcpSocket *socket, const QByteArray &message);
     void SCAN_STEP();
+    void keepTrying();
+    void startAttempt();
+    void noteFailure();
     void watch();
     void goSilent();
     void dropLink();
+    void loseConnection();
     void SET_LINK(bool up);
     void noteReport(bool position);
+    void owe(OwedKind kind, const QByteArray &message);
+    void noteMoveSent(bool press);
     void onEmergencyReport(int value);
     void setEmergency(EmergencyState state);
-    TSendResult sendButtons(quint16 buttons, int speed, bool always);
+    // A command that moves the mount, under the rule; PRESS for a manual press.
+    TSendResult sendMove(const QByteArray &message, bool press = false);
+    TSendResult owedResult(OwedKind kind) const;
     QString targetHost() const;
     int targetPort() const;
 
@@ -249,16 +280,23 @@ private:
     QTimer *cycle = nullptr;
     std::unique_ptr<ProbeSource> scan;
     bool started = false;
-    bool linkUp = false;
+    bool connected = false; // a connection stands (its connect event came)
+    bool linkUp = false;    // ... and has delivered a valid message: live
     bool doScan = false;
     bool scanFirst = false;
     QString probeHost; // the address the scan is trying, kept out of the parameter store
     int probePort = 0;
     std::optional<std::pair<QString, int>> fixedController; // useController's address
     bool silent = false;
-    quint16 held = 0;          // manual directions held
-    int heldSpeed = 1;         // the speed of the last manual message
-    int pendingEmergency = -1; // the emergency value waiting for a link, -1 none
+    quint16 held = 0;  // manual directions held
+    int heldSpeed = 1; // the speed of the last manual message
+    OwedStops owedStops;
+    int connection = 0;           // number of the current (or last) connection
+    bool attemptRunning = false;  // an attempt of ours has not had its answer yet
+    qint64 attemptAt = 0;         // ms on the clock when it started
+    qint64 retryAt = 0;           // ms on the clock before which no new attempt starts
+    int failures = 0;             // attempts in a row that gave no live link
+    bool moveUnconfirmed = false; // a moving command went out after the last message
     EmergencyState emergencyNow = EmergencyState::Released;
     double lstm = 0;
     qint64 connectedAt = 0;   // ms on the clock when the connection stood

@@ -96,7 +96,7 @@ TTCP_Client::TTCP_Client(const QString &HOST, int PORT, QObject *parent)
     connect(TCP_CLNT, &QTcpSocket::disconnected, this, &TTCP_Client::ONDISCONNECT);
     connect(TCP_CLNT, &QTcpSocket::readyRead, this, &TTCP_Client::ONRECEIVE);
 
-    startAttempt(true);
+    startAttempt();
 }
 
 void TTCP_Client::RESTART() {
@@ -106,10 +106,10 @@ void TTCP_Client::RESTART() {
     TCP_CLNT->abort();
     framer.RESET();
     CONNECTED_STATE = false;
-    startAttempt(false);
+    startAttempt();
 }
 
-void TTCP_Client::startAttempt(bool watched) {
+void TTCP_Client::startAttempt() {
     ++ATTEMPTS;
     CONNECTTIME = QDateTime::currentDateTimeUtc(); // UTC: no time-zone file read per attempt
     SCANNING = false;
@@ -118,7 +118,7 @@ void TTCP_Client::startAttempt(bool watched) {
         attempting =
             platform::startConnect(address, port, handle) != platform::TConnectState::FAILED;
         if (handle >= 0) {
-            if (attempting && watched)
+            if (attempting)
                 watchAttempt();
             return;
         }
@@ -129,9 +129,8 @@ void TTCP_Client::startAttempt(bool watched) {
 }
 
 void TTCP_Client::watchAttempt() {
-    // Watching costs two wake-ups of the event loop (the notifier's registration and its
-    // removal), so only the constructor's attempt is watched: a client that nobody restarts
-    // connects by itself, and the cycle that restarts asks every tick anyway.
+    // The system tells when the attempt has its answer (connected or refused), however long
+    // the network takes: nobody asks in between.
     if (!notifier) {
         notifier = new QSocketNotifier(QSocketNotifier::Write, this);
         connect(notifier, &QSocketNotifier::activated, this, [this] { POLL_CONNECT(); });

@@ -72,16 +72,15 @@ public:
     // The connection attempt is still under way.
     bool CONNECTING() const;
     // Abandons the attempt or connection and starts a new attempt to the same host and port,
-    // on the same objects (the periodic cycle's retry: no objects made and released per tick;
-    // the socket of a refused attempt serves the next one where the system allows it). Unlike
-    // the constructor's attempt, this one is not watched: its result is taken by the next
-    // POLL_CONNECT, which the cycle calls every tick before it restarts.
+    // on the same objects (the socket of a refused attempt serves the next one where the
+    // system allows it). Every attempt is watched: its answer is taken as soon as the system
+    // has it, however long the network takes; the owner decides when one has taken too long.
     void RESTART();
     // Connection attempts started by this client.
     int ATTEMPTS = 0;
     // Takes the result of an attempt that has completed in the system but whose event has not
-    // been handled yet (the periodic cycle asks before it abandons the attempt, so that a
-    // connection made a moment ago is not dropped for a new one). Returns CONNECTED().
+    // been handled yet (asked before the owner abandons an attempt, so that a connection made a
+    // moment ago is not dropped for a new one). Returns CONNECTED().
     bool POLL_CONNECT();
 
     // Sends the first LEN bytes of BUF when connected, otherwise drops them silently.
@@ -109,8 +108,8 @@ private:
     void ONCONNECT();
     void ONDISCONNECT();
     void ONRECEIVE();
-    // Watched: POLL_CONNECT runs as soon as the attempt has an answer.
-    void startAttempt(bool watched);
+    // POLL_CONNECT runs as soon as the attempt has an answer.
+    void startAttempt();
     void watchAttempt();
     void stopWatching();
     // Hands our connected socket to the socket object.

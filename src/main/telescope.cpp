@@ -176,6 +176,7 @@ void TMain_View::CONNECT_HANDLERS() {
     on(SESSION, &CtrlSession::LINK_UP, &TMain_View::ONCTRLCONN);
     on(SESSION, &CtrlSession::NOT_RESPONDING, &TMain_View::ONNOTRESPONDING);
     on(SESSION, &CtrlSession::RESPONDING_AGAIN, &TMain_View::LINK_ON);
+    on(SESSION, &CtrlSession::commandUncertain, [this] { MODEL->commandUncertain(); });
     on(SESSION, &CtrlSession::SCAN_PROBE, &TMain_View::ONSCANPROBE);
     on(SESSION, &CtrlSession::SCAN_ANSWER, &TMain_View::ONSCANANSWER);
     on(SESSION, &CtrlSession::scanExhausted, [this] {
@@ -262,6 +263,8 @@ void TMain_View::FormCreate() {
     HORIZON_MSG = QStringLiteral("Below horizon");
     NOT_CONNECTED_MSG = QStringLiteral("Not connected");
     NOT_RESPONDING_MSG = QStringLiteral("Not responding");
+    UNCERTAIN_MSG =
+        QStringLiteral("The last command may not have reached the mount: check its state");
     NO_CONTROLLER_MSG = QStringLiteral("No controller found");
     CANCEL_SCAN_MSG = QStringLiteral("&Cancel the search");
     scanCaption = ui->Scan1->text();
@@ -283,6 +286,7 @@ void TMain_View::MODEL_TEXTS() {
     texts.range = RANGE_MSG;
     texts.notResponding = NOT_RESPONDING_MSG;
     texts.noControllerFound = NO_CONTROLLER_MSG;
+    texts.uncertain = UNCERTAIN_MSG;
     texts.refused = REFUSED_MSG;
     texts.parkedHint = PARKED_HINT_MSG;
     texts.emergencyHint = EMERGENCY_HINT_MSG;
@@ -353,21 +357,18 @@ void TMain_View::LINK_ON() {
 
 void TMain_View::ONCTRLDISC() {
     ui->conn_led_on->hide();
-    if (!staleShown)
-        stateBeforeLoss = ui->Control_Status->text();
     ui->Control_Status->setText(NOT_CONNECTED_MSG);
     showStale(true);
 }
 
 void TMain_View::ONCTRLCONN() {
-    // The link stands again; the position stays greyed until the controller reports one.
-    if (staleShown)
-        ui->Control_Status->setText(stateBeforeLoss);
+    // The controller has spoken on a new connection: the lamp is lit. The state and the
+    // position stay as they are (greyed) until its next report says what they are now, rather
+    // than showing the state from before the loss as if it were current.
+    ui->conn_led_on->show();
 }
 
 void TMain_View::ONNOTRESPONDING() {
-    if (!staleShown)
-        stateBeforeLoss = ui->Control_Status->text();
     ui->Control_Status->setText(NOT_RESPONDING_MSG);
     ui->conn_led_on->hide();
     showStale(true);

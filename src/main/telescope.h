@@ -76,6 +76,7 @@ public:
     QString NOT_CONNECTED_MSG;  // state field while the controller link is down
     QString NOT_RESPONDING_MSG; // state field and refusal while the controller is silent
     QString NO_CONTROLLER_MSG;  // the search probed every address without an answer
+    QString UNCERTAIN_MSG;      // a command went into a connection that was then lost
     QString CANCEL_SCAN_MSG;    // the search's menu entry while it runs
     QString REFUSED_MSG;        // object line of a refused go-to, %1 the reason
     QString PARKED_HINT_MSG;    // a command given to a parked mount
@@ -204,7 +205,6 @@ private:
     qint64 positionShownMs = -1; // the session's time of the last refresh of the fields
     double shownLstm = -1;       // the sidereal time on show
     bool staleShown = false;     // the position fields show the last known position, greyed
-    QString stateBeforeLoss;     // the state text that "Not connected" replaced
     bool targetMarked = false;   // the target fields hold a refused target
     QString scanCaption;         // the search entry's caption as the language file gives it
 };

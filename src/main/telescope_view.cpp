@@ -91,6 +91,7 @@ void TMain_View::SETLANGUAGE() {
     language::SETSTRING(form, QStringLiteral("Not_connected_msg"), NOT_CONNECTED_MSG);
     language::SETSTRING(form, QStringLiteral("Not_responding_msg"), NOT_RESPONDING_MSG);
     language::SETSTRING(form, QStringLiteral("No_controller_msg"), NO_CONTROLLER_MSG);
+    language::SETSTRING(form, QStringLiteral("Uncertain_msg"), UNCERTAIN_MSG);
     language::SETSTRING(form, QStringLiteral("Cancel_scan_msg"), CANCEL_SCAN_MSG);
     // The parameter transfer's words in the object line.
     param_transfer::TTexts &transfer = SESSION->TRANSFER->texts;

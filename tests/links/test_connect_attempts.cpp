@@ -40,44 +40,6 @@ TConnectState attempt(qintptr &handle, quint16 port) {
     return answered ? state : TConnectState::PENDING;
 }
 
-// A controller whose queue of connections not yet accepted is full (a backlog of 0 and one
-// connection waiting): connection requests to it get no answer until it accepts.
-class FullController {
-public:
-    FullController() {
-        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(listener, reinterpret_cast<sockaddr *>(&address), length);
-        ::listen(listener, 0);
-        ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
-        port = ntohs(address.sin_port);
-        filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ::connect(filler, reinterpret_cast<sockaddr *>(&address), length); // waits in the queue
-    }
-    ~FullController() {
-        for (int fd : {listener, filler})
-            ::close(fd);
-    }
-    // Takes one waiting connection: its descriptor (the caller closes it), or -1.
-    int accept() const { return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC); }
-    // Takes and closes every waiting connection; how many there were.
-    int acceptAll() const {
-        int count = 0;
-        for (int fd; (fd = accept()) >= 0; ++count)
-            ::close(fd);
-        return count;
-    }
-
-    quint16 port = 0;
-
-private:
-    int listener = -1;
-    int filler = -1;
-};
-
 // What arrives on a connected descriptor within two seconds, up to `size` bytes.
 QByteArray receive(int fd, int size) {
     QByteArray got;

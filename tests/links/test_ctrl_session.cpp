@@ -130,28 +130,29 @@ TEST_F(SessionTest, ReportsGoToEveryPlanetariumClientByteForByte) {
     EXPECT_DOUBLE_EQ(go.at(0).at(0).toDouble(), 324000);
 }
 
-TEST_F(SessionTest, OneAttemptPerTickWhileThePeerRefusesOrHangsUp) {
-    // Closed port: every tick one new attempt (one connect() call), on the same client.
+TEST_F(SessionTest, AttemptsBackOffWhileThePeerRefusesOrHangsUp) {
+    // Closed port: attempts one after another with a growing pause (0.1, 0.2, 0.4, 0.8 s), on
+    // the same client, instead of one every tick.
     params::SET_PARAM("TCP_Remote_Port", QString::number(closedPort()));
     QSignalSpy clients(&session, &CtrlSession::CLIENT_CHANGED);
     session.startWithoutCycle();
     const QPointer<ipconnect::TTCP_Client> client = session.CTRL;
-    tickFor(1000);
-    EXPECT_GE(client->ATTEMPTS, 50);
-    EXPECT_LE(client->ATTEMPTS, 102);
+    tickFor(2000);
+    EXPECT_GE(client->ATTEMPTS, 3);
+    EXPECT_LE(client->ATTEMPTS, 8);
     EXPECT_EQ(session.CTRL, client);
     EXPECT_EQ(clients.count(), 1);
     EXPECT_FALSE(session.LINK_IS_UP());
 
-    // A peer that accepts and closes: never more connections than ticks. The new address
-    // gets a new client.
+    // A peer that accepts and closes before it says anything: never live, and not asked again
+    // and again either. The new address gets a new client.
     peer.closeAtOnce = true;
     params::SET_PARAM("TCP_Remote_Port", QString::number(peer.server.serverPort()));
-    tickFor(1000);
+    tickFor(2000);
     EXPECT_EQ(clients.count(), 2);
-    EXPECT_GE(peer.accepted, 30);
-    EXPECT_LE(peer.accepted, session.CTRL->ATTEMPTS);
-    EXPECT_LE(peer.accepted, 102);
+    EXPECT_GE(peer.accepted, 3);
+    EXPECT_LE(peer.accepted, 8);
+    EXPECT_FALSE(session.LINK_IS_UP());
 }
 
 TEST_F(SessionTest, OneConnectionToARunningControllerAndLinkSignals) {
@@ -164,11 +165,37 @@ TEST_F(SessionTest, OneConnectionToARunningControllerAndLinkSignals) {
     EXPECT_EQ(peer.accepted, 1);
     EXPECT_EQ(up.count(), 1);
 
+    // The controller goes away: reconnected at once.
     peer.socket->abort();
     ASSERT_TRUE(QTest::qWaitFor([&] { return down.count() == 2; }));
     tickFor(100);
     EXPECT_EQ(peer.accepted, 2);
     EXPECT_EQ(up.count(), 2);
+}
+
+// Numeric IPv4 and IPv6 addresses and a host name all reach the controller; a name is looked
+// up in the background, once per attempt.
+TEST_F(SessionTest, AddressesAndNamesReachTheController) {
+    QTcpServer v6;
+    const bool haveV6 = v6.listen(QHostAddress::LocalHostIPv6, 0);
+    struct Case {
+        const char *host;
+        quint16 port;
+    };
+    QList<Case> cases{{"127.0.0.1", peer.port()}, {"localhost", peer.port()}};
+    if (haveV6)
+        cases.append({"::1", v6.serverPort()});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.host);
+        CtrlSession own;
+        own.useController(c.host, c.port);
+        own.startWithoutCycle();
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { own.TICK(); });
+        timer.start(10);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return own.CONNECTION_STANDS(); }, 5000));
+        EXPECT_EQ(own.CTRL->ATTEMPTS, 1);
+    }
 }
 
 TEST(SelfConnection, ASocketThatMetItselfIsRecognised) {

@@ -7,6 +7,7 @@
 #include "frame/clock.h"
 #include "frame/params.h"
 #include "links/ctrl_session.h"
+#include "quiet_message.h"
 #include "session_peer.h"
 
 #include <QCoreApplication>
@@ -64,9 +65,9 @@ protected:
         QCoreApplication::processEvents();
     }
     // The peer reports a position and the session has read it.
-    void report() {
+    void report(int state = cp::CTRL_TRACKING) {
         QSignalSpy positions(&session, &CtrlSession::POSITION);
-        peer.send(cp::ENCODE_POSITION(0, 0, 0, cp::CTRL_TRACKING));
+        peer.send(cp::ENCODE_POSITION(0, 0, 0, state));
         ASSERT_TRUE(positions.wait(2000));
     }
     QByteArray takeFromPeer(int n) {
@@ -260,8 +261,11 @@ TEST_F(SessionRules, NothingWrittenBeforeTheDropReachesThePeerAfterIt) {
     ASSERT_TRUE(tickUntil([&] {
         if (peerFd < 0) {
             pollfd ready{listener, POLLIN, 0};
-            if (::poll(&ready, 1, 0) > 0)
+            if (::poll(&ready, 1, 0) > 0) {
                 peerFd = ::accept(listener, nullptr, nullptr);
+                const QByteArray hello = quietMessage();
+                ::send(peerFd, hello.constData(), size_t(hello.size()), MSG_NOSIGNAL);
+            }
         }
         return peerFd >= 0 && session.LINK_IS_UP();
     }));
@@ -292,6 +296,136 @@ TEST_F(SessionRules, NothingWrittenBeforeTheDropReachesThePeerAfterIt) {
     EXPECT_FALSE(got.contains(marker));
     ::close(peerFd);
     ::close(listener);
+}
+
+// A connection is trusted only once it has delivered a message: before that the link reads
+// "not connected", nothing that moves the mount goes into it, but a stop does. One that never
+// says anything is dropped after 10 s like a silent one.
+TEST_F(SessionRules, AFreshConnectionIsNotLiveUntilItDeliversAMessage) {
+    peer.greet = false;
+    QSignalSpy up(&session, &CtrlSession::LINK_UP);
+    session.startWithoutCycle();
+    ASSERT_TRUE(tickUntil([&] { return session.CONNECTION_STANDS() && peer.socket; }));
+    advance(5000);
+    EXPECT_EQ(session.linkState(), LinkState::NotConnected);
+    EXPECT_FALSE(session.RESPONDING());
+    EXPECT_EQ(session.goTo(54000, 0), TSendResult::NOT_CONNECTED);
+    EXPECT_EQ(session.press(signals_::BUP, 1), TSendResult::NOT_CONNECTED);
+    EXPECT_EQ(session.stop(), TSendResult::SENT);
+    EXPECT_EQ(takeFromPeer(20), cp::ENCODE_BUTTONS(signals_::BSTOP, 0).toHex());
+    EXPECT_EQ(up.count(), 0);
+
+    advance(5000);
+    EXPECT_FALSE(session.CONNECTION_STANDS());
+    // The next connection, after a short pause (it never went live), gets the unconfirmed stop
+    // first; its first message makes it live.
+    peer.received.clear();
+    advance(100);
+    ASSERT_TRUE(tickUntil([&] { return peer.accepted == 2 && session.CONNECTION_STANDS(); }));
+    EXPECT_EQ(takeFromPeer(20), cp::ENCODE_BUTTONS(signals_::BSTOP, 0).toHex());
+    report(cp::CTRL_STOP);
+    EXPECT_EQ(up.count(), 1);
+    EXPECT_EQ(session.linkState(), LinkState::Connected);
+    EXPECT_TRUE(session.owed().empty()); // the report shows the mount stopped
+}
+
+// What stops the mount is owed until the controller's reports show it taken: given while the
+// link black-holes, it goes out again first on every new connection, in the order given.
+TEST_F(SessionRules, StopsGivenIntoASilentLinkGoFirstOnEveryNewConnectionUntilTaken) {
+    connectNow();
+    report();
+    ASSERT_EQ(session.press(signals_::BUP, 2), TSendResult::SENT);
+    takeFromPeer(20);
+    // The path black-holes: the peer stops reporting and what the console writes is lost.
+    advance(1000);
+    session.emergency(true);
+    advance(2000); // silent: the held direction is released, into the void too
+    EXPECT_EQ(session.heldDirections(), 0);
+    peer.received.clear();
+    advance(7000);
+    ASSERT_FALSE(session.CONNECTION_STANDS());
+    // Given while there is no connection at all: kept.
+    EXPECT_EQ(session.stop(), TSendResult::KEPT);
+
+    const QByteArray first =
+        emergencyMessage(true) + cp::ENCODE_BUTTONS(0, 2) + cp::ENCODE_BUTTONS(signals_::BSTOP, 0);
+    ASSERT_TRUE(tickUntil([&] { return peer.accepted == 2 && session.CONNECTION_STANDS(); }));
+    EXPECT_EQ(takeFromPeer(60), first.toHex());
+    EXPECT_EQ(session.emergencyState(), EmergencyState::StopWaiting);
+    // The controller still reports motion, then falls silent again: all of it is still owed.
+    peer.send(cp::ENCODE_POSITION(0, 0, 0, cp::CTRL_MOVING));
+    ASSERT_TRUE(tickUntil([&] { return session.LINK_IS_UP(); }));
+    advance(10000);
+    ASSERT_TRUE(tickUntil([&] { return peer.accepted == 3 && session.CONNECTION_STANDS(); }));
+    EXPECT_EQ(takeFromPeer(60), first.toHex());
+    // Its reports show everything taken: nothing is owed, the next connection starts clean.
+    peer.send(cp::ENCODE_EMERGENCY_STATE(1) + cp::ENCODE_POSITION(0, 0, 0, cp::CTRL_EMERGENCY));
+    ASSERT_TRUE(tickUntil([&] { return session.owed().empty(); }));
+    EXPECT_EQ(session.emergencyState(), EmergencyState::Stopped);
+    peer.socket->abort();
+    ASSERT_TRUE(tickUntil([&] { return peer.accepted == 4 && session.LINK_IS_UP(); }));
+    QTest::qWait(20);
+    EXPECT_TRUE(peer.received.isEmpty());
+}
+
+// A report that shows the result of a newer command ends what it supersedes; a release ends
+// with the next press, and a stop with a later command once a report followed the stop.
+TEST_F(SessionRules, ANewerCommandEndsWhatItSupersedes) {
+    connectNow();
+    report();
+    session.stop();
+    EXPECT_TRUE(session.owed().owes(OwedKind::Stop));
+    QSignalSpy positions(&session, &CtrlSession::POSITION);
+    peer.send(cp::ENCODE_POSITION(0, 0, 0, cp::CTRL_TRACKING)); // crossed the stop
+    ASSERT_TRUE(tickUntil([&] { return positions.count() == 1; }));
+    EXPECT_TRUE(session.owed().owes(OwedKind::Stop));
+    ASSERT_EQ(session.track(), TSendResult::SENT);
+    EXPECT_FALSE(session.owed().owes(OwedKind::Stop)); // tracking now is what was asked
+
+    session.press(signals_::BLEFT, 1);
+    session.release(signals_::BLEFT, 1);
+    EXPECT_TRUE(session.owed().owes(OwedKind::Release));
+    session.press(signals_::BRIGHT, 1);
+    EXPECT_FALSE(session.owed().owes(OwedKind::Release));
+}
+
+// A command that moves the mount, written into a connection that is then dropped before the
+// controller said anything after it, is reported as uncertain, once, and never repeated.
+TEST_F(SessionRules, AGoToIntoALinkDroppedAsSilentIsUncertainAndNotRepeated) {
+    QSignalSpy uncertain(&session, &CtrlSession::commandUncertain);
+    connectNow();
+    report();
+    ASSERT_EQ(session.goTo(54000, 3600), TSendResult::SENT);
+    report(); // the controller said something after it
+    advance(1700);
+    ASSERT_EQ(session.goTo(108000, 7200), TSendResult::SENT);
+    takeFromPeer(40);
+    advance(8300);
+    ASSERT_FALSE(session.CONNECTION_STANDS());
+    EXPECT_EQ(uncertain.count(), 1);
+    ASSERT_TRUE(tickUntil([&] { return peer.accepted == 2 && session.LINK_IS_UP(); }));
+    QTest::qWait(20);
+    EXPECT_TRUE(peer.received.isEmpty());
+    peer.socket->abort();
+    ASSERT_TRUE(tickUntil([&] { return !session.CONNECTION_STANDS(); }));
+    EXPECT_EQ(uncertain.count(), 1);
+}
+
+// An attempt runs until the controller answers or the connect timeout passes: a controller
+// that takes its time is reached by the first attempt, one that never answers is tried again.
+TEST_F(SessionRules, AnAttemptIsGivenItsTimeThenTriedAgain) {
+    FullController slow;
+    pointAt(slow.port);
+    session.startWithoutCycle();
+    const QPointer<ipconnect::TTCP_Client> client = session.CTRL;
+    advance(4900);
+    EXPECT_EQ(client->ATTEMPTS, 1);
+    advance(100);
+    EXPECT_EQ(client->ATTEMPTS, 2);
+    // It answers: the attempt under way connects, nothing is abandoned.
+    EXPECT_EQ(slow.acceptAll(), 1); // the connection that filled the queue
+    ASSERT_TRUE(tickUntil([&] { return session.CONNECTION_STANDS(); }));
+    EXPECT_EQ(client->ATTEMPTS, 2);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "links/ctrl_session.h"
 #include "main/application.h"
 #include "main/telescope.h"
+#include "quiet_message.h"
 #include "test_env.h"
 
 #include <QLabel>
@@ -28,7 +29,9 @@ inline quint16 closedPort() {
     return probe.serverPort();
 }
 
-// The scripted controller: accepts every connection and talks to the newest one.
+// The scripted controller: accepts every connection, greets it with a message that says
+// nothing (the console trusts a connection once it has delivered a message; a controller
+// reports at once) unless told to stay mute, and talks to the newest one.
 class ScriptedController {
 public:
     ScriptedController() {
@@ -37,6 +40,10 @@ public:
             while (QTcpSocket *socket = server.nextPendingConnection()) {
                 ++accepted;
                 peer = socket;
+                if (greet) {
+                    socket->write(quietMessage());
+                    socket->flush();
+                }
                 QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] {
                     if (socket == peer)
                         received += socket->readAll();
@@ -72,6 +79,7 @@ public:
     QPointer<QTcpSocket> peer;
     QByteArray received;
     int accepted = 0;
+    bool greet = true;
 };
 
 class MainViewTest : public ::testing::Test {
@@ -94,6 +102,7 @@ protected:
     void connectLink() {
         view->FormActivate();
         ASSERT_TRUE(ctrl.waitForClient(view->SESSION->CTRL));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->SESSION->LINK_IS_UP(); }));
     }
 
     // Sends controller bytes holding `messages` whole messages and waits until the window has

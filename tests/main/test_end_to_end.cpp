@@ -73,8 +73,7 @@ protected:
         params::SET_PARAM("Lock_Color", "$0000FF00");
         beforeConnect();
         view->FormActivate();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return view->SESSION->CTRL && view->SESSION->CTRL->CONNECTED(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->SESSION->LINK_IS_UP(); }, 10000));
         QObject::connect(view->Control_Status(), &Readout::textChanged,
                          [this](const QString &text) { states << text; });
     }

@@ -105,15 +105,29 @@ TEST_F(MainViewTest, PositionReportShowsPositionStateAndSiderealTime) {
     EXPECT_EQ(view->Control_Status()->text(), "Tracking");
 }
 
-TEST_F(MainViewTest, WrongLengthFieldLightsTheIndicatorOnlyAndDisconnectDarkensIt) {
-    connectLink();
-    EXPECT_TRUE(view->conn_led_on()->isHidden());
+// A connection is trusted once it has delivered a valid message: before that the lamp stays
+// dark and the state says "Not connected", whatever else arrives (a message with a wrong length
+// field is ignored whole).
+TEST_F(MainViewTest, OnlyAValidMessageLightsTheLampOfANewConnection) {
+    ctrl.greet = false;
+    view->FormActivate();
+    ASSERT_TRUE(ctrl.waitForClient(view->SESSION->CTRL));
     QByteArray report = cp::ENCODE_POSITION(0, 54000, 0, cp::CTRL_TRACKING);
     cp::PUT16(report, 0, 20);
     deliver(report, 0);
+    EXPECT_TRUE(view->conn_led_on()->isHidden());
+    EXPECT_EQ(view->Control_Status()->text(), "Not connected");
+    EXPECT_FALSE(view->SESSION->LINK_IS_UP());
+    // A go-to given now goes nowhere: the connection may lead nowhere.
+    view->GoTo_RA()->setText("5h35m17.3s");
+    view->GoTo_Dec()->setText("-5d23'28.0\"");
+    view->findChild<QPushButton *>("B_GoTo")->click();
+    QTest::qWait(50);
+    EXPECT_TRUE(ctrl.received.isEmpty());
+
+    deliver(cp::ENCODE_POSITION(0, 54000, 0, cp::CTRL_TRACKING));
     EXPECT_FALSE(view->conn_led_on()->isHidden());
-    EXPECT_EQ(view->tele_RA()->text().trimmed(), "0h00m00.0s");
-    EXPECT_EQ(view->Control_Status()->text(), "Stop");
+    EXPECT_EQ(view->Control_Status()->text(), "Tracking");
 
     ctrl.peer->disconnectFromHost();
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->conn_led_on()->isHidden(); }));
@@ -489,7 +503,7 @@ TEST_F(MainViewTest, SearchCanBeCancelledAndSaysWhenNothingAnswered) {
     EXPECT_EQ(entry->text(), caption);
 }
 
-TEST_F(MainViewTest, OneAttemptEveryTickUntilTheControllerAnswers) {
+TEST_F(MainViewTest, RefusedAttemptsPauseUntilTheControllerAnswers) {
     // A port with nobody behind it: take one from the system and give it back.
     quint16 port = 0;
     {
@@ -505,9 +519,10 @@ TEST_F(MainViewTest, OneAttemptEveryTickUntilTheControllerAnswers) {
         view->SESSION->TICK();
         EXPECT_EQ(windows->ioPanel()->session.data(), view->SESSION);
     }
-    // Each tick abandoned the refused attempt and made one new one, on the same client.
+    // A refused attempt is followed by the next after a pause, not at every tick, and on the
+    // same client.
     EXPECT_EQ(view->SESSION->CTRL, client);
-    EXPECT_EQ(client->ATTEMPTS, before + 20);
+    EXPECT_LE(client->ATTEMPTS, before + 1);
     EXPECT_TRUE(view->conn_led_on()->isHidden());
     EXPECT_EQ(view->Control_Status()->text(), "Not connected");
 

@@ -1,11 +1,13 @@
 #pragma once
 // A controller stand-in on loopback for window tests: a QTcpServer on a port chosen by the
 // system, a controller session connected to it (on a clock that stands still, so the
-// controller never counts as silent), and the 20-byte messages that reach the server.
+// controller never counts as silent) and made live by a first message, and the 20-byte
+// messages that reach the server.
 #include "frame/clock.h"
 #include "frame/params.h"
 #include "links/ctrl_protocol.h"
 #include "links/ctrl_session.h"
+#include "quiet_message.h"
 
 #include <QList>
 #include <QTcpServer>
@@ -34,8 +36,10 @@ public:
             },
             5000);
         peer = server.nextPendingConnection();
-        if (peer)
+        if (peer) {
             QObject::connect(peer, &QTcpSocket::readyRead, [this] { bytes += peer->readAll(); });
+            send(quietMessage()); // the connection is live once the controller has spoken
+        }
         (void)QTest::qWaitFor([&] { return session.LINK_IS_UP(); }, 5000);
     }
 

@@ -5,6 +5,7 @@
 #include "frame/signals.h"
 #include "links/ctrl_session.h"
 #include "loopback_capture.h"
+#include "quiet_message.h"
 #include "test_env.h"
 #include "windows/iocontrol.h"
 
@@ -54,6 +55,7 @@ struct TControllerPeer {
                     if (s == socket)
                         bytes += s->readAll();
                 });
+                send(quietMessage()); // a controller reports at once: the link is live
             }
         });
     }
