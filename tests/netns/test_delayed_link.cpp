@@ -89,9 +89,10 @@ protected:
         RecordProperty("connection_attempts", int(made));
         RecordProperty("attempts_answered", int(answered));
         RecordProperty("attempts_completed", int(completed));
-        return QStringLiteral("%1 connection attempts made (%2 a second), %3 answered by the "
-                              "controller, %4 completed")
+        return QStringLiteral("%1 connection attempt(s) in %2 s (%3 a second), %4 answered by "
+                              "the controller, %5 completed")
             .arg(made)
+            .arg(double(overMs) / 1000, 0, 'f', 1)
             .arg(double(made) * 1000 / double(std::max<qint64>(overMs, 1)), 0, 'f', 1)
             .arg(answered)
             .arg(completed);
