@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 #include <sys/socket.h>
 
@@ -59,7 +60,9 @@ QByteArray receive(QTcpSocket &socket, qsizetype size, int ms = WAIT_MS) {
 TEST(StallProxy, HoldsBothWaysWhileStalledRelaysNewConnectionsAndDeliversInOrderOnHeal) {
     Relayed relayed;
     ASSERT_TRUE(relayed.proxy.listen());
-    auto [client, far] = relayed.connectClient();
+    std::unique_ptr<QTcpSocket> client;
+    QTcpSocket *far = nullptr;
+    std::tie(client, far) = relayed.connectClient();
     ASSERT_TRUE(far);
     client->write("hello");
     EXPECT_EQ(receive(*far, 5), "hello");
@@ -77,7 +80,9 @@ TEST(StallProxy, HoldsBothWaysWhileStalledRelaysNewConnectionsAndDeliversInOrder
     EXPECT_EQ(far->state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(relayed.proxy.reports().at(0).held, 11);
 
-    auto [second, secondFar] = relayed.connectClient();
+    std::unique_ptr<QTcpSocket> second;
+    QTcpSocket *secondFar = nullptr;
+    std::tie(second, secondFar) = relayed.connectClient();
     ASSERT_TRUE(secondFar);
     second->write("fresh");
     EXPECT_EQ(receive(*secondFar, 5), "fresh");
@@ -105,7 +110,9 @@ TEST(StallProxy, ASideThatEndsDuringTheStallEndsTheOtherAfterWhatItSentBefore) {
         SCOPED_TRACE(c.name);
         Relayed relayed;
         ASSERT_TRUE(relayed.proxy.listen());
-        auto [client, far] = relayed.connectClient();
+        std::unique_ptr<QTcpSocket> client;
+        QTcpSocket *far = nullptr;
+        std::tie(client, far) = relayed.connectClient();
         ASSERT_TRUE(far);
         QAbstractSocket::SocketError farError = QAbstractSocket::UnknownSocketError;
         QObject::connect(far, &QTcpSocket::errorOccurred,

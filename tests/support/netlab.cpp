@@ -239,14 +239,14 @@ bool NetLab::crosses(const QString &ns, const QString &peer) {
                     .arg(ns, peer, QString::fromUtf8(output)));
 }
 
-Link NetLab::link(const LinkSpec &spec) {
+Link NetLab::link(const LinkSetup &setup) {
     const int id = int(links.size());
     const auto address = [&](const QString &given, int host) {
         return !given.isEmpty() ? given
                                 : QStringLiteral("10.%1.%2.%3/24").arg(runNo).arg(id).arg(host);
     };
-    const QString cidrA = address(spec.addressA, 1);
-    const QString cidrB = address(spec.addressB, 2);
+    const QString cidrA = address(setup.addressA, 1);
+    const QString cidrB = address(setup.addressB, 2);
     Link made{id, cidrA.section(QLatin1Char('/'), 0, 0), cidrB.section(QLatin1Char('/'), 0, 0)};
     const QString device = QStringLiteral("lab%1").arg(id);
     const QString sockets = dir.path() + QStringLiteral("/link%1").arg(id);
@@ -257,22 +257,28 @@ Link NetLab::link(const LinkSpec &spec) {
 
     links.emplace_back(); // held from here on, so that teardown ends whatever was started
     LinkParts &parts = links.back();
-    if (!dir.isValid() || !QDir().mkpath(sockets))
-        return fail(QStringLiteral("no folder for the sockets in %1").arg(dir.path())), Link{};
-    parts.switchA = startSwitch(spec.a, sockets + "/a", device);
-    parts.switchB = parts.switchA ? startSwitch(spec.b, sockets + "/b", device) : nullptr;
-    if (!parts.switchB || !configureEnd(spec.a, device, macA, cidrA, made.addressB, macB) ||
-        !configureEnd(spec.b, device, macB, cidrB, made.addressA, macA))
+    if (!dir.isValid() || !QDir().mkpath(sockets)) {
+        fail(QStringLiteral("no folder for the sockets in %1").arg(dir.path()));
         return Link{};
-    parts.filter = std::make_unique<QProcess>();
-    parts.filter->setProcessChannelMode(QProcess::MergedChannels);
-    parts.filter->start(tool("wirefilter"), {"-v", sockets + "/a:" + sockets + "/b"});
-    if (!parts.filter->waitForStarted(WAIT_MS))
-        return fail(QStringLiteral("cannot start wirefilter: %1").arg(parts.filter->errorString())),
-               Link{};
-    if (!crosses(spec.a, made.addressB) || !setShape(made, spec.shape))
+    }
+    parts.switchA = startSwitch(setup.a, sockets + "/a", device);
+    parts.switchB = parts.switchA ? startSwitch(setup.b, sockets + "/b", device) : nullptr;
+    if (!parts.switchB || !configureEnd(setup.a, device, macA, cidrA, made.addressB, macB) ||
+        !configureEnd(setup.b, device, macB, cidrB, made.addressA, macA) ||
+        !startFilter(parts, sockets) || !crosses(setup.a, made.addressB) ||
+        !setShape(made, setup.shape))
         return Link{};
     return made;
+}
+
+bool NetLab::startFilter(LinkParts &parts, const QString &sockets) {
+    parts.filter = std::make_unique<QProcess>();
+    parts.filter->setProcessChannelMode(QProcess::MergedChannels);
+    // In the foreground, like the switches: it takes its commands from our pipe (setShape).
+    parts.filter->start(tool("wirefilter"), {"-v", sockets + "/a:" + sockets + "/b"});
+    if (!parts.filter->waitForStarted(WAIT_MS))
+        return fail(QStringLiteral("cannot start wirefilter: %1").arg(parts.filter->errorString()));
+    return true;
 }
 
 bool NetLab::setShape(const Link &link, const LinkShape &shape) {

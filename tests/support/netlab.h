@@ -31,7 +31,7 @@ struct LinkShape {
     double lossPercent = 0; // share of the packets lost
 };
 
-struct LinkSpec {
+struct LinkSetup {
     QString a, b; // the namespaces joined
     // The ends' addresses with their prefix, "10.9.3.1/24"; empty: 10.R.N.1/24 and 10.R.N.2/24,
     // R being runNumber() and N the link's number in this laboratory.
@@ -65,7 +65,7 @@ public:
     // other end (no address resolution on the delayed link), and the filter between them. It
     // returns once a connection attempt has crossed the link and been answered. On failure
     // the link is not ok() and error() says why.
-    Link link(const LinkSpec &spec);
+    Link link(const LinkSetup &setup);
     // Changes what a running link does, from the next packet on (a loss of 100 % cuts it).
     bool setShape(const Link &link, const LinkShape &shape);
 
@@ -100,6 +100,7 @@ private:
                                           const QString &device);
     bool configureEnd(const QString &ns, const QString &device, const QString &mac,
                       const QString &cidr, const QString &peer, const QString &peerMac);
+    bool startFilter(LinkParts &parts, const QString &sockets);
     bool crosses(const QString &ns, const QString &peer);
     bool fail(const QString &why);
     void tearDown();
