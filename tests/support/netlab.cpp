@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace mrtest {
@@ -40,9 +42,17 @@ const QString &processTag() {
     return tag;
 }
 
+// A program that the laboratory starts is killed when the test process dies: no simulator or
+// switch is left running in a namespace whose name is gone. (The death signal is kept across
+// `ip netns exec`, which execs the program in its place.)
+void endWithTheTest(QProcess &process) {
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
 int runProgram(const QString &program, const QStringList &arguments, QByteArray *output,
                int timeoutMs) {
     QProcess process;
+    endWithTheTest(process);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
     const bool ended = process.waitForStarted(timeoutMs) && process.waitForFinished(timeoutMs);
@@ -56,8 +66,21 @@ int runProgram(const QString &program, const QStringList &arguments, QByteArray 
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-// Deletes the namespaces of laboratories whose test process is gone (it was killed before its
-// destructors ran). Once per process.
+// Whether the process that made a name "mrlab-PID-..." is gone (a zombie is gone too).
+bool ownerGone(const QString &name) {
+    const int pid = name.section(QLatin1Char('-'), 1, 1).toInt();
+    if (pid <= 0)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) == "Z" || line.mid(close + 2, 1) == "X";
+}
+
+// Deletes the namespaces and folders of laboratories whose test process is gone (it was
+// killed before its destructors ran). Once per process.
 void sweepStale() {
     static bool swept = false;
     if (swept)
@@ -68,12 +91,13 @@ void sweepStale() {
         return;
     for (const QByteArray &line : list.split('\n')) {
         const QString name = QString::fromUtf8(line.trimmed()).section(QLatin1Char(' '), 0, 0);
-        if (!name.startsWith(QLatin1String("mrlab-")))
-            continue;
-        const int pid = name.section(QLatin1Char('-'), 1, 1).toInt();
-        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH)
+        if (name.startsWith(QLatin1String("mrlab-")) && ownerGone(name))
             runProgram(ipTool(), {"netns", "delete", name}, nullptr, NetLab::WAIT_MS);
     }
+    QDir temp(QDir::tempPath());
+    for (const QString &name : temp.entryList({QStringLiteral("mrlab-*")}, QDir::Dirs))
+        if (ownerGone(name))
+            QDir(temp.filePath(name)).removeRecursively();
 }
 
 QString findReason() {
@@ -176,6 +200,7 @@ QString NetLab::addNamespace(const QString &role) {
 QProcess *NetLab::start(const QString &ns, const QString &program, const QStringList &arguments,
                         const QProcessEnvironment &environment) {
     auto process = std::make_unique<QProcess>();
+    endWithTheTest(*process);
     process->setProcessEnvironment(environment);
     process->start(ipTool(), QStringList{"netns", "exec", ns, program} + arguments);
     if (!process->waitForStarted(WAIT_MS)) {
@@ -189,6 +214,7 @@ QProcess *NetLab::start(const QString &ns, const QString &program, const QString
 std::unique_ptr<QProcess> NetLab::startSwitch(const QString &ns, const QString &socketDir,
                                               const QString &device) {
     auto process = std::make_unique<QProcess>();
+    endWithTheTest(*process);
     process->setProcessChannelMode(QProcess::MergedChannels);
     // In the foreground its commands come from our pipe: it ends when the pipe closes.
     process->start(ipTool(),
@@ -273,6 +299,7 @@ Link NetLab::link(const LinkSetup &setup) {
 
 bool NetLab::startFilter(LinkParts &parts, const QString &sockets) {
     parts.filter = std::make_unique<QProcess>();
+    endWithTheTest(*parts.filter);
     parts.filter->setProcessChannelMode(QProcess::MergedChannels);
     // In the foreground, like the switches: it takes its commands from our pipe (setShape).
     parts.filter->start(tool("wirefilter"), {"-v", sockets + "/a:" + sockets + "/b"});

@@ -9,9 +9,9 @@
 // Needs root, `ip` and vde2; available() says why it cannot be had, for a skip. Every name it
 // makes holds this process's id and a random word, so runs in parallel never meet, and the
 // destructor takes everything down (the programs started, the links, the namespaces, the
-// socket folder) also after a failed assertion. The switches and filters read their commands
-// from a pipe of this process: when the test process dies they end with it, and the
-// namespaces it left are deleted by the next laboratory made on the machine.
+// socket folder) also after a failed assertion. When the test process dies, every program
+// it started through the laboratory is killed with it, and the namespaces it left are deleted
+// by the next laboratory made on the machine.
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
