@@ -1,5 +1,6 @@
 #include "controller_finder.h"
 
+#include "frame/language.h"
 #include "frame/platform.h"
 #include "links/ctrl_protocol.h"
 #include "links/framing.h"
@@ -58,6 +59,11 @@ struct ControllerFinder::Probe {
         }
     }
 };
+
+void translate(Texts &texts) {
+    for (const TextKey &key : TEXT_KEYS)
+        language::SETSTRING(TEXTS_SECTION, QString::fromLatin1(key.name), texts.*key.text);
+}
 
 QList<quint16> ControllerFinder::defaultPorts() {
     QList<quint16> ports;

@@ -61,6 +61,22 @@ struct Texts {
     QString limited = scan_plan::LIMITED_TEXT;
 };
 
+// The language file's entries for the texts, all in section TEXTS_SECTION.
+inline const QString TEXTS_SECTION = QStringLiteral("Main_View");
+struct TextKey {
+    const char *name;
+    QString Texts::*text;
+};
+inline constexpr TextKey TEXT_KEYS[] = {
+    {"Scan_progress_msg", &Texts::progress},
+    {"Scan_nothing_msg", &Texts::nothingFound},
+    {"Scan_no_network_msg", &Texts::noNetwork},
+    {"Scan_limited_msg", &Texts::limited},
+};
+// The texts as the language file in use words them (language::SETSTRING); a text without an
+// entry keeps its own.
+void translate(Texts &texts);
+
 struct Timing {
     int connectMs = 1500; // an attempt without an answer is given up
     int answerMs = 3000;  // a connected peer's time for its first valid message

@@ -1,12 +1,14 @@
 // The controller discovery against stand-ins on loopback: plans built by hand from 127.0.0.x
 // hosts (every 127.0.0.0/8 address reaches the loopback interface), stand-ins listening on
 // ports the system chose. A host of the plan without a stand-in on a port refuses it.
+#include "frame/language.h"
 #include "links/controller_finder.h"
 #include "links/ctrl_protocol.h"
 #include "qstring_print.h"
 
 #include <QHostAddress>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -360,4 +362,36 @@ TEST(ControllerFinder, TextsNameWhatIsSearched) {
     finder.texts.limited = "%1 (%2, Teil von %3)";
     EXPECT_EQ(finder.nothingFoundLine(),
               "Nichts in 192.168.1.0/24 (eth0), 10.1.7.0/24 (eth1, Teil von 10.1.0.0/16)");
+}
+
+// The placeholders of a text, in order of appearance.
+QStringList placeholders(const QString &text) {
+    QStringList found;
+    for (const QRegularExpressionMatch &m : QRegularExpression("%\\d").globalMatch(text))
+        found.append(m.captured());
+    found.sort();
+    return found;
+}
+
+TEST(ControllerFinder, LanguageFilesWordEveryTextWithItsPlaceholders) {
+    const controller_finder::Texts builtIn;
+    for (const char *file : {"/data/mountrix_remote.lng", "/data/mountrix_remote.de.lng"}) {
+        const language::TOBJECT_LIST saved = language::OBJECT_LIST;
+        language::OBJECT_LIST = language::READ_LANGUAGE(QStringLiteral(MR_SOURCE_DIR) + file);
+        controller_finder::Texts texts;
+        controller_finder::translate(texts);
+        for (const controller_finder::TextKey &key : controller_finder::TEXT_KEYS) {
+            const QString caption = language::GETCAPTION(controller_finder::TEXTS_SECTION,
+                                                         QString::fromLatin1(key.name), "");
+            EXPECT_FALSE(caption.isEmpty()) << file << " " << key.name;
+            EXPECT_EQ(texts.*key.text, caption) << file << " " << key.name;
+            EXPECT_EQ(placeholders(caption), placeholders(builtIn.*key.text))
+                << file << " " << key.name;
+            if (QString::fromLatin1(file).endsWith("/mountrix_remote.lng")) {
+                EXPECT_EQ(caption, builtIn.*key.text)
+                    << "the English file says what the program says without it: " << key.name;
+            }
+        }
+        language::OBJECT_LIST = saved;
+    }
 }
