@@ -7,7 +7,7 @@
 //
 // Output lines: "interfaces NAME/PREFIX[*] ..." (* the default route's), "plan DESCRIPTION",
 // "hosts N", then "found HOST PORT", "nothing LINE" or "deadline LINE", and
-// "after MS ms, PROBED of TOTAL".
+// "after MS ms, PROBED of TOTAL" and "stall US us at most" (the event loop's longest stall).
 #include "links/controller_finder.h"
 #include "links/scan_plan.h"
 
@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -74,12 +75,23 @@ int main(int argc, char **argv) {
     say(QStringLiteral("plan ") + finder.plan().description());
     say(QStringLiteral("hosts %1").arg(finder.plan().hostCount()));
     QElapsedTimer clock;
+    // The event loop's longest stall: how late a 2 ms timer came at its worst.
+    QElapsedTimer beat;
+    qint64 stall = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 us = beat.nsecsElapsed() / 1000;
+        beat.restart();
+        stall = std::max(stall, us - 1000 * ticker.interval());
+    });
     const auto end = [&](const QString &line, int code) {
         say(line);
         say(QStringLiteral("after %1 ms, %2 of %3")
                 .arg(clock.elapsed())
                 .arg(finder.probed())
                 .arg(finder.total()));
+        say(QStringLiteral("stall %1 us at most").arg(stall));
         app.exit(code);
     };
     QObject::connect(&finder, &controller_finder::ControllerFinder::found,
@@ -93,6 +105,8 @@ int main(int argc, char **argv) {
         end(QStringLiteral("deadline ") + finder.progressLine(), 4);
     });
     clock.start();
+    beat.start();
+    ticker.start(2);
     finder.start();
     return app.exec();
 }
