@@ -6,6 +6,7 @@
 #include "links/framing.h"
 
 #include <QHostAddress>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
@@ -92,7 +93,8 @@ void ControllerFinder::start() {
     if (running_)
         return;
     used_ = timing;
-    started_.assign(std::size_t(total()), false);
+    started_.assign(std::size_t(hosts_.size() * ports_.size()), false);
+    leaveOutOwn();
     urgent_.clear();
     cursor_ = 0;
     probed_ = 0;
@@ -102,6 +104,27 @@ void ControllerFinder::start() {
     running_ = true;
     sweep_->start();
     schedulePump();
+}
+
+void ControllerFinder::skipOwnPort(quint16 port) {
+    if (!ownPortsSkipped_.contains(port))
+        ownPortsSkipped_.append(port);
+}
+
+void ControllerFinder::leaveOutOwn() {
+    skipped_ = 0;
+    QSet<quint32> own;
+    for (const scan_plan::Network &net : plan_.networks)
+        own.insert(net.own);
+    for (qsizetype host = 0; host < hosts_.size(); ++host) {
+        if (!own.contains(hosts_[host]))
+            continue;
+        for (qsizetype port = 0; port < ports_.size(); ++port)
+            if (ownPortsSkipped_.contains(ports_[port])) {
+                started_[std::size_t(host * ports_.size() + port)] = true;
+                ++skipped_;
+            }
+    }
 }
 
 void ControllerFinder::cancel() {

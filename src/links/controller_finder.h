@@ -104,6 +104,11 @@ public:
     Timing timing;
     Texts texts;
 
+    // The machine's own addresses (each network's own) are not probed on `port`: the
+    // console's planetarium server listens there, and it passes the controller's position
+    // reports on byte for byte, so it would pass for a controller. For the next start().
+    void skipOwnPort(quint16 port);
+
     // Starts the search; nothing while one runs. After an end (found, nothing found or
     // cancelled) it starts afresh.
     void start();
@@ -115,7 +120,7 @@ public:
     const QList<quint16> &ports() const { return ports_; }
     // Probes ended so far of all the search makes (hosts times ports), and probes open now.
     int probed() const { return probed_; }
-    int total() const { return int(hosts_.size() * ports_.size()); }
+    int total() const { return int(hosts_.size() * ports_.size()) - skipped_; }
     int open() const { return int(open_.size()); }
 
     // The object line now: texts.progress filled in.
@@ -149,11 +154,14 @@ private:
     void closeAll();
     void win(Probe *probe);
     void reportProgress(bool now);
+    void leaveOutOwn();
 
     scan_plan::Plan plan_;
     QList<quint16> ports_;
-    QList<quint32> hosts_;                   // every host of the plan, in plan order
-    std::vector<bool> started_;              // per host and port index: host * ports + port
+    QList<quint32> hosts_;      // every host of the plan, in plan order
+    std::vector<bool> started_; // per host and port index: host * ports + port
+    QList<quint16> ownPortsSkipped_;
+    int skipped_ = 0;                        // probes left out by skipOwnPort
     std::deque<std::pair<int, int>> urgent_; // host and port index, probed first
     qsizetype cursor_ = 0;                   // next index of the port-by-port order
     std::vector<std::unique_ptr<Probe>> open_;

@@ -38,11 +38,13 @@ QHostAddress loopback(int last) {
     return QHostAddress(loopbackHost(last));
 }
 
-// A plan of the hosts 127.0.0.first .. 127.0.0.last, in that order.
-scan_plan::Plan loopbackPlan(int first, int last) {
+// A plan of the hosts 127.0.0.first .. 127.0.0.last, in that order; the machine's own address
+// on it is 127.0.0.own.
+scan_plan::Plan loopbackPlan(int first, int last, int own = 0) {
     scan_plan::Network net;
     net.interfaceName = QStringLiteral("lo");
-    net.own = net.base = loopbackHost(0);
+    net.base = loopbackHost(0);
+    net.own = loopbackHost(own);
     net.prefixLength = net.wholePrefixLength = 24;
     for (int host = first; host <= last; ++host)
         net.hosts.append(loopbackHost(host));
@@ -326,6 +328,22 @@ TEST(ControllerFinder, AHostThatRefusesHasItsOtherPortsProbedNext) {
     ASSERT_EQ(search.found.size(), 1);
     EXPECT_EQ(finder.probed(), 2);
     EXPECT_EQ(finder.total(), 40);
+}
+
+TEST(ControllerFinder, TheConsolesOwnPlanetariumServerIsNoController) {
+    // It passes the controller's reports on, so on the own address it speaks like one.
+    Tally tally;
+    StandIn ownServer(tally, 2, 0, Reply::Position);
+    StandIn controller(tally, 3, ownServer.port(), Reply::Position);
+    ControllerFinder finder(loopbackPlan(2, 3, 2), {ownServer.port(), freePort(2)});
+    finder.skipOwnPort(ownServer.port());
+    QSignalSpy found(&finder, &ControllerFinder::found);
+    finder.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !found.isEmpty(); }, WAIT_MS));
+    EXPECT_EQ(found[0][0].toString(), "127.0.0.3");
+    EXPECT_EQ(finder.total(), 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tally.open == 0; }, WAIT_MS));
+    EXPECT_EQ(tally.accepted, 1) << "the own address was not tried on the server's port";
 }
 
 TEST(ControllerFinder, NothingToSearchEndsAtOnceWithItsOwnWord) {
