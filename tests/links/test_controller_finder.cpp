@@ -4,6 +4,7 @@
 #include "frame/language.h"
 #include "links/controller_finder.h"
 #include "links/ctrl_protocol.h"
+#include "loopback_plan.h"
 #include "qstring_print.h"
 
 #include <QHostAddress>
@@ -30,25 +31,8 @@ namespace {
 
 constexpr int WAIT_MS = 10000;
 
-quint32 loopbackHost(int last) {
-    return 0x7F000000u | quint32(last);
-}
-
 QHostAddress loopback(int last) {
     return QHostAddress(loopbackHost(last));
-}
-
-// A plan of the hosts 127.0.0.first .. 127.0.0.last, in that order; the machine's own address
-// on it is 127.0.0.own.
-scan_plan::Plan loopbackPlan(int first, int last, int own = 0) {
-    scan_plan::Network net;
-    net.interfaceName = QStringLiteral("lo");
-    net.base = loopbackHost(0);
-    net.own = loopbackHost(own);
-    net.prefixLength = net.wholePrefixLength = 24;
-    for (int host = first; host <= last; ++host)
-        net.hosts.append(loopbackHost(host));
-    return scan_plan::Plan{{net}};
 }
 
 // What all stand-ins of a test saw.
