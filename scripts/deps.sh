@@ -7,15 +7,16 @@ set -euo pipefail
 # asan-ubsan and fuzz presets. pulseaudio and pulseaudio-utils (parec, pactl) give the sound
 # test a private sound server to record what the console plays.
 # qt6-translations-l10n gives Qt's own words (key names in menus) in the console's languages.
-# iproute2 (ip netns) and vde2 (vde_switch, wirefilter) let the link tests join network
-# namespaces of their own by a delayed, lossy link: this kernel has no netem.
+# iproute2, procps (sysctl) and vde2 (a switch and a delaying wire) build the namespace tests'
+# networks: the controller search's, and the link's over delayed, lossy paths (this kernel has
+# no netem).
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev liberfa-dev
           qt6-translations-l10n
           libgtest-dev libgmock-dev libbenchmark-dev
           desktop-file-utils appstream dpkg-dev file lintian
           clang libclang-rt-14-dev
           pulseaudio pulseaudio-utils
-          iproute2 vde2)
+          iproute2 procps vde2)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

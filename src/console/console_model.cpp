@@ -319,14 +319,9 @@ void ConsoleModel::playHorizonSound(bool unlessRecent) {
 // ---------------------------------------------------------------------------------------------
 // The discovery scan
 
-void ConsoleModel::scanProbe(const QString &host, const QString &port, bool first) {
+void ConsoleModel::scanProgress(const QString &line) {
     handle([&] {
-        // The first probe of a scan saves the line. The model tells the first by itself: a
-        // "first" within a scan on record would save a probe text, and a probe without one
-        // (the model came later) must save the line all the same.
-        Q_UNUSED(first);
-        probeHost_ = host;
-        probePort_ = port;
+        // The first word of a scan saves the line.
         if (!scanning_) {
             // A timed text on show gives way; its saved text is the one to come back.
             scanSaved_ = coveredText();
@@ -334,18 +329,18 @@ void ConsoleModel::scanProbe(const QString &host, const QString &port, bool firs
             timed_ = Timed::None;
         }
         if (timed_ == Timed::Warning)
-            prevLoc_ = texts_.scanProbe.arg(host, port);
+            prevLoc_ = line;
         else
-            showLine(texts_.scanProbe.arg(host, port), lineColour_);
+            showLine(line, lineColour_);
     });
 }
 
-void ConsoleModel::scanAnswer() {
-    handle([&] { scanEnded(texts_.found.arg(probeHost_, probePort_)); });
+void ConsoleModel::scanAnswer(const QString &host, quint16 port) {
+    handle([&] { scanEnded(texts_.found.arg(host).arg(port)); });
 }
 
-void ConsoleModel::scanExhausted() {
-    handle([&] { scanEnded(texts_.noControllerFound); });
+void ConsoleModel::scanExhausted(const QString &line) {
+    handle([&] { scanEnded(line.isEmpty() ? texts_.noControllerFound : line); });
 }
 
 void ConsoleModel::scanEnded(const QString &notice) {

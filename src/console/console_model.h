@@ -47,8 +47,7 @@ struct Texts {
     QString parkedHint = QStringLiteral("The mount is parked and ignores this: Unpark it first");
     QString emergencyHint =
         QStringLiteral("Emergency stop: the mount ignores this until Unlock in its window");
-    QString scanProbe = QStringLiteral("scan %1:%2"); // host, port
-    QString found = QStringLiteral("Found %1:%2");    // host, port
+    QString found = QStringLiteral("Found %1:%2"); // host, port
     QString noControllerFound = QStringLiteral("No controller found");
     QString uncertain =
         QStringLiteral("The last command may not have reached the mount: check its state");
@@ -98,9 +97,9 @@ public:
     // The discovery scan: a probe (the first of a scan saves the object line), a controller
     // that answered ("Found host:port", then the saved text after Warn_Time), no address left
     // ("No controller found", the same way), a scan given up (the saved text at once).
-    void scanProbe(const QString &host, const QString &port, bool first);
-    void scanAnswer();
-    void scanExhausted();
+    void scanProgress(const QString &line);
+    void scanAnswer(const QString &host, quint16 port);
+    void scanExhausted(const QString &line);
     void scanCancelled();
 
     // --- Input from the operator's side
@@ -191,7 +190,6 @@ private:
     QString beforeRefusal_;
     bool scanning_ = false;
     QString scanSaved_;
-    QString probeHost_, probePort_;
     std::optional<qint64> horizonSoundMs_; // when Horizon_Sound last played
 
     // The position fields and the lamp.

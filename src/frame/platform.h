@@ -58,14 +58,18 @@ enum class TConnectState { PENDING, CONNECTED, FAILED };
 // socket of an attempt that FAILED (as startConnect or connectState said): that one is used
 // again where the system allows it, else closed. On return `handle` is the attempt's socket,
 // or -1 when no attempt could be started here (the caller falls back to the socket library).
-// Returns where the attempt stands right after the call.
-TConnectState startConnect(const QHostAddress &address, quint16 port, qintptr &handle);
+// Returns where the attempt stands right after the call. With `refused` given, it is set to
+// whether a FAILED attempt was refused by the peer (the host is there, nothing listens on the
+// port) rather than lost on the way.
+TConnectState startConnect(const QHostAddress &address, quint16 port, qintptr &handle,
+                           bool *refused = nullptr);
 
 // Where the attempt on `handle` to address:port stands, without waiting and without starting
 // another one. Only while it is PENDING: a FAILED attempt's socket goes back to startConnect or
 // is closed (on Linux the answer is a connect() to the same target, which an attempt under way
-// answers without sending anything).
-TConnectState connectState(qintptr handle, const QHostAddress &address, quint16 port);
+// answers without sending anything). `refused` as for startConnect.
+TConnectState connectState(qintptr handle, const QHostAddress &address, quint16 port,
+                           bool *refused = nullptr);
 
 // True when a connected socket's local address and port equal its peer's: a connection
 // attempt to a free port of the ephemeral range can meet itself (TCP simultaneous open).
@@ -102,5 +106,38 @@ enum class TAcceptResult {
 
 // Takes one waiting connection from a listening socket, without waiting.
 TAcceptResult acceptConnection(qintptr listener, qintptr &handle);
+
+} // namespace platform
+
+// ---- Network interfaces
+//
+// What the controller discovery searches: the machine's own IPv4 networks. Reading them sends
+// nothing.
+
+namespace platform {
+
+// One IPv4 address of an interface that is up and running (loopback interfaces left out).
+struct InterfaceAddress {
+    QString name;              // the system's name of the interface, e.g. "eth0"
+    quint32 address = 0;       // IPv4 address, host byte order
+    int prefixLength = 32;     // length of the network prefix, 0..32
+    bool defaultRoute = false; // the default IPv4 route leaves through this interface
+};
+
+// The IPv4 addresses of the interfaces that are up and running, loopback left out, in the
+// system's order. The default route's interface is marked on Linux (from the routing table of
+// the calling thread's network namespace); elsewhere none is. An address whose prefix the
+// system does not give stands for itself alone (prefix 32).
+QList<InterfaceAddress> interfaceAddresses();
+
+// The interface of the default route in a routing table written as Linux's /proc/net/route
+// (a header line, then one tab-separated line a route: Iface, Destination, Gateway, Flags,
+// RefCnt, Use, Metric, Mask, ...; addresses in hexadecimal): among the routes that are up with
+// destination and mask 00000000, the one with the lowest metric. Empty when there is none.
+QString defaultRouteInterface(const QByteArray &routeTable);
+
+// The most descriptors this process may hold open (the soft limit), or -1 where unknown or
+// unlimited.
+int descriptorLimit();
 
 } // namespace platform

@@ -70,7 +70,8 @@ constexpr bool askByConnect = true;
 constexpr bool askByConnect = false;
 #endif
 
-TConnectState stateByConnect(int fd, const sockaddr_storage &target, socklen_t length) {
+TConnectState stateByConnect(int fd, const sockaddr_storage &target, socklen_t length,
+                             bool *refused) {
     if (::connect(fd, reinterpret_cast<const sockaddr *>(&target), length) == 0)
         return TConnectState::CONNECTED;
     switch (errno) {
@@ -81,12 +82,14 @@ TConnectState stateByConnect(int fd, const sockaddr_storage &target, socklen_t l
     case EINTR: // the attempt goes on in the background
         return TConnectState::PENDING;
     default:
+        if (refused)
+            *refused = errno == ECONNREFUSED;
         return TConnectState::FAILED;
     }
 }
 
 // Elsewhere the state is read by poll and SO_ERROR, and the socket of a failed attempt closed.
-TConnectState stateByPoll(int fd) {
+TConnectState stateByPoll(int fd, bool *refused) {
     pollfd entry{fd, POLLOUT, 0};
     const int ready = ::poll(&entry, 1, 0);
     if (ready == 0)
@@ -95,8 +98,11 @@ TConnectState stateByPoll(int fd) {
         return errno == EINTR ? TConnectState::PENDING : TConnectState::FAILED;
     int error = 0;
     socklen_t length = sizeof error;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+        if (refused)
+            *refused = error == ECONNREFUSED;
         return TConnectState::FAILED;
+    }
     if (entry.revents & (POLLERR | POLLHUP | POLLNVAL))
         return TConnectState::FAILED;
     // Writable without error: connected.
@@ -109,7 +115,10 @@ TConnectState stateByPoll(int fd) {
 
 } // namespace
 
-TConnectState startConnect(const QHostAddress &address, quint16 port, qintptr &handle) {
+TConnectState startConnect(const QHostAddress &address, quint16 port, qintptr &handle,
+                           bool *refused) {
+    if (refused)
+        *refused = false;
     sockaddr_storage target;
     socklen_t length = 0;
     const bool known = toSockaddr(address, port, target, length);
@@ -126,17 +135,20 @@ TConnectState startConnect(const QHostAddress &address, quint16 port, qintptr &h
             return TConnectState::FAILED;
     }
     // Refused at once included: the state says so, and the socket serves the next attempt.
-    return stateByConnect(int(handle), target, length);
+    return stateByConnect(int(handle), target, length, refused);
 }
 
-TConnectState connectState(qintptr handle, const QHostAddress &address, quint16 port) {
+TConnectState connectState(qintptr handle, const QHostAddress &address, quint16 port,
+                           bool *refused) {
+    if (refused)
+        *refused = false;
     if (!askByConnect)
-        return stateByPoll(int(handle));
+        return stateByPoll(int(handle), refused);
     sockaddr_storage target;
     socklen_t length = 0;
     if (!toSockaddr(address, port, target, length))
         return TConnectState::FAILED;
-    return stateByConnect(int(handle), target, length);
+    return stateByConnect(int(handle), target, length, refused);
 }
 
 bool connectedToItself(qintptr handle) {
@@ -203,11 +215,15 @@ TAcceptResult acceptConnection(qintptr listener, qintptr &handle) {
 
 #else
 
-TConnectState startConnect(const QHostAddress &, quint16, qintptr &handle) {
+TConnectState startConnect(const QHostAddress &, quint16, qintptr &handle, bool *refused) {
     handle = -1;
+    if (refused)
+        *refused = false;
     return TConnectState::FAILED;
 }
-TConnectState connectState(qintptr, const QHostAddress &, quint16) {
+TConnectState connectState(qintptr, const QHostAddress &, quint16, bool *refused) {
+    if (refused)
+        *refused = false;
     return TConnectState::FAILED;
 }
 bool connectedToItself(qintptr) {

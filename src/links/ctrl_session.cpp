@@ -2,9 +2,7 @@
 
 #include "frame/params.h"
 #include "frame/settings.h"
-#include "links/adapter_info.h"
 #include "links/planetarium_protocol.h"
-#include "links/scan.h"
 
 #include <QTcpSocket>
 #include <QTimer>
@@ -16,23 +14,6 @@ namespace ctrl_session {
 namespace cp = ctrl_protocol;
 using ipconnect::TTCP_Client;
 using ipconnect::TTCP_SERVER;
-
-namespace {
-
-// The scan of the machine's private network, every host on the controller's ports.
-class NetworkProbes : public ProbeSource {
-public:
-    explicit NetworkProbes(QStringList addresses) : addresses(std::move(addresses)) {}
-    QString first() override { return scan.Start(addresses); }
-    QString next() override { return scan.Next(); }
-    bool exhausted() const override { return scan.CNT1 < 0; }
-
-private:
-    QStringList addresses;
-    ipconnect::TTCP_Scan scan;
-};
-
-} // namespace
 
 CtrlSession::CtrlSession(QObject *parent)
     : CtrlSession(std::make_unique<clock_::SteadyClock>(), nullptr, parent) {}
@@ -52,12 +33,7 @@ CtrlSession::CtrlSession(std::unique_ptr<clock_::Clock> own, const clock_::Clock
                    &param_transfer::TParamTransfer::RECEIVE, &REPORT);
     guard::CONNECT(this, &CtrlSession::LINK_DOWN, TRANSFER,
                    &param_transfer::TParamTransfer::LINK_LOST, &REPORT);
-    ADDRESS_LIST = [] {
-        QStringList list;
-        uAdapterInfo::GET_IP_LIST(list);
-        return list;
-    };
-    PROBES = [this] { return std::make_unique<NetworkProbes>(ADDRESS_LIST()); };
+    scanPlan = [] { return scan_plan::machinePlan(); };
 }
 
 CtrlSession::~CtrlSession() {
@@ -91,14 +67,10 @@ void CtrlSession::useController(const QString &host, int port) {
 }
 
 QString CtrlSession::targetHost() const {
-    if (doScan)
-        return probeHost;
     return fixedController ? fixedController->first : settings::remoteHost();
 }
 
 int CtrlSession::targetPort() const {
-    if (doScan)
-        return probePort;
     return fixedController ? fixedController->second : settings::remotePort();
 }
 
@@ -149,13 +121,6 @@ void CtrlSession::TICK() {
 }
 
 void CtrlSession::keepTrying() {
-    if (doScan) {
-        // The scan's probes, one address a tick.
-        SCAN_STEP();
-        scanFirst = false;
-        NEW_CTRL();
-        return;
-    }
     const qint64 now = clock.nowMs();
     const bool sameAddress =
         CTRL && CTRL->HOST() == targetHost() && int(CTRL->PORT()) == targetPort();
@@ -190,36 +155,63 @@ void CtrlSession::noteFailure() {
         clock.nowMs() + std::min<qint64>(qint64(WATCHDOG.RETRY_FIRST) << shift, WATCHDOG.RETRY_MAX);
 }
 
-void CtrlSession::SCAN_STEP() {
-    if (scanFirst)
-        scan = PROBES();
-    const QString probe = scanFirst ? scan->first() : scan->next();
-    const qsizetype colon = probe.indexOf(u':');
-    if (colon >= 0) {
-        probeHost = probe.left(colon);
-        probePort = probe.mid(colon + 1).toInt();
-        Q_EMIT SCAN_PROBE(probeHost, probe.mid(colon + 1), scanFirst);
+void CtrlSession::REQUEST_SCAN() {
+    if (SCANNING())
         return;
-    }
-    // A carry step keeps the address; past the last one the scan ends where it began.
-    if (scan->exhausted()) {
-        doScan = false;
-        Q_EMIT scanExhausted();
-    }
+    auto *search = new controller_finder::ControllerFinder(
+        scanPlan ? scanPlan() : scan_plan::Plan(), scanPorts, this);
+    search->timing = scanTiming;
+    search->texts = scanTexts;
+    // The planetarium server passes the controller's reports on byte for byte: on this
+    // machine's own addresses it would pass for a controller.
+    if (STELL && STELL->listening())
+        search->skipOwnPort(STELL->serverPort());
+    guard::CONNECT(
+        search, &controller_finder::ControllerFinder::progress, this,
+        [this, search] { Q_EMIT scanProgress(search->progressLine()); }, &REPORT);
+    guard::CONNECT(search, &controller_finder::ControllerFinder::found, this,
+                   &CtrlSession::onScanFound, &REPORT);
+    guard::CONNECT(
+        search, &controller_finder::ControllerFinder::nothingFound, this,
+        [this, search] {
+            const QString line = search->nothingFoundLine();
+            endScan();
+            Q_EMIT scanExhausted(line);
+        },
+        &REPORT);
+    finder = search;
+    search->start();
+    Q_EMIT scanProgress(search->progressLine());
 }
 
-void CtrlSession::REQUEST_SCAN() {
-    doScan = true;
-    scanFirst = true;
-    probeHost = settings::remoteHost();
-    probePort = settings::remotePort();
+void CtrlSession::onScanFound(const QString &host, quint16 port) {
+    endScan();
+    // The address that answered is the controller's from now on, and reached at once.
+    params::SET_PARAM(QStringLiteral("TCP_Remote_Host"), host, QStringLiteral("connect"));
+    params::SET_PARAM(QStringLiteral("TCP_Remote_Port"), QString::number(port),
+                      QStringLiteral("connect"));
+    if (!CTRL || CTRL->HOST() != host || CTRL->PORT() != port)
+        NEW_CTRL();
+    Q_EMIT SCAN_ANSWER(host, port);
+}
+
+void CtrlSession::endScan() {
+    if (!finder)
+        return;
+    finder->cancel();
+    finder->deleteLater();
+    finder = nullptr;
 }
 
 void CtrlSession::cancelScan() {
-    if (!doScan)
+    if (!SCANNING())
         return;
-    doScan = false;
+    endScan();
     Q_EMIT scanCancelled();
+}
+
+bool CtrlSession::SCANNING() const {
+    return finder && finder->running();
 }
 
 bool CtrlSession::EMERGENCY_IS_PENDING() const {
@@ -367,20 +359,14 @@ void CtrlSession::noteReport(bool position) {
         Q_EMIT RESPONDING_AGAIN();
         Q_EMIT linkChanged(LinkState::Connected);
     }
-    if (doScan) {
-        // The address that answered is the controller's from now on.
-        doScan = false;
-        params::SET_PARAM(QStringLiteral("TCP_Remote_Host"), probeHost, QStringLiteral("connect"));
-        params::SET_PARAM(QStringLiteral("TCP_Remote_Port"), QString::number(probePort),
-                          QStringLiteral("connect"));
-        Q_EMIT SCAN_ANSWER();
-    }
 }
 
 void CtrlSession::onReceived(const QByteArray &message) {
     cp::TCtrlMsg msg = cp::DECODE_CTRL(message);
-    if (msg.KIND == cp::TCtrlMsg::Kind::INVALID)
-        return; // length field not 24
+    // Only a message the console reads shows that a controller is there: one with another
+    // length field, or of a type or code it does not know, is ignored whole.
+    if (msg.KIND == cp::TCtrlMsg::Kind::INVALID || msg.KIND == cp::TCtrlMsg::Kind::UNKNOWN)
+        return;
     noteReport(msg.KIND == cp::TCtrlMsg::Kind::POSITION);
     // What the console shows and compares is J2000, whatever the controller speaks.
     toJ2000(msg);

@@ -20,6 +20,7 @@
 // was still unsent, and reconnected.
 #include "frame/clock.h"
 #include "frame/guard.h"
+#include "links/controller_finder.h"
 #include "links/ctrl_protocol.h"
 #include "links/ipconnect.h"
 #include "links/link_state.h"
@@ -57,16 +58,6 @@ struct TWatchdog {
                                 // within a second
 };
 
-// The addresses a scan probes, "host:port", one per call; an empty text is a step without a
-// probe. The network scan over the machine's private network is the one the console uses.
-class ProbeSource {
-public:
-    virtual ~ProbeSource() = default;
-    virtual QString first() = 0;
-    virtual QString next() = 0;
-    virtual bool exhausted() const = 0;
-};
-
 // What became of a command. NO_POSITION: the position could not be put into the mount's
 // coordinates of date (the clock gave no usable moment); nothing was sent. KEPT: a stop,
 // release or emergency stop that found no connection; it goes out first on the next one.
@@ -94,10 +85,12 @@ public:
     TWatchdog WATCHDOG;
     // Receives the text of an exception that left one of the session's handlers.
     guard::TReporter REPORT;
-    // The machine's "address,mask" list for the scan (the network adapters by default).
-    std::function<QStringList()> ADDRESS_LIST;
-    // Makes the probe sequence of a scan: by default the network scan over ADDRESS_LIST.
-    std::function<std::unique_ptr<ProbeSource>()> PROBES;
+    // What the scan searches (this machine's private networks by default; tests give their
+    // own, none when empty), the ports it probes, its times and its object-line texts.
+    std::function<scan_plan::Plan()> scanPlan;
+    QList<quint16> scanPorts = controller_finder::ControllerFinder::defaultPorts();
+    controller_finder::Timing scanTiming;
+    controller_finder::Texts scanTexts;
     // The moment, in UTC, a position of date is computed for: the system clock by default.
     std::function<QDateTime()> utcNow = [] { return QDateTime::currentDateTimeUtc(); };
     // The current object line, which a parameter transfer saves and brings back.
@@ -128,12 +121,13 @@ public:
     // One tick of the cycle: link upkeep, scan, watchdog; then ticked().
     void TICK();
 
-    // The scan: the next ticks without a connection probe the private network, one address a
-    // tick, until a controller answers (its address is then stored) or the range is exhausted.
-    // The probed addresses never enter the parameter store.
+    // The scan: searches the machine's private networks for a controller, many addresses at
+    // once (controller_finder.h), while the link keeps trying its own address. A controller
+    // that answers becomes TCP_Remote_Host and TCP_Remote_Port and is connected at once; the
+    // probed addresses never enter the parameter store.
     void REQUEST_SCAN();
     void cancelScan();
-    bool SCANNING() const { return doScan; }
+    bool SCANNING() const;
 
     // A J2000 position in the controller's coordinates now (the parameter Mount_Equinox, read
     // at each use), and back; unchanged with J2000. Not-a-number when the clock gives no
@@ -224,12 +218,13 @@ Q_SIGNALS:
     void emergencyStateChanged(ctrl_session::EmergencyState state);
     // A type-4 packet of the parameter exchange.
     void PARAM_PACKET(const QByteArray &packet);
-    // A scan probe: first is true for the first address of a scan.
-    void SCAN_PROBE(const QString &host, const QString &port, bool first);
-    // A controller answered the scan; its address is stored.
-    void SCAN_ANSWER();
-    // The scan probed every address without an answer, or was cancelled.
-    void scanExhausted();
+    // The scan's progress, as the object line words it (what is searched, how far).
+    void scanProgress(const QString &line);
+    // A controller answered the scan at host:port; its address is stored.
+    void SCAN_ANSWER(const QString &host, quint16 port);
+    // The scan probed every address without an answer (the line names what was searched),
+    // or was cancelled.
+    void scanExhausted(const QString &line);
     void scanCancelled();
     // A planetarium client asks for a go-to (arcseconds, in the controller's equinox: toJ2000
     // gives the position to show).
@@ -255,7 +250,8 @@ private:
     TSendResult sendPosition(double ra, double de, bool calibrate);
     void ONDATA();
     void ONPLANETARIUM(QTcpSocket *socket, const QByteArray &message);
-    void SCAN_STEP();
+    void onScanFound(const QString &host, quint16 port);
+    void endScan();
     void keepTrying();
     void startAttempt();
     void noteFailure();
@@ -278,14 +274,10 @@ private:
     std::unique_ptr<clock_::Clock> ownClock;
     const clock_::Clock &clock;
     QTimer *cycle = nullptr;
-    std::unique_ptr<ProbeSource> scan;
+    QPointer<controller_finder::ControllerFinder> finder;
     bool started = false;
     bool connected = false; // a connection stands (its connect event came)
     bool linkUp = false;    // ... and has delivered a valid message: live
-    bool doScan = false;
-    bool scanFirst = false;
-    QString probeHost; // the address the scan is trying, kept out of the parameter store
-    int probePort = 0;
     std::optional<std::pair<QString, int>> fixedController; // useController's address
     bool silent = false;
     quint16 held = 0;  // manual directions held

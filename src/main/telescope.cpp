@@ -177,10 +177,11 @@ void TMain_View::CONNECT_HANDLERS() {
     on(SESSION, &CtrlSession::NOT_RESPONDING, &TMain_View::ONNOTRESPONDING);
     on(SESSION, &CtrlSession::RESPONDING_AGAIN, &TMain_View::LINK_ON);
     on(SESSION, &CtrlSession::commandUncertain, [this] { MODEL->commandUncertain(); });
-    on(SESSION, &CtrlSession::SCAN_PROBE, &TMain_View::ONSCANPROBE);
+    on(SESSION, &CtrlSession::scanProgress,
+       [this](const QString &line) { MODEL->scanProgress(line); });
     on(SESSION, &CtrlSession::SCAN_ANSWER, &TMain_View::ONSCANANSWER);
-    on(SESSION, &CtrlSession::scanExhausted, [this] {
-        MODEL->scanExhausted();
+    on(SESSION, &CtrlSession::scanExhausted, [this](const QString &line) {
+        MODEL->scanExhausted(line);
         scanEntry();
     });
     on(SESSION, &CtrlSession::scanCancelled, [this] {
@@ -374,12 +375,8 @@ void TMain_View::ONNOTRESPONDING() {
     showStale(true);
 }
 
-void TMain_View::ONSCANPROBE(const QString &HOST, const QString &PORT, bool FIRST) {
-    MODEL->scanProbe(HOST, PORT, FIRST);
-}
-
-void TMain_View::ONSCANANSWER() {
-    MODEL->scanAnswer();
+void TMain_View::ONSCANANSWER(const QString &HOST, quint16 PORT) {
+    MODEL->scanAnswer(HOST, PORT);
 }
 
 void TMain_View::ONSTELLARIUMRCV(double RA, double DE) {

@@ -100,8 +100,7 @@ public:
     void ONCTRLCONN();
     void ONNOTRESPONDING();
     void LINK_ON(); // the link indicator, at every receive event of either link
-    void ONSCANPROBE(const QString &HOST, const QString &PORT, bool FIRST);
-    void ONSCANANSWER();
+    void ONSCANANSWER(const QString &HOST, quint16 PORT);
     void ONSTELLARIUMRCV(double RA, double DE);
 
     // Window messages 1035 and 1052.

@@ -8,6 +8,7 @@
 #include "frame/params.h"
 #include "frame/settings.h"
 #include "frame/size.h"
+#include "links/controller_finder.h"
 #include "links/ctrl_protocol.h"
 #include "ui_main_view.h"
 #include "windows/form_language.h"
@@ -93,6 +94,7 @@ void TMain_View::SETLANGUAGE() {
     language::SETSTRING(form, QStringLiteral("No_controller_msg"), NO_CONTROLLER_MSG);
     language::SETSTRING(form, QStringLiteral("Uncertain_msg"), UNCERTAIN_MSG);
     language::SETSTRING(form, QStringLiteral("Cancel_scan_msg"), CANCEL_SCAN_MSG);
+    controller_finder::translate(SESSION->scanTexts);
     // The parameter transfer's words in the object line.
     param_transfer::TTexts &transfer = SESSION->TRANSFER->texts;
     language::SETSTRING(form, QStringLiteral("Receiving_msg"), transfer.receiving);

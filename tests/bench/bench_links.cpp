@@ -299,7 +299,7 @@ int main(int argc, char **argv) {
     }
     params::SET_PARAM("TCP_Clients", "127.0.0.1");
     ctrl_session::CtrlSession session;
-    session.ADDRESS_LIST = [] { return QStringList(); };
+    session.scanPlan = nullptr;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, &session, &ctrl_session::CtrlSession::TICK);
     // What the main window does with a planetarium go-to (the window is not there).

@@ -321,8 +321,8 @@ TEST_F(ConsoleModelTest, NoEndedAlertLeavesItsTextInTheLine) {
           {wait, TEXTS.sun},
           {[](Bench &t) { t.sun(0); }, "M42"}}},
         {"warning over a scan's notice",
-         {{[](Bench &t) { t.model.scanProbe("127.0.0.1", "10000", true); }, "scan 127.0.0.1:10000"},
-          {[](Bench &t) { t.model.scanAnswer(); }, "Found 127.0.0.1:10000"},
+         {{[](Bench &t) { t.model.scanProgress("Searching"); }, "Searching"},
+          {[](Bench &t) { t.model.scanAnswer("127.0.0.1", 10000); }, "Found 127.0.0.1:10000"},
           {[](Bench &t) { t.model.commandRefused(); }, TEXTS.notResponding},
           {wait, "M42"}}},
         {"new object during a warning",
@@ -363,20 +363,22 @@ TEST_F(ConsoleModelTest, ScanTextsAndTheSavedText) {
         std::function<void(ConsoleModel &)> end;
         QString shown; // until Warn_Time has passed; empty: the saved text at once
     } cases[] = {
-        {"answer", &ConsoleModel::scanAnswer, "Found 192.168.1.20:10002"},
-        {"no address left", &ConsoleModel::scanExhausted, TEXTS.noControllerFound},
+        {"answer", [](ConsoleModel &m) { m.scanAnswer("192.168.1.20", 10002); },
+         "Found 192.168.1.20:10002"},
+        {"nothing answered",
+         [](ConsoleModel &m) { m.scanExhausted("No controller found in 192.168.1.0/24 (eth0)"); },
+         "No controller found in 192.168.1.0/24 (eth0)"},
         {"cancelled", &ConsoleModel::scanCancelled, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Bench t;
         t.model.setCurrentObject("M13");
-        t.model.scanProbe("192.168.1.20", "10000", true);
-        EXPECT_EQ(t.line(), "scan 192.168.1.20:10000");
-        t.model.scanProbe("192.168.1.20", "10001", false);
-        // A scan that starts over saves nothing new: the line holds a probe text.
-        t.model.scanProbe("192.168.1.20", "10002", true);
-        EXPECT_EQ(t.line(), "scan 192.168.1.20:10002");
+        t.model.scanProgress("Searching 192.168.1.0/24 (eth0): 0 of 2794 addresses tried");
+        EXPECT_EQ(t.line(), "Searching 192.168.1.0/24 (eth0): 0 of 2794 addresses tried");
+        // Later progress saves nothing new: the line holds a progress text.
+        t.model.scanProgress("Searching 192.168.1.0/24 (eth0): 37 of 2794 addresses tried");
+        EXPECT_EQ(t.line(), "Searching 192.168.1.0/24 (eth0): 37 of 2794 addresses tried");
         c.end(t.model);
         if (!c.shown.isEmpty()) {
             EXPECT_EQ(t.line(), c.shown);
@@ -389,8 +391,8 @@ TEST_F(ConsoleModelTest, ScanTextsAndTheSavedText) {
     }
     // Without a scan under way, its endings change nothing.
     b.model.setCurrentObject("M13");
-    b.model.scanAnswer();
-    b.model.scanExhausted();
+    b.model.scanAnswer("192.168.1.20", 10002);
+    b.model.scanExhausted(QString());
     b.model.scanCancelled();
     EXPECT_EQ(b.line(), "M13");
     EXPECT_FALSE(b.model.timedTextShown());

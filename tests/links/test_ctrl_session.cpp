@@ -32,7 +32,7 @@ protected:
         params::SET_PARAM("TCP_Remote_Port", QString::number(peer.server.serverPort()));
         params::SET_PARAM("TCP_Server", "Off");
         session.REPORT = [this](const QString &text) { errors << text; };
-        session.ADDRESS_LIST = [] { return QStringList(); }; // never probe a real network
+        session.scanPlan = nullptr; // never probe a real network
     }
     void connectNow() {
         session.startWithoutCycle();
@@ -54,13 +54,13 @@ protected:
 } // namespace
 
 TEST_F(SessionTest, MessagesInPiecesAndTogetherAreHandledOnceEachAndTyped) {
+    connectNow(); // the peer's greeting is in
     QSignalSpy positions(&session, &CtrlSession::POSITION);
     QSignalSpy alerts(&session, &CtrlSession::ALERT);
     QSignalSpy io(&session, &CtrlSession::IO_REPORT);
     QSignalSpy emergency(&session, &CtrlSession::EMERGENCY);
     QSignalSpy param(&session, &CtrlSession::PARAM_PACKET);
     QSignalSpy lst(&session, &CtrlSession::SIDEREAL_TIME);
-    connectNow();
 
     const QByteArray position = cp::ENCODE_POSITION(54000, 648000, 3600, cp::CTRL_TRACKING);
     // A report in three pieces.

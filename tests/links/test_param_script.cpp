@@ -95,7 +95,7 @@ struct TRun {
 
 TRun runInProcess(Options options) {
     ctrl_session::CtrlSession session;
-    session.ADDRESS_LIST = [] { return QStringList(); };
+    session.scanPlan = nullptr;
     param_script::ParamScript script(options, session);
     TRun run;
     script.print = [&](const QString &line) { run.printed << line; };

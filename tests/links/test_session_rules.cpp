@@ -7,6 +7,7 @@
 #include "frame/clock.h"
 #include "frame/params.h"
 #include "links/ctrl_session.h"
+#include "loopback_plan.h"
 #include "quiet_message.h"
 #include "session_peer.h"
 
@@ -36,7 +37,7 @@ protected:
         pointAt(peer.port());
         params::SET_PARAM("TCP_Server", "Off");
         session.REPORT = [this](const QString &text) { errors << text; };
-        session.ADDRESS_LIST = [] { return QStringList(); }; // never probe a real network
+        session.scanPlan = nullptr; // never probe a real network
     }
     void pointAt(quint16 port) {
         params::SET_PARAM("TCP_Remote_Host", "127.0.0.1");
@@ -428,59 +429,38 @@ TEST_F(SessionRules, AnAttemptIsGivenItsTimeThenTriedAgain) {
     EXPECT_EQ(client->ATTEMPTS, 2);
 }
 
-namespace {
-
-// Probes of a list of the test's own, on loopback.
-class ListedProbes : public ProbeSource {
-public:
-    explicit ListedProbes(QStringList probes) : probes(std::move(probes)) {}
-    QString first() override { return next(); }
-    QString next() override { return at < probes.size() ? probes[at++] : QString(); }
-    bool exhausted() const override { return at >= probes.size(); }
-
-private:
-    QStringList probes;
-    qsizetype at = 0;
-};
-
-} // namespace
-
-// The scan tries its addresses without storing them; only a controller that answers is kept,
-// and the end of the range or a cancel brings back the operator's address.
+// The scan searches without storing what it tries; only a controller that answers is kept,
+// and connected at once. Nothing answering, or a cancel, leaves the operator's address.
 TEST_F(SessionRules, ScanStoresOnlyTheControllerItFinds) {
     const QString stored = QString::number(closedPort());
     pointAt(stored.toUShort());
-    const QString other = QStringLiteral("127.0.0.1:%1").arg(closedPort());
-    const QString found = QStringLiteral("127.0.0.1:%1").arg(peer.port());
-    QStringList probes{other, other};
-    session.PROBES = [&] { return std::make_unique<ListedProbes>(probes); };
+    session.scanPlan = [] { return loopbackPlan(1, 3); };
+    session.scanPorts = {closedPort()};
     QSignalSpy exhausted(&session, &CtrlSession::scanExhausted);
     QSignalSpy answer(&session, &CtrlSession::SCAN_ANSWER);
     QSignalSpy cancelled(&session, &CtrlSession::scanCancelled);
     session.startWithoutCycle();
 
     session.REQUEST_SCAN();
-    for (int i = 0; i < 5 && exhausted.isEmpty(); ++i) {
-        session.TICK();
-        EXPECT_EQ(params::GET_PARAM("TCP_Remote_Port"), stored);
-    }
-    EXPECT_EQ(exhausted.count(), 1);
+    EXPECT_TRUE(session.SCANNING());
+    ASSERT_TRUE(exhausted.wait(5000));
+    EXPECT_EQ(exhausted.at(0).at(0).toString(), "No controller found in 127.0.0.0/24 (lo)");
     EXPECT_FALSE(session.SCANNING());
-    session.TICK();
-    EXPECT_EQ(int(session.CTRL->PORT()), stored.toInt());
+    EXPECT_EQ(params::GET_PARAM("TCP_Remote_Port"), stored);
 
     session.REQUEST_SCAN();
-    session.TICK();
     session.cancelScan();
     EXPECT_EQ(cancelled.count(), 1);
-    session.TICK();
-    EXPECT_EQ(int(session.CTRL->PORT()), stored.toInt());
+    EXPECT_FALSE(session.SCANNING());
+    EXPECT_EQ(params::GET_PARAM("TCP_Remote_Port"), stored);
 
-    probes = {other, found};
+    // The controller on 127.0.0.1, on the second port.
+    session.scanPorts = {closedPort(), peer.port()};
     session.REQUEST_SCAN();
-    ASSERT_TRUE(tickUntil([&] { return peer.socket != nullptr; }));
-    peer.send(cp::ENCODE_POSITION(0, 0, 0, cp::CTRL_STOP));
-    ASSERT_TRUE(answer.wait(2000));
+    ASSERT_TRUE(answer.wait(5000));
+    EXPECT_EQ(answer.at(0).at(0).toString(), "127.0.0.1");
     EXPECT_EQ(params::GET_PARAM("TCP_Remote_Port"), QString::number(peer.port()));
     EXPECT_EQ(params::GET_PARAM("TCP_Remote_Host"), "127.0.0.1");
+    ASSERT_TRUE(tickUntil([&] { return session.LINK_IS_UP(); }));
+    EXPECT_EQ(int(session.CTRL->PORT()), peer.port());
 }

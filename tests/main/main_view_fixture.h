@@ -87,7 +87,7 @@ protected:
     void SetUp() override {
         windows = createWindows();
         view = windows->Main_View.get();
-        windows->session->ADDRESS_LIST = [] { return QStringList(); }; // never a real network
+        windows->session->scanPlan = nullptr; // never a real network
         params::SET_PARAM("TCP_Remote_Host", "127.0.0.1");
         params::SET_PARAM("TCP_Remote_Port", QString::number(ctrl.port()));
         params::SET_PARAM("TCP_Server", "Off");

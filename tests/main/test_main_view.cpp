@@ -2,6 +2,7 @@
 // byte for byte, alerts, the client's life cycle and the preselect auto-advance.
 #include "frame/colors.h"
 #include "links/ctrl_protocol.h"
+#include "loopback_plan.h"
 #include "main_view_fixture.h"
 #include "sky/convert.h"
 #include "windows/emergency.h"
@@ -457,14 +458,14 @@ TEST_F(MainViewTest, PreselectEntryIsSentAsANewGoTo) {
 TEST_F(MainViewTest, ScanAnswerShowsFoundThenTheSavedText) {
     params::SET_PARAM("Warn_Time", "1");
     connectLink();
-    // No probing here: the link stands, so the cycle never asks for a probe address.
+    // The scripted controller is the one the search finds, on 127.0.0.1.
+    view->SESSION->scanPlan = [] { return loopbackPlan(1, 1); };
+    view->SESSION->scanPorts = {ctrl.port()};
     view->MODEL->setCurrentObject("M13");
-    view->ONSCANPROBE("127.0.0.1", "10003", true);
-    EXPECT_EQ(view->L_Object()->text(), "scan 127.0.0.1:10003");
     view->SESSION->REQUEST_SCAN();
-    deliver(cp::ENCODE_POSITION(0, 0, 0, cp::CTRL_STOP));
-    EXPECT_FALSE(view->SESSION->SCANNING());
-    EXPECT_EQ(view->L_Object()->text(), "Found 127.0.0.1:10003");
+    EXPECT_TRUE(view->L_Object()->text().startsWith("Searching 127.0.0.0/24 (lo)"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->SESSION->SCANNING(); }, 5000));
+    EXPECT_EQ(view->L_Object()->text(), QStringLiteral("Found 127.0.0.1:%1").arg(ctrl.port()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->L_Object()->text() == "M13"; }, 5000));
 }
 
@@ -475,20 +476,9 @@ TEST_F(MainViewTest, SearchCanBeCancelledAndSaysWhenNothingAnswered) {
     view->FormActivate();
     QAction *entry = view->findChild<QAction *>("Scan1");
     const QString caption = entry->text();
-    // Two loopback addresses where nobody listens, then the end of the range.
-    const QString nobody = QStringLiteral("127.0.0.1:%1").arg(closedPort());
-    struct TwoProbes : ctrl_session::ProbeSource {
-        QString probe;
-        int left = 2;
-        QString first() override { return next(); }
-        QString next() override { return left-- > 0 ? probe : QString(); }
-        bool exhausted() const override { return left < 0; }
-    };
-    view->SESSION->PROBES = [nobody] {
-        auto probes = std::make_unique<TwoProbes>();
-        probes->probe = nobody;
-        return probes;
-    };
+    // Two loopback addresses where nobody listens.
+    view->SESSION->scanPlan = [] { return loopbackPlan(2, 3); };
+    view->SESSION->scanPorts = {closedPort()};
     view->MODEL->setCurrentObject("M 57");
     entry->trigger();
     EXPECT_EQ(entry->text(), view->CANCEL_SCAN_MSG);
@@ -499,7 +489,7 @@ TEST_F(MainViewTest, SearchCanBeCancelledAndSaysWhenNothingAnswered) {
 
     entry->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->SESSION->SCANNING(); }, 5000));
-    EXPECT_EQ(view->L_Object()->text(), "No controller found");
+    EXPECT_EQ(view->L_Object()->text(), "No controller found in 127.0.0.0/24 (lo)");
     EXPECT_EQ(entry->text(), caption);
 }
 

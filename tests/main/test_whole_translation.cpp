@@ -130,7 +130,7 @@ protected:
         windows.reset();
         windows = createWindows();
         view = windows->Main_View.get();
-        windows->session->ADDRESS_LIST = [] { return QStringList(); };
+        windows->session->scanPlan = nullptr;
         Tparam_view *editor = windows->paramEditor();
         editor->LOC_PARAM_LIST = &params::PARAM_LIST;
         editor->REMOTE_EDIT = false;

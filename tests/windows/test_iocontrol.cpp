@@ -69,7 +69,7 @@ class IOPanel : public ::testing::Test {
 protected:
     void SetUp() override {
         pointSessionsAt(peer.server.serverPort());
-        session.ADDRESS_LIST = [] { return QStringList(); }; // never probe a real network
+        session.scanPlan = nullptr; // never probe a real network
         session.REPORT = [](const QString &text) { ADD_FAILURE() << text.toStdString(); };
         session.START();
         ASSERT_TRUE(QTest::qWaitFor([&] { return session.LINK_IS_UP() && peer.socket; }, 5000));
@@ -378,7 +378,7 @@ TEST_F(IOPanel, DirectionsWaitForTheConnectionAndIOSetsDoNot) {
     ASSERT_TRUE(late.listen(QHostAddress::LocalHost, 0));
     pointSessionsAt(late.serverPort());
     CtrlSession connecting;
-    connecting.ADDRESS_LIST = [] { return QStringList(); };
+    connecting.scanPlan = nullptr;
     connecting.START();
     ASSERT_FALSE(connecting.CTRL->CONNECTED());
     panel.session = &connecting;
@@ -561,7 +561,7 @@ TEST_F(IOPanel, ExampleFileWithTheSimulatorsIOLoop) {
         10000));
     pointSessionsAt(quint16(m.captured(1).toUInt()));
     CtrlSession controller;
-    controller.ADDRESS_LIST = [] { return QStringList(); };
+    controller.scanPlan = nullptr;
     controller.START();
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.LINK_IS_UP(); }, 5000));
     // The program start's part: the session's IO reports go to the panel.

@@ -38,7 +38,7 @@ public:
         params::SET_PARAM("TCP_Remote_Host", "127.0.0.1");
         params::SET_PARAM("TCP_Remote_Port", QString::number(port));
         params::SET_PARAM("TCP_Server", "Off");
-        session.ADDRESS_LIST = [] { return QStringList(); };
+        session.scanPlan = nullptr;
         session.OBJECT_LINE = [] { return QStringLiteral("M 31"); };
         QObject::connect(&transfer, &TParamTransfer::ARRIVED, [this] { ++arrived; });
         QObject::connect(&transfer, &TParamTransfer::SENT, [this] { ++sent; });

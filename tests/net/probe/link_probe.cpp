@@ -75,7 +75,7 @@ int runSession(const QString &host, int port) {
     params::CLEAR_PARAMS();
     params::INIT_PARAM();
     ctrl_session::CtrlSession session;
-    session.ADDRESS_LIST = [] { return QStringList(); }; // never probe a network
+    session.scanPlan = nullptr; // never probe a network
     session.REPORT = [](const QString &text) { say(QStringLiteral("error ") + text); };
     QObject::connect(&session, &ctrl_session::CtrlSession::linkChanged,
                      [](ctrl_session::LinkState state) {
