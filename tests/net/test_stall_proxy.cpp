@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <tuple>
 
 #include <sys/socket.h>
 
@@ -21,26 +20,34 @@ namespace {
 const QHostAddress LOOPBACK(QHostAddress::LocalHost);
 constexpr int WAIT_MS = 5000;
 
-// A target on loopback and the relay in front of it.
-struct Relayed {
-    Relayed() : proxy(LOOPBACK, (target.listen(LOOPBACK, 0), target.serverPort())) {}
+// A client connected through the relay, and the target's socket for it.
+struct Ends {
+    std::unique_ptr<QTcpSocket> client;
+    QTcpSocket *far = nullptr;
+};
 
-    // A client connected through the relay, and the target's socket for it.
-    std::pair<std::unique_ptr<QTcpSocket>, QTcpSocket *> connectClient() {
-        auto client = std::make_unique<QTcpSocket>();
-        client->connectToHost(LOOPBACK, proxy.port());
-        QTcpSocket *far = nullptr;
+// A target on loopback and the relay in front of it, listening.
+struct Relayed {
+    Relayed() : proxy(LOOPBACK, (target.listen(LOOPBACK, 0), target.serverPort())) {
+        listening = proxy.listen();
+    }
+
+    Ends connectClient() {
+        Ends ends{std::make_unique<QTcpSocket>()};
+        ends.client->connectToHost(LOOPBACK, proxy.port());
         (void)QTest::qWaitFor(
             [&] {
-                far = target.nextPendingConnection();
-                return far && client->state() == QAbstractSocket::ConnectedState;
+                if (!ends.far)
+                    ends.far = target.nextPendingConnection();
+                return ends.far && ends.client->state() == QAbstractSocket::ConnectedState;
             },
             WAIT_MS);
-        return {std::move(client), far};
+        return ends;
     }
 
     QTcpServer target;
     StallProxy proxy;
+    bool listening = false;
 };
 
 // What arrives on a socket until it holds `size` bytes or the wait ends.
@@ -59,11 +66,11 @@ QByteArray receive(QTcpSocket &socket, qsizetype size, int ms = WAIT_MS) {
 
 TEST(StallProxy, HoldsBothWaysWhileStalledRelaysNewConnectionsAndDeliversInOrderOnHeal) {
     Relayed relayed;
-    ASSERT_TRUE(relayed.proxy.listen());
-    std::unique_ptr<QTcpSocket> client;
-    QTcpSocket *far = nullptr;
-    std::tie(client, far) = relayed.connectClient();
-    ASSERT_TRUE(far);
+    ASSERT_TRUE(relayed.listening);
+    const Ends first = relayed.connectClient();
+    ASSERT_TRUE(first.far);
+    QTcpSocket *client = first.client.get();
+    QTcpSocket *far = first.far;
     client->write("hello");
     EXPECT_EQ(receive(*far, 5), "hello");
     far->write("back");
@@ -80,12 +87,10 @@ TEST(StallProxy, HoldsBothWaysWhileStalledRelaysNewConnectionsAndDeliversInOrder
     EXPECT_EQ(far->state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(relayed.proxy.reports().at(0).held, 11);
 
-    std::unique_ptr<QTcpSocket> second;
-    QTcpSocket *secondFar = nullptr;
-    std::tie(second, secondFar) = relayed.connectClient();
-    ASSERT_TRUE(secondFar);
-    second->write("fresh");
-    EXPECT_EQ(receive(*secondFar, 5), "fresh");
+    const Ends second = relayed.connectClient();
+    ASSERT_TRUE(second.far);
+    second.client->write("fresh");
+    EXPECT_EQ(receive(*second.far, 5), "fresh");
 
     relayed.proxy.heal();
     EXPECT_EQ(receive(*far, 7), "one two");
@@ -109,11 +114,11 @@ TEST(StallProxy, ASideThatEndsDuringTheStallEndsTheOtherAfterWhatItSentBefore) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Relayed relayed;
-        ASSERT_TRUE(relayed.proxy.listen());
-        std::unique_ptr<QTcpSocket> client;
-        QTcpSocket *far = nullptr;
-        std::tie(client, far) = relayed.connectClient();
-        ASSERT_TRUE(far);
+        ASSERT_TRUE(relayed.listening);
+        const Ends ends = relayed.connectClient();
+        ASSERT_TRUE(ends.far);
+        QTcpSocket *client = ends.client.get();
+        QTcpSocket *far = ends.far;
         QAbstractSocket::SocketError farError = QAbstractSocket::UnknownSocketError;
         QObject::connect(far, &QTcpSocket::errorOccurred,
                          [&](QAbstractSocket::SocketError e) { farError = e; });
