@@ -27,7 +27,8 @@ namespace mrtest {
 // What a link does to each packet, the same in both directions.
 struct LinkShape {
     int delayMs = 0;        // one-way delay
-    int jitterMs = 0;       // up to this much more, evenly spread; packets keep their order
+    int jitterMs = 0;       // the delay varies by up to this much either way (wirefilter's
+                            // variation); packets keep their order
     double lossPercent = 0; // share of the packets lost
 };
 
@@ -81,7 +82,8 @@ public:
             QByteArray *output = nullptr, int timeoutMs = WAIT_MS);
 
     // The kernel's TCP counters in a namespace (the Tcp line of /proc/net/snmp): ActiveOpens
-    // (connection attempts made), PassiveOpens (attempts answered), AttemptFails, ...
+    // (connection attempts made), PassiveOpens (handshakes completed for a listener),
+    // AttemptFails, OutSegs (segments sent), ...
     std::map<QString, qint64> tcpCounters(const QString &ns);
 
     // A number from 1 to 250 of this run, for the default addresses.
