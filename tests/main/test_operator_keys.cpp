@@ -50,6 +50,26 @@ TEST_F(MainViewTest, EmergencyStopIsRedOnlyOnceTheControllerConfirmsIt) {
     EXPECT_NE(emergency->BACKGROUND(), QColor(255, 0, 0));
 }
 
+// The path black-holes: the emergency stop given now goes into a connection that leads
+// nowhere. It is not lost: once that connection is dropped for its silence, the stop is the
+// first message of the next one, and the window turns red only on the controller's report.
+TEST_F(MainViewTest, AnEmergencyStopIntoASilentLinkIsTheNextConnectionsFirstMessage) {
+    view->SESSION->WATCHDOG.SILENT = 200; // ms: the shipped 3 s and 10 s, shortened
+    view->SESSION->WATCHDOG.DROP = 600;
+    connectLink();
+    deliver(cp::ENCODE_POSITION(0, 0, 0, cp::CTRL_TRACKING));
+    view->EmergencyStopKey();
+    TF_Emergency *emergency = windows->emergency();
+    EXPECT_TRUE(emergency->PENDING());
+    EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_EMERGENCY(true).toHex()); // into the void
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ctrl.accepted == 2; }, 5000));
+    EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_EMERGENCY(true).toHex());
+    EXPECT_TRUE(emergency->PENDING());
+    deliver(cp::ENCODE_EMERGENCY_STATE(1));
+    EXPECT_FALSE(emergency->PENDING());
+    EXPECT_EQ(emergency->BACKGROUND(), QColor(255, 0, 0));
+}
+
 TEST_F(MainViewTest, ManualWindowReleasesWhatWasHeldWhenItLosesTheFocus) {
     connectLink();
     TF_Manual *manual = windows->manual();
