@@ -55,7 +55,8 @@ enum class Reply {
 };
 
 QByteArray garbage() {
-    return QByteArray("\x01\x02 not a controller \xff\xfe", 24) + QByteArray(40, '\x17');
+    // 22 bytes of text (no zero byte among them), then filler: 62 in all, no message.
+    return QByteArray("\x01\x02 not a controller \xff\xfe") + QByteArray(40, '\x17');
 }
 
 QByteArray unknownType() {
