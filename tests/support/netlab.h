@@ -37,14 +37,15 @@ struct LinkShape {
     double lossPercent = 0; // share of the packets lost
 };
 
+// Everything but the namespaces may be left out, also by name ({.a = x, .b = y, .plain = true}):
+// the braces keep the missing-initializer warning quiet.
 struct LinkSetup {
     QString a, b; // the namespaces joined
     // The ends' addresses with their prefix, "10.9.3.1/24"; empty: 10.R.N.1/24 and 10.R.N.2/24,
     // R being runNumber() and N the link's number in this laboratory.
-    QString addressA, addressB;
-    LinkShape shape;
-    // The ends' interface names (15 characters at most); empty: labN, N as above. (The braces
-    // let a setup leave them out without a missing-initializer warning.)
+    QString addressA{}, addressB{};
+    LinkShape shape{};
+    // The ends' interface names (15 characters at most); empty: labN, N as above.
     QString deviceA{}, deviceB{};
     // A veth pair straight from a to b: no delay, and setShape refuses it.
     bool plain = false;
