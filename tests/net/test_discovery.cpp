@@ -46,8 +46,9 @@ protected:
         const QString vpn = lab.addNamespace("vpn");
         const QString wide = lab.addNamespace("wide");
         doc = lab.addNamespace("doc");
-        return !doc.isEmpty() &&
-               lab.link({.a = console,
+        if (QStringList{console, controller, vpn, wide, doc}.contains(QString()))
+            return false;
+        return lab.link({.a = console,
                          .b = controller,
                          .addressA = "10.201.5.10/24",
                          .addressB = CONTROLLER + "/24",
