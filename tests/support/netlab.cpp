@@ -103,10 +103,10 @@ void sweepStale() {
 QString findReason() {
     if (::geteuid() != 0)
         return QStringLiteral("network namespaces need root (CI runs the tests as root)");
-    for (const char *name : {"ip", "vde_switch", "wirefilter", "bash", "timeout"})
+    for (const char *name : {"ip", "sysctl", "vde_switch", "wirefilter", "bash", "timeout"})
         if (tool(QString::fromLatin1(name)).isEmpty())
-            return QStringLiteral("%1 is not installed (scripts/deps.sh installs iproute2 and "
-                                  "vde2)")
+            return QStringLiteral("%1 is not installed (scripts/deps.sh installs iproute2, "
+                                  "procps and vde2)")
                 .arg(QString::fromLatin1(name));
     if (!QFileInfo::exists(QStringLiteral("/dev/net/tun")))
         return QStringLiteral("/dev/net/tun is missing: no tap devices here");
@@ -235,20 +235,34 @@ std::unique_ptr<QProcess> NetLab::startSwitch(const QString &ns, const QString &
     return nullptr;
 }
 
+bool NetLab::ip(const QString &ns, const QStringList &arguments) {
+    QByteArray output;
+    if (runProgram(ipTool(), QStringList{"-n", ns} + arguments, &output, WAIT_MS) == 0)
+        return true;
+    return fail(QStringLiteral("ip -n %1 %2: %3")
+                    .arg(ns, arguments.join(QLatin1Char(' ')), QString::fromUtf8(output)));
+}
+
 bool NetLab::configureEnd(const QString &ns, const QString &device, const QString &mac,
                           const QString &cidr, const QString &peer, const QString &peerMac) {
+    // While the interface is down, so that it never sends an IPv6 packet of its own (duplicate
+    // address detection, router solicitations): its peer's counters see the test's packets.
+    if (QFileInfo::exists(QStringLiteral("/proc/sys/net/ipv6"))) {
+        QByteArray output;
+        const QString setting = QStringLiteral("net.ipv6.conf.%1.disable_ipv6=1").arg(device);
+        if (run(ns, tool("sysctl"), {"-qw", setting}, &output) != 0)
+            return fail(
+                QStringLiteral("sysctl %1 in %2: %3").arg(setting, ns, QString::fromUtf8(output)));
+    }
     const QStringList steps[] = {
         {"link", "set", device, "address", mac},
         {"address", "add", cidr, "dev", device},
         {"link", "set", device, "up"},
         {"neighbour", "replace", peer, "lladdr", peerMac, "dev", device, "nud", "permanent"},
     };
-    for (const QStringList &step : steps) {
-        QByteArray output;
-        if (runProgram(ipTool(), QStringList{"-n", ns} + step, &output, WAIT_MS) != 0)
-            return fail(QStringLiteral("ip -n %1 %2: %3")
-                            .arg(ns, step.join(QLatin1Char(' ')), QString::fromUtf8(output)));
-    }
+    for (const QStringList &step : steps)
+        if (!ip(ns, step))
+            return false;
     return true;
 }
 
@@ -274,7 +288,11 @@ Link NetLab::link(const LinkSetup &setup) {
     const QString cidrA = address(setup.addressA, 1);
     const QString cidrB = address(setup.addressB, 2);
     Link made{id, cidrA.section(QLatin1Char('/'), 0, 0), cidrB.section(QLatin1Char('/'), 0, 0)};
-    const QString device = QStringLiteral("lab%1").arg(id);
+    const auto device = [&](const QString &given) {
+        return !given.isEmpty() ? given : QStringLiteral("lab%1").arg(id);
+    };
+    const QString deviceA = device(setup.deviceA);
+    const QString deviceB = device(setup.deviceB);
     const QString sockets = dir.path() + QStringLiteral("/link%1").arg(id);
     const QString macA =
         QStringLiteral("02:6d:72:%1:00:01").arg(id & 0xff, 2, 16, QLatin1Char('0'));
@@ -283,16 +301,21 @@ Link NetLab::link(const LinkSetup &setup) {
 
     links.emplace_back(); // held from here on, so that teardown ends whatever was started
     LinkParts &parts = links.back();
-    if (!dir.isValid() || !QDir().mkpath(sockets)) {
+    bool joined = false;
+    if (setup.plain) {
+        joined = ip(setup.a, {"link", "add", deviceA, "type", "veth", "peer", "name", deviceB,
+                              "netns", setup.b});
+    } else if (!dir.isValid() || !QDir().mkpath(sockets)) {
         fail(QStringLiteral("no folder for the sockets in %1").arg(dir.path()));
-        return Link{};
+    } else {
+        parts.switchA = startSwitch(setup.a, sockets + "/a", deviceA);
+        parts.switchB = parts.switchA ? startSwitch(setup.b, sockets + "/b", deviceB) : nullptr;
+        joined = parts.switchB != nullptr;
     }
-    parts.switchA = startSwitch(setup.a, sockets + "/a", device);
-    parts.switchB = parts.switchA ? startSwitch(setup.b, sockets + "/b", device) : nullptr;
-    if (!parts.switchB || !configureEnd(setup.a, device, macA, cidrA, made.addressB, macB) ||
-        !configureEnd(setup.b, device, macB, cidrB, made.addressA, macA) ||
-        !startFilter(parts, sockets) || !crosses(setup.a, made.addressB) ||
-        !setShape(made, setup.shape))
+    if (!joined || !configureEnd(setup.a, deviceA, macA, cidrA, made.addressB, macB) ||
+        !configureEnd(setup.b, deviceB, macB, cidrB, made.addressA, macA) ||
+        (!setup.plain && !startFilter(parts, sockets)) || !crosses(setup.a, made.addressB) ||
+        (!setup.plain && !setShape(made, setup.shape)))
         return Link{};
     return made;
 }
@@ -309,8 +332,10 @@ bool NetLab::startFilter(LinkParts &parts, const QString &sockets) {
 }
 
 bool NetLab::setShape(const Link &link, const LinkShape &shape) {
-    if (!link.ok() || link.id >= int(links.size()) || !links[link.id].filter)
+    if (!link.ok() || link.id >= int(links.size()))
         return fail(QStringLiteral("no such link"));
+    if (!links[link.id].filter)
+        return fail(QStringLiteral("link %1 is plain: no filter to shape it").arg(link.id));
     QProcess &filter = *links[link.id].filter;
     // One command at a time: the filter reads one from each read of its pipe. Each is answered
     // by its code, 1000 for success and 1 with an error number else.
@@ -330,6 +355,10 @@ bool NetLab::setShape(const Link &link, const LinkShape &shape) {
     return true;
 }
 
+bool NetLab::addRoute(const QString &ns, const QString &destination, const QString &gateway) {
+    return ip(ns, {"route", "add", destination, "via", gateway});
+}
+
 std::map<QString, qint64> NetLab::tcpCounters(const QString &ns) {
     QByteArray snmp;
     std::map<QString, qint64> counters;
@@ -345,6 +374,23 @@ std::map<QString, qint64> NetLab::tcpCounters(const QString &ns) {
     const QList<QByteArray> values = tcp[1].simplified().split(' ');
     for (qsizetype i = 1; i < names.size() && i < values.size(); ++i)
         counters[QString::fromLatin1(names[i])] = values[i].toLongLong();
+    return counters;
+}
+
+std::map<QString, qint64> NetLab::interfaceCounters(const QString &ns, const QString &device) {
+    // `ip netns exec` mounts the namespace's own /sys: its interfaces, not the machine's. One
+    // line a counter: "/sys/class/net/DEVICE/statistics/rx_packets:12".
+    QByteArray lines;
+    std::map<QString, qint64> counters;
+    if (run(ns, "grep", {"-r", ".", "/sys/class/net/" + device + "/statistics"}, &lines) != 0)
+        return counters;
+    for (const QByteArray &line : lines.split('\n')) {
+        const qsizetype colon = line.lastIndexOf(':');
+        const qsizetype slash = colon > 0 ? line.lastIndexOf('/', colon) : -1;
+        if (slash >= 0)
+            counters[QString::fromLatin1(line.mid(slash + 1, colon - slash - 1))] =
+                line.mid(colon + 1).toLongLong();
+    }
     return counters;
 }
 

@@ -6,12 +6,17 @@
 // through Unix sockets by a switch in each namespace and a filter between the switches
 // (vde_switch and wirefilter: this kernel has no netem).
 //
-// Needs root, `ip` and vde2; available() says why it cannot be had, for a skip. Every name it
-// makes holds this process's id and a random word, so runs in parallel never meet, and the
-// destructor takes everything down (the programs started, the links, the namespaces, the
-// socket folder) also after a failed assertion. When the test process dies, every program
-// it started through the laboratory is killed with it, and the namespaces it left are deleted
-// by the next laboratory made on the machine.
+// A link may also be a plain veth pair, without switches or filter, for a network that only
+// has to be there. The links carry nothing but what the test sends: IPv6 is off on their ends
+// (no neighbour discovery or router solicitations), so an end's packet counters count the
+// test's own packets.
+//
+// Needs root, `ip`, `sysctl` and vde2; available() says why it cannot be had, for a skip.
+// Every name it makes holds this process's id and a random word, so runs in parallel never
+// meet, and the destructor takes everything down (the programs started, the links, the
+// namespaces, the socket folder) also after a failed assertion. When the test process dies, every
+// program it started through the laboratory is killed with it, and the namespaces it left are
+// deleted by the next laboratory made on the machine.
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -32,12 +37,18 @@ struct LinkShape {
     double lossPercent = 0; // share of the packets lost
 };
 
+// Everything but the namespaces may be left out, also by name ({.a = x, .b = y, .plain = true}):
+// the braces keep the missing-initializer warning quiet.
 struct LinkSetup {
     QString a, b; // the namespaces joined
     // The ends' addresses with their prefix, "10.9.3.1/24"; empty: 10.R.N.1/24 and 10.R.N.2/24,
     // R being runNumber() and N the link's number in this laboratory.
-    QString addressA, addressB;
-    LinkShape shape;
+    QString addressA{}, addressB{};
+    LinkShape shape{};
+    // The ends' interface names (15 characters at most); empty: labN, N as above.
+    QString deviceA{}, deviceB{};
+    // A veth pair straight from a to b: no delay, and setShape refuses it.
+    bool plain = false;
 };
 
 // A link made: its number and the addresses of its two ends (without the prefix).
@@ -63,12 +74,16 @@ public:
     // A new namespace with its loopback up; its name, which holds `role`. Empty on failure.
     QString addNamespace(const QString &role);
     // Joins two namespaces: a tap in each with its address, a static neighbour entry for the
-    // other end (no address resolution on the delayed link), and the filter between them. It
-    // returns once a connection attempt has crossed the link and been answered. On failure
-    // the link is not ok() and error() says why.
+    // other end (no address resolution on the delayed link), and the filter between them; or,
+    // plain, the two ends of a veth pair with the same addresses and entries. It returns once
+    // a connection attempt has crossed the link and been answered. On failure the link is not
+    // ok() and error() says why.
     Link link(const LinkSetup &setup);
     // Changes what a running link does, from the next packet on (a loss of 100 % cuts it).
     bool setShape(const Link &link, const LinkShape &shape);
+    // A route in a namespace: `ip route add destination via gateway`, destination "default"
+    // or an address with its prefix.
+    bool addRoute(const QString &ns, const QString &destination, const QString &gateway);
 
     // Starts a program inside a namespace (`ip netns exec`); the laboratory owns it and ends
     // it at teardown (SIGTERM, then SIGKILL). Null when it cannot start.
@@ -85,6 +100,10 @@ public:
     // (connection attempts made), PassiveOpens (handshakes completed for a listener),
     // AttemptFails, OutSegs (segments sent), ...
     std::map<QString, qint64> tcpCounters(const QString &ns);
+    // The kernel's counters of an interface in a namespace, by their names in
+    // /sys/class/net/DEVICE/statistics: rx_packets (packets received), tx_packets, rx_bytes,
+    // rx_dropped, ... Empty when the interface is not there.
+    std::map<QString, qint64> interfaceCounters(const QString &ns, const QString &device);
 
     // A number from 1 to 250 of this run, for the default addresses.
     int runNumber() const { return runNo; }
@@ -100,6 +119,7 @@ private:
 
     std::unique_ptr<QProcess> startSwitch(const QString &ns, const QString &socketDir,
                                           const QString &device);
+    bool ip(const QString &ns, const QStringList &arguments);
     bool configureEnd(const QString &ns, const QString &device, const QString &mac,
                       const QString &cidr, const QString &peer, const QString &peerMac);
     bool startFilter(LinkParts &parts, const QString &sockets);
