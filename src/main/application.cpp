@@ -197,6 +197,18 @@ TIO_Control *TApp_Windows::ioPanel() {
 
 namespace {
 
+// The emergency window is on the screen while Emergency_Button asks for it and whenever a stop
+// is latched, whoever gave it, so that its release is always within reach. Placed as it
+// appears; where the operator moves it afterwards, it stays.
+void showEmergency(TApp_Windows &w) {
+    TF_Emergency *emergency = w.emergency();
+    const bool shown =
+        settings::emergencyButton() || TF_Emergency::latched(w.session->emergencyState());
+    if (shown && !emergency->isVisible())
+        placeBeside(w, emergency);
+    emergency->setVisible(shown);
+}
+
 // The main window's requests for the other windows, which are built as they are first asked
 // for.
 void wireRequests(TApp_Windows &w) {
@@ -232,14 +244,12 @@ void wireRequests(TApp_Windows &w) {
                 const QRect frame = main->frameGeometry();
                 all->paramEditor()->move(frame.x() + 20, frame.y() + 20);
             }
-            const bool shown = settings::emergencyButton();
-            // Placed as it appears; where the operator moves it afterwards, it stays.
-            TF_Emergency *emergency = all->emergency();
-            if (shown && !emergency->isVisible())
-                placeBeside(*all, emergency);
-            emergency->setVisible(shown);
+            showEmergency(*all);
         },
         &REPORT);
+    guard::CONNECT(
+        w.session.get(), &ctrl_session::CtrlSession::emergencyStateChanged, main,
+        [all] { showEmergency(*all); }, &REPORT);
     main->PRESELECT_SHOWN = [all] { return all->F_preselect && all->F_preselect->isVisible(); };
     main->CHOOSE_OBJECT = [all]() -> std::optional<signals_::Tpoint_data> {
         TF_list *list = all->catalogue();

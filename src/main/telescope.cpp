@@ -272,7 +272,7 @@ void TMain_View::FormCreate() {
     REFUSED_MSG = QStringLiteral("Go-to refused: %1");
     PARKED_HINT_MSG = QStringLiteral("The mount is parked and ignores this: Unpark it first");
     EMERGENCY_HINT_MSG =
-        QStringLiteral("Emergency stop: the mount ignores this until Unlock in its window");
+        QStringLiteral("Emergency stop: ignored until \"Release the emergency stop\"");
     // A timed warning with an empty text would blank the object line.
     FLIP_PASSED_MSG = QStringLiteral("Flip position passed");
     RANGE_MSG = QStringLiteral("Stopped at the range limit");

@@ -108,6 +108,8 @@ public:
     void ONEMERGENCY(qint64 PARAM);
     // Ctrl+Space from any console window.
     void EmergencyStopKey();
+    // The Telescope menu's release of a stop, given or reported (enabled only then).
+    void EmergencyRelease1Click();
     // A direction given in the manual window, and what became of it.
     void ONMANUALCOMMAND(int result);
 

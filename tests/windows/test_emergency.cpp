@@ -1,9 +1,12 @@
 // The emergency window: a click asks the session for the stop once, the window shows amber
-// until the controller confirms and red then, Unlock releases; the client area stays square.
+// until the controller confirms and red then, its release entry releases; the client area stays
+// square; it refuses to close while its stop must stay within reach.
+#include "frame/params.h"
 #include "links/ctrl_session.h"
 #include "windows/emergency.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QSignalSpy>
@@ -37,7 +40,7 @@ TEST_F(EmergencyWindow, ClickAsksOnceAndRedWaitsForTheControllersWord) {
     QTest::mouseClick(window.Image1(), Qt::RightButton); // not a click of the picture
     EXPECT_EQ(states.count(), 1);
     EXPECT_TRUE(session.EMERGENCY_IS_PENDING());
-    // Asked for, not yet confirmed: not shown as done, but Unlock can withdraw it.
+    // Asked for, not yet confirmed: not shown as done, but its release can withdraw it.
     EXPECT_TRUE(window.STOPPED());
     EXPECT_TRUE(window.PENDING());
     EXPECT_NE(window.BACKGROUND(), red);
@@ -65,6 +68,33 @@ TEST_F(EmergencyWindow, ResizingKeepsTheClientAreaSquare) {
     EXPECT_EQ(window.Shape1()->size(), QSize(300, 300));
     window.resize(180, 400);
     EXPECT_EQ(window.centralWidget()->size(), QSize(180, 180));
+}
+
+TEST_F(EmergencyWindow, ClosesOnlyWhenNeitherTheParameterNorALatchedStopKeepsIt) {
+    const struct {
+        const char *button;
+        bool stop;
+        bool closes;
+    } cases[] = {{"No", false, true}, {"No", true, false}, {"Yes", false, false}};
+    if (params::GET_PARAM("Emergency_Button").isEmpty())
+        params::INIT_PARAM(); // the console's own table, where Emergency_Button lives
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.button) + (c.stop ? ", stop latched" : ", released"));
+        ctrl_session::CtrlSession own;
+        TF_Emergency shown(&own);
+        params::SET_PARAM("Emergency_Button", c.button);
+        if (c.stop)
+            own.emergency(true);
+        shown.show();
+        EXPECT_EQ(shown.close(), c.closes);
+        EXPECT_EQ(shown.isVisible(), !c.closes);
+        // The release asked for and not yet confirmed: the stop is still in force.
+        if (c.stop) {
+            own.emergency(false);
+            EXPECT_FALSE(shown.close());
+        }
+    }
+    params::SET_PARAM("Emergency_Button", "No");
 }
 
 } // namespace
