@@ -92,6 +92,16 @@ void placeBeside(const TApp_Windows &w, QWidget *window) {
                             {w.F_Emergency.get(), w.FScope.get(), w.F_Manual.get()});
 }
 
+// Every window goes (the emergency window too, which refuses a close while its stop must stay
+// within reach) and the event loop ends, a dialog's loop included: exit, not quit, which would
+// ask each window again and let one keep the console running. The links close with the
+// session when the program start destroys the windows after the loop.
+void endConsole() {
+    for (QWidget *window : QApplication::topLevelWidgets())
+        window->hide();
+    QCoreApplication::exit(0);
+}
+
 } // namespace
 
 Tparam_view *TApp_Windows::paramEditor() {
@@ -250,6 +260,7 @@ void wireRequests(TApp_Windows &w) {
     guard::CONNECT(
         w.session.get(), &ctrl_session::CtrlSession::emergencyStateChanged, main,
         [all] { showEmergency(*all); }, &REPORT);
+    guard::CONNECT(main, &TMain_View::closed, main, &endConsole, &REPORT);
     main->PRESELECT_SHOWN = [all] { return all->F_preselect && all->F_preselect->isVisible(); };
     main->CHOOSE_OBJECT = [all]() -> std::optional<signals_::Tpoint_data> {
         TF_list *list = all->catalogue();
@@ -311,11 +322,8 @@ void END_ON_SIGNAL(int SIGNO) {
     });
     std::fprintf(stderr, "mountrix_remote: ended by signal %d\n", SIGNO);
     std::fflush(stderr);
-    for (QWidget *window : QApplication::topLevelWidgets())
-        window->hide();
-    // exit, not quit: quit would ask the windows to close, and a close can ask questions.
-    // exit ends every event loop, a dialog's too.
-    QCoreApplication::exit(0);
+    // Without closing the windows: a close can ask questions.
+    endConsole();
 }
 
 std::unique_ptr<TApp_Windows> createWindows() {

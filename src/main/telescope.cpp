@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
@@ -330,8 +329,10 @@ void TMain_View::closeEvent(QCloseEvent *event) {
     if (!SAVE_ON_CLOSE(ASK_SAVE_FAILED))
         return;
     QMainWindow::closeEvent(event);
+    // Not QCoreApplication::quit: it asks every window again, and the emergency window refuses
+    // while its stop must stay within reach, which kept the console running unseen.
     if (event->isAccepted())
-        QCoreApplication::quit();
+        Q_EMIT closed();
 }
 
 bool TMain_View::event(QEvent *e) {

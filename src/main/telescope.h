@@ -168,6 +168,8 @@ Q_SIGNALS:
     // Every activation; first is true for the one that built the links (the other windows
     // are placed then).
     void activated(bool first);
+    // The window has closed (saved first with Auto_save): the console ends.
+    void closed();
     // A planetarium position for the observing list while it is open.
     void pointForPreselect(const signals_::Tpoint_data &point);
 
