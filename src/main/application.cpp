@@ -20,6 +20,7 @@
 
 #include <QMessageBox>
 #include <QPointer>
+#include <QThread>
 
 #include <cstdio>
 #include <exception>
@@ -92,14 +93,18 @@ void placeBeside(const TApp_Windows &w, QWidget *window) {
                             {w.F_Emergency.get(), w.FScope.get(), w.F_Manual.get()});
 }
 
-// Every window goes (the emergency window too, which refuses a close while its stop must stay
-// within reach) and the event loop ends, a dialog's loop included: exit, not quit, which would
-// ask each window again and let one keep the console running. The links close with the
-// session when the program start destroys the windows after the loop.
+// Every window goes and the event loop ends, a dialog's loop included: exit, not quit, which
+// would ask each window again and let one keep the console running. The main window is hidden
+// (its close would ask for its save again); the others close, a dialog as when cancelled, and
+// what refuses (the emergency window keeping its stop within reach) is hidden. The links close
+// with the session when the program start destroys the windows after the loop. Outside any
+// loop there is none to end, and an exit would make the next loop (a dialog's) return at once.
 void endConsole() {
     for (QWidget *window : QApplication::topLevelWidgets())
-        window->hide();
-    QCoreApplication::exit(0);
+        if (window->isVisible() && (qobject_cast<TMain_View *>(window) || !window->close()))
+            window->hide();
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 } // namespace
@@ -322,7 +327,6 @@ void END_ON_SIGNAL(int SIGNO) {
     });
     std::fprintf(stderr, "mountrix_remote: ended by signal %d\n", SIGNO);
     std::fflush(stderr);
-    // Without closing the windows: a close can ask questions.
     endConsole();
 }
 

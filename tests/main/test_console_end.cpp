@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <functional>
@@ -40,6 +42,8 @@ TEST(ConsoleEnd, ClosingTheMainWindowEndsTheConsoleWhateverIsOpen) {
              trigger(v, "EmergencyStop1");
          }},
     };
+    // As the program's application object: the main window's close alone ends the console.
+    QApplication::setQuitOnLastWindowClosed(false);
     for (const EndCase &c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedController ctrl;
@@ -59,6 +63,7 @@ TEST(ConsoleEnd, ClosingTheMainWindowEndsTheConsoleWhateverIsOpen) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->SETUP_DONE; }));
         ASSERT_TRUE(ctrl.waitForClient(view->SESSION->CTRL));
         c.open(view);
+        Application::REPORT_ERROR("a report on the screen"); // closed, not kept hidden
         QCoreApplication::processEvents();
         const bool emergencyShown = windows->F_Emergency && windows->F_Emergency->isVisible();
         EXPECT_EQ(emergencyShown,
@@ -73,6 +78,9 @@ TEST(ConsoleEnd, ClosingTheMainWindowEndsTheConsoleWhateverIsOpen) {
         EXPECT_EQ(QApplication::exec(), 0);
         for (QWidget *w : QApplication::topLevelWidgets())
             EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<QMessageBox *>(w)) << "a report box left behind";
         EXPECT_FALSE(mrtest::readFile(ini).contains("the user's file"));
 
         // What the program does once its loop has returned: the links close with the session.
@@ -83,5 +91,10 @@ TEST(ConsoleEnd, ClosingTheMainWindowEndsTheConsoleWhateverIsOpen) {
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, planetarium);
         EXPECT_FALSE(probe.waitForConnected(1000));
+        QFile::remove(ini);
     }
+    // The next test's windows start from the defaults these cases changed.
+    params::SET_PARAM("Emergency_Button", "No");
+    params::SET_PARAM("Auto_save", "No");
+    params::SET_PARAM("TCP_Server", "Off");
 }
