@@ -58,7 +58,22 @@ void TF_Emergency::FormCreate() {
 }
 
 void TF_Emergency::FormActivate() {
+    // The caption is translated from the resting one, whatever waits: then shown as the state
+    // asks, so that an activation never hides that a stop or release is still waiting.
+    setWindowTitle(title);
     language::SETALL(this);
+    title = windowTitle();
+    const QString form = objectName();
+    language::SETSTRING(form, QStringLiteral("Stop_waiting_msg"), stopWaitingText);
+    language::SETSTRING(form, QStringLiteral("Release_waiting_msg"), releaseWaitingText);
+    SHOW_TITLE(SESSION->emergencyState());
+}
+
+void TF_Emergency::SHOW_TITLE(ctrl_session::EmergencyState state) {
+    using ctrl_session::EmergencyState;
+    setWindowTitle(state == EmergencyState::StopWaiting      ? stopWaitingText
+                   : state == EmergencyState::ReleaseWaiting ? releaseWaitingText
+                                                             : title);
 }
 
 bool TF_Emergency::STOPPED() const {
@@ -92,15 +107,8 @@ void TF_Emergency::SHOW_STATE(ctrl_session::EmergencyState state) {
     using ctrl_session::EmergencyState;
     const bool waiting =
         state == EmergencyState::StopWaiting || state == EmergencyState::ReleaseWaiting;
-    if (waiting && !pending)
-        title = windowTitle();
-    if (!waiting && pending)
-        setWindowTitle(title);
     pending = waiting;
-    if (state == EmergencyState::StopWaiting)
-        setWindowTitle(QStringLiteral("Stop waiting for the controller"));
-    else if (state == EmergencyState::ReleaseWaiting)
-        setWindowTitle(QStringLiteral("Release waiting for the controller"));
+    SHOW_TITLE(state);
     SET_BACKGROUND(waiting                            ? PENDING_COLOUR
                    : state == EmergencyState::Stopped ? STOP_COLOUR
                                                       : palette().color(QPalette::Window));

@@ -40,6 +40,8 @@ public:
     void Unlock1Click();
     // The emergency state as the session knows it: amber while waiting, red when stopped.
     void SHOW_STATE(ctrl_session::EmergencyState state);
+    // The caption for the state: what waits for the controller, or the window's own.
+    void SHOW_TITLE(ctrl_session::EmergencyState state);
     bool PENDING() const { return pending; }
 
     // A stop that its release can withdraw: given (also one not yet confirmed or sent) or
@@ -70,5 +72,7 @@ private:
     std::unique_ptr<Ui::F_Emergency> ui;
     bool pending = false;
     QString title; // the caption while nothing waits
+    QString stopWaitingText = QStringLiteral("Stop waiting for the controller");
+    QString releaseWaitingText = QStringLiteral("Release waiting for the controller");
     bool resizing = false;
 };

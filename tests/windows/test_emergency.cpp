@@ -1,6 +1,7 @@
 // The emergency window: a click asks the session for the stop once, the window shows amber
 // until the controller confirms and red then, its release entry releases; the client area stays
 // square; it refuses to close while its stop must stay within reach.
+#include "frame/language.h"
 #include "frame/params.h"
 #include "links/ctrl_session.h"
 #include "windows/emergency.h"
@@ -95,6 +96,27 @@ TEST_F(EmergencyWindow, ClosesOnlyWhenNeitherTheParameterNorALatchedStopKeepsIt)
         }
     }
     params::SET_PARAM("Emergency_Button", "No");
+}
+
+// The caption says what waits for the controller, in the language file's words, and an
+// activation while it waits keeps saying so.
+TEST_F(EmergencyWindow, TheWaitingCaptionIsTranslatedAndOutlivesAnActivation) {
+    language::OBJECT_LIST = language::PARSE_LANGUAGE(
+        "[F_Emergency]\nF_Emergency=Not-Halt\nStop_waiting_msg=Halt wartet\n"
+        "Release_waiting_msg=Lösen wartet\n");
+    window.show();
+    EXPECT_EQ(window.windowTitle(), "Not-Halt");
+    QTest::mouseClick(window.Image1(), Qt::LeftButton);
+    EXPECT_EQ(window.windowTitle(), "Halt wartet");
+    window.FormActivate();
+    EXPECT_EQ(window.windowTitle(), "Halt wartet");
+    window.SHOW_STATE(EmergencyState::Stopped);
+    EXPECT_EQ(window.windowTitle(), "Not-Halt");
+    window.Unlock1()->trigger();
+    EXPECT_EQ(window.windowTitle(), "Lösen wartet");
+    window.SHOW_STATE(EmergencyState::Released);
+    EXPECT_EQ(window.windowTitle(), "Not-Halt");
+    language::OBJECT_LIST.clear();
 }
 
 } // namespace
