@@ -46,7 +46,7 @@ struct Texts {
     QString refused = QStringLiteral("Go-to refused: %1"); // %1: why (horizon)
     QString parkedHint = QStringLiteral("The mount is parked and ignores this: Unpark it first");
     QString emergencyHint =
-        QStringLiteral("Emergency stop: the mount ignores this until Unlock in its window");
+        QStringLiteral("Emergency stop: ignored until \"Release the emergency stop\"");
     QString found = QStringLiteral("Found %1:%2"); // host, port
     QString noControllerFound = QStringLiteral("No controller found");
     QString uncertain =

@@ -20,6 +20,7 @@
 
 #include <QMessageBox>
 #include <QPointer>
+#include <QThread>
 
 #include <cstdio>
 #include <exception>
@@ -90,6 +91,20 @@ const guard::TReporter REPORT = &Application::REPORT_ERROR;
 void placeBeside(const TApp_Windows &w, QWidget *window) {
     placement::PLACE_BESIDE(w.Main_View.get(), window,
                             {w.F_Emergency.get(), w.FScope.get(), w.F_Manual.get()});
+}
+
+// Every window goes and the event loop ends, a dialog's loop included: exit, not quit, which
+// would ask each window again and let one keep the console running. The main window is hidden
+// (its close would ask for its save again); the others close, a dialog as when cancelled, and
+// what refuses (the emergency window keeping its stop within reach) is hidden. The links close
+// with the session when the program start destroys the windows after the loop. Outside any
+// loop there is none to end, and an exit would make the next loop (a dialog's) return at once.
+void endConsole() {
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible() && (qobject_cast<TMain_View *>(window) || !window->close()))
+            window->hide();
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 } // namespace
@@ -197,6 +212,18 @@ TIO_Control *TApp_Windows::ioPanel() {
 
 namespace {
 
+// The emergency window is on the screen while Emergency_Button asks for it and whenever a stop
+// is latched, whoever gave it, so that its release is always within reach. Placed as it
+// appears; where the operator moves it afterwards, it stays.
+void showEmergency(TApp_Windows &w) {
+    TF_Emergency *emergency = w.emergency();
+    const bool shown =
+        settings::emergencyButton() || TF_Emergency::latched(w.session->emergencyState());
+    if (shown && !emergency->isVisible())
+        placeBeside(w, emergency);
+    emergency->setVisible(shown);
+}
+
 // The main window's requests for the other windows, which are built as they are first asked
 // for.
 void wireRequests(TApp_Windows &w) {
@@ -232,14 +259,13 @@ void wireRequests(TApp_Windows &w) {
                 const QRect frame = main->frameGeometry();
                 all->paramEditor()->move(frame.x() + 20, frame.y() + 20);
             }
-            const bool shown = settings::emergencyButton();
-            // Placed as it appears; where the operator moves it afterwards, it stays.
-            TF_Emergency *emergency = all->emergency();
-            if (shown && !emergency->isVisible())
-                placeBeside(*all, emergency);
-            emergency->setVisible(shown);
+            showEmergency(*all);
         },
         &REPORT);
+    guard::CONNECT(
+        w.session.get(), &ctrl_session::CtrlSession::emergencyStateChanged, main,
+        [all] { showEmergency(*all); }, &REPORT);
+    guard::CONNECT(main, &TMain_View::closed, main, &endConsole, &REPORT);
     main->PRESELECT_SHOWN = [all] { return all->F_preselect && all->F_preselect->isVisible(); };
     main->CHOOSE_OBJECT = [all]() -> std::optional<signals_::Tpoint_data> {
         TF_list *list = all->catalogue();
@@ -301,11 +327,7 @@ void END_ON_SIGNAL(int SIGNO) {
     });
     std::fprintf(stderr, "mountrix_remote: ended by signal %d\n", SIGNO);
     std::fflush(stderr);
-    for (QWidget *window : QApplication::topLevelWidgets())
-        window->hide();
-    // exit, not quit: quit would ask the windows to close, and a close can ask questions.
-    // exit ends every event loop, a dialog's too.
-    QCoreApplication::exit(0);
+    endConsole();
 }
 
 std::unique_ptr<TApp_Windows> createWindows() {

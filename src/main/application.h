@@ -76,8 +76,8 @@ struct TApp_Windows {
 // The console asked by the system to end (SIGTERM, SIGINT; platform::TTerminationSignals):
 // it ends as when its main window is closed, the automatic save included (SAVE_ON_CLOSE), but
 // asks nothing and waits for nobody: a save that fails is reported on the standard error
-// output and taken as "Close without saving", and a dialog that is open is left behind with
-// its event loop.
+// output and taken as "Close without saving", and a dialog that is open is closed as when
+// cancelled, its event loop ending with the others.
 void END_ON_SIGNAL(int SIGNO);
 
 // Creates the controller session and the nine windows, the main window first (its creation

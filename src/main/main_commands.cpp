@@ -9,6 +9,7 @@
 #include "sky/convert.h"
 #include "sky/target_text.h"
 #include "ui_main_view.h"
+#include "windows/emergency.h"
 
 #include <QAction>
 #include <QApplication>
@@ -70,6 +71,16 @@ void TMain_View::SETUP_KEYS() {
             break;
         }
     }
+    // Its release beside it (from the form, after Stop): enabled while there is a stop to release.
+    ui->EmergencyRelease1->setEnabled(TF_Emergency::releasable(SESSION->emergencyState()));
+    guard::CONNECT(
+        SESSION, &ctrl_session::CtrlSession::emergencyStateChanged, this,
+        [this](ctrl_session::EmergencyState state) {
+            ui->EmergencyRelease1->setEnabled(TF_Emergency::releasable(state));
+        },
+        &REPORT);
+    guard::CONNECT(ui->EmergencyRelease1, &QAction::triggered, this,
+                   &TMain_View::EmergencyRelease1Click, &REPORT);
     qApp->installEventFilter(new TConsoleKeys(this));
     // Enter (or leaving the field) tidies the text; it never sends anything.
     guard::CONNECT(
@@ -83,6 +94,12 @@ void TMain_View::SETUP_KEYS() {
 
 void TMain_View::EmergencyStopKey() {
     ONEMERGENCY(1);
+}
+
+void TMain_View::EmergencyRelease1Click() {
+    // Only a stop that is latched: a release already under way is not sent again.
+    if (TF_Emergency::releasable(SESSION->emergencyState()))
+        ONEMERGENCY(0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -189,16 +206,14 @@ void TMain_View::MARK_TARGET(bool REFUSED) {
 // controller has refused the target they hold.
 void TMain_View::GoTo_RAChange() {
     const bool readable = target_text::PARSE_RA(ui->GoTo_RA->text()).OK;
-    setBackground(ui->GoTo_RA, !readable ? colors::CL_RED
-                               : targetMarked
-                                   ? settings::warnColour()
-                                   : colors::CL_WINDOW);
+    setBackground(ui->GoTo_RA, !readable      ? colors::CL_RED
+                               : targetMarked ? settings::warnColour()
+                                              : colors::CL_WINDOW);
 }
 
 void TMain_View::GoTo_DecChange() {
     const bool readable = target_text::PARSE_DEC(ui->GoTo_Dec->text()).OK;
-    setBackground(ui->GoTo_Dec, !readable ? colors::CL_RED
-                                : targetMarked
-                                    ? settings::warnColour()
-                                    : colors::CL_WINDOW);
+    setBackground(ui->GoTo_Dec, !readable      ? colors::CL_RED
+                                : targetMarked ? settings::warnColour()
+                                               : colors::CL_WINDOW);
 }

@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
@@ -272,7 +271,7 @@ void TMain_View::FormCreate() {
     REFUSED_MSG = QStringLiteral("Go-to refused: %1");
     PARKED_HINT_MSG = QStringLiteral("The mount is parked and ignores this: Unpark it first");
     EMERGENCY_HINT_MSG =
-        QStringLiteral("Emergency stop: the mount ignores this until Unlock in its window");
+        QStringLiteral("Emergency stop: ignored until \"Release the emergency stop\"");
     // A timed warning with an empty text would blank the object line.
     FLIP_PASSED_MSG = QStringLiteral("Flip position passed");
     RANGE_MSG = QStringLiteral("Stopped at the range limit");
@@ -330,8 +329,10 @@ void TMain_View::closeEvent(QCloseEvent *event) {
     if (!SAVE_ON_CLOSE(ASK_SAVE_FAILED))
         return;
     QMainWindow::closeEvent(event);
+    // Not QCoreApplication::quit: it asks every window again, and the emergency window refuses
+    // while its stop must stay within reach, which kept the console running unseen.
     if (event->isAccepted())
-        QCoreApplication::quit();
+        Q_EMIT closed();
 }
 
 bool TMain_View::event(QEvent *e) {

@@ -108,6 +108,8 @@ public:
     void ONEMERGENCY(qint64 PARAM);
     // Ctrl+Space from any console window.
     void EmergencyStopKey();
+    // The Telescope menu's release of a stop, given or reported (enabled only then).
+    void EmergencyRelease1Click();
     // A direction given in the manual window, and what became of it.
     void ONMANUALCOMMAND(int result);
 
@@ -166,6 +168,8 @@ Q_SIGNALS:
     // Every activation; first is true for the one that built the links (the other windows
     // are placed then).
     void activated(bool first);
+    // The window has closed (saved first with Auto_save): the console ends.
+    void closed();
     // A planetarium position for the observing list while it is open.
     void pointForPreselect(const signals_::Tpoint_data &point);
 

@@ -58,7 +58,22 @@ void TF_Emergency::FormCreate() {
 }
 
 void TF_Emergency::FormActivate() {
+    // The caption is translated from the resting one, whatever waits: then shown as the state
+    // asks, so that an activation never hides that a stop or release is still waiting.
+    setWindowTitle(title);
     language::SETALL(this);
+    title = windowTitle();
+    const QString form = objectName();
+    language::SETSTRING(form, QStringLiteral("Stop_waiting_msg"), stopWaitingText);
+    language::SETSTRING(form, QStringLiteral("Release_waiting_msg"), releaseWaitingText);
+    SHOW_TITLE(SESSION->emergencyState());
+}
+
+void TF_Emergency::SHOW_TITLE(ctrl_session::EmergencyState state) {
+    using ctrl_session::EmergencyState;
+    setWindowTitle(state == EmergencyState::StopWaiting      ? stopWaitingText
+                   : state == EmergencyState::ReleaseWaiting ? releaseWaitingText
+                                                             : title);
 }
 
 bool TF_Emergency::STOPPED() const {
@@ -92,21 +107,21 @@ void TF_Emergency::SHOW_STATE(ctrl_session::EmergencyState state) {
     using ctrl_session::EmergencyState;
     const bool waiting =
         state == EmergencyState::StopWaiting || state == EmergencyState::ReleaseWaiting;
-    if (waiting && !pending)
-        title = windowTitle();
-    if (!waiting && pending)
-        setWindowTitle(title);
     pending = waiting;
-    if (state == EmergencyState::StopWaiting)
-        setWindowTitle(QStringLiteral("Stop waiting for the controller"));
-    else if (state == EmergencyState::ReleaseWaiting)
-        setWindowTitle(QStringLiteral("Release waiting for the controller"));
+    SHOW_TITLE(state);
     SET_BACKGROUND(waiting                            ? PENDING_COLOUR
                    : state == EmergencyState::Stopped ? STOP_COLOUR
                                                       : palette().color(QPalette::Window));
-    // Unlock withdraws a stop, also one that has not been confirmed (or sent) yet.
-    UnlockEnable1()->setEnabled(state == EmergencyState::StopWaiting ||
-                                state == EmergencyState::Stopped);
+    UnlockEnable1()->setEnabled(releasable(state));
+}
+
+bool TF_Emergency::releasable(ctrl_session::EmergencyState state) {
+    using ctrl_session::EmergencyState;
+    return state == EmergencyState::StopWaiting || state == EmergencyState::Stopped;
+}
+
+bool TF_Emergency::latched(ctrl_session::EmergencyState state) {
+    return state != ctrl_session::EmergencyState::Released;
 }
 
 void TF_Emergency::FormResize() {
@@ -148,10 +163,11 @@ void TF_Emergency::resizeEvent(QResizeEvent *e) {
 }
 
 void TF_Emergency::closeEvent(QCloseEvent *e) {
-    // The stop button stays within reach while the parameter asks for it: the main window
-    // hides it when Emergency_Button is turned off. (Where it opens is the main window's
-    // choice: beside it, clear of its fields and buttons.)
-    if (settings::emergencyButton())
+    // The stop button stays within reach while the parameter asks for it, and the window with
+    // its release while a stop is latched: the main window hides it when neither holds any
+    // more, and when the console ends. (Where it opens is the main window's choice: beside
+    // it, clear of its fields and buttons.)
+    if (settings::emergencyButton() || latched(SESSION->emergencyState()))
         e->ignore();
     else
         QMainWindow::closeEvent(e);

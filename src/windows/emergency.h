@@ -1,8 +1,9 @@
 #pragma once
 // The emergency window: a large stop button floating above every window. A click on the
 // picture gives the emergency stop through the session; the window turns amber while the stop
-// waits for the controller's confirmation, red once the controller reports it, and its Unlock
-// entry releases the stop again. It follows the emergency state as the session knows it.
+// waits for the controller's confirmation, red once the controller reports it, and its entry
+// "Release the emergency stop" (Unlock1) releases the stop again. It follows the emergency state as
+// the session knows it.
 #include "frame/guard.h"
 #include <QColor>
 #include <QMainWindow>
@@ -39,9 +40,18 @@ public:
     void Unlock1Click();
     // The emergency state as the session knows it: amber while waiting, red when stopped.
     void SHOW_STATE(ctrl_session::EmergencyState state);
+    // The caption for the state: what waits for the controller, or the window's own.
+    void SHOW_TITLE(ctrl_session::EmergencyState state);
     bool PENDING() const { return pending; }
 
-    // Stopped state: the Unlock entry is enabled.
+    // A stop that its release can withdraw: given (also one not yet confirmed or sent) or
+    // reported by the controller. The release entries are enabled in these states.
+    static bool releasable(ctrl_session::EmergencyState state);
+    // A stop is latched (given, reported or its release not yet confirmed): the window stays
+    // on the screen whatever Emergency_Button says.
+    static bool latched(ctrl_session::EmergencyState state);
+
+    // Stopped state: the release entry is enabled.
     bool STOPPED() const;
     // The background colour shown behind the picture.
     QColor BACKGROUND() const;
@@ -62,5 +72,7 @@ private:
     std::unique_ptr<Ui::F_Emergency> ui;
     bool pending = false;
     QString title; // the caption while nothing waits
+    QString stopWaitingText = QStringLiteral("Stop waiting for the controller");
+    QString releaseWaitingText = QStringLiteral("Release waiting for the controller");
     bool resizing = false;
 };

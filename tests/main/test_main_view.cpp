@@ -312,7 +312,7 @@ TEST_F(MainViewTest, ParkedOrStoppedMountGetsTheCommandAndAHint) {
     const struct {
         qint32 state;
         const char *hint;
-    } cases[] = {{cp::CTRL_PARK, "parked"}, {cp::CTRL_EMERGENCY, "Unlock"}};
+    } cases[] = {{cp::CTRL_PARK, "parked"}, {cp::CTRL_EMERGENCY, "Release the emergency stop"}};
     for (const auto &c : cases) {
         deliver(cp::ENCODE_POSITION(0, 0, 0, c.state));
         view->MODEL->setCurrentObject("M42");

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPushButton>
 
 namespace cp = ctrl_protocol;
@@ -14,12 +15,14 @@ namespace cp = ctrl_protocol;
 TEST_F(MainViewTest, EmergencyStopIsRedOnlyOnceTheControllerConfirmsIt) {
     const quint16 port = ctrl.port();
     ctrl.server.close();
-    // Given before the window is built (at the main window's first activation): it is built
-    // showing the wait.
+    // Given before the main window's first activation, with Emergency_Button = No: the window
+    // with its release comes at once, showing the wait, and the activation leaves it shown.
     view->SESSION->emergency(true);
-    EXPECT_FALSE(windows->F_Emergency);
-    view->FormActivate();
+    ASSERT_TRUE(windows->F_Emergency);
     TF_Emergency *emergency = windows->emergency();
+    EXPECT_TRUE(emergency->isVisible());
+    view->FormActivate();
+    EXPECT_TRUE(emergency->isVisible());
     EXPECT_TRUE(emergency->PENDING());
     QTest::mouseClick(emergency->Image1(), Qt::LeftButton);
     EXPECT_TRUE(emergency->PENDING());
@@ -40,7 +43,7 @@ TEST_F(MainViewTest, EmergencyStopIsRedOnlyOnceTheControllerConfirmsIt) {
     EXPECT_FALSE(emergency->PENDING());
     EXPECT_EQ(emergency->BACKGROUND(), QColor(255, 0, 0));
 
-    // Unlock goes out at once and waits for the controller's word too.
+    // The release goes out at once and waits for the controller's word too.
     emergency->Unlock1()->trigger();
     EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_EMERGENCY(false).toHex());
     EXPECT_TRUE(emergency->PENDING());
@@ -68,6 +71,51 @@ TEST_F(MainViewTest, AnEmergencyStopIntoASilentLinkIsTheNextConnectionsFirstMess
     deliver(cp::ENCODE_EMERGENCY_STATE(1));
     EXPECT_FALSE(emergency->PENDING());
     EXPECT_EQ(emergency->BACKGROUND(), QColor(255, 0, 0));
+}
+
+// With Emergency_Button = No the stop still has its release within reach: the Telescope menu's
+// entry beside "Emergency stop", and the emergency window shown while the stop is latched,
+// whether the controller reported it or the operator gave it; it goes once released.
+TEST_F(MainViewTest, EveryLatchedStopCanBeReleasedFromTheMainWindow) {
+    params::SET_PARAM("Emergency_Button", "No");
+    connectLink();
+    QAction *release = view->findChild<QAction *>("EmergencyRelease1");
+    ASSERT_TRUE(release);
+    const QList<QAction *> entries = view->findChild<QMenu *>("File3")->actions(); // Telescope
+    const qsizetype stopAt = entries.indexOf(view->findChild<QAction *>("EmergencyStop1"));
+    ASSERT_GE(stopAt, 0);
+    EXPECT_EQ(entries.value(stopAt + 1), release);
+    EXPECT_FALSE(release->isEnabled());
+    const auto shown = [this] { return windows->F_Emergency && windows->F_Emergency->isVisible(); };
+    EXPECT_FALSE(shown());
+
+    deliver(cp::ENCODE_EMERGENCY_STATE(1)); // the controller's own stop, answered with ours
+    EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_EMERGENCY(true).toHex());
+    EXPECT_TRUE(shown());
+    EXPECT_TRUE(release->isEnabled());
+    view->FormActivate(); // the main window activated again: the parameter does not hide it
+    EXPECT_TRUE(shown());
+    // One name for the release, in the menu, in the window and in the hint.
+    const QString name = QString(release->text()).remove('&');
+    EXPECT_EQ(QString(windows->F_Emergency->Unlock1()->text()).remove('&'), name);
+    EXPECT_TRUE(view->EMERGENCY_HINT_MSG.contains(name)) << view->EMERGENCY_HINT_MSG.toStdString();
+
+    release->trigger();
+    release->trigger(); // disabled while the release waits: nothing more
+    view->EmergencyRelease1Click();
+    EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_EMERGENCY(false).toHex());
+    QTest::qWait(50);
+    EXPECT_TRUE(ctrl.received.isEmpty());
+    EXPECT_FALSE(release->isEnabled());
+    EXPECT_TRUE(shown()); // not released until the controller says so
+    deliver(cp::ENCODE_EMERGENCY_STATE(0));
+    EXPECT_FALSE(shown());
+    EXPECT_FALSE(release->isEnabled());
+
+    view->findChild<QAction *>("EmergencyStop1")->trigger(); // the operator's Ctrl+Space
+    EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_EMERGENCY(true).toHex());
+    EXPECT_TRUE(shown());
+    EXPECT_TRUE(release->isEnabled()); // also before the controller has confirmed it
 }
 
 TEST_F(MainViewTest, ManualWindowReleasesWhatWasHeldWhenItLosesTheFocus) {

@@ -59,9 +59,12 @@ void addMenu(Texts &out, const QString &where, const QList<QAction *> &items) {
     for (QAction *item : items) {
         if (!item->isVisible() || item->isSeparator())
             continue;
-        const QString here = where + "/" + item->objectName() + ":" + item->text();
-        out[where + "/" + item->objectName()] = QString(item->text()).remove('&');
-        if (QMenu *menu = item->menu())
+        // Keyed by names, never by captions: a menu's entries are compared with the same
+        // menu's entries in the other language.
+        QMenu *menu = item->menu();
+        const QString here = where + "/" + (menu ? menu->objectName() : item->objectName());
+        out[here] = QString(item->text()).remove('&');
+        if (menu)
             addMenu(out, here, menu->actions());
     }
 }

@@ -1,9 +1,13 @@
 // The emergency window: a click asks the session for the stop once, the window shows amber
-// until the controller confirms and red then, Unlock releases; the client area stays square.
+// until the controller confirms and red then, its release entry releases; the client area stays
+// square; it refuses to close while its stop must stay within reach.
+#include "frame/language.h"
+#include "frame/params.h"
 #include "links/ctrl_session.h"
 #include "windows/emergency.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QSignalSpy>
@@ -37,7 +41,7 @@ TEST_F(EmergencyWindow, ClickAsksOnceAndRedWaitsForTheControllersWord) {
     QTest::mouseClick(window.Image1(), Qt::RightButton); // not a click of the picture
     EXPECT_EQ(states.count(), 1);
     EXPECT_TRUE(session.EMERGENCY_IS_PENDING());
-    // Asked for, not yet confirmed: not shown as done, but Unlock can withdraw it.
+    // Asked for, not yet confirmed: not shown as done, but its release can withdraw it.
     EXPECT_TRUE(window.STOPPED());
     EXPECT_TRUE(window.PENDING());
     EXPECT_NE(window.BACKGROUND(), red);
@@ -65,6 +69,54 @@ TEST_F(EmergencyWindow, ResizingKeepsTheClientAreaSquare) {
     EXPECT_EQ(window.Shape1()->size(), QSize(300, 300));
     window.resize(180, 400);
     EXPECT_EQ(window.centralWidget()->size(), QSize(180, 180));
+}
+
+TEST_F(EmergencyWindow, ClosesOnlyWhenNeitherTheParameterNorALatchedStopKeepsIt) {
+    const struct {
+        const char *button;
+        bool stop;
+        bool closes;
+    } cases[] = {{"No", false, true}, {"No", true, false}, {"Yes", false, false}};
+    if (params::GET_PARAM("Emergency_Button").isEmpty())
+        params::INIT_PARAM(); // the console's own table, where Emergency_Button lives
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.button) + (c.stop ? ", stop latched" : ", released"));
+        ctrl_session::CtrlSession own;
+        TF_Emergency shown(&own);
+        params::SET_PARAM("Emergency_Button", c.button);
+        if (c.stop)
+            own.emergency(true);
+        shown.show();
+        EXPECT_EQ(shown.close(), c.closes);
+        EXPECT_EQ(shown.isVisible(), !c.closes);
+        // The release asked for and not yet confirmed: the stop is still in force.
+        if (c.stop) {
+            own.emergency(false);
+            EXPECT_FALSE(shown.close());
+        }
+    }
+    params::SET_PARAM("Emergency_Button", "No");
+}
+
+// The caption says what waits for the controller, in the language file's words, and an
+// activation while it waits keeps saying so.
+TEST_F(EmergencyWindow, TheWaitingCaptionIsTranslatedAndOutlivesAnActivation) {
+    language::OBJECT_LIST = language::PARSE_LANGUAGE(
+        "[F_Emergency]\nF_Emergency=Not-Halt\nStop_waiting_msg=Halt wartet\n"
+        "Release_waiting_msg=Lösen wartet\n");
+    window.show();
+    EXPECT_EQ(window.windowTitle(), "Not-Halt");
+    QTest::mouseClick(window.Image1(), Qt::LeftButton);
+    EXPECT_EQ(window.windowTitle(), "Halt wartet");
+    window.FormActivate();
+    EXPECT_EQ(window.windowTitle(), "Halt wartet");
+    window.SHOW_STATE(EmergencyState::Stopped);
+    EXPECT_EQ(window.windowTitle(), "Not-Halt");
+    window.Unlock1()->trigger();
+    EXPECT_EQ(window.windowTitle(), "Lösen wartet");
+    window.SHOW_STATE(EmergencyState::Released);
+    EXPECT_EQ(window.windowTitle(), "Not-Halt");
+    language::OBJECT_LIST.clear();
 }
 
 } // namespace
