@@ -15,7 +15,7 @@ namespace console {
 
 namespace {
 
-// Preselect_Delay counts tenths of a second.
+// Preselect_Delay counts tenths of a second (the editor shows it in seconds): 30 is 3.0 s.
 constexpr qint64 ADVANCE_UNIT_MS = 100;
 // The flip lamp takes report values below this; 501 is the extension "flip position passed".
 constexpr int FLIP_EXT_BASE = 500;
@@ -387,7 +387,7 @@ void ConsoleModel::tick() {
 
 void ConsoleModel::countAdvance() {
     // Time counts while the list is on show after a lock, from the later of the lock and the
-    // list's showing: at a steady 10 ms tick, Preselect_Delay 5 advances on the 51st tick.
+    // list's showing: at a steady 10 ms tick, Preselect_Delay 5 (0.5 s) advances on the 51st tick.
     const qint64 t = now();
     const qint64 from = std::max(lastTickMs_, countableSinceMs_);
     lastTickMs_ = t;
@@ -395,7 +395,7 @@ void ConsoleModel::countAdvance() {
         counting_ = false;
         return;
     }
-    const qint64 delay = settings::preselectDelaySeconds();
+    const qint64 delay = settings::preselectDelayTenths();
     if (delay <= 0) {
         counting_ = false;
         return;

@@ -42,6 +42,12 @@ ParamSpec sound(const char *name, const char *file) {
     return spec;
 }
 
+// A whole number of tenths in the file, edited in seconds with a tenth.
+ParamSpec tenths(ParamSpec spec) {
+    spec.storedPerShown = 10;
+    return spec;
+}
+
 std::vector<ParamSpec> build() {
     const char *yesNo = "Yes;No";
     const char *onOff = "On;Off";
@@ -69,7 +75,9 @@ std::vector<ParamSpec> build() {
         row("Lat", "location", "52d24'54\"", Kind::Text),
         row("View_Eq", "param", "No", Kind::Switch, yesNo),
         row("Scope_View", "param", "Off", Kind::Switch, onOff),
-        number("Preselect_Delay", "param", "0", "sec", 0, 86400),
+        // The wait after a lock before the observing list moves on: tenths of a second in the
+        // file (the console's cycle of 10 ms counts ten ticks a unit), seconds in the editor.
+        tenths(number("Preselect_Delay", "param", "0", "sec", 0, 86400)),
         port("TCP_Remote_Port", "10000"),
         row("TCP_Remote_Host", "connect", "127.0.0.1", Kind::Text, "", "IP addr"),
         row("TCP_Server", "connect", "On", Kind::Switch, onOff),

@@ -32,6 +32,10 @@ struct ParamSpec {
     double minimum = 0;
     double maximum = 0;
     int decimals = 0;
+    // Stored units in one unit shown by the editor: the file keeps whole numbers of the
+    // smaller unit (Preselect_Delay: 10, tenths of a second stored, seconds shown with a
+    // tenth). Minimum and maximum are in the stored unit.
+    int storedPerShown = 1;
     bool inProgramFolder = false;
 };
 

@@ -75,7 +75,7 @@ quint32 flipColour() {
 int warnTimeSeconds() {
     return whole("Warn_Time");
 }
-int preselectDelaySeconds() {
+int preselectDelayTenths() {
     return whole("Preselect_Delay");
 }
 int runPriority() {

@@ -33,10 +33,10 @@ quint32 flipColour();
 // A colour parameter by name (Lock_Color, Warn_Color, Flip_Color).
 quint32 colour(const QString &name);
 
-// Seconds a warning stays on show; seconds after a lock before the observing list advances
-// (0: never by itself).
+// Seconds a warning stays on show; tenths of a second after a lock before the observing list
+// advances (0: never by itself; the editor shows them as seconds).
 int warnTimeSeconds();
-int preselectDelaySeconds();
+int preselectDelayTenths();
 // The process priority level 1..4.
 int runPriority();
 // Degrees from the Sun within which the observing list passes over an entry; none when the

@@ -164,6 +164,7 @@ TF_preselect *TApp_Windows::preselect() {
     F_preselect = std::make_unique<TF_preselect>(catalogue(), addDialog());
     TF_preselect *list = F_preselect.get();
     list->REPORT = REPORT;
+    list->RESTORE_LAST(); // the list the operator left, also after a crash
     TMain_View *main = Main_View.get();
     guard::CONNECT(list, &TF_preselect::pointChosen, main, &TMain_View::ONCHAGENEXT, &REPORT);
     // Queued: a planetarium go-to arrives in a socket handler and the advance in the cycle's

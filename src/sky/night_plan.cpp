@@ -52,10 +52,14 @@ std::optional<double> altitude(const preselect_list::TEntry &entry, const Site &
 }
 
 Advance nextEntry(const preselect_list::TEntries &entries, int current,
-                  const std::optional<Site> &site, const QDateTime &utc, double minSunDistance) {
+                  const std::optional<Site> &site, const QDateTime &utc, double minSunDistance,
+                  bool repeat) {
     Advance advance;
     const int count = int(entries.size());
-    for (int step = 1; step <= count; ++step) {
+    // Without repeating, only the entries below CURRENT are left.
+    const int steps = repeat || current < 0 ? count : count - 1 - current;
+    advance.ended = steps <= 0;
+    for (int step = 1; step <= steps; ++step) {
         const int row = current < 0 ? step - 1 : (current + step) % count;
         const auto at = site ? position(entries.at(row), utc) : std::nullopt;
         const visibility::SkipReason reason =
@@ -68,6 +72,7 @@ Advance nextEntry(const preselect_list::TEntries &entries, int current,
         }
         advance.skipped.append({row, reason});
     }
+    advance.ended = !repeat;
     return advance;
 }
 

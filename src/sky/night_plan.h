@@ -37,16 +37,19 @@ std::optional<double> altitude(const preselect_list::TEntry &entry, const Site &
                                const QDateTime &utc);
 
 struct Advance {
-    int row = -1; // the entry to send; -1 when every entry was skipped
+    int row = -1;       // the entry to send; -1 when every entry was skipped or the list ended
+    bool ended = false; // no entry is left after CURRENT (a run that does not repeat)
     QList<std::pair<int, visibility::SkipReason>> skipped; // passed over, in list order
 };
 
-// The entry the list goes on with after CURRENT (the first after the last, and when CURRENT
-// is -1): entries below the horizon or closer to the Sun than MIN_SUN_DISTANCE are passed
-// over. Without a site nothing is passed over; an entry without a position is not passed
-// over either (sending it reports why it cannot be sent).
+// The entry the list goes on with after CURRENT (the first when CURRENT is -1; after the last
+// the first again only when REPEAT, otherwise the run has ended): entries below the horizon or
+// closer to the Sun than MIN_SUN_DISTANCE are passed over. Without a site nothing is passed
+// over; an entry without a position is not passed over either (sending it reports why it
+// cannot be sent).
 Advance nextEntry(const preselect_list::TEntries &entries, int current,
-                  const std::optional<Site> &site, const QDateTime &utc, double minSunDistance);
+                  const std::optional<Site> &site, const QDateTime &utc, double minSunDistance,
+                  bool repeat);
 
 // The entries' indexes in the order they cross the meridian from UTC on, for the night
 // ahead; entries without a position last, in list order.

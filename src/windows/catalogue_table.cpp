@@ -47,6 +47,10 @@ std::optional<CatalogueSite> catalogueSiteFromParams() {
     return site;
 }
 
+QVariant horizonForeground(double altitude) {
+    return altitude < 0 ? QVariant(QColor(Qt::gray)) : QVariant();
+}
+
 CatalogueTable::CatalogueTable(QObject *parent) : QAbstractTableModel(parent) {
     headers = {QStringLiteral("Name"), QStringLiteral("RA"), QStringLiteral("Dec"),
                QStringLiteral("Alt"),  QStringLiteral("Az"), QStringLiteral("Common name")};
@@ -65,7 +69,7 @@ QVariant CatalogueTable::data(const QModelIndex &index, int role) const {
         return QVariant();
     const Row &row = rows[size_t(shown[size_t(index.row())])];
     if (role == Qt::ForegroundRole)
-        return row.altitude < 0 ? QVariant(QColor(Qt::gray)) : QVariant();
+        return horizonForeground(row.altitude);
     if (role == Qt::TextAlignmentRole &&
         (index.column() == AltColumn || index.column() == AzColumn))
         return int(Qt::AlignRight | Qt::AlignVCenter);

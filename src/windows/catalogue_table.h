@@ -21,6 +21,11 @@ struct CatalogueSite {
 // The site of the parameters Lat and Long, or none when either text is no angle.
 std::optional<CatalogueSite> catalogueSiteFromParams();
 
+// The text colour of an object at ALTITUDE (arcseconds), for the ForegroundRole: grey below
+// the horizon, the view's own colour otherwise (also when the altitude is not known). The
+// catalogue and the observing list grey their rows alike.
+QVariant horizonForeground(double altitude);
+
 class CatalogueTable : public QAbstractTableModel {
     Q_OBJECT
 public:

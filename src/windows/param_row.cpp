@@ -15,6 +15,8 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include <cmath>
+
 using param_table::Kind;
 
 namespace {
@@ -103,10 +105,13 @@ void ParamRow::build(const QString &value, QWidget *area) {
 
 void ParamRow::buildNumber(const QString &value, QWidget *area) {
     Q_UNUSED(value);
-    if (spec_.decimals > 0) {
+    if (spec_.decimals > 0 || spec_.storedPerShown > 1) {
+        // A value stored in a smaller unit is shown with the digits that unit gives.
+        const double per = spec_.storedPerShown;
         real_ = new QDoubleSpinBox(area);
-        real_->setDecimals(spec_.decimals);
-        real_->setRange(spec_.minimum, spec_.maximum);
+        real_->setDecimals(spec_.decimals + int(std::ceil(std::log10(per))));
+        real_->setRange(spec_.minimum / per, spec_.maximum / per);
+        real_->setSingleStep(spec_.storedPerShown > 1 ? 1.0 / per : 1.0);
         input_ = real_;
         connect(real_, &QDoubleSpinBox::valueChanged, this, &ParamRow::onChanged);
         return;
@@ -149,7 +154,7 @@ void ParamRow::setValue(const QString &value) {
     } else if (whole_ || real_) {
         double number = 0;
         if (param_table::numberOf(spec_, value, number))
-            whole_ ? whole_->setValue(int(number)) : real_->setValue(number);
+            whole_ ? whole_->setValue(int(number)) : real_->setValue(number / spec_.storedPerShown);
     } else if (colour_) {
         colourValue_ = value;
         showColour();
@@ -166,6 +171,8 @@ QString ParamRow::value() const {
         return choice_->currentData().toString();
     if (whole_)
         return QString::number(whole_->value());
+    if (real_ && spec_.storedPerShown > 1)
+        return QString::number(qRound64(real_->value() * spec_.storedPerShown));
     if (real_)
         return QString::number(real_->value());
     if (colour_)

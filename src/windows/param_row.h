@@ -8,7 +8,8 @@
 // Controls by kind: a check box for a switch, a list for a choice, a spin box for a port or a
 // number (within its range), a colour button, a file field with a chooser, an edit box for
 // text. Each gives back the value in the parameter file's form: a switch its word, a colour
-// "$00BBGGRR".
+// "$00BBGGRR", a number kept in a smaller unit than it is shown in (Preselect_Delay: seconds
+// shown, tenths stored) the whole number of that unit.
 #include "frame/param_table.h"
 
 #include <QObject>

@@ -2,6 +2,7 @@
 
 #include "frame/colors.h"
 #include "sky/convert.h"
+#include "sky/preselect_list.h"
 #include "sky/target_text.h"
 #include "ui_presel_add.h"
 #include "windows/form_language.h"
@@ -128,6 +129,7 @@ void TF_presel_add::Button1Click() {
     // Read as the main window's target fields read them: an entry that is taken can be sent,
     // so an automatic run never stops on a text typed hours before. The dialog stays open on
     // a refusal, which says why in the dialog and turns the fields it refuses red.
+    fillPlanetPosition();
     QStringList why;
     QLineEdit *first = nullptr;
     const auto refuse = [&](QLineEdit *box, const QString &text) {
@@ -161,6 +163,21 @@ void TF_presel_add::Button1Click() {
         ui->Object_Decl->setText(convert::TRIM(convert::REALTODEG(dec.VALUE)));
     showWhy(QString());
     accept();
+}
+
+void TF_presel_add::fillPlanetPosition() {
+    const QString name = ui->Object_Name->text();
+    if (!preselect_list::IS_PLANET_NAME(name) || !ui->Object_RA->text().trimmed().isEmpty() ||
+        !ui->Object_Decl->text().trimmed().isEmpty())
+        return;
+    signals_::Tpoint_data point;
+    try {
+        point = preselect_list::TARGET({name, QString(), QString()}, now());
+    } catch (const std::exception &) {
+        return; // no elements to compute it from: the empty boxes are refused as usual
+    }
+    ui->Object_RA->setText(convert::TRIM(convert::REALTOHOUR(point.RA)));
+    ui->Object_Decl->setText(convert::TRIM(convert::REALTODEG(point.DE)));
 }
 
 void TF_presel_add::showWhy(const QString &text) {

@@ -5,10 +5,14 @@
 // ranges); the coordinates are then kept in the console's own forms. A refusal leaves the
 // dialog open, says why in the dialog (L_Why, worded by the language file) and turns the refused
 // boxes red; each coordinate box is also red while its text cannot be read. The boxes start
-// empty with a hint of what goes in them, and keep their texts between uses.
+// empty with a hint of what goes in them, and keep their texts between uses. A planet's
+// name alone (RA and Dec both empty) is taken with the planet's position of the moment, which
+// the boxes then show; the list computes it again whenever the entry is sent.
 #include "frame/guard.h"
+#include <QDateTime>
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -42,11 +46,15 @@ public:
     QPushButton *Button2() const;
     QLabel *L_Why() const; // the reason of the last refusal, empty otherwise
 
+    // The moment a planet's position is computed for (UTC).
+    std::function<QDateTime()> now = &QDateTime::currentDateTimeUtc;
+
 protected:
     bool event(QEvent *e) override;
 
 private:
     void showWhy(const QString &text);
+    void fillPlanetPosition();
 
     std::unique_ptr<Ui::F_presel_add> ui;
     int designHeight = 0; // pixels

@@ -1,5 +1,6 @@
 #include "preselect.h"
 
+#include "catalogue_table.h"
 #include "frame/language.h"
 #include "frame/system_init.h"
 #include "list.h"
@@ -15,12 +16,14 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace preselect {
@@ -33,6 +36,14 @@ namespace {
 
 const QStringList FILE_FILTERS = {QStringLiteral("Preselect list (*.psl)"),
                                   QStringLiteral("All (*.*)")};
+
+// The list as the operator left it, kept in the documents folder beside the lists saved by
+// hand; none while the folder is not known.
+QString lastListFile() {
+    if (system_init::DOCPATH.isEmpty())
+        return QString();
+    return system_init::DOCPATH + QStringLiteral("last_list.psl");
+}
 
 } // namespace
 
@@ -78,6 +89,8 @@ void TF_preselect::CONNECT_HANDLERS() {
     item(ui->ManualAdd1, &TF_preselect::ManualAdd1Click);
     item(ui->MeridianOrder1, &TF_preselect::meridianOrderClick);
     guard::CONNECT(
+        ui->Repeat1, &QAction::toggled, this, [this] { showState({}); }, &REPORT);
+    guard::CONNECT(
         altitudeTimer, &QTimer::timeout, this, [this] { REDRAW(list::SELECTED_ROW(ui->ListBox1)); },
         &REPORT);
     guard::CONNECT(ui->ListBox1, &QListWidget::itemDoubleClicked, this,
@@ -86,6 +99,12 @@ void TF_preselect::CONNECT_HANDLERS() {
 
 QListWidget *TF_preselect::ListBox1() const {
     return ui->ListBox1;
+}
+QLabel *TF_preselect::ListHeader() const {
+    return ui->ListHeader;
+}
+QLabel *TF_preselect::L_State() const {
+    return ui->L_State;
 }
 QPushButton *TF_preselect::B_Left() const {
     return ui->B_Left;
@@ -103,6 +122,9 @@ void TF_preselect::FormCreate() {
 
 void TF_preselect::FormActivate() {
     language::SETALL(this);
+    // The column headers and the note under the list in the language in use.
+    REDRAW(list::SELECTED_ROW(ui->ListBox1));
+    showState(stateText);
     size::RESIZE_WIN(this); // the main window's scale, when it has one
 }
 
@@ -120,13 +142,27 @@ QString entryKey(const TEntry &entry) {
 
 } // namespace
 
-QString TF_preselect::altitudeText(const TEntry &entry, const QDateTime &utc) const {
-    const std::optional<night_plan::Site> site = night_plan::consoleSite();
-    const std::optional<double> altitude =
-        site ? night_plan::altitude(entry, *site, utc) : std::nullopt;
-    if (!altitude)
+namespace {
+
+// The altitude column: " 12.3°" or blanks for an entry without a position.
+constexpr qsizetype ALT_COLUMN = 8;
+
+// ALTITUDE in arcseconds, NaN when not known.
+QString altitudeText(double altitude) {
+    if (std::isnan(altitude))
         return QString();
-    return QStringLiteral(" %1\u00B0").arg(*altitude / 3600, 6, 'f', 1);
+    return QStringLiteral(" %1\u00B0").arg(altitude / 3600, 6, 'f', 1);
+}
+
+} // namespace
+
+QString TF_preselect::caption(const char *name, const char *english) const {
+    return language::GETCAPTION(objectName(), QLatin1String(name), QString::fromUtf8(english));
+}
+
+void TF_preselect::showState(std::function<QString()> text) {
+    stateText = std::move(text);
+    ui->L_State->setText(stateText ? stateText() : QString());
 }
 
 QString TF_preselect::noteText(const TEntry &entry) const {
@@ -134,12 +170,8 @@ QString TF_preselect::noteText(const TEntry &entry) const {
     if (note == skipped.cend())
         return QString();
     const bool down = *note == visibility::SkipReason::BelowHorizon;
-    return QStringLiteral("  ") +
-           language::GETCAPTION(objectName(),
-                                down ? QStringLiteral("Skipped_horizon")
-                                     : QStringLiteral("Skipped_sun"),
-                                down ? QStringLiteral("skipped: below the horizon")
-                                     : QStringLiteral("skipped: too near the Sun"));
+    return QStringLiteral("  ") + (down ? caption("Skipped_horizon", "skipped: below the horizon")
+                                        : caption("Skipped_sun", "skipped: too near the Sun"));
 }
 
 void TF_preselect::REDRAW(int ROW) {
@@ -149,21 +181,72 @@ void TF_preselect::REDRAW(int ROW) {
     for (const TEntry &entry : std::as_const(entries))
         nameWidth = std::max(nameWidth, convert::TRIM(entry.NAME).size());
     QStringList lines;
+    QList<double> altitudes; // arcseconds; NaN without a site or a position
     lines.reserve(entries.size());
     const QDateTime utc = now();
-    for (const TEntry &entry : std::as_const(entries))
+    const std::optional<night_plan::Site> site = night_plan::consoleSite();
+    for (const TEntry &entry : std::as_const(entries)) {
+        const double altitude =
+            site ? night_plan::altitude(entry, *site, utc).value_or(qQNaN()) : qQNaN();
+        altitudes.append(altitude);
         lines.append(convert::TRIM(entry.NAME).leftJustified(nameWidth + 2) +
                      convert::TRIM(entry.RA).leftJustified(RA_COLUMN) +
-                     convert::TRIM(entry.DEC).leftJustified(DEC_COLUMN) + altitudeText(entry, utc) +
+                     convert::TRIM(entry.DEC).leftJustified(DEC_COLUMN) + altitudeText(altitude) +
                      noteText(entry));
+    }
     list::SET_LINES(ui->ListBox1, lines);
+    for (int row = 0; row < ui->ListBox1->count(); ++row)
+        ui->ListBox1->item(row)->setData(Qt::ForegroundRole, horizonForeground(altitudes.at(row)));
+    // The headers over the same columns, in the list's fixed-width font.
+    ui->ListHeader->setFont(ui->ListBox1->font());
+    ui->ListHeader->setIndent(ui->ListBox1->frameWidth() + 2);
+    ui->ListHeader->setText(caption("Col_Name", "Name").leftJustified(nameWidth + 2) +
+                            caption("Col_RA", "RA").leftJustified(RA_COLUMN) +
+                            caption("Col_Dec", "Dec").leftJustified(DEC_COLUMN) +
+                            caption("Col_Alt", "Alt").rightJustified(ALT_COLUMN - 1));
     if (ROW >= 0 && ROW < entries.size())
         ui->ListBox1->setCurrentRow(ROW);
 }
 
+void TF_preselect::CHANGED(int ROW) {
+    REDRAW(ROW);
+    KEEP_LIST();
+}
+
+void TF_preselect::KEEP_LIST() {
+    const QString file = lastListFile();
+    if (file.isEmpty())
+        return;
+    try {
+        preselect_list::WRITE_PRESELECT(file, entries);
+        keepFailed = false;
+    } catch (const catalogue::EFileError &error) {
+        if (!keepFailed) // said once, until keeping works again
+            REPORT_FILE_ERROR(error);
+        keepFailed = true;
+    }
+}
+
+void TF_preselect::RESTORE_LAST() {
+    const QString file = lastListFile();
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return;
+    try {
+        entries = preselect_list::READ_PRESELECT(file);
+    } catch (const catalogue::EFileError &error) {
+        REPORT_FILE_ERROR(error); // the file stays for the operator to look at
+        return;
+    }
+    REDRAW(-1);
+    if (!entries.isEmpty())
+        showState([this, count = entries.size()] {
+            return caption("List_back", "The last list is back: %1 entries").arg(count);
+        });
+}
+
 void TF_preselect::APPEND(const TEntry &ENTRY) {
     entries.append(ENTRY);
-    REDRAW(list::SELECTED_ROW(ui->ListBox1));
+    CHANGED(list::SELECTED_ROW(ui->ListBox1));
 }
 
 void TF_preselect::SENDGOTO() {
@@ -187,10 +270,12 @@ void TF_preselect::SENDNEXT() {
 }
 
 void TF_preselect::B_LeftClick() {
+    showState({});
     SENDGOTO();
 }
 
 void TF_preselect::B_RightClick() {
+    showState({});
     SENDNEXT();
 }
 
@@ -200,11 +285,15 @@ void TF_preselect::ONNEXT() {
     const QDateTime utc = now();
     const night_plan::Advance next =
         night_plan::nextEntry(entries, list::SELECTED_ROW(ui->ListBox1), night_plan::consoleSite(),
-                              utc, night_plan::sunDistance());
+                              utc, night_plan::sunDistance(), ui->Repeat1->isChecked());
     for (const auto &[row, reason] : next.skipped)
         skipped.insert(entryKey(entries.at(row)), reason);
     if (next.row < 0) {
-        REDRAW(list::SELECTED_ROW(ui->ListBox1)); // nothing is up: nothing goes out
+        // Nothing is up, or the run is through the list: nothing goes out.
+        if (next.ended)
+            showState(
+                [this] { return caption("List_ended", "End of the list: the run has stopped"); });
+        REDRAW(list::SELECTED_ROW(ui->ListBox1));
         return;
     }
     skipped.remove(entryKey(entries.at(next.row)));
@@ -226,7 +315,7 @@ void TF_preselect::meridianOrderClick() {
     for (int row : order)
         sorted.append(entries.at(row));
     entries = sorted;
-    REDRAW(selected < 0 ? -1 : int(order.indexOf(selected)));
+    CHANGED(selected < 0 ? -1 : int(order.indexOf(selected)));
 }
 
 void TF_preselect::ONPOINT(const signals_::Tpoint_data &POINT) {
@@ -255,7 +344,7 @@ void TF_preselect::DELITEM() {
     if (row < 0)
         return;
     entries.removeAt(row);
-    REDRAW(-1);
+    CHANGED(-1);
 }
 
 void TF_preselect::Delete1Click() {
@@ -267,7 +356,7 @@ void TF_preselect::UpMove1Click() {
     if (row <= 0)
         return;
     entries.swapItemsAt(row, row - 1);
-    REDRAW(row - 1);
+    CHANGED(row - 1);
 }
 
 void TF_preselect::DownMove1Click() {
@@ -275,7 +364,7 @@ void TF_preselect::DownMove1Click() {
     if (row < 0 || row + 1 >= entries.size())
         return;
     entries.swapItemsAt(row, row + 1);
-    REDRAW(row + 1);
+    CHANGED(row + 1);
 }
 
 void TF_preselect::ManualAdd1Click() {
@@ -306,7 +395,7 @@ void TF_preselect::ListBox1DblClick() {
         return;
     entries[row] = {F_presel_add->Object_Name()->text(), F_presel_add->Object_RA()->text(),
                     F_presel_add->Object_Decl()->text()};
-    REDRAW(row);
+    CHANGED(row);
 }
 
 QFileDialog *TF_preselect::OpenDialog1() {
@@ -343,7 +432,7 @@ bool TF_preselect::SELECT_FILE() {
         try {
             if (QFileInfo::exists(file)) {
                 entries = preselect_list::READ_PRESELECT(file);
-                REDRAW(-1);
+                CHANGED(-1);
             } else {
                 preselect_list::CREATE_EMPTY(file);
             }

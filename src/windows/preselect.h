@@ -2,9 +2,11 @@
 // The preselect list: an observing plan of entries (name, RA text, Dec text) that the operator
 // visits one after another. GoTo sends the selected entry to the main window, Next moves the
 // selection on by one (from the last entry back to the first) and sends that one; the main
-// window presses Next by message (1034) after each lock on target. Entries come from the
-// catalogue, from the add dialog, from the planetarium (message 1035 while this window is
-// visible) and from preselect files. Planets are sent with the position of the moment.
+// window advances by message (1034) after each lock on target, and that automatic run stops
+// after the last entry unless Repeat is checked in the Edit menu. Every change of the entries
+// is kept as the last list (documents folder), which comes back when the console starts. Entries
+// come from the catalogue, from the add dialog, from the planetarium (message 1035 while this
+// window is visible) and from preselect files. Planets are sent with the position of the moment.
 #include "frame/guard.h"
 #include "frame/signals.h"
 #include "sky/preselect_list.h"
@@ -24,6 +26,7 @@ class F_preselect;
 }
 class QAction;
 class QFileDialog;
+class QLabel;
 class QListWidget;
 class TF_list;
 class TF_presel_add;
@@ -64,6 +67,7 @@ public:
     void Exit1Click();
     // Message 1034: the automatic advance after a lock. Entries below the horizon or too near
     // the Sun are passed over, each with a note in the list; when none is up nothing is sent.
+    // After the last entry the run ends (and says so) unless Repeat is checked.
     void ONNEXT();
     // Orders the entries by their next meridian crossing, for the night ahead.
     void meridianOrderClick();
@@ -86,8 +90,13 @@ public:
     // The entries in list order, and one more at the end.
     const preselect_list::TEntries &ENTRIES() const { return entries; }
     void APPEND(const preselect_list::TEntry &ENTRY);
+    // Brings back the list kept at the last change, when there is one (at the window's making,
+    // once the documents folder is known).
+    void RESTORE_LAST();
 
     QListWidget *ListBox1() const;
+    QLabel *ListHeader() const; // the column headers over the list
+    QLabel *L_State() const;    // the end of a run, a list brought back
     QPushButton *B_Left() const;
     QPushButton *B_Right() const;
     QAction *MENU_ITEM(const QString &NAME) const; // a menu entry by its name, e.g. "Load1"
@@ -110,8 +119,13 @@ private:
     // Shows the entries, each with its altitude now and the note of its last passing over,
     // and selects ROW (none for -1).
     void REDRAW(int ROW);
-    QString altitudeText(const preselect_list::TEntry &entry, const QDateTime &utc) const;
+    // REDRAW, and the entries kept as the last list.
+    void CHANGED(int ROW);
+    void KEEP_LIST();
     QString noteText(const preselect_list::TEntry &entry) const;
+    QString caption(const char *name, const char *english) const;
+    // The note under the list, worded anew whenever the window is activated (none: empty).
+    void showState(std::function<QString()> text);
     void CONNECT_HANDLERS();
 
     TF_list *const F_list;             // the catalogue, for an entry chosen there
@@ -122,4 +136,6 @@ private:
     QFileDialog *saveDialog = nullptr;
     QTimer *altitudeTimer;                          // redraws the altitudes while shown
     QHash<QString, visibility::SkipReason> skipped; // the entries passed over, by their line
+    bool keepFailed = false;            // the last list could not be written at the last change
+    std::function<QString()> stateText; // the note under the list
 };

@@ -470,9 +470,9 @@ TEST_F(ConsoleModelTest, PreselectAdvancesAfterTheDelayFromTheLock) {
         bool visible;
         int ticks; // of the advance after the lock
     } cases[] = {
-        {"delay 5", "5", true, 51}, // more than 500 ms: the 51st tick
-        {"delay 1", "1", true, 11},
-        {"delay 0", "0", true, 0},
+        {"delay 5", "5", true, 51},    // more than 500 ms: the 51st tick
+        {"delay 30", "30", true, 301}, // three seconds, as the editor shows it
+        {"delay 1", "1", true, 11},          {"delay 0", "0", true, 0},
         {"list not on show", "1", false, 0},
     };
     for (const auto &c : cases) {
@@ -482,7 +482,7 @@ TEST_F(ConsoleModelTest, PreselectAdvancesAfterTheDelayFromTheLock) {
         t.model.setPreselectVisible(c.visible);
         t.run(1000); // nothing counts before a lock
         t.target(cp::MSG_LOCK);
-        EXPECT_EQ(ticksToAdvance(t, 300), c.ticks);
+        EXPECT_EQ(ticksToAdvance(t, 400), c.ticks);
         EXPECT_EQ(t.advances, c.ticks ? 1 : 0);
         EXPECT_EQ(t.focus, c.ticks ? 1 : 0);
         EXPECT_EQ(t.model.advanceArmed(), c.ticks == 0);

@@ -53,28 +53,39 @@ TEST_F(NightPlan, AfterALockTheListPassesOverWhatIsDownOrNearTheSun) {
     const double fifteen = night_plan::sunDistance();
     EXPECT_DOUBLE_EQ(fifteen, 15 * 3600.0);
 
-    night_plan::Advance next = night_plan::nextEntry(list, 0, site, kNoon, fifteen);
+    night_plan::Advance next = night_plan::nextEntry(list, 0, site, kNoon, fifteen, true);
     EXPECT_EQ(next.row, 3);
     ASSERT_EQ(next.skipped.size(), 2);
     EXPECT_EQ(next.skipped[0], std::make_pair(1, SkipReason::BelowHorizon));
     EXPECT_EQ(next.skipped[1], std::make_pair(2, SkipReason::NearSun));
 
     // From the last entry the list wraps to the first, which is up.
-    EXPECT_EQ(night_plan::nextEntry(list, 3, site, kNoon, fifteen).row, 0);
+    EXPECT_EQ(night_plan::nextEntry(list, 3, site, kNoon, fifteen, true).row, 0);
+    // A run that does not repeat ends after the last entry, also when what is left is down.
+    next = night_plan::nextEntry(list, 3, site, kNoon, fifteen, false);
+    EXPECT_EQ(next.row, -1);
+    EXPECT_TRUE(next.ended);
+    next = night_plan::nextEntry({at("Sent", 0, 60), at("Down", 12, -60)}, 0, site, kNoon, fifteen,
+                                 false);
+    EXPECT_EQ(next.row, -1);
+    EXPECT_TRUE(next.ended);
+    EXPECT_EQ(next.skipped.size(), 1);
+    EXPECT_EQ(night_plan::nextEntry(list, 0, site, kNoon, fifteen, false).row, 3);
     // A smaller safe distance lets the entry beside the Sun go.
-    EXPECT_EQ(night_plan::nextEntry(list, 1, site, kNoon, 3 * 3600.0).row, 2);
+    EXPECT_EQ(night_plan::nextEntry(list, 1, site, kNoon, 3 * 3600.0, true).row, 2);
 
     // Nothing up: nothing is sent, and every entry says why.
     const preselect_list::TEntries down = {at("A", 12, -60), at("B", 11, -70)};
-    next = night_plan::nextEntry(down, 0, site, kNoon, fifteen);
+    next = night_plan::nextEntry(down, 0, site, kNoon, fifteen, true);
     EXPECT_EQ(next.row, -1);
+    EXPECT_FALSE(next.ended);
     EXPECT_EQ(next.skipped.size(), 2);
 
     // Without a site nothing can be judged, and an entry without a position is not passed
     // over: sending it tells the operator why it cannot go.
-    EXPECT_EQ(night_plan::nextEntry(list, 0, std::nullopt, kNoon, fifteen).row, 1);
+    EXPECT_EQ(night_plan::nextEntry(list, 0, std::nullopt, kNoon, fifteen, true).row, 1);
     const preselect_list::TEntries unreadable = {at("Sent", 0, 60), {"Vega", "", ""}};
-    EXPECT_EQ(night_plan::nextEntry(unreadable, 0, site, kNoon, fifteen).row, 1);
+    EXPECT_EQ(night_plan::nextEntry(unreadable, 0, site, kNoon, fifteen, true).row, 1);
 }
 
 TEST_F(NightPlan, AltitudeAndMeridianOrder) {

@@ -191,9 +191,10 @@ TEST_F(ParamEditor, OwnRowsAreBuiltFromTheTableWithReadableLabels) {
                 break;
             case Kind::Port:
             case Kind::Number:
-                if (spec.decimals > 0) {
+                if (spec.decimals > 0 || spec.storedPerShown > 1) {
                     ASSERT_TRUE(control<QDoubleSpinBox>(r));
-                    EXPECT_EQ(control<QDoubleSpinBox>(r)->maximum(), spec.maximum);
+                    EXPECT_EQ(control<QDoubleSpinBox>(r)->maximum(),
+                              spec.maximum / spec.storedPerShown);
                 } else {
                     ASSERT_TRUE(control<QSpinBox>(r));
                     EXPECT_EQ(control<QSpinBox>(r)->minimum(), int(spec.minimum));
@@ -249,7 +250,7 @@ TEST_F(ParamEditor, ValuesThatDifferFromTheDefaultAreMarkedAndReset) {
         EXPECT_FALSE(warn->label()->font().bold());
         EXPECT_FALSE(warn->reset()->isVisible());
         // A changed value marks the row at once.
-        control<QSpinBox>(row("Preselect_Delay"))->setValue(30);
+        control<QDoubleSpinBox>(row("Preselect_Delay"))->setValue(3);
         selectTab(view, "param");
         EXPECT_TRUE(row("Preselect_Delay").own->label()->font().bold());
         EXPECT_TRUE(row("Preselect_Delay").own->reset()->isVisible());
@@ -260,6 +261,30 @@ TEST_F(ParamEditor, ValuesThatDifferFromTheDefaultAreMarkedAndReset) {
     EXPECT_EQ(GET_PARAM("Warn_Time"), "5");
     EXPECT_EQ(GET_PARAM("Preselect_Delay"), "30");
     EXPECT_EQ(GET_PARAM("Lock_Color"), "$00FF0000");
+}
+
+TEST_F(ParamEditor, TheListDelayIsEditedInSecondsAndKeptInTenths) {
+    // The file's 25 is two and a half seconds; the operator's 3 s goes back as 30, and a
+    // tenth is the finest step.
+    language::OBJECT_LIST = language::READ_LANGUAGE(MR_SOURCE_DIR "/data/mountrix_remote.lng");
+    SET_PARAM("Preselect_Delay", "25");
+    const int result = openOwn([&] {
+        selectTab(view, "param");
+        QDoubleSpinBox *box = control<QDoubleSpinBox>(row("Preselect_Delay"));
+        ASSERT_TRUE(box);
+        EXPECT_DOUBLE_EQ(box->value(), 2.5);
+        EXPECT_EQ(box->decimals(), 1);
+        EXPECT_EQ(box->maximum(), 8640);
+        EXPECT_TRUE(row("Preselect_Delay").own->label()->font().bold());
+        box->stepDown();
+        EXPECT_EQ(row("Preselect_Delay").own->value(), "24");
+        box->setValue(3);
+        EXPECT_EQ(row("Preselect_Delay").own->value(), "30");
+        view.Exit_ButtonClick();
+    });
+    EXPECT_EQ(result, Tparam_view::MR_CLOSE);
+    EXPECT_EQ(GET_PARAM("Preselect_Delay"), "30");
+    language::OBJECT_LIST.clear();
 }
 
 TEST_F(ParamEditor, ExitCommitsToTheRunningTableAndWritesNothing) {

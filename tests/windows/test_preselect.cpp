@@ -2,107 +2,9 @@
 // planets sent with the position of the moment, moves and delete at the ends, the add dialog's
 // checks and colours, manual add and edit, the planetarium's candidate (message 1035), adding
 // from the catalogue, and Save / Load of preselect files.
-#include "frame/colors.h"
-#include "frame/language.h"
-#include "frame/params.h"
-#include "frame/signals.h"
-#include "frame/system_init.h"
-#include "main/application.h"
-#include "modal.h"
-#include "qstring_print.h"
-#include "sky/catalogue.h"
-#include "sky/convert.h"
-#include "sky/night_plan.h"
-#include "sky/planets.h"
-#include "sky/visibility.h"
-#include "test_env.h"
-#include "windows/list.h"
-#include "windows/presel_add.h"
-#include "windows/preselect.h"
+#include "preselect_fixture.h"
 
-#include <QAction>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
-#include <QTableView>
-#include <QTest>
-#include <QTimeZone>
-#include <gtest/gtest.h>
-
-#include <cmath>
-
-using preselect_list::TEntries;
-using preselect_list::TEntry;
-
-namespace preselect_list {
-void PrintTo(const TEntry &e, std::ostream *os) {
-    *os << "{" << e.NAME.toStdString() << "|" << e.RA.toStdString() << "|" << e.DEC.toStdString()
-        << "}";
-}
-} // namespace preselect_list
-
-namespace {
-
-// Stands in for the main window: keeps the positions the list sends it.
-struct MainProbe {
-    explicit MainProbe(TF_preselect &window) {
-        QObject::connect(&window, &TF_preselect::pointChosen,
-                         [this](const signals_::Tpoint_data &point) { points.append(point); });
-    }
-    QList<signals_::Tpoint_data> points;
-};
-
-const TEntries kABC = {{"A", "1h00m00.0s", "1d00'00.0\""},
-                       {"B", "2h00m00.0s", "2d00'00.0\""},
-                       {"C", "3h00m00.0s", "3d00'00.0\""}};
-
-class PreselectWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        params::CLEAR_PARAMS();
-        params::INIT_PARAM();
-        system_init::DOCPATH = mrtest::freshDir("docs") + "/";
-        preselect::PRESELECTLIST.clear();
-        window.REPORT = [this](const QString &text) { errors << text; };
-        addDialog.REPORT = [this](const QString &text) { errors << text; };
-    }
-
-    void fill(const TEntries &entries) {
-        for (const TEntry &e : entries)
-            window.APPEND(e);
-    }
-    int selected() const { return list::SELECTED_ROW(window.ListBox1()); }
-    void select(int row) {
-        if (row < 0)
-            window.ListBox1()->clearSelection();
-        else
-            window.ListBox1()->setCurrentRow(row);
-    }
-    QStringList names() const {
-        QStringList out;
-        for (const TEntry &e : window.ENTRIES())
-            out << e.NAME;
-        return out;
-    }
-    // The names posted to the main window since the last call (a message to this window
-    // posts the answer while it is handled).
-    QStringList sent() {
-        for (int round = 0; round < 3; ++round)
-            QCoreApplication::sendPostedEvents();
-        QStringList out;
-        for (const signals_::Tpoint_data &p : std::as_const(main.points))
-            out << p.NAME;
-        main.points.clear();
-        return out;
-    }
-
-    TF_list catalogueWindow;
-    TF_presel_add addDialog;
-    TF_preselect window{&catalogueWindow, &addDialog};
-    MainProbe main{window};
-    QStringList errors;
-};
+using namespace preselect_test;
 
 TEST_F(PreselectWindow, GoToAndNextWalkTheListAndWrapAround) {
     // Without a site nothing is judged up or down: the advance walks the list as it stands.
@@ -128,7 +30,6 @@ TEST_F(PreselectWindow, GoToAndNextWalkTheListAndWrapAround) {
         {"GoTo", 2, 2, "C"},
         {"Next without a selection", -1, 0, "A"},
         {"advance", -2, 1, "B"},
-        {"advance on the last", 2, 0, "A"},
     };
     for (const auto &s : steps) {
         SCOPED_TRACE(s.what);
@@ -312,24 +213,6 @@ TEST_F(PreselectWindow, AddDialogOpensEmptyWithHintsAndRefusesInTheLanguageOfThe
     language::OBJECT_LIST.clear();
 }
 
-// Fills the next add dialog with the three texts and confirms it (or cancels it when NAME is
-// null); SHOWN receives the texts it was opened with.
-void answerAddDialog(const char *NAME, const char *RA, const char *DEC, QStringList *SHOWN) {
-    mrtest::onModal<TF_presel_add>([=](TF_presel_add *dialog) {
-        if (SHOWN)
-            *SHOWN = {dialog->Object_Name()->text(), dialog->Object_RA()->text(),
-                      dialog->Object_Decl()->text()};
-        if (!NAME) {
-            dialog->Button2()->click();
-            return;
-        }
-        dialog->Object_Name()->setText(QString::fromUtf8(NAME));
-        dialog->Object_RA()->setText(QString::fromUtf8(RA));
-        dialog->Object_Decl()->setText(QString::fromUtf8(DEC));
-        dialog->Button1()->click();
-    });
-}
-
 TEST_F(PreselectWindow, ManualAddAppendsAsTypedAndADoubleClickEditsTheSelectedEntry) {
     fill({kABC[0]});
     answerAddDialog("M 42", " 5h35m17.3s", "-5d23'28.0\"", nullptr);
@@ -469,48 +352,5 @@ TEST_F(PreselectWindow, SaveAndLoadPreselectFiles) {
     window.MENU_ITEM("Save1")->trigger();
     EXPECT_EQ(proposed, "new.psl");
     EXPECT_EQ(mrtest::readFile(docs + "new.psl"), "");
-    EXPECT_TRUE(errors.isEmpty());
-}
-
-} // namespace
-
-// After a lock the list goes on with the next entry that is up and clear of the Sun; what it
-// passes over says why in the list, and the night's order follows the meridian.
-TEST_F(PreselectWindow, AfterALockEntriesThatAreDownOrNearTheSunArePassedOver) {
-    const QDateTime noon(QDate(2026, 6, 21), QTime(12, 0), QTimeZone::utc());
-    window.now = [noon] { return noon; };
-    const night_plan::Site site = *night_plan::consoleSite();
-    const double lst = visibility::localSiderealTime(noon, site.longitudeEast);
-    const auto at = [lst](const char *name, double hours, double deg) {
-        return TEntry{QString::fromLatin1(name),
-                      convert::REALTOHOUR(std::fmod(lst + hours * 54000 + 1296000, 1296000)),
-                      convert::REALTODEG(deg * 3600)};
-    };
-    fill({at("Sent", 0.5, 60),
-          at("Down", 12, -60),
-          {"Sun", "", ""},
-          at("Three", 3, 30),
-          at("One", 1, 30)});
-    select(0);
-    window.ONNEXT();
-    EXPECT_EQ(sent(), QStringList({"Three"}));
-    EXPECT_EQ(selected(), 3);
-    EXPECT_TRUE(window.ListBox1()->item(1)->text().endsWith("skipped: below the horizon"));
-    EXPECT_TRUE(window.ListBox1()->item(2)->text().endsWith("skipped: too near the Sun"));
-    EXPECT_TRUE(window.ListBox1()->item(3)->text().endsWith("\u00B0")); // its altitude, no note
-    // The operator's own Next still sends what it is asked to.
-    select(0);
-    window.B_Right()->click();
-    EXPECT_EQ(sent(), QStringList({"Down"}));
-
-    // Ordered for the night: the next crossings first, the set ones by when they cross.
-    window.MENU_ITEM("MeridianOrder1")->trigger();
-    EXPECT_EQ(names(), QStringList({"Sent", "One", "Three", "Down", "Sun"}));
-
-    // Nothing up: nothing goes out.
-    params::SET_PARAM("Sun_Distance", "180");
-    select(0);
-    window.ONNEXT();
-    EXPECT_EQ(sent(), QStringList());
     EXPECT_TRUE(errors.isEmpty());
 }
