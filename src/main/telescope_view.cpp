@@ -162,7 +162,8 @@ void TMain_View::B_ObjectClick() {
     const std::optional<signals_::Tpoint_data> point = CHOOSE_OBJECT();
     if (!point)
         return;
-    ui->L_Object->setText(point->NAME);
+    // The model keeps the object line: a text set past it would be lost at its next change.
+    MODEL->setCurrentObject(point->NAME);
     SET_TARGET(point->RA, point->DE);
     B_GoToClick();
 }

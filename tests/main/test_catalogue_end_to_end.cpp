@@ -191,6 +191,11 @@ TEST_F(CatalogueEndToEnd, PickingM42ShowsItsNameFillsTheTargetAndSlews) {
     EXPECT_NEAR(convert::DEGTOREAL(field("GoTo_Dec")->text()), kM42Dec, 0.2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return gotos().size() == 1; }, 10000)) << log.toStdString();
     EXPECT_TRUE(near(gotos().front(), kM42Ra, kM42Dec)) << log.toStdString();
+    // The name stays once a timed text has come and gone over it.
+    windows->Main_View->MODEL->commandRefused();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !windows->Main_View->MODEL->timedTextShown(); }, 10000));
+    EXPECT_EQ(main()->findChild<QLabel *>("L_Object")->text().trimmed(), "M42");
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
