@@ -313,8 +313,11 @@ TCtrlMsg DECODE_CTRL(const QByteArray &msg) {
         out.ALERT.FLAGS = quint8(msg[4]);
         out.ALERT.VALUE = quint8(msg[5]);
         out.ALERT.EXT = GET16(msg, 6);
-        out.ALERT.RA = WIRE_TO_RA_F32(GET32(msg, 12));
-        out.ALERT.DE = WIRE_TO_ANGLE_F32(GET32(msg, 16));
+        // The go-to target comes back into the target fields: read in double precision, so
+        // that they show the tenth of a second that went out (the float product is off by up
+        // to 0.08 arcseconds).
+        out.ALERT.RA = convert::RANGELOOP(WIRE_TO_ANGLE(GET32(msg, 12)), 0, 1296000);
+        out.ALERT.DE = WIRE_TO_ANGLE(GET32(msg, 16));
         break;
     case MT_IO: {
         const quint16 code = GET16(msg, 4);

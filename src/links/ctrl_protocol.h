@@ -210,8 +210,8 @@ struct TAlert {
     quint8 FLAGS = 0;
     quint8 VALUE = 0;
     quint16 EXT = 0; // bytes 6-7
-    double RA = 0;   // target RA in 0 <= RA < 1296000 (float product)
-    double DE = 0;   // target Dec as read (float product)
+    double RA = 0;   // target RA in 0 <= RA < 1296000 (double precision)
+    double DE = 0;   // target Dec as read (double precision)
 };
 // A controller message as the console reads it.
 struct TCtrlMsg {

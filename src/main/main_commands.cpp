@@ -4,6 +4,7 @@
 #include "telescope.h"
 
 #include "frame/colors.h"
+#include "frame/language.h"
 #include "frame/params.h"
 #include "frame/settings.h"
 #include "sky/convert.h"
@@ -54,6 +55,17 @@ private:
     TMain_View *view;
 };
 
+// A lone number in the RA field may have been meant as degrees; it is read as hours, and the
+// field's tooltip says so ("Read as 5.5877 h") until the text changes.
+void showHoursReading(QLineEdit *field, const QString &typed, const target_text::TParsed &ra) {
+    if (!ra.OK || !ra.BARE)
+        return;
+    const QString words =
+        language::GETCAPTION(QStringLiteral("Main_View"), QStringLiteral("Read_as_hours_msg"),
+                             QStringLiteral("Read as %1 h"));
+    field->setToolTip(words.arg(convert::TRIM(typed)));
+}
+
 } // namespace
 
 void TMain_View::SETUP_KEYS() {
@@ -85,7 +97,16 @@ void TMain_View::SETUP_KEYS() {
     // Enter (or leaving the field) tidies the text; it never sends anything.
     guard::CONNECT(
         ui->GoTo_RA, &QLineEdit::editingFinished, this,
-        [this] { ui->GoTo_RA->setText(target_text::NORMALISE_RA(ui->GoTo_RA->text())); }, &REPORT);
+        [this] {
+            const QString typed = ui->GoTo_RA->text();
+            ui->GoTo_RA->setText(target_text::NORMALISE_RA(typed));
+            showHoursReading(ui->GoTo_RA, typed, target_text::PARSE_RA(typed));
+        },
+        &REPORT);
+    // A reading shown for the previous text is gone with it.
+    guard::CONNECT(
+        ui->GoTo_RA, &QLineEdit::textChanged, this, [this] { ui->GoTo_RA->setToolTip(QString()); },
+        &REPORT);
     guard::CONNECT(
         ui->GoTo_Dec, &QLineEdit::editingFinished, this,
         [this] { ui->GoTo_Dec->setText(target_text::NORMALISE_DEC(ui->GoTo_Dec->text())); },
@@ -115,7 +136,7 @@ void TMain_View::SENT(ctrl_session::TSendResult RESULT, bool HINT) {
 }
 
 void TMain_View::SET_TARGET(double RA, double DE) {
-    ui->GoTo_RA->setText(convert::REALTOHOUR(RA));
+    ui->GoTo_RA->setText(target_text::RA_TEXT(RA));
     ui->GoTo_Dec->setText(convert::REALTODEG(DE));
 }
 
@@ -128,6 +149,7 @@ bool TMain_View::READ_TARGET(double &RA, double &DE) {
         REPORT(!ra.OK ? ra.ERROR : de.ERROR);
         return false;
     }
+    showHoursReading(ui->GoTo_RA, ui->GoTo_RA->text(), ra);
     RA = ra.VALUE;
     DE = de.VALUE;
     return true;

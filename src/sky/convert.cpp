@@ -46,23 +46,31 @@ QString wholeDigits(double v) {
     return QString::number(v, 'f', 0);
 }
 
-// Splits the magnitude A into whole units U (of SCALE), minutes, seconds and tenths in the
-// order and with the truncation the text forms use. M, S and P are small: ints; a tiny
-// negative remainder from rounding truncates to 0, and P never exceeds one digit.
+// Splits the magnitude A (seconds of time or of arc) into whole units U (of 3600 seconds),
+// minutes, seconds and tenths as the text forms show them. A is first rounded to the nearest
+// thousandth of a second and then truncated to the tenth: a value that arithmetic left a hair
+// below a tenth (17.3 s stored as 17.29999...) shows that tenth, while anything a thousandth or
+// more below it still truncates as the forms always did. Beyond about 10^12 seconds tenths no
+// longer fit an exact integer count; those values truncate straight from the double.
 struct Parts {
     double U;
     int M, S, P;
 };
 Parts splitParts(double A) {
+    constexpr double MAX_EXACT_MILLIS = 4e15; // well below 2^53
+    const double millis = std::nearbyint(A * 1000);
+    if (millis < MAX_EXACT_MILLIS) {
+        const qint64 tenths = static_cast<qint64>(millis) / 100;
+        const qint64 inUnit = tenths % 36000;
+        return {static_cast<double>(tenths / 36000), static_cast<int>(inUnit / 600),
+                static_cast<int>(inUnit % 600 / 10), static_cast<int>(inUnit % 10)};
+    }
     Parts r;
     r.U = std::trunc(A / 3600);
-    r.M = static_cast<int>(std::trunc((A - r.U * 60 * 60) / 60));
-    r.S = static_cast<int>(std::trunc(A - r.U * 60 * 60 - r.M * 60));
-    r.P = static_cast<int>(std::trunc((A - r.U * 60 * 60 - r.M * 60 - r.S) * 10));
-    if (r.P > 9)
-        r.P = 9;
-    if (r.P < 0)
-        r.P = 0;
+    const double inUnit = std::clamp(A - r.U * 3600, 0.0, 3599.9);
+    r.M = static_cast<int>(inUnit / 60);
+    r.S = static_cast<int>(inUnit - r.M * 60);
+    r.P = std::clamp(static_cast<int>((inUnit - r.M * 60 - r.S) * 10), 0, 9);
     return r;
 }
 
@@ -180,8 +188,7 @@ QString REALTOHOUR(double RA) {
     SET_NUMBER_FORMAT();
     requireFinite(RA);
     const QString sign = RA < 0 ? QStringLiteral("-") : QString();
-    const double A = std::fabs(RA) / 360 * 24; // seconds of time: divide first, then multiply
-    const Parts p = splitParts(A);
+    const Parts p = splitParts(std::fabs(RA) / 15); // seconds of time
     return sign + JUSTIFY(wholeDigits(p.U), QStringLiteral("  "), 2) + QLatin1Char('h') +
            minutesSecondsTail(p, QLatin1Char('m'), QLatin1Char('s'));
 }
@@ -195,23 +202,25 @@ QString REALTODEG(double DEC) {
            minutesSecondsTail(p, QLatin1Char('\''), QLatin1Char('"'));
 }
 
-double TEXT_ROUNDED_RA(double RA) {
-    requireFinite(RA);
-    const Parts p = splitParts(std::fabs(RA) / 360 * 24);
-    // The parser's own steps on the parts it would read: hours, minutes, "S.P".
+namespace {
+
+// Seconds in the parser's own steps on the parts it would read: units, minutes, "S.P".
+double partsSeconds(const Parts &p) {
     double f = p.U * 60 * 60;
     f = p.M * 60 + f;
-    f = (p.S * 10 + p.P) / 10.0 + f;
-    return f / 24 * 360;
+    return (p.S * 10 + p.P) / 10.0 + f;
+}
+
+} // namespace
+
+double TEXT_ROUNDED_RA(double RA) {
+    requireFinite(RA);
+    return partsSeconds(splitParts(std::fabs(RA) / 15)) * 15;
 }
 
 double TEXT_ROUNDED_DEC(double DEC) {
     requireFinite(DEC);
-    const Parts p = splitParts(std::fabs(DEC));
-    double f = p.U * 60 * 60;
-    f = p.M * 60 + f;
-    f = (p.S * 10 + p.P) / 10.0 + f;
-    return (DEC < 0 ? -1.0 : 1.0) * f;
+    return (DEC < 0 ? -1.0 : 1.0) * partsSeconds(splitParts(std::fabs(DEC)));
 }
 
 double HOURTOREAL(const QString &RA) {
@@ -231,7 +240,8 @@ double HOURTOREAL(const QString &RA) {
             f = STRTOFLOAT(frac) / std::pow(10.0, static_cast<double>(frac.size())) + f;
         }
     }
-    return f / 24 * 360;
+    // One product, not "/ 24 * 360": 15 is exact, so "5h35m17.3s" gives 301759.5 itself.
+    return f * 15;
 }
 
 double DEGTOREAL(const QString &DEC) {

@@ -6,8 +6,12 @@
 //   hours form    "12h30m15.5s", "  5h00m00.0s"  (hours below 10 padded with two blanks)
 //   degrees form  "   52d24'54.0\"", "    -5d30'00.0\""  (sign and degrees justified to 4
 //                 positions, two blanks per missing position)
-// Both are truncated, never rounded, to a tenth of a second. Numbers inside them are always
-// written and read with "." as the decimal point, whatever the locale.
+// Both show a tenth of a second, never rounded up: the value is taken to the nearest thousandth
+// of a second (time for hours, arc for degrees) and then truncated to the tenth, so that a
+// value a floating-point hair below a tenth shows that tenth. Parsing a text in either form and
+// formatting the angle again gives the same text, also after the controller's wire encoding
+// (a step of about 0.0003 arcseconds). Numbers inside them are always written and read with "."
+// as the decimal point, whatever the locale.
 #include <QString>
 #include <QtGlobal>
 

@@ -138,8 +138,12 @@ TParsed PARSE(const QString &TEXT, const QString &FIELD, bool RIGHT_ASCENSION) {
     if (!RIGHT_ASCENSION && *value > 324000)
         return refused(FIELD, text, Refusal::BeyondPole,
                        QStringLiteral("lies beyond \u00B190\u00B0"));
+    // "25h" is a slip of the finger, not 1 h: hours stop short of a day.
+    if (major == 'h' && *value >= convert::FULL_CIRCLE)
+        return refused(FIELD, text, Refusal::Unreadable, UNREADABLE);
     TParsed result;
     result.OK = true;
+    result.BARE = parts->size() == 1 && parts->front().UNIT == 0;
     result.VALUE = RIGHT_ASCENSION
                        ? convert::CHECKBOUND(body.SIGN * *value, 0, convert::FULL_CIRCLE)
                        : body.SIGN * *value;
@@ -156,9 +160,16 @@ TParsed PARSE_DEC(const QString &TEXT, const QString &FIELD) {
     return PARSE(TEXT, FIELD, false);
 }
 
+QString RA_TEXT(double RA) {
+    double ra = convert::TEXT_ROUNDED_RA(convert::CHECKBOUND(RA, 0, convert::FULL_CIRCLE));
+    if (ra >= convert::FULL_CIRCLE)
+        ra = 0; // a hair below 24 h shows as 24h00m00.0s, which the field refuses
+    return convert::REALTOHOUR(ra);
+}
+
 QString NORMALISE_RA(const QString &TEXT) {
     const TParsed parsed = PARSE_RA(TEXT);
-    return parsed.OK ? convert::REALTOHOUR(parsed.VALUE) : TEXT;
+    return parsed.OK ? RA_TEXT(parsed.VALUE) : TEXT;
 }
 
 QString NORMALISE_DEC(const QString &TEXT) {

@@ -187,8 +187,8 @@ TEST_F(CatalogueEndToEnd, PickingM42ShowsItsNameFillsTheTargetAndSlews) {
     main()->findChild<QPushButton *>("B_Object")->click();
 
     EXPECT_EQ(main()->findChild<QLabel *>("L_Object")->text(), QString("M42").leftJustified(50));
-    EXPECT_NEAR(convert::HOURTOREAL(field("GoTo_RA")->text()), kM42Ra, 1.6);
-    EXPECT_NEAR(convert::DEGTOREAL(field("GoTo_Dec")->text()), kM42Dec, 0.2);
+    EXPECT_EQ(field("GoTo_RA")->text().toStdString(), "  5h35m16.4s");
+    EXPECT_EQ(field("GoTo_Dec")->text().toStdString(), "    -5d23'22.8\"");
     ASSERT_TRUE(QTest::qWaitFor([&] { return gotos().size() == 1; }, 10000)) << log.toStdString();
     EXPECT_TRUE(near(gotos().front(), kM42Ra, kM42Dec)) << log.toStdString();
     // The name stays once a timed text has come and gone over it.
@@ -238,8 +238,9 @@ TEST_F(CatalogueEndToEnd, AnObservingListIsBuiltSavedLoadedAndRunsAfterEachLock)
     windows->preselect()->MENU_ITEM("Save1")->trigger();
     const QStringList lines = QString::fromUtf8(mrtest::readFile(file)).split("\r\n");
     ASSERT_EQ(lines.size(), 4) << lines.join('|').toStdString();
-    // Through the catalogue's position and back to text: truncated, so a tenth may go.
-    EXPECT_TRUE(lines[0].startsWith("M42 5h35m16.")) << lines[0].toStdString();
+    // Through the catalogue's position and back to text: the tenth stays.
+    EXPECT_TRUE(lines[0].startsWith("M42 5h35m16.4s") && lines[0].contains(" -5d23'22.8\""))
+        << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith("Betelgeuse 5h55m10.3s")) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith("Pleiades 3h47m")) << lines[2].toStdString();
     for (int i = 0; i < 3; ++i) {

@@ -253,18 +253,14 @@ TEST_F(MainViewTest, TargetFieldsTakeCommonFormsAndRefuseWhatCannotBeSent) {
     EXPECT_EQ(view->GoTo_Dec()->text(), convert::REALTODEG(-19408));
     EXPECT_EQ(bg(view->GoTo_RA()), normal);
 
-    // 25 hours wraps to 1 hour; the go-to carries it.
-    view->GoTo_RA()->setText("25h00m00.0s");
-    EXPECT_EQ(bg(view->GoTo_RA()), normal);
-    view->B_GoToClick();
-    EXPECT_EQ(cp::GET32(ctrl.take(20), 12), cp::ANGLE_TO_WIRE(54000.0));
-
-    // A declination beyond the pole and an unreadable or empty field: refused, named, red.
+    // A declination beyond the pole, 25 hours (a slip, not 1 hour) and an unreadable or empty
+    // field: refused, named, red.
     const struct {
         const char *ra, *dec, *message;
     } refused[] = {
         {"5h", "+95", "Target Dec \"+95\" lies beyond \u00B190\u00B0"},
         {"abc", "0", "Target RA \"abc\" cannot be read as a position"},
+        {"25h00m00.0s", "0", "Target RA \"25h00m00.0s\" cannot be read as a position"},
         {"", "0", "Target RA \"\" is empty"},
     };
     for (const auto &c : refused) {

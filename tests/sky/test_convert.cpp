@@ -22,12 +22,21 @@ struct Formatted {
     const char *text;
 };
 
-// Hours and degrees forms: padding, sign placement and truncation (never rounding).
+// Hours and degrees forms: padding, sign placement and truncation to the tenth. A value within
+// half a thousandth of a second below a tenth is that tenth (arithmetic left it a hair short).
 TEST(ConvertFormat, RealToHour) {
     const Formatted cases[] = {
-        {675232.5, "12h30m15.5s"},     {270000, "  5h00m00.0s"},   {0, "  0h00m00.0s"},
-        {1295999, "23h59m59.9s"},      {-270000, "-  5h00m00.0s"}, {1296000, "24h00m00.0s"},
-        {1296000 * 5, "120h00m00.0s"}, // no wrapping, the hours simply grow
+        {675232.5, "12h30m15.5s"},
+        {270000, "  5h00m00.0s"},
+        {0, "  0h00m00.0s"},
+        {1295999, "23h59m59.9s"},
+        {-270000, "-  5h00m00.0s"},
+        {1296000, "24h00m00.0s"},
+        {1296000 * 5, "120h00m00.0s"},                   // no wrapping, the hours simply grow
+        {std::nextafter(301746.0, 0.0), "  5h35m16.4s"}, // 16.4 s a hair short
+        {301745.99, "  5h35m16.3s"},                     // 16.3993 s: still truncated
+        {1295999.9, "23h59m59.9s"},                      // 59.9933 s
+        {1295999.995, "24h00m00.0s"},                    // 59.9997 s: the next tenth
     };
     for (const auto &c : cases)
         EXPECT_EQ(REALTOHOUR(c.value), QString::fromUtf8(c.text)) << c.value;
@@ -35,10 +44,13 @@ TEST(ConvertFormat, RealToHour) {
 
 TEST(ConvertFormat, RealToDeg) {
     const Formatted cases[] = {
-        {188694, "   52d24'54.0\""},    {-19800, "    -5d30'00.0\""},   {18000, "     5d00'00.0\""},
-        {432000, " 120d00'00.0\""},     {-300000.5, "  -83d20'00.5\""}, {4.6, "     0d00'04.5\""},
-        {-0.04, "    -0d00'00.0\""},    {0, "     0d00'00.0\""},        {-0.0, "     0d00'00.0\""},
-        {188694.99, "   52d24'54.9\""}, {1295999.95, " 359d59'59.9\""},
+        {188694, "   52d24'54.0\""},       {-19800, "    -5d30'00.0\""},
+        {18000, "     5d00'00.0\""},       {432000, " 120d00'00.0\""},
+        {-300000.5, "  -83d20'00.5\""},    {4.6, "     0d00'04.6\""},
+        {-0.04, "    -0d00'00.0\""},       {0, "     0d00'00.0\""},
+        {-0.0, "     0d00'00.0\""},        {188694.99, "   52d24'54.9\""},
+        {1295999.95, " 359d59'59.9\""},    {188694.9994, "   52d24'54.9\""},
+        {-188694.9996, "  -52d24'55.0\""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(REALTODEG(c.value), QString::fromUtf8(c.text)) << c.value;

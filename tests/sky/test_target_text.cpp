@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace target_text;
 
 namespace {
@@ -22,9 +24,9 @@ TEST(TargetText, RightAscensionForms) {
         {"5h35m17s", "  5h35m17.0s"},     {"5.5877h", "  5h35m15.7s"},
         {"83.82\u00B0", "  5h35m16.8s"},  {"83.82d", "  5h35m16.8s"},
         {"5h35.5m", "  5h35m30.0s"},      {"12h30m15.5s", "12h30m15.5s"},
-        {"  5h00m00.0s", "  5h00m00.0s"}, {"24h", "  0h00m00.0s"},
-        {"25 30", "  1h30m00.0s"},        {"-1h", "23h00m00.0s"},
+        {"  5h00m00.0s", "  5h00m00.0s"}, {"-1h", "23h00m00.0s"},
         {"5.5", "  5h30m00.0s"},          {"0", "  0h00m00.0s"},
+        {"400d", "  2h40m00.0s"},         {"23h59m59.99999s", "  0h00m00.0s"},
     };
     for (const Accepted &c : cases) {
         const TParsed parsed = PARSE_RA(QString::fromUtf8(c.text));
@@ -69,6 +71,12 @@ TEST(TargetText, RefusalsNameTheFieldAndTheText) {
         {true, "5.5 30", "Target RA \"5.5 30\" cannot be read as a position"},
         {true, "5 35 17 2", "Target RA \"5 35 17 2\" cannot be read as a position"},
         {true, "5m35h", "Target RA \"5m35h\" cannot be read as a position"},
+        // A day or more in hours is a slip, never taken as the hours past a day.
+        {true, "24h", "Target RA \"24h\" cannot be read as a position"},
+        {true, "25h00m00.0s", "Target RA \"25h00m00.0s\" cannot be read as a position"},
+        {true, "25 30", "Target RA \"25 30\" cannot be read as a position"},
+        {true, "24", "Target RA \"24\" cannot be read as a position"},
+        {true, "-25h", "Target RA \"-25h\" cannot be read as a position"},
         {false, "+95", "Target Dec \"+95\" lies beyond \u00B190\u00B0"},
         {false, "90 00 01", "Target Dec \"90 00 01\" lies beyond \u00B190\u00B0"},
         {false, "5h", "Target Dec \"5h\" cannot be read as a position"},
@@ -82,5 +90,40 @@ TEST(TargetText, RefusalsNameTheFieldAndTheText) {
         EXPECT_EQ(parsed.ERROR, QString::fromUtf8(c.error));
         // An unreadable text stays as the operator typed it.
         EXPECT_EQ(c.ra ? NORMALISE_RA(text) : NORMALISE_DEC(text), text);
+    }
+}
+
+// Only a lone number without a unit is marked: the window then says it was read as hours.
+TEST(TargetText, BareNumberIsMarked) {
+    const struct {
+        const char *text;
+        bool bare;
+    } cases[] = {
+        {"5.5877", true},  {" -1.5 ", true}, {"5.5877h", false},
+        {"83.82d", false}, {"5 35", false},  {"5h35m17.3s", false},
+    };
+    for (const auto &c : cases) {
+        const TParsed parsed = PARSE_RA(QString::fromUtf8(c.text));
+        EXPECT_TRUE(parsed.OK) << c.text;
+        EXPECT_EQ(parsed.BARE, c.bare) << c.text;
+    }
+}
+
+// The target field's text of any right ascension lies in 0..24 h: a value a hair below 24 h
+// would otherwise show as "24h00m00.0s", a text the field itself refuses.
+TEST(TargetText, RaTextStaysWithinTheDay) {
+    const struct {
+        double ra;
+        const char *text;
+    } cases[] = {
+        {1295999.9999, "  0h00m00.0s"},
+        {1295999.9, "23h59m59.9s"},
+        {-54000, "23h00m00.0s"},
+        {1296000 + 301746, "  5h35m16.4s"},
+        {std::nextafter(301746.0, 0.0), "  5h35m16.4s"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(RA_TEXT(c.ra), QString::fromUtf8(c.text)) << c.ra;
+        EXPECT_TRUE(PARSE_RA(RA_TEXT(c.ra)).OK) << c.ra;
     }
 }
