@@ -101,6 +101,7 @@ void ConsoleModel::showLine(const QString &text, quint32 colour) {
 void ConsoleModel::timedWarning(const QString &text, bool sound) {
     if (timed_ == Timed::Warning)
         return;
+    commandWarning_ = false;
     // Over a notice ("Found ..."), the text that the notice was to give back stays the one to
     // come back: the notice itself would stay in the line for good.
     if (timed_ == Timed::None)
@@ -123,6 +124,7 @@ void ConsoleModel::timedNotice(const QString &text, const QString &restore) {
 void ConsoleModel::endTimed() {
     showLine(prevLoc_, colourFor(prevLoc_));
     timed_ = Timed::None;
+    commandWarning_ = false;
 }
 
 QString ConsoleModel::coveredText() const {
@@ -178,27 +180,52 @@ void ConsoleModel::setObjectLineText(const QString &text) {
 
 void ConsoleModel::goToSent() {
     handle([&] {
-        sunMark_ = false;
-        if (!refusedShown_)
-            return;
-        refusedShown_ = false;
-        withdraw(refusedText_, beforeRefusal_);
+        endCommandFeedback();
+        // Whatever lock the controller reported was for the previous target: the fields show
+        // none until it has taken this go-to and reports the lock again.
+        lockAwaited_ = true;
+        goToTaken_ = false;
+        updatePositionColour();
     });
 }
 
-void ConsoleModel::commandGiven() {
+void ConsoleModel::commandGiven(bool hint) {
     handle([&] {
+        endCommandFeedback();
+        if (!hint)
+            return;
         // The command went out (the controller decides), but a parked or stopped mount will
         // not follow it: say so at once, with what to do.
         if (lastState_ == cp::CTRL_PARK)
-            timedWarning(texts_.parkedHint, false);
+            commandWarning(texts_.parkedHint);
         else if (lastState_ == cp::CTRL_EMERGENCY)
-            timedWarning(texts_.emergencyHint, false);
+            commandWarning(texts_.emergencyHint);
     });
 }
 
+void ConsoleModel::endCommandFeedback() {
+    // What was said about the previous command is over with the next one: its hint or
+    // refusal, the controller's refusal of its go-to and the target fields' warning colour.
+    sunMark_ = false;
+    if (timed_ == Timed::Warning && commandWarning_)
+        endTimed();
+    commandWarning_ = false;
+    if (!refusedShown_)
+        return;
+    refusedShown_ = false;
+    withdraw(refusedText_, beforeRefusal_);
+}
+
+void ConsoleModel::commandWarning(const QString &text) {
+    timedWarning(text, false);
+    commandWarning_ = timed_ == Timed::Warning && line_ == text;
+}
+
 void ConsoleModel::commandRefused(const QString &reason) {
-    handle([&] { timedWarning(reason.isEmpty() ? texts_.notResponding : reason, false); });
+    handle([&] {
+        endCommandFeedback();
+        commandWarning(reason.isEmpty() ? texts_.notResponding : reason);
+    });
 }
 
 void ConsoleModel::commandUncertain() {
@@ -224,8 +251,11 @@ void ConsoleModel::onAlert(const cp::TAlert &alert) {
             belowHorizon();
         if (flags & cp::MSG_FLIP)
             onFlip(value);
-        if (flags & cp::MSG_GOTO)
+        if (flags & cp::MSG_GOTO) {
+            goToTaken();
+            updatePositionColour();
             Q_EMIT targetReported(alert.RA, alert.DE);
+        }
         // (An emergency extension goes to the emergency window through the session.)
         if (flags & cp::MSG_EXT) {
             if (alert.EXT == cp::MSG_EXT_FPR)
@@ -237,7 +267,12 @@ void ConsoleModel::onAlert(const cp::TAlert &alert) {
 }
 
 void ConsoleModel::onPosition(const cp::TPosition &position) {
-    handle([&] { lastState_ = position.STATE; });
+    handle([&] {
+        lastState_ = position.STATE;
+        if (lastState_ == cp::CTRL_POINTING)
+            goToTaken();
+        updatePositionColour();
+    });
 }
 
 void ConsoleModel::onSun(int value) {
@@ -263,22 +298,45 @@ void ConsoleModel::onSun(int value) {
 void ConsoleModel::onTargetState(int value) {
     if (value == lastMsg_)
         return;
+    if (lockAwaited_ && !(value & cp::MSG_LOCK))
+        goToTaken();
+    const bool newLock = (value & cp::MSG_LOCK) && !(lastMsg_ & cp::MSG_LOCK);
     lastMsg_ = value;
-    fieldsEnabled_ = true;
-    positionColour_ = colors::CL_WINDOW;
-    if (value & cp::MSG_FLRNG) {
-        positionColour_ = colourParam("Flip_Color");
-    } else if (value & cp::MSG_LOCK) {
-        positionColour_ = colourParam("Lock_Color");
+    if (newLock && goToTaken_)
+        lockAwaited_ = false;
+    // A lock reported before the controller has shown that it took the last go-to is the
+    // previous target's, still on its way: no colour, no sound, no advance.
+    if (newLock && !(value & cp::MSG_FLRNG) && !lockAwaited_) {
         Q_EMIT playSound(LOCK_SOUND);
         if (!enableNext_)
             countableSinceMs_ = now();
         enableNext_ = true;
     }
-    if (value & cp::MSG_PARK) {
-        fieldsEnabled_ = false;
+    updatePositionColour();
+}
+
+void ConsoleModel::goToTaken() {
+    // The controller has started on the go-to (its lock gone, it points, or it names the
+    // target): the next lock it reports is the lock on this target.
+    if (!lockAwaited_ || goToTaken_)
+        return;
+    goToTaken_ = true;
+    lastMsg_ &= ~int(cp::MSG_LOCK);
+}
+
+void ConsoleModel::updatePositionColour() {
+    fieldsEnabled_ = !(lastMsg_ & cp::MSG_PARK);
+    // The lock colour says the mount is on the target: never while it points or flips, whatever
+    // lock bit is still standing.
+    const bool moving = lastState_ == cp::CTRL_POINTING || lastState_ == cp::CTRL_FLIP;
+    if (lastMsg_ & cp::MSG_PARK)
         positionColour_ = colors::CL_WINDOW;
-    }
+    else if (lastMsg_ & cp::MSG_FLRNG)
+        positionColour_ = colourParam("Flip_Color");
+    else if ((lastMsg_ & cp::MSG_LOCK) && !lockAwaited_ && !moving)
+        positionColour_ = colourParam("Lock_Color");
+    else
+        positionColour_ = colors::CL_WINDOW;
 }
 
 void ConsoleModel::belowHorizon() {

@@ -75,7 +75,8 @@ public:
     // sun alert came on): the window gives them the warning colour.
     bool targetRefused() const;
     // Background of the telescope position fields: Flip_Color in the flip range, Lock_Color
-    // while locked on the target, colors::CL_WINDOW otherwise (and while parked).
+    // while the controller reports the lock on the last go-to's target and the mount neither
+    // points nor flips, colors::CL_WINDOW otherwise (and while parked).
     quint32 positionColour() const { return positionColour_; }
     // The position and target fields take input; false while the mount is parked.
     bool fieldsEnabled() const { return fieldsEnabled_; }
@@ -111,13 +112,16 @@ public:
     // A plain replacement of the object line's text (the parameter transfer saves the line and
     // brings it back).
     void setObjectLineText(const QString &text);
-    // A go-to goes out: a refusal on show ends, the target fields lose the warning colour.
+    // A go-to goes out: what was said about the previous command ends, and the position fields lose
+    // the lock colour until the controller has taken the go-to and reports the lock on its target.
     void goToSent();
-    // A command went out: a mount that was last reported parked or in emergency stop ignores it,
-    // and a timed hint says so.
-    void commandGiven();
-    // A command was refused before it went out: a timed warning of the reason (empty: the
-    // notResponding text).
+    // The operator gave a command: what was said about the previous one ends (its hint or
+    // refusal, a refused go-to, the target fields' warning colour). With hint, the command went
+    // out to a mount that was last reported parked or in emergency stop, which ignores it: a
+    // timed hint says so, again for each such command.
+    void commandGiven(bool hint = true);
+    // A command was refused before it went out: as commandGiven, then a timed warning of the
+    // reason (empty: the notResponding text).
     void commandRefused(const QString &reason = QString());
     // A command that could move the mount went into a connection that was lost before the
     // controller said anything after it: a timed warning that it may not have reached the
@@ -160,12 +164,16 @@ private:
     void timedWarning(const QString &text, bool sound);
     void timedNotice(const QString &text, const QString &restore);
     void endTimed();
+    void endCommandFeedback();
+    void commandWarning(const QString &text);
     QString coveredText() const;
     quint32 colourFor(const QString &text) const;
     void withdraw(const QString &shown, const QString &under);
 
     void onSun(int value);
     void onTargetState(int value);
+    void goToTaken();
+    void updatePositionColour();
     void belowHorizon();
     void onFlip(int value);
     void playHorizonSound(bool unlessRecent);
@@ -180,7 +188,8 @@ private:
     QString line_;
     quint32 lineColour_;
     Timed timed_ = Timed::None;
-    QString prevLoc_; // the text a timed text gives back (PREV_LOC)
+    bool commandWarning_ = false; // the timed warning on show is about the last command
+    QString prevLoc_;             // the text a timed text gives back (PREV_LOC)
     qint64 timedEndsMs_ = 0;
     bool sunShown_ = false;
     QString sunObj_; // the text the sun alert gives back, also the last object name (SUN_OBJ)
@@ -196,6 +205,8 @@ private:
     int lastMsg_ = 0; // value byte of the last target-state report (LAST_MSG)
     quint32 positionColour_;
     bool fieldsEnabled_ = true;
+    bool lockAwaited_ = false; // a go-to went out and its lock has not been reported yet
+    bool goToTaken_ = false;   // ... and the controller has shown that it took the go-to
     bool flipLamp_ = false;
     qint32 lastState_ = -1; // mount state of the last position report; -1 before the first
 

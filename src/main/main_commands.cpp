@@ -103,6 +103,11 @@ void TMain_View::SETUP_KEYS() {
             showHoursReading(ui->GoTo_RA, typed, target_text::PARSE_RA(typed));
         },
         &REPORT);
+    // The operator's own typing (not a target set from a catalogue, a list or a report) makes
+    // the fields' target a typed one.
+    for (QLineEdit *field : {ui->GoTo_RA, ui->GoTo_Dec})
+        guard::CONNECT(
+            field, &QLineEdit::textEdited, this, [this] { targetTyped = true; }, &REPORT);
     // A reading shown for the previous text is gone with it.
     guard::CONNECT(
         ui->GoTo_RA, &QLineEdit::textChanged, this, [this] { ui->GoTo_RA->setToolTip(QString()); },
@@ -129,10 +134,11 @@ void TMain_View::EmergencyRelease1Click() {
 void TMain_View::SENT(ctrl_session::TSendResult RESULT, bool HINT) {
     // A send while the link is down is lost (the state field says "Not connected"); a silent
     // controller refuses it now rather than execute it whenever it wakes up.
+    // Every command ends what was said about the one before.
     if (RESULT == ctrl_session::TSendResult::NOT_RESPONDING)
         MODEL->commandRefused();
-    else if (RESULT == ctrl_session::TSendResult::SENT && HINT)
-        MODEL->commandGiven();
+    else
+        MODEL->commandGiven(RESULT == ctrl_session::TSendResult::SENT && HINT);
 }
 
 void TMain_View::SET_TARGET(double RA, double DE) {
@@ -156,12 +162,22 @@ bool TMain_View::READ_TARGET(double &RA, double &DE) {
 }
 
 void TMain_View::B_GoToClick() {
+    // A target typed into the fields is no catalogue object: the name of the previous one
+    // would claim what the mount is not pointing at.
+    GOTO_TARGET(targetTyped);
+}
+
+void TMain_View::GOTO_TARGET(bool UNNAMED) {
     double ra = 0, dec = 0;
     if (!READ_TARGET(ra, dec))
         return;
     const ctrl_session::TSendResult result = SESSION->goTo(ra, dec);
-    if (result == ctrl_session::TSendResult::SENT)
+    if (result == ctrl_session::TSendResult::SENT) {
+        if (UNNAMED)
+            MODEL->setCurrentObject(QString());
+        targetTyped = false;
         MODEL->goToSent();
+    }
     SENT(result, true);
 }
 
@@ -170,7 +186,7 @@ void TMain_View::B_TrackClick() {
 }
 
 void TMain_View::B_StopClick() {
-    SESSION->stop(); // always goes out while connected
+    SENT(SESSION->stop()); // always goes out while connected
 }
 
 void TMain_View::Park1Click() {
@@ -203,12 +219,13 @@ void TMain_View::ONEMERGENCY(qint64 PARAM) {
     // Sent even to a controller that has gone quiet (it may only be slow), and kept for the
     // next connection while the link is down.
     SESSION->emergency(PARAM != 0);
+    MODEL->commandGiven(false);
 }
 
 void TMain_View::ONCHAGENEXT(const signals_::Tpoint_data &POINT) {
     MODEL->setCurrentObject(POINT.NAME);
     SET_TARGET(POINT.RA, POINT.DE);
-    B_GoToClick();
+    GOTO_TARGET(false);
 }
 
 void TMain_View::ONMANUALCOMMAND(int result) {

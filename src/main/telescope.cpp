@@ -396,6 +396,9 @@ void TMain_View::ONSTELLARIUMRCV(double RA, double DE) {
     // that went out replaces the target fields: a refused one would be sent by the next GoTo.
     const ctrl_session::TSendResult result = SESSION->planetariumGoTo(RA, DE);
     if (result == ctrl_session::TSendResult::SENT) {
+        // The planetarium names no object: the previous object's name would be false.
+        MODEL->setCurrentObject(QString());
+        targetTyped = false;
         MODEL->goToSent();
         SET_TARGET(j2000.ra, j2000.dec);
     }

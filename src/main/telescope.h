@@ -195,6 +195,8 @@ private:
     void showStale(bool STALE);
     void SETUP_KEYS();
     bool READ_TARGET(double &RA, double &DE);
+    // Sends the target fields' target; UNNAMED: it was typed, the object line loses the name.
+    void GOTO_TARGET(bool UNNAMED);
     void MARK_TARGET(bool REFUSED);
     void SET_TARGET(double RA, double DE);
     // Cycle steps 4 and 5 and the type-4 receive path: the parameter exchange.
@@ -209,5 +211,6 @@ private:
     double shownLstm = -1;       // the sidereal time on show
     bool staleShown = false;     // the position fields show the last known position, greyed
     bool targetMarked = false;   // the target fields hold a refused target
+    bool targetTyped = false;    // the operator typed into the target fields since the last go-to
     QString scanCaption;         // the search entry's caption as the language file gives it
 };

@@ -165,7 +165,7 @@ void TMain_View::B_ObjectClick() {
     // The model keeps the object line: a text set past it would be lost at its next change.
     MODEL->setCurrentObject(point->NAME);
     SET_TARGET(point->RA, point->DE);
-    B_GoToClick();
+    GOTO_TARGET(false);
 }
 
 void TMain_View::B_PreselectClick() {
