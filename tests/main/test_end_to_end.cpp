@@ -12,6 +12,7 @@
 #include "test_env.h"
 #include "windows/emergency.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 namespace cp = ctrl_protocol;
@@ -199,4 +201,85 @@ TEST_F(EndToEndOfDate, TheCatalogueTargetReachesTheMountOfDateAndShowsInJ2000) {
                 0.1 + 0.5);
     EXPECT_NEAR(convert::HOURTOREAL(view->GoTo_RA()->text()), convert::HOURTOREAL("5h35m17.3s"),
                 1.5 + 0.5);
+}
+
+// The simulator's log of what it heard: each console message is one "in  " line.
+class EndToEndHeard : public EndToEnd {
+protected:
+    QStringList simArguments() const override { return EndToEnd::simArguments() << "--verbose"; }
+    // The messages heard since the last call, as the simulator describes them.
+    QStringList heard() {
+        log += sim.readAllStandardError();
+        QStringList lines;
+        for (const QString &line : QString::fromUtf8(log).split('\n'))
+            if (line.contains("in  "))
+                lines << line.mid(line.indexOf("in  ") + 4).trimmed();
+        log.clear();
+        return lines;
+    }
+    // Waits until the simulator has heard at least one message, then a little longer for any
+    // second copy (at 50 reports a second, 200 ms is ten of them).
+    QStringList heardAfter(const std::function<void()> &act) {
+        heard();
+        act();
+        QStringList lines;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            lines += heard();
+            return !lines.isEmpty();
+        }));
+        QTest::qWait(200);
+        return lines + heard();
+    }
+    // A target high in the sky of the simulator's evening.
+    signals_::Tpoint_data m13() const {
+        signals_::Tpoint_data point;
+        point.RA = convert::CHECKBOUND(view->LSTM + 2 * 54000.0, 0, 1296000);
+        point.DE = 36 * 3600.0;
+        point.NAME = "M13";
+        return point;
+    }
+    QByteArray log;
+};
+
+TEST_F(EndToEndHeard, EveryCommandOfTheMainWindowIsOneMessageParkedAndTracking) {
+    const double ra = convert::CHECKBOUND(view->LSTM + 3 * 54000.0, 0, 1296000);
+    view->GoTo_RA()->setText(convert::REALTOHOUR(ra));
+    view->GoTo_Dec()->setText(convert::REALTODEG(60 * 3600.0));
+    const auto click = [this](const char *name) {
+        return [this, name] { view->findChild<QPushButton *>(name)->click(); };
+    };
+    const auto menu = [this](const char *name) {
+        return [this, name] { view->findChild<QAction *>(name)->trigger(); };
+    };
+    // Each command of the window, by button or menu entry; what moves the mount last.
+    const std::pair<const char *, std::function<void()>> commands[] = {
+        {"B_GoTo", click("B_GoTo")},
+        {"Goto1", menu("Goto1")},
+        {"B_Track", click("B_Track")},
+        {"Track1", menu("Track1")},
+        {"B_Flip", click("B_Flip")},
+        {"B_UnFlip", click("B_UnFlip")},
+        {"B_Stop", click("B_Stop")},
+        {"Stop1", menu("Stop1")},
+        {"catalogue", [this] { view->B_ObjectClick(); }},
+        {"observing list", [this] { view->ONCHAGENEXT(m13()); }},
+    };
+    view->CHOOSE_OBJECT = [this] { return std::optional(m13()); };
+    const auto eachOnce = [&](const char *when) {
+        for (const auto &[name, act] : commands) {
+            SCOPED_TRACE(std::string(when) + " " + name);
+            EXPECT_EQ(heardAfter(act).size(), 1) << heard().join('\n').toStdString();
+        }
+    };
+
+    view->findChild<QPushButton *>("B_GoTo")->click();
+    ASSERT_TRUE(waitForState("Tracking"));
+    eachOnce("tracking");
+
+    ASSERT_EQ(heardAfter(click("B_Park1")).size(), 1);
+    ASSERT_TRUE(waitForState("Parked"));
+    eachOnce("parked");
+    EXPECT_EQ(heardAfter(menu("Park1")).size(), 1);
+    EXPECT_EQ(heardAfter(click("B_Unpark1")).size(), 1);
+    EXPECT_EQ(heardAfter(menu("UnPark1")).size(), 1);
 }
