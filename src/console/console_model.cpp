@@ -185,6 +185,10 @@ void ConsoleModel::goToSent() {
         // none until it has taken this go-to and reports the lock again.
         lockAwaited_ = true;
         goToTaken_ = false;
+        // The observing list advances after the lock on this target, not on an earlier one:
+        // an entry chosen while the delay ran would be left for the next at once.
+        enableNext_ = false;
+        countedMs_ = 0;
         updatePositionColour();
     });
 }

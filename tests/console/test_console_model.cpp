@@ -612,6 +612,22 @@ TEST_F(ConsoleModelTest, PreselectAdvancesAfterTheDelayFromTheLock) {
         EXPECT_EQ(t.advances, c.ticks ? 1 : 0);
     }
 
+    // A go-to while the delay runs (an entry chosen by hand): no advance from the earlier
+    // lock, which would send a go-to nobody gave; the new target's lock counts afresh.
+    {
+        params::SET_PARAM("Preselect_Delay", "30");
+        Bench t;
+        t.model.setPreselectVisible(true);
+        t.target(cp::MSG_LOCK);
+        t.run(2000);
+        t.model.goToSent();
+        t.run(5000);
+        EXPECT_EQ(t.advances, 0);
+        t.target(0);
+        t.target(cp::MSG_LOCK);
+        EXPECT_EQ(ticksToAdvance(t, 400), 301);
+    }
+
     // Read at every tick: a delay set after the lock counts from then; a list shown after the
     // lock counts from its showing.
     params::SET_PARAM("Preselect_Delay", "0");
