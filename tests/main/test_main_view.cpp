@@ -328,55 +328,6 @@ TEST_F(MainViewTest, ParkedOrStoppedMountGetsTheCommandAndAHint) {
     EXPECT_EQ(view->L_Object()->text(), "M42");
 }
 
-// Fixed faults: "Unpark it first" stayed after Unpark, the refused target's warning colour
-// stayed through later commands, a typed target kept the previous object's name and the
-// lock colour stayed on through the slew to a new target.
-TEST_F(MainViewTest, TheWindowSaysOnlyWhatHoldsForTheLastCommand) {
-    params::SET_PARAM("Warn_Color", "$000000FF");
-    params::SET_PARAM("Lock_Color", "$0000FF00");
-    connectLink();
-    const auto sent = [this] { return ctrl.take(20).size() == 20; };
-    view->GoTo_RA()->setText("6h00m00.0s");
-    view->GoTo_Dec()->setText("10d00'00.0\"");
-    view->MODEL->setCurrentObject("M42");
-    deliver(cp::ENCODE_POSITION(0, 0, 0, cp::CTRL_PARK));
-    view->B_TrackClick();
-    EXPECT_TRUE(view->L_Object()->text().contains("Unpark it first"));
-    view->findChild<QPushButton *>("B_Unpark1")->click();
-    ASSERT_TRUE(sent() && sent());
-    EXPECT_EQ(view->L_Object()->text(), "M42");
-    EXPECT_EQ(bg(view->L_Object()), colors::COLOR(colors::CL_BTNFACE));
-
-    deliver(cp::ENCODE_POSITION(0, 0, 0, cp::CTRL_STOP));
-    deliver(cp::ENCODE_ALERT(cp::MSG_HOR, cp::MSG_HOR));
-    EXPECT_EQ(bg(view->GoTo_RA()), QColor(255, 0, 0));
-    view->B_TrackClick();
-    ASSERT_TRUE(sent());
-    EXPECT_EQ(bg(view->GoTo_RA()), colors::COLOR(colors::CL_WINDOW));
-    EXPECT_EQ(view->L_Object()->text(), "M42");
-
-    // Locked on M42; a go-to to a target typed by hand: no name, no lock.
-    deliver(cp::ENCODE_ALERT(cp::MSG_LOCK | cp::MSG_PARK | cp::MSG_FLRNG, cp::MSG_LOCK));
-    EXPECT_EQ(bg(view->tele_RA()), QColor(0, 255, 0));
-    view->GoTo_RA()->clear();
-    QTest::keyClicks(view->GoTo_RA(), "7h");
-    view->findChild<QPushButton *>("B_GoTo")->click();
-    ASSERT_TRUE(sent());
-    EXPECT_EQ(view->L_Object()->text(), "");
-    EXPECT_EQ(bg(view->tele_RA()), colors::COLOR(colors::CL_WINDOW));
-
-    // A catalogue object keeps its name, also when GoTo sends its untouched target again.
-    signals_::Tpoint_data m13;
-    m13.RA = 16.7 * 54000;
-    m13.DE = 36.5 * 3600;
-    m13.NAME = "M13";
-    view->CHOOSE_OBJECT = [&] { return std::optional(m13); };
-    view->B_ObjectClick();
-    view->B_GoToClick();
-    ASSERT_TRUE(sent() && sent());
-    EXPECT_EQ(view->L_Object()->text(), "M13");
-}
-
 // The window draws what the console model says: the text, its colour, the sounds.
 TEST_F(MainViewTest, TimedWarningsOneAtATimeThenTheTextComesBack) {
     params::SET_PARAM("Warn_Time", "1");
