@@ -15,10 +15,12 @@
 //   - the sun alert: saves the text it covers when it comes on and shows it again when the sun
 //     goes (every sun-off report does, so a sun-off also shows the last object name); a timed
 //     text on show gives way to it, and a refusal or a new object name goes under it;
-//   - a refused go-to (target below the horizon): stays until the next go-to goes out;
+//   - a refused go-to (target below the horizon): stays until the next command;
+//   - a command's hint or refusal: a timed text that the next command ends at once (and
+//     replaces with its own when one applies);
 //   - the discovery scan: its probe texts, then "Found ..." or "No controller found".
 // No source saves an alert text as the text to come back, and a text that is withdrawn (a
-// refusal at the next go-to) is replaced wherever it was saved: an alert text must not stay in
+// refusal at the next command) is replaced wherever it was saved: an alert text must not stay in
 // the object line after its alert has ended. A text comes back in the normal colour, or in the
 // warning colour while its alert is still on. One case is kept as it always was: a sun-off
 // while a timed warning covers the sun alert shows the saved text at once, and the warning
@@ -112,8 +114,9 @@ public:
     // A plain replacement of the object line's text (the parameter transfer saves the line and
     // brings it back).
     void setObjectLineText(const QString &text);
-    // A go-to goes out: what was said about the previous command ends, and the position fields lose
-    // the lock colour until the controller has taken the go-to and reports the lock on its target.
+    // A go-to goes out: what was said about the previous command ends, and the position fields
+    // lose the lock colour until the controller has taken the go-to and reports the lock on its
+    // target. The observing list's advance counts from that lock, not an earlier one.
     void goToSent();
     // The operator gave a command: what was said about the previous one ends (its hint or
     // refusal, a refused go-to, the target fields' warning colour). With hint, the command went

@@ -132,9 +132,9 @@ void TMain_View::EmergencyRelease1Click() {
 // Commands
 
 void TMain_View::SENT(ctrl_session::TSendResult RESULT, bool HINT) {
-    // A send while the link is down is lost (the state field says "Not connected"); a silent
-    // controller refuses it now rather than execute it whenever it wakes up.
-    // Every command ends what was said about the one before.
+    // Every command ends what was said about the one before. A send while the link is down is
+    // lost (the state field says "Not connected"); a silent controller refuses it now rather
+    // than execute it whenever it wakes up.
     if (RESULT == ctrl_session::TSendResult::NOT_RESPONDING)
         MODEL->commandRefused();
     else
@@ -142,6 +142,7 @@ void TMain_View::SENT(ctrl_session::TSendResult RESULT, bool HINT) {
 }
 
 void TMain_View::SET_TARGET(double RA, double DE) {
+    targetTyped = false;
     ui->GoTo_RA->setText(target_text::RA_TEXT(RA));
     ui->GoTo_Dec->setText(convert::REALTODEG(DE));
 }
