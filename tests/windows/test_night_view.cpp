@@ -8,6 +8,7 @@
 #include "windows/night_view.h"
 #include "windows/readout.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -216,7 +217,20 @@ protected:
     }
 };
 
-TEST_F(NightMainWindow, FiguresReadAtNight) {
+// At the design size and enlarged (Window_Scale), where the fonts and fields grow.
+class NightFigures : public NightMainWindow, public ::testing::WithParamInterface<double> {};
+
+TEST_P(NightFigures, ReadAtNight) {
+    if (GetParam() != 1.0) {
+        params::SET_PARAM("Window_Scale", "Yes");
+        const size::win_obj design = size::GET_CTRL("Main_view", "Main_view");
+        const int menu = view->height() - view->centralWidget()->height();
+        const QSize client(int(GetParam() * design.WIDTH), int(GetParam() * design.HEIGHT));
+        view->resize(client.width(), client.height() + menu);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return view->centralWidget()->width() == client.width(); }));
+        ASSERT_NEAR(size::WIN_RESIZE, GetParam(), 0.01);
+    }
     night_view::SET_NIGHT_VIEW(true);
     // A position come in at night: the fields' colours are set again while it is on.
     view->SHOW_POSITION_STATE();
@@ -235,6 +249,8 @@ TEST_F(NightMainWindow, FiguresReadAtNight) {
             << name << ": " << d.ink.name().toStdString() << " on " << d.back.name().toStdString();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, NightFigures, ::testing::Values(1.0, 1.8));
 
 // Every colour a control has (all groups and roles), every text and every picture, by name.
 QMap<QString, QString> dayState(QWidget *root) {
@@ -270,12 +286,16 @@ TEST_F(NightMainWindow, DayAfterNightIsTheDayBefore) {
     const QMap<QString, QString> before = dayState(view);
     const QImage picture = view->grab().toImage();
 
-    night_view::SET_NIGHT_VIEW(true);
+    // Switched from the menu, as the operator does.
+    QAction *entry = view->findChild<QAction *>("NightView1");
+    entry->trigger();
+    ASSERT_TRUE(colors::NIGHT_VIEW);
     // At night the window sets its colours again, as each new position and text does.
     view->SHOW_POSITION_STATE();
     telescope::setBackground(view->GoTo_RA(), colors::CL_RED);
     view->showObjectLine();
-    night_view::SET_NIGHT_VIEW(false);
+    entry->trigger();
+    ASSERT_FALSE(colors::NIGHT_VIEW);
     QTest::qWait(20);
 
     const QMap<QString, QString> after = dayState(view);
