@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <algorithm>
-
 namespace colors {
 
 bool NIGHT_VIEW = false;
@@ -28,15 +26,20 @@ QColor COLOR(quint32 value) {
 
 namespace {
 
-// Levels of the red channel, 0..255.
-constexpr int TEXT_RED = 180;        // ordinary text
-constexpr int BRIGHT_RED = 208;      // the brightest anything gets
-constexpr int ALARM_FILL = 176;      // red signals: warnings, an invalid field
-constexpr int CAUTION_FILL = 88;     // orange and yellow signals: the flip range
-constexpr int STATE_FILL = 48;       // other signals: the lock on target
-constexpr int DARK_FILL_SPAN = 40;   // background fills: 0 (white) .. DARK_FILL_SPAN (black)
-constexpr int INK_BASE = 64;         // the dimmest ink (white)
-constexpr int INK_SPAN = 128;        // grey inks: INK_BASE .. INK_BASE + INK_SPAN (black)
+// Levels of the red channel, 0..255. Red light alone reaches a contrast of 5.25 : 1 at most
+// (full red on black); a figure needs 4.5 : 1, which takes red 236 or more on black and a
+// background of red 52 or less behind the full red. So the texts are near the top, the fields
+// and windows behind them near black, and the signal fills either that dark (bright text) or
+// nearly full (black text).
+constexpr int TEXT_RED = 250;        // ordinary text
+constexpr int BRIGHT_RED = 255;      // the brightest anything gets
+constexpr int DISABLED_RED = 128;    // text of a control that cannot be used
+constexpr int ALARM_FILL = 240;      // red signals: warnings, an invalid field (black text)
+constexpr int CAUTION_FILL = 52;     // orange and yellow signals: the flip range
+constexpr int STATE_FILL = 28;       // other signals: the lock on target
+constexpr int DARK_FILL_SPAN = 20;   // background fills: 0 (white) .. DARK_FILL_SPAN (black)
+constexpr int INK_BASE = 240;        // the dimmest ink that a figure may have (white)
+constexpr int INK_SPAN = 15;         // grey inks: INK_BASE .. INK_BASE + INK_SPAN (black)
 constexpr int IMAGE_RED = 176;       // the brightest picture pixel
 constexpr int BLACK_TEXT_FROM = 144; // fills this bright or brighter take black text
 // Half the width of the hue band counted as red, and the end of the yellow band, degrees.
@@ -86,26 +89,29 @@ QPalette NIGHT_PALETTE() {
         p.setColor(role, red(level));
         p.setColor(QPalette::Disabled, role, red(disabled));
     };
+    // Backgrounds: a text on each reads at 4.5 : 1 or better.
     set(QPalette::Window, 0, 0);
-    set(QPalette::WindowText, TEXT_RED, 88);
-    set(QPalette::Base, 18, 6);
-    set(QPalette::AlternateBase, 24, 8);
+    set(QPalette::Base, 4, 4);
+    set(QPalette::AlternateBase, 14, 8);
     set(QPalette::ToolTipBase, 8, 8);
-    set(QPalette::ToolTipText, TEXT_RED - 2, 86);
-    set(QPalette::PlaceholderText, 96, 64);
-    set(QPalette::Text, TEXT_RED + 2, 90);
     set(QPalette::Button, 30, 16);
-    set(QPalette::ButtonText, TEXT_RED + 4, 92);
-    set(QPalette::BrightText, BRIGHT_RED, 96);
+    set(QPalette::Highlight, 46, 34);
+    // Bevels and lines, not behind text.
     set(QPalette::Light, 72, 40);
     set(QPalette::Midlight, 52, 30);
     set(QPalette::Mid, 36, 22);
     set(QPalette::Dark, 20, 14);
     set(QPalette::Shadow, 2, 2);
-    set(QPalette::Highlight, 80, 34);
-    set(QPalette::HighlightedText, BRIGHT_RED - 2, 98);
-    set(QPalette::Link, 160, 80);
-    set(QPalette::LinkVisited, 128, 70);
+    // Texts, each level its own.
+    set(QPalette::WindowText, TEXT_RED, DISABLED_RED);
+    set(QPalette::ToolTipText, TEXT_RED - 2, DISABLED_RED - 2);
+    set(QPalette::PlaceholderText, 160, 96);
+    set(QPalette::Text, TEXT_RED + 2, DISABLED_RED + 2);
+    set(QPalette::ButtonText, TEXT_RED + 4, DISABLED_RED + 4);
+    set(QPalette::BrightText, BRIGHT_RED, DISABLED_RED + 6);
+    set(QPalette::HighlightedText, TEXT_RED + 3, DISABLED_RED + 8);
+    set(QPalette::Link, 244, 110);
+    set(QPalette::LinkVisited, 240, 100);
     return p;
 }
 
@@ -147,6 +153,10 @@ QImage NIGHT_IMAGE(const QImage &day) {
 
 QColor SHOWN_INK(const QColor &day) {
     return NIGHT_VIEW ? NIGHT_INK(day) : day;
+}
+
+double CONTRAST(const QColor &a, const QColor &b) {
+    return contrast(relativeLuminance(a), relativeLuminance(b));
 }
 
 QColor CONTRAST_TEXT(const QColor &BACKGROUND) {

@@ -20,8 +20,9 @@ constexpr quint32 CL_RED = 0x000000FF;
 QColor COLOR(quint32 value);
 
 // ---------------------------------------------------------------------------------------------
-// Night view. Only the red channel is lit, and dimly: the brightest text is red 208 of 255, the
-// backgrounds are black or nearly so. A dark-adapted eye keeps its adaptation under dim red light.
+// Night view. Only the red channel is lit: texts red 236..255 of 255 on backgrounds black or
+// nearly so, which is 4.5 : 1 or better (the most red light alone gives is 5.25 : 1). A
+// dark-adapted eye keeps its adaptation under red light; the windows' large areas stay dark.
 
 // True while the night view is shown (set by the window layer's night view).
 extern bool NIGHT_VIEW;
@@ -32,14 +33,17 @@ QPalette NIGHT_PALETTE();
 
 // A background colour of the day view in the night view. Greys and whites (a background) become
 // black or nearly so. A signal colour keeps its urgency in the brightness of its red: red (the
-// warning, an invalid field) the brightest fill, with black text; orange and yellow (the flip
-// range) a middle one; green and the other hues (the lock) a dark one.
+// warning, an invalid field) a nearly full fill, with black text; orange and yellow (the flip
+// range) a dark one and green and the other hues (the lock) a darker one, both with bright text.
 QColor NIGHT_FILL(const QColor &day);
 // A text or line colour of the day view in the night view: black (the usual text) becomes the
-// night text red, greys dimmer reds, white the dimmest.
+// brightest red, greys and white slightly dimmer reds, all readable on the night backgrounds.
 QColor NIGHT_INK(const QColor &day);
 // Readable text on a night fill: black on the brighter fills, bright red on the darker ones.
 QColor INK_ON(const QColor &nightFill);
+// The contrast of two colours as a readability measure: relative luminance of sRGB, 1 (none)
+// to 21 (black on white).
+double CONTRAST(const QColor &a, const QColor &b);
 // A picture in the night view: its luminance in dim red, transparency kept.
 QImage NIGHT_IMAGE(const QImage &day);
 // A text or line colour as it is shown now: day as it is, night through NIGHT_INK.

@@ -12,6 +12,7 @@
 #include "sky/convert.h"
 #include "ui_main_view.h"
 #include "windows/form_size.h"
+#include "windows/night_view.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -58,6 +59,27 @@ QPixmap LAMP(const QColor &colour) {
     return pixmap;
 }
 
+// An indicator lamp of 20 x 20 pixels as the night view shows it, where every colour is red:
+// a lit lamp is a filled shape, a dark one only its outline, and the link (a disc) and the
+// flip (a square) have shapes of their own, so that neither is read by its colour.
+QPixmap NIGHT_LAMP(bool square, bool lit) {
+    QPixmap pixmap(20, 20);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(240, 0, 0), 2));
+    painter.setBrush(lit ? QBrush(QColor(255, 0, 0)) : QBrush(Qt::NoBrush));
+    const QRectF shape(3, 3, 14, 14);
+    square ? painter.drawRect(shape) : painter.drawEllipse(shape);
+    return pixmap;
+}
+
+// Sets a lamp's picture for the day and the one the night view shows.
+void SET_LAMP(QLabel *lamp, const QColor &colour, bool square, bool lit) {
+    lamp->setPixmap(LAMP(colour));
+    lamp->setProperty(night_view::NIGHT_DRAWING, NIGHT_LAMP(square, lit));
+}
+
 // The form gives font sizes in points at 96 dots per inch; the design sizes are character cell
 // heights in pixels (24 and 16). Each font gets the pixel size whose line height fits that cell,
 // whatever the screen's resolution and the font's own proportions.
@@ -90,10 +112,10 @@ TMain_View::TMain_View(ctrl_session::CtrlSession *session, console::ConsoleModel
     setObjectName(QStringLiteral("Main_View"));
 
     PIXEL_FONTS(this);
-    ui->conn_led_off->setPixmap(LAMP(QColor(70, 70, 70)));
-    ui->conn_led_on->setPixmap(LAMP(QColor(0, 200, 0)));
-    ui->data_led_off->setPixmap(LAMP(QColor(70, 70, 70)));
-    ui->data_led_on->setPixmap(LAMP(QColor(255, 190, 0)));
+    SET_LAMP(ui->conn_led_off, QColor(70, 70, 70), false, false);
+    SET_LAMP(ui->conn_led_on, QColor(0, 200, 0), false, true);
+    SET_LAMP(ui->data_led_off, QColor(70, 70, 70), true, false);
+    SET_LAMP(ui->data_led_on, QColor(255, 190, 0), true, true);
     ui->conn_led_on->hide();
     ui->data_led_on->hide();
     ui->Allign1->menuAction()->setVisible(false);

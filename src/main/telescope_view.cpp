@@ -26,11 +26,11 @@ namespace {
 // Marks a control whose value is not current (the last known position): its text is greyed.
 const char *const GREYED = "mr_greyed";
 
-// The text colour of a control for its background; greyed text lies half-way between the
-// readable colour and the background.
+// The text colour of a control for its day background (the night view shows it in red);
+// greyed text lies half-way between the readable colour and the background.
 void setTextColour(QWidget *w) {
     QPalette palette = w->palette();
-    const QColor bg = palette.color(QPalette::Active, w->backgroundRole());
+    const QColor bg = night_view::DAY_COLOUR(w, w->backgroundRole());
     const QColor text = colors::CONTRAST_TEXT(bg);
     const QColor greyed((text.red() + bg.red()) / 2, (text.green() + bg.green()) / 2,
                         (text.blue() + bg.blue()) / 2);

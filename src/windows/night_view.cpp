@@ -44,15 +44,30 @@ quint64 SET_ROLES(const QPalette &palette) {
 }
 
 // The day colour behind a colour a window set at night: a colour of the night palette (the
-// window asked the application palette) stands for the day palette's colour of the same role.
+// window asked the application palette) stands for the day palette's colour of the same role,
+// or of a role of the same kind: a text colour never stands for a background, so black text is
+// black and not the night window's black.
 QColor DAY_OF(const QColor &colour, QPalette::ColorRole role) {
     const QPalette night = colors::NIGHT_PALETTE();
     if (night.color(role) == colour)
         return DAY_PALETTE.color(role);
     for (int r = 0; r < QPalette::NColorRoles; ++r)
-        if (night.color(QPalette::ColorRole(r)) == colour)
+        if (isFill(QPalette::ColorRole(r)) == isFill(role) &&
+            night.color(QPalette::ColorRole(r)) == colour)
             return DAY_PALETTE.color(QPalette::ColorRole(r));
     return colour;
+}
+
+// Sets a role in every colour group, each from the same group of the source.
+void COPY_ROLE(QPalette &to, const QPalette &from, QPalette::ColorRole role) {
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        to.setColor(group, role, from.color(group, role));
+}
+
+// The day colours behind what a control shows now, in every group.
+void DAY_ROLE(QPalette &day, const QPalette &now, QPalette::ColorRole role) {
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        day.setColor(group, role, DAY_OF(now.color(group, role), role));
 }
 
 // True when the day colour is the day palette's own colour of that role (not a signal).
@@ -105,12 +120,12 @@ void TO_NIGHT(QWidget *w) {
         if (shown.isValid() && night.isBrushSet(QPalette::Active, role) &&
             night.color(role) == colour) {
             if (dayRolesBefore & BIT(r)) {
-                day.setColor(role, dayBefore.color(role));
+                COPY_ROLE(day, dayBefore, role);
                 dayRoles |= BIT(r);
             }
             continue; // else a readable text of ours
         }
-        day.setColor(role, DAY_OF(colour, role));
+        DAY_ROLE(day, now, role);
         dayRoles |= BIT(r);
         changed = true;
     }
@@ -139,9 +154,9 @@ void TO_DAY(QWidget *w) {
             continue;
         if (night.isBrushSet(QPalette::Active, role) && night.color(role) == now.color(role)) {
             if (dayRoles & BIT(r))
-                restored.setColor(role, day.color(role));
+                COPY_ROLE(restored, day, role);
         } else {
-            restored.setColor(role, DAY_OF(now.color(role), role));
+            DAY_ROLE(restored, now, role);
         }
     }
     for (const char *name : {DAY_COLOURS, DAY_ROLES, NIGHT_COLOURS})
@@ -157,7 +172,10 @@ void PICTURE(QLabel *label, bool night) {
         const QPixmap shown = label->property(NIGHT_PICTURE).value<QPixmap>();
         if (!shown.isNull() && shown.cacheKey() == current.cacheKey())
             return;
-        const QPixmap dark = QPixmap::fromImage(colors::NIGHT_IMAGE(current.toImage()));
+        const QVariant drawn = label->property(NIGHT_DRAWING);
+        const QPixmap dark = drawn.isValid()
+                                 ? drawn.value<QPixmap>()
+                                 : QPixmap::fromImage(colors::NIGHT_IMAGE(current.toImage()));
         label->setProperty(DAY_PICTURE, current);
         label->setProperty(NIGHT_PICTURE, dark);
         label->setPixmap(dark);
@@ -189,6 +207,17 @@ private:
 TNightFilter *FILTER = nullptr;
 
 } // namespace
+
+QColor DAY_COLOUR(const QWidget *w, QPalette::ColorRole role) {
+    const QColor now = w->palette().color(role);
+    if (!colors::NIGHT_VIEW)
+        return now;
+    const QPalette night = w->property(NIGHT_COLOURS).value<QPalette>();
+    const quint64 dayRoles = w->property(DAY_ROLES).toULongLong();
+    if ((dayRoles & BIT(role)) && night.color(role) == now)
+        return w->property(DAY_COLOURS).value<QPalette>().color(role);
+    return DAY_OF(now, role);
+}
 
 void SET_NIGHT_VIEW(bool ON) {
     if (ON == colors::NIGHT_VIEW)
