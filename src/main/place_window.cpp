@@ -1,6 +1,7 @@
 #include "place_window.h"
 
 #include "frame/placement.h"
+#include "windows/form_size.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -28,8 +29,12 @@ void PLACE_BESIDE(const QWidget *MAIN, QWidget *WINDOW, const QList<const QWidge
     const QRect available = screen ? screen->availableGeometry() : QRect();
     if (!available.isEmpty()) {
         const QSize room = available.size() - frame;
-        if (WINDOW->width() > room.width() || WINDOW->height() > room.height())
+        if (WINDOW->width() > room.width() || WINDOW->height() > room.height()) {
             WINDOW->resize(WINDOW->size().boundedTo(room));
+            // Controls placed by the proportional scaling follow the smaller window, rather
+            // than standing beyond its edge.
+            size::SET_OBJECTS(WINDOW);
+        }
     }
     WINDOW->move(BESIDE(mainFrame, WINDOW->size() + frame, available, taken));
 }
