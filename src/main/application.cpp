@@ -86,11 +86,10 @@ namespace {
 
 const guard::TReporter REPORT = &Application::REPORT_ERROR;
 
-// Opens an auxiliary window beside the main window, clear of the others on show; where
-// nothing is free, the emergency stop is the last window to be covered.
-void placeBeside(const TApp_Windows &w, QWidget *window) {
-    placement::PLACE_BESIDE(w.Main_View.get(), window,
-                            {w.F_Emergency.get(), w.FScope.get(), w.F_Manual.get()});
+// The auxiliary windows that matter most when a window opening finds no free place: the
+// emergency stop is the last to be covered.
+QList<const QWidget *> firstWindows(const TApp_Windows &w) {
+    return {w.F_Emergency.get(), w.FScope.get(), w.F_Manual.get()};
 }
 
 // Every window goes and the event loop ends, a dialog's loop included: exit, not quit, which
@@ -215,14 +214,12 @@ namespace {
 
 // The emergency window is on the screen while Emergency_Button asks for it and whenever a stop
 // is latched, whoever gave it, so that its release is always within reach. Placed as it
-// appears; where the operator moves it afterwards, it stays.
+// appears (keepWithMainWindow, as every window); where the operator moves it afterwards, it
+// stays.
 void showEmergency(TApp_Windows &w) {
-    TF_Emergency *emergency = w.emergency();
     const bool shown =
         settings::emergencyButton() || TF_Emergency::latched(w.session->emergencyState());
-    if (shown && !emergency->isVisible())
-        placeBeside(w, emergency);
-    emergency->setVisible(shown);
+    w.emergency()->setVisible(shown);
 }
 
 // The main window's requests for the other windows, which are built as they are first asked
@@ -234,17 +231,17 @@ void wireRequests(TApp_Windows &w) {
         main, &TMain_View::manualRequested, main,
         [all] {
             // Placed as it opens; an open window stays where the operator put it.
-            TF_Manual *manual = all->manual();
-            if (!manual->isVisible())
-                placeBeside(*all, manual);
-            manual->show();
+            all->manual()->show();
         },
         &REPORT);
     guard::CONNECT(
         main, &TMain_View::scopeRequested, main,
         [all] {
-            placeBeside(*all, all->scope());
-            all->FScope->show();
+            // Asked for again while open: placed anew, as when it opens.
+            TFScope *scope = all->scope();
+            if (scope->isVisible())
+                placement::PLACE_BESIDE(all->Main_View.get(), scope, firstWindows(*all));
+            scope->show();
         },
         &REPORT);
     guard::CONNECT(
@@ -253,13 +250,9 @@ void wireRequests(TApp_Windows &w) {
         main, &TMain_View::ioPanelRequested, main, [all] { all->ioPanel()->show(); }, &REPORT);
     guard::CONNECT(
         main, &TMain_View::activated, main,
-        [all, main](bool first) {
-            if (first) {
-                placeBeside(*all, all->scope());
-                all->FScope->setVisible(settings::scopeView());
-                const QRect frame = main->frameGeometry();
-                all->paramEditor()->move(frame.x() + 20, frame.y() + 20);
-            }
+        [all](bool first) {
+            if (first)
+                all->scope()->setVisible(settings::scopeView());
             showEmergency(*all);
         },
         &REPORT);
@@ -276,24 +269,18 @@ void wireRequests(TApp_Windows &w) {
     };
 }
 
-// The two parameter editors, opened at the main window's centre.
+// The two parameter editors, placed beside the main window as they open (keepWithMainWindow).
 void wireEditors(TApp_Windows &w) {
     TMain_View *main = w.Main_View.get();
     TApp_Windows *all = &w;
-    const auto centred = [main, all] {
-        Tparam_view *editor = all->paramEditor();
-        const QRect frame = main->frameGeometry();
-        editor->move(frame.x() + frame.width() / 2, frame.y() + frame.height() / 2);
-        return editor;
-    };
-    main->EDIT_OWN_PARAMS = [centred] {
-        const int result = centred()->EDIT_OWN();
+    main->EDIT_OWN_PARAMS = [all] {
+        const int result = all->paramEditor()->EDIT_OWN();
         return result != Tparam_view::MR_CANCEL && result != QDialog::Rejected;
     };
-    main->EDIT_REMOTE_PARAMS = [all, centred](params::PARAM_LIST_T &table) {
+    main->EDIT_REMOTE_PARAMS = [all](params::PARAM_LIST_T &table) {
         if (all->param_view && all->param_view->isVisible())
             return false;
-        Tparam_view *editor = centred();
+        Tparam_view *editor = all->paramEditor();
         editor->EDIT_REMOTE(table);
         return editor->REM_PARAM_SEND;
     };
@@ -337,7 +324,8 @@ std::unique_ptr<TApp_Windows> createWindows() {
     ctrl_session::CtrlSession *session = windows->session.get();
     windows->model = std::make_unique<console::ConsoleModel>(session->time());
     windows->Main_View = std::make_unique<TMain_View>(session, windows->model.get());
-    placement::keepWithMainWindow(windows->Main_View.get());
+    TApp_Windows *all = windows.get();
+    placement::keepWithMainWindow(windows->Main_View.get(), [all] { return firstWindows(*all); });
     wireWindows(*windows);
     return windows;
 }

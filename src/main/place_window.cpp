@@ -1,6 +1,7 @@
 #include "place_window.h"
 
 #include "frame/placement.h"
+#include "windows/form_size.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -14,8 +15,7 @@ bool compositorPlacesWindows() {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-void PLACE_BESIDE(const QWidget *MAIN, QWidget *WINDOW,
-                  std::initializer_list<const QWidget *> OTHERS) {
+void PLACE_BESIDE(const QWidget *MAIN, QWidget *WINDOW, const QList<const QWidget *> &OTHERS) {
     if (compositorPlacesWindows())
         return;
     QList<QRect> taken;
@@ -24,32 +24,51 @@ void PLACE_BESIDE(const QWidget *MAIN, QWidget *WINDOW,
             taken << other->frameGeometry();
     const QRect mainFrame = MAIN->frameGeometry();
     // A window gets a frame like the main window's (known only once it has been shown).
-    const QSize size = WINDOW->size() + (mainFrame.size() - MAIN->size());
+    const QSize frame = mainFrame.size() - MAIN->size();
     const QScreen *screen = MAIN->screen();
     const QRect available = screen ? screen->availableGeometry() : QRect();
-    WINDOW->move(BESIDE(mainFrame, size, available, taken));
+    if (!available.isEmpty()) {
+        const QSize room = available.size() - frame;
+        if (WINDOW->width() > room.width() || WINDOW->height() > room.height()) {
+            WINDOW->resize(WINDOW->size().boundedTo(room));
+            // Controls placed by the proportional scaling follow the smaller window, rather
+            // than standing beyond its edge.
+            size::SET_OBJECTS(WINDOW);
+        }
+    }
+    WINDOW->move(BESIDE(mainFrame, WINDOW->size() + frame, available, taken));
 }
 
 namespace {
 
-// Watches every widget's Show: a window's native handle exists by then, and it is not yet
-// mapped, so the transient parent goes out with the window's first appearance.
+bool isWindowKind(const QWidget *window) {
+    const Qt::WindowType type = window->windowType();
+    return window->isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool);
+}
+
+// Watches every widget's Show, and every native window's: a window's native handle exists by
+// the first, and it is not yet mapped, so the transient parent goes out with the window's
+// first appearance. The second comes after the widget's own showing (which sets the size of a
+// scaled window and the place Qt would centre a dialog at) and just before the screen maps it.
 class TransientKeeper : public QObject {
 public:
-    explicit TransientKeeper(QWidget *main) : QObject(main), main(main) {}
+    TransientKeeper(QWidget *main, TFirstWindows first)
+        : QObject(main), main(main), first(std::move(first)) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Show && watched->isWidgetType())
+        if (event->type() != QEvent::Show)
+            return false;
+        if (watched->isWidgetType())
             keep(static_cast<QWidget *>(watched));
+        else if (auto *handle = qobject_cast<QWindow *>(watched))
+            place(handle);
         return false;
     }
 
 private:
     void keep(QWidget *window) const {
-        const Qt::WindowType type = window->windowType();
-        if (window == main || !window->isWindow() || window->parentWidget() ||
-            (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool))
+        if (window == main || window->parentWidget() || !isWindowKind(window))
             return;
         QWindow *handle = window->windowHandle();
         if (!handle || handle->transientParent())
@@ -59,13 +78,28 @@ private:
             handle->setTransientParent(mainHandle);
     }
 
+    void place(const QWindow *handle) const {
+        if (handle == main->windowHandle() || !main->isVisible())
+            return;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->windowHandle() == handle && isWindowKind(window)) {
+                QList<const QWidget *> others = first ? first() : QList<const QWidget *>();
+                for (const QWidget *other : QApplication::topLevelWidgets())
+                    if (other != main && isWindowKind(other) && !others.contains(other))
+                        others << other;
+                PLACE_BESIDE(main, window, others);
+                return;
+            }
+    }
+
     QWidget *main;
+    TFirstWindows first;
 };
 
 } // namespace
 
-void keepWithMainWindow(QWidget *MAIN) {
-    QCoreApplication::instance()->installEventFilter(new TransientKeeper(MAIN));
+void keepWithMainWindow(QWidget *MAIN, TFirstWindows FIRST) {
+    QCoreApplication::instance()->installEventFilter(new TransientKeeper(MAIN, std::move(FIRST)));
 }
 
 } // namespace placement

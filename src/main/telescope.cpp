@@ -250,6 +250,8 @@ void TMain_View::FormCreate() {
     // own (FormResize keeps it at the bottom edge).
     size::GET_OBJECTS(this);
     size::ADD_NONRESIZE(QStringLiteral("version"));
+    menuFont = menuBar()->font();
+    menuHeight = menuBar()->sizeHint().height();
 
     // Numbers in texts and files use "." whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");

@@ -16,6 +16,7 @@
 #include "windows/readout.h"
 
 #include <QByteArray>
+#include <QFont>
 #include <QMainWindow>
 #include <QString>
 
@@ -213,4 +214,10 @@ private:
     bool targetMarked = false;   // the target fields hold a refused target
     bool targetTyped = false;    // the operator typed into the target fields since the last go-to
     QString scanCaption;         // the search entry's caption as the language file gives it
+    // The menu bar as designed, which Window_Scale grows from: its font and height, pixels.
+    QFont menuFont;
+    int menuHeight = 0;
+    // Window_Scale: the menu bar's and the Version label's fonts follow the controls'.
+    void scaleMenuBar();
+    void placeVersion();
 };

@@ -15,6 +15,9 @@
 #include "windows/form_size.h"
 #include "windows/night_view.h"
 
+#include <QMenu>
+#include <QMenuBar>
+
 #include <algorithm>
 
 namespace cp = ctrl_protocol;
@@ -67,6 +70,7 @@ void TMain_View::showStale(bool STALE) {
 void TMain_View::FormResize() {
     // The size of the window is that of its client area, below the menu bar.
     if (settings::windowScale()) {
+        scaleMenuBar();
         size::SET_OBJECTS(this);
         const size::win_obj design =
             size::GET_CTRL(QStringLiteral("Main_view"), QStringLiteral("Main_view"));
@@ -77,9 +81,49 @@ void TMain_View::FormResize() {
             size::WIN_SCALE = true;
         }
     }
-    // The Version label follows the bottom edge of the client area.
+    placeVersion();
+}
+
+void TMain_View::scaleMenuBar() {
+    // Taken from the whole window less the menu bar's design height, not from the client area
+    // (which the grown menu bar makes smaller): a scale taken from the client would shrink the
+    // font it grew, and the two would chase each other at every layout.
+    const size::win_obj design =
+        size::GET_CTRL(QStringLiteral("Main_view"), QStringLiteral("Main_view"));
+    if (design.HEIGHT <= 0 || design.WIDTH <= 0)
+        return;
+    const double scale = std::min(double(height() - menuHeight) / design.HEIGHT,
+                                  double(ui->centralwidget->width()) / design.WIDTH);
+    const QFont font = size::scaledFont(menuFont, std::max(scale, 0.1));
+    if (menuBar()->font() == font)
+        return;
+    menuBar()->setFont(font);
+    // The drop-down menus are windows of their own, which take no font from the bar.
+    for (QMenu *menu : menuBar()->findChildren<QMenu *>())
+        menu->setFont(font);
+}
+
+void TMain_View::placeVersion() {
+    // The Version label follows the bottom edge of the client area; with Window_Scale it
+    // grows with the controls (its design record, at the smaller factor).
     QLabel *version = ui->Version;
-    version->move(version->x(), ui->centralwidget->height() - (version->height() + 2));
+    const size::win_obj window =
+        size::GET_CTRL(QStringLiteral("Main_view"), QStringLiteral("Main_view"));
+    const size::win_obj design = size::GET_CTRL(QStringLiteral("Main_view"), version->objectName());
+    const QSize client = ui->centralwidget->size();
+    double h = 1, w = 1, r = 1;
+    if (settings::windowScale() && design.WIDTH > 0 &&
+        size::FACTORS(window, client.height(), client.width(), h, w, r)) {
+        const size::TScaled scaled = size::SCALE(design, QStringLiteral("TLabel"), h, w, r);
+        version->resize(scaled.WIDTH, scaled.HEIGHT);
+        if (scaled.FONTSIZE > 0) {
+            QFont font = version->font();
+            font.setPixelSize(scaled.FONTSIZE);
+            version->setFont(font);
+        }
+        version->move(scaled.LEFT, version->y());
+    }
+    version->move(version->x(), client.height() - (version->height() + 2));
 }
 
 void TMain_View::SETLANGUAGE() {

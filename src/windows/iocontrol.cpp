@@ -454,7 +454,9 @@ void TIO_Control::IO_SHOW(qint32 MESSAGE, qint32 PARAM) {
 }
 
 bool TIO_Control::event(QEvent *e) {
-    if (e->type() == QEvent::WindowActivate)
+    // Built as it is shown too, not only at its activation (which comes once it is on the
+    // screen): it opens at the size it is placed with.
+    if (e->type() == QEvent::WindowActivate || (e->type() == QEvent::Show && !e->spontaneous()))
         FormActivate();
     return QWidget::event(e);
 }

@@ -393,6 +393,7 @@ bool TF_list::event(QEvent *e) {
     // boxes and file dialogs re-activate it without loading again.
     if (e->type() == QEvent::Show && !e->spontaneous()) {
         translateCaptions(); // no English caption flashes up before the load
+        RESIZE_WIN();        // opens at the main window's scale, the size it is placed with
         refresh->start();
         QTimer::singleShot(0, this, [this] { guard::RUN(REPORT, [this] { FormActivate(); }); });
     } else if (e->type() == QEvent::Hide && !e->spontaneous()) {

@@ -66,13 +66,17 @@ void DRAW_SKETCH(TCanvas &canvas, int WIDTH, int HEIGHT, double HROT, double VRO
     const QColor black(0, 0, 0);
     const double pi = convert::PI;
 
-    const int V = EQUATORIAL ? HEIGHT / 2 : (HEIGHT * 3) / 4;
+    // The mount stands at the middle in both modes: in the horizontal one a tube pointing
+    // below the horizon reaches as far down as one pointing up reaches up, which a mount a
+    // quarter of the height above the bottom edge cut off.
+    const int V = HEIGHT / 2;
     const int H = WIDTH / 2;
-    // Size of the sketch, in pixels. In the equatorial mode the half-angle dot reaches up or
-    // down from the centre by up to 1.2 x L plus half its pen, 1.04 x S (the tube and the axis
-    // less): with S kept below the half height by that much the drawing stays inside, also at
-    // the design size, which is wider than high.
-    const int S = EQUATORIAL ? std::min(H, int(V / 1.05)) : H;
+    // Size of the sketch, in pixels. The half-angle dot of the equatorial mode reaches up or
+    // down from the centre by up to 1.2 x L plus half its pen, 1.04 x S, the tube of either
+    // mode 1.02 x L plus half its pen, 0.92 x S (the axis less): with S kept below the half
+    // height by that much the drawing stays inside, also at the design size, which is wider
+    // than high.
+    const int S = std::min(H, int(V / 1.05));
     const int L = RND(S * 0.8); // tube length
     const int R = RND(S * 0.2); // tube width
     const double X = std::cos(VROT * pi) * std::cos((HROT - OFFSET) * pi);

@@ -11,6 +11,7 @@
 #include "windows/control_kinds.h"
 #include "windows/emergency.h"
 #include "windows/form_language.h"
+#include "windows/form_size.h"
 #include "windows/iocontrol.h"
 #include "windows/list.h"
 #include "windows/manual.h"
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTableView>
 #include <QTimer>
@@ -244,18 +246,32 @@ TEST_F(ReadableWindows, MainWindowScalesWithWindowScale) {
     ASSERT_EQ(design.WIDTH, 495);
     ASSERT_GT(design.HEIGHT, 380);
     view->show();
+    const QFont menuFont = view->menuBar()->font();
     const int menu = view->height() - view->centralWidget()->height();
     view->resize(2 * design.WIDTH, 2 * design.HEIGHT + menu);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->centralWidget()->width() == 990; }));
+    // The menu bar's font doubles with the controls', and the bar grows with it: the operator
+    // gives the window the height it lacks.
+    EXPECT_EQ(view->menuBar()->font(), size::scaledFont(menuFont, 2.0));
+    const auto *file = view->menuBar()->findChild<QMenu *>();
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->font(), view->menuBar()->font());
+    const int grownMenu = view->menuBar()->sizeHint().height();
+    EXPECT_GT(grownMenu, menu);
+    view->resize(2 * design.WIDTH, 2 * design.HEIGHT + grownMenu);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view->centralWidget()->height() == 2 * design.HEIGHT; }));
+    EXPECT_EQ(view->menuBar()->font(), size::scaledFont(menuFont, 2.0)); // steady
 
     EXPECT_EQ(view->GoTo_RA()->geometry(),
               QRect(2 * field.LEFT, 2 * field.TOP, 2 * field.WIDTH, 2 * field.HEIGHT));
     EXPECT_EQ(view->GoTo_RA()->font().pixelSize(), 2 * field.FONTSIZE);
     EXPECT_TRUE(size::WIN_SCALE);
     EXPECT_DOUBLE_EQ(size::WIN_RESIZE, 2.0);
-    // The version label keeps its size and stays at the bottom edge.
-    EXPECT_EQ(view->Version()->size(), QSize(version.WIDTH, version.HEIGHT));
-    EXPECT_EQ(view->Version()->y() + version.HEIGHT + 2, view->centralWidget()->height());
+    // The version label grows as the controls do and stays at the bottom edge.
+    EXPECT_EQ(view->Version()->size(), QSize(2 * version.WIDTH, 2 * version.HEIGHT));
+    EXPECT_EQ(view->Version()->font().pixelSize(), 2 * version.FONTSIZE);
+    EXPECT_EQ(view->Version()->y() + 2 * version.HEIGHT + 2, view->centralWidget()->height());
 
     // The catalogue takes the scale too: its controls, read from the real dialog, double their
     // design geometry and stay inside its window.
@@ -269,12 +285,18 @@ TEST_F(ReadableWindows, MainWindowScalesWithWindowScale) {
     EXPECT_TRUE(QRect(QPoint(), catalogue->size())
                     .contains(QRect(go->mapTo(catalogue, QPoint()), go->size())));
 
-    // The observing list opens at the scale, whether or not it is activated.
+    // The observing list opens at the scale, whether or not it is activated; where the scale
+    // makes it larger than the screen, it opens as large as the screen, its controls inside.
+    const QSize screen = view->screen()->availableGeometry().size();
     TF_preselect *list = windows->preselect();
+    const size::win_obj listDesign = size::GET_CTRL("F_preselect", "F_preselect");
     auto *next = list->findChild<QPushButton *>("B_Right");
     const QRect nextDesign = next->geometry();
     list->show();
-    EXPECT_EQ(next->geometry(), QRect(2 * nextDesign.topLeft(), 2 * nextDesign.size()));
+    if (2 * listDesign.WIDTH <= screen.width() && 2 * listDesign.HEIGHT < screen.height())
+        EXPECT_EQ(next->geometry(), QRect(2 * nextDesign.topLeft(), 2 * nextDesign.size()));
+    else
+        EXPECT_GT(next->width(), nextDesign.width());
     EXPECT_TRUE(QRect(QPoint(), list->centralWidget()->size()).contains(next->geometry()));
     list->hide();
 
@@ -290,9 +312,16 @@ TEST_F(ReadableWindows, MainWindowScalesWithWindowScale) {
         SCOPED_TRACE(other.window->objectName().toStdString());
         const size::win_obj designed = size::GET_CTRL(other.window->objectName(), other.control);
         ASSERT_GT(designed.WIDTH, 0);
+        const size::win_obj window =
+            size::GET_CTRL(other.window->objectName(), other.window->objectName());
         other.window->show();
         const QWidget *control = other.window->findChild<QWidget *>(other.control);
-        EXPECT_EQ(control->size(), QSize(2 * designed.WIDTH, 2 * designed.HEIGHT));
+        if (2 * window.WIDTH <= screen.width() && 2 * window.HEIGHT < screen.height())
+            EXPECT_EQ(control->size(), QSize(2 * designed.WIDTH, 2 * designed.HEIGHT));
+        else
+            EXPECT_GT(control->width(), designed.WIDTH);
+        EXPECT_TRUE(other.window->rect().contains(
+            QRect(control->mapTo(other.window, QPoint()), control->size())));
         other.window->hide();
     }
     // The IO panel builds its groups from its file: they and the Reload button grow, and the

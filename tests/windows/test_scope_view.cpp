@@ -1,6 +1,6 @@
 // The orientation sketch on recorded drawing calls: the worked example, the painter's order of
-// a tube above and below the horizon, the equatorial mode and its tube inside the window,
-// rounding halves to even, and a malformed site latitude or values that are no direction.
+// a tube above and below the horizon, the equatorial mode, the tube inside the window in either
+// mode, rounding halves to even, and a malformed site latitude or values that are no direction.
 #include "frame/params.h"
 #include "windows/scope_view.h"
 
@@ -38,22 +38,24 @@ TEST(ScopeSketch, WorkedExampleSouthAt45DegreesInHorizontalMode) {
     EXPECT_DOUBLE_EQ(VROT, 0.25);
     TRecorder r;
     DRAW_SKETCH(r, 517, 423, HROT, VROT, false);
-    // C = (258, 317); cross and axis, arm to G = (176, 341), tube to T = (176, 195) with width
-    // 52 after the cross, opening dot with width 39, labels at P1..P4.
-    EXPECT_EQ(r.joined(), "W1 black 258,317-258,85 258,317-77,369 258,317-426,343 "
-                          "258,317-90,291 258,317-439,265 W5 black 258,317-176,341 "
-                          "W52 grey 258,317-176,195 W39 black 176,195-176,195 "
-                          "S@77,369 E@426,343 W@90,291 N@439,265");
+    // The mount at the middle, C = (258, 211); the sketch's size follows the half height,
+    // 211 / 1.05 = 200 (not the half width 258): L = 160, R = 40. Cross and axis, arm to
+    // G = (194, 230), tube to T = (194, 117) with width 40 after the cross, opening dot with
+    // width 30, labels at P1..P4.
+    EXPECT_EQ(r.joined(), "W1 black 258,211-258,31 258,211-118,251 258,211-388,231 "
+                          "258,211-128,191 258,211-398,171 W5 black 258,211-194,230 "
+                          "W40 grey 258,211-194,117 W30 black 194,117-194,117 "
+                          "S@118,251 E@388,231 W@128,191 N@398,171");
 }
 
 TEST(ScopeSketch, TubeBelowTheHorizonIsDrawnFirstAndWithoutOpening) {
     TRecorder r;
     DRAW_SKETCH(r, 517, 423, 0, -0.1, false);
     ASSERT_GE(r.calls.size(), 3);
-    EXPECT_EQ(r.calls.mid(0, 2), (QStringList{"W52", "grey"}));
-    EXPECT_TRUE(r.calls[2].startsWith("258,317-"));
+    EXPECT_EQ(r.calls.mid(0, 2), (QStringList{"W40", "grey"}));
+    EXPECT_TRUE(r.calls[2].startsWith("258,211-"));
     EXPECT_EQ(r.calls.count("grey"), 1);
-    EXPECT_FALSE(r.calls.contains("W39"));
+    EXPECT_FALSE(r.calls.contains("W30"));
 }
 
 TEST(ScopeSketch, OpeningDotOnlyWhenTheTubeFacesTheViewer) {
@@ -73,13 +75,13 @@ TEST(ScopeSketch, OpeningDotOnlyWhenTheTubeFacesTheViewer) {
         HOR_ROTATION(row.AZ, row.ALT, HROT, VROT);
         TRecorder r;
         DRAW_SKETCH(r, 517, 423, HROT, VROT, false);
-        EXPECT_EQ(r.calls.contains("W39"), row.dot);
+        EXPECT_EQ(r.calls.contains("W30"), row.dot);
         EXPECT_EQ(r.calls.indexOf("grey"), 11); // after cross, axis and arm
     }
     // South horizon: T from X = cos(-0.69 pi), Y = sin(-0.69 pi).
     TRecorder r;
     DRAW_SKETCH(r, 517, 423, 0, 0, false);
-    EXPECT_TRUE(r.joined().contains("W52 grey 258,317-142,351 W39 black 142,351-142,351"))
+    EXPECT_TRUE(r.joined().contains("W40 grey 258,211-168,237 W30 black 168,237-168,237"))
         << r.joined().toStdString();
 }
 
@@ -122,9 +124,9 @@ TEST(ScopeSketch, EquatorialModeCentresVerticallyAndAddsTheHalfAngleDot) {
 }
 
 // Every line, with half its pen width around it, lies inside the paint box: at the design size
-// (wider than high) and in tall and flat windows, for the tube turned all round and from the
-// south pole to the north pole.
-TEST(ScopeSketch, EquatorialTubeStaysInsideThePaintBox) {
+// (wider than high), at the main window's scale 1.8 and in tall and flat windows, for the tube
+// turned all round and from straight down to straight up, in either mode.
+TEST(ScopeSketch, TubeStaysInsideThePaintBox) {
     class TBounds : public TCanvas {
     public:
         QRect box;
@@ -139,17 +141,23 @@ TEST(ScopeSketch, EquatorialTubeStaysInsideThePaintBox) {
         }
         void TEXT(QPoint, const QString &) override {}
     };
-    for (QSize size : {QSize(517, 423), QSize(300, 600), QSize(600, 200)}) {
-        TBounds canvas;
-        canvas.box = QRect(QPoint(0, 0), size);
-        for (double RA = 0; RA < 1296000; RA += 54000)
-            for (double DE = -324000; DE <= 324000; DE += 32400) {
-                double HROT, VROT;
-                EQ_ROTATION(RA, DE, HROT, VROT);
-                DRAW_SKETCH(canvas, size.width(), size.height(), HROT, VROT, true);
-            }
-        EXPECT_EQ(canvas.outside, 0) << size.width() << "x" << size.height();
-    }
+    for (bool equatorial : {true, false})
+        for (QSize size : {QSize(517, 423), QSize(931, 761), QSize(300, 600), QSize(600, 200)}) {
+            TBounds canvas;
+            canvas.box = QRect(QPoint(0, 0), size);
+            // Right ascension or azimuth all round, declination or altitude end to end.
+            for (double across = 0; across < 1296000; across += 54000)
+                for (double up = -324000; up <= 324000; up += 32400) {
+                    double HROT, VROT;
+                    if (equatorial)
+                        EQ_ROTATION(across, up, HROT, VROT);
+                    else
+                        HOR_ROTATION(across, up, HROT, VROT);
+                    DRAW_SKETCH(canvas, size.width(), size.height(), HROT, VROT, equatorial);
+                }
+            EXPECT_EQ(canvas.outside, 0) << (equatorial ? "equatorial " : "horizontal ")
+                                         << size.width() << "x" << size.height();
+        }
 }
 
 TEST(ScopeSketch, EveryCoordinateRoundsHalvesToEven) {
@@ -157,9 +165,10 @@ TEST(ScopeSketch, EveryCoordinateRoundsHalvesToEven) {
     EXPECT_EQ(RND(1.5), 2);
     EXPECT_EQ(RND(2.5), 2);
     EXPECT_EQ(RND(-3.5), -4);
-    // H = 5: axis rnd(4.5) = 4, P1 x rnd(3.5) = 4, P2 rnd(3.25) = 3 and rnd(0.5) = 0.
+    // H = 5, high enough for the sketch's size to be H (V = 6): axis rnd(4.5) = 4, P1 x
+    // rnd(3.5) = 4, P2 rnd(3.25) = 3 and rnd(0.5) = 0.
     TRecorder r;
-    DRAW_SKETCH(r, 11, 8, 1, 0, false);
+    DRAW_SKETCH(r, 11, 12, 1, 0, false);
     EXPECT_EQ(r.calls.mid(2, 5),
               (QStringList{"5,6-5,2", "5,6-1,7", "5,6-8,6", "5,6-2,6", "5,6-9,5"}));
 }
@@ -181,7 +190,7 @@ TEST_F(ScopeWindow, PaintsFromItsValuesAndTheParametersReadAtEachPaint) {
     window.LSTM = 0;
     TRecorder hor;
     EXPECT_TRUE(window.PaintBox1Paint(hor));
-    EXPECT_TRUE(hor.calls.contains("N@439,265"));
+    EXPECT_TRUE(hor.calls.contains("N@398,171"));
 
     params::SET_PARAM(QStringLiteral("View_Eq"), QStringLiteral("Yes"));
     TRecorder eq;
@@ -241,8 +250,8 @@ TEST_F(ScopeWindow, RealPaintShowsTheGreyTubeAndTheBlackOpening) {
     window.DE = 0;
     window.LSTM = 0;
     const QImage image = window.PaintBox1()->grab().toImage();
-    EXPECT_EQ(image.pixelColor(176, 195), QColor(0, 0, 0));       // opening dot
-    EXPECT_EQ(image.pixelColor(217, 256), QColor(128, 128, 128)); // along the tube
+    EXPECT_EQ(image.pixelColor(194, 117), QColor(0, 0, 0));       // opening dot
+    EXPECT_EQ(image.pixelColor(226, 164), QColor(128, 128, 128)); // along the tube
 }
 
 } // namespace
