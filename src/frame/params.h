@@ -85,10 +85,13 @@ struct TLoadNotes {
 // be lost: the file is left as it is); it writes CONFIGPATH + CONFIGFILE of the start-up module. A save
 // goes through WRITER (safe_file): the new content is written and synced completely beside the
 // parameter file, the current file is copied to the ".old" backup, and one rename puts the new
-// file in place. A failed save leaves the current file as it was.
+// file in place. A failed save leaves the current file as it was. A save made of several
+// section saves keeps the backup at its first one only (KEEP_BACKUP false for the others):
+// the ".old" backup then holds the file from before the whole save, not a half-saved one.
 TLoadNotes LOAD_PARAM(const QString &FILENAME, const QString &SECTION);
 void SAVE_PARAM(const QString &SECTION,
-                const safe_file::FileWriter &WRITER = safe_file::FileWriter());
+                const safe_file::FileWriter &WRITER = safe_file::FileWriter(),
+                bool KEEP_BACKUP = true);
 void CREATE_BACKUP();
 
 // A start that finds no parameter file but what an interrupted save left beside it takes the

@@ -97,6 +97,7 @@ void ParamRow::build(const QString &value, QWidget *area) {
         break;
     case Kind::File:
     case Kind::Text:
+    case Kind::Angle:
         buildFile(value, area);
         break;
     }

@@ -304,9 +304,11 @@ void Tparam_view::FILL(const params::PARAM_LIST_T &PARAMS, int PARAM_SIZE) {
         const param_table::ParamSpec *spec = REMOTE_EDIT ? nullptr : param_table::find(entry.NAME);
         form_param_t row;
         if (spec) {
+            // A setting the console does not act on keeps its value but takes no place.
             row.own = new ParamRow(*spec, entry.VALUE, ui->ScrollBox1Contents);
             row.own->place(LEFT_MARGIN, top);
-            top += ParamRow::PITCH;
+            if (!spec->unused)
+                top += ParamRow::PITCH;
         } else {
             row = VIEW_PARAM_ADD(entry.NAME, entry.VALUE, entry.POS_VAL, entry.UNITS, top,
                                  LEFT_MARGIN);
@@ -327,7 +329,8 @@ void Tparam_view::SELECT_SECTION(const QString &SECTION) {
     int height = 2 * FIRST_TOP;
     bool own = false;
     for (const form_param_t &row : formList) {
-        const bool visible = index >= 0 && row.SEC == shown;
+        const bool visible =
+            index >= 0 && row.SEC == shown && !(row.own && row.own->spec().unused);
         if (row.own) {
             row.own->setVisible(visible);
             own = true;
@@ -409,9 +412,15 @@ void Tparam_view::saveOwn() {
     params::CREATE_BACKUP();
     params::SECTION_LIST all;
     params::GET_SECTIONS(all, true, table());
-    for (const QString &section : all)
-        if (!section.isEmpty())
-            params::SAVE_PARAM(section, writer);
+    // One save of several sections: only the first copies the file from before it to the
+    // backup, which the later ones would overwrite with a half-saved file.
+    bool first = true;
+    for (const QString &section : all) {
+        if (section.isEmpty())
+            continue;
+        params::SAVE_PARAM(section, writer, first);
+        first = false;
+    }
 }
 
 void Tparam_view::Cancel_ButtonClick() {

@@ -207,6 +207,7 @@ TEST_F(ParamEditor, OwnRowsAreBuiltFromTheTableWithReadableLabels) {
                 break;
             case Kind::File:
             case Kind::Text:
+            case Kind::Angle:
                 EXPECT_TRUE(control<QLineEdit>(r));
                 break;
             }
@@ -330,6 +331,21 @@ TEST_F(ParamEditor, SaveRotatesTheBackupsAndRewritesEverySection) {
         EXPECT_TRUE(QFile::exists(dir + "mountrix_remote" + backup)) << backup;
     EXPECT_FALSE(QFile::exists(dir + "mountrix_remote.old3"));
     EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(ParamEditor, TheBackupsHoldTheFilesFromBeforeEachSave) {
+    // Each Save writes the file section by section; the backup is the whole file from before
+    // it, never one of its own steps.
+    const QByteArray original = file();
+    SET_PARAM("Warn_Time", "7");
+    ASSERT_EQ(openOwn([&] { view.Save_ButtonClick(); }), Tparam_view::MR_OK);
+    const QByteArray firstSaved = file();
+    ASSERT_NE(firstSaved, original);
+    SET_PARAM("Lat", "35d40'48\"");
+    ASSERT_EQ(openOwn([&] { view.Save_ButtonClick(); }), Tparam_view::MR_OK);
+    EXPECT_TRUE(file().contains("Lat = 35d40'48\"\r\n"));
+    EXPECT_EQ(mrtest::readFile(dir + "mountrix_remote.old"), firstSaved);
+    EXPECT_EQ(mrtest::readFile(dir + "mountrix_remote.old1"), original);
 }
 
 TEST_F(ParamEditor, AFailedSaveKeepsTheWindowTheEditsTheTableAndTheFile) {
