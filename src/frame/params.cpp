@@ -423,7 +423,8 @@ void saveTo(const QString &path, const QString &SECTION, const safe_file::FileWr
         platform::copyFile(path, backup); // no current file yet: no backup
     };
     QString reason;
-    if (!WRITER.save(path, out, &reason, keepBackup ? std::function<void()>(copyToBackup) : nullptr))
+    if (!WRITER.save(path, out, &reason,
+                     keepBackup ? std::function<void()>(copyToBackup) : nullptr))
         throw IO_ERROR(QStringLiteral("Unable to write the parameter file %1: %2")
                            .arg(path, reason)
                            .toStdString());

@@ -150,6 +150,11 @@ void Tparam_view::FormActivate() {
     REM_PARAM_SEND = false;
     showSetButtons();
     applyScale();
+    // Every tab's name whole: a window too narrow for the tabs (a long language, a large
+    // font) grows by what they lack, in pixels at the window's scale.
+    const int missing = ui->TabControl1->sizeHint().width() - ui->TabControl1->width();
+    if (missing > 0)
+        resize(width() + missing, height());
 }
 
 double Tparam_view::scale() const {
@@ -329,8 +334,7 @@ void Tparam_view::SELECT_SECTION(const QString &SECTION) {
     int height = 2 * FIRST_TOP;
     bool own = false;
     for (const form_param_t &row : formList) {
-        const bool visible =
-            index >= 0 && row.SEC == shown && !(row.own && row.own->spec().unused);
+        const bool visible = index >= 0 && row.SEC == shown && !(row.own && row.own->spec().unused);
         if (row.own) {
             row.own->setVisible(visible);
             own = true;
