@@ -229,18 +229,23 @@ void ParamRow::showColour() {
     colour_->setPalette(palette);
 }
 
+QString ParamRow::problem() const {
+    if (spec_.kind != Kind::Angle || param_table::usable(spec_, text_->text()))
+        return QString();
+    return language::GETCAPTION(EDITOR, QStringLiteral("Angle_Refused"),
+                                QStringLiteral("Not an angle the console can use: degrees as "
+                                               "35.68 or as 35d40'48\", within the range"));
+}
+
 void ParamRow::markAngle() {
     // A site the console cannot read is marked at once and says why; it is never taken in
     // silence.
-    const bool ok = param_table::usable(spec_, text_->text());
+    const QString why = problem();
     QPalette palette = text_->parentWidget()->palette();
-    if (!ok)
+    if (!why.isEmpty())
         palette.setColor(QPalette::Base, QColor(255, 160, 160));
     text_->setPalette(palette);
-    text_->setToolTip(ok ? QString()
-                         : language::GETCAPTION(EDITOR, QStringLiteral("Angle_Refused"),
-                                                QStringLiteral("Not an angle: give degrees as "
-                                                               "35.68 or as 35d40'48\"")));
+    text_->setToolTip(why);
 }
 
 void ParamRow::chooseFile() {

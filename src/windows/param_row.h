@@ -42,6 +42,9 @@ public:
     // The value as the parameter file holds it.
     QString value() const;
     bool isDefault() const;
+    // Why the console cannot use the value as it stands (a site angle it cannot read); empty
+    // when it can.
+    QString problem() const;
     void resetToDefault();
 
     void place(int left, int top);

@@ -379,8 +379,25 @@ void Tparam_view::TabControl1Change() {
 }
 
 void Tparam_view::Exit_ButtonClick() {
+    if (!ownRowsUsable())
+        return;
     COMMIT_CHANGES();
     done(MR_CLOSE);
+}
+
+bool Tparam_view::ownRowsUsable() {
+    for (const form_param_t &row : formList) {
+        if (!row.own || row.own->problem().isEmpty())
+            continue;
+        // The window stays open with what is typed, on the row to put right.
+        for (int i = 0; i < ui->TabControl1->count(); ++i)
+            if (ui->TabControl1->tabData(i).toString() == row.SEC)
+                ui->TabControl1->setCurrentIndex(i);
+        if (REPORT)
+            REPORT(row.own->label()->text() + QStringLiteral(": ") + row.own->problem());
+        return false;
+    }
+    return true;
 }
 
 void Tparam_view::Save_ButtonClick() {
@@ -393,6 +410,8 @@ void Tparam_view::Save_ButtonClick() {
     // A parameter file that cannot be written: the running table and the file stay as they
     // were, the error goes to the window's reporter, and the window stays open with what is
     // typed.
+    if (!ownRowsUsable())
+        return;
     const params::PARAM_LIST_T before = table();
     const QString path = system_init::CONFIGPATH + system_init::CONFIGFILE;
     const std::optional<QByteArray> content = fileContent(path);

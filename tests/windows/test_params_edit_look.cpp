@@ -111,3 +111,29 @@ TEST_F(ParamEditorLook, ASiteAngleIsTakenEitherWayOrMarkedWithItsReason) {
         }
     });
 }
+
+TEST_F(ParamEditorLook, SaveAndExitRefuseASiteTheConsoleCannotRead) {
+    // The window stays open on the Site tab with the reason; the table and the file keep the
+    // site, and the decimal form once typed is saved as typed.
+    language::OBJECT_LIST = language::READ_LANGUAGE(MR_SOURCE_DIR "/data/mountrix_remote.lng");
+    const QString path = system_init::CONFIGPATH + system_init::CONFIGFILE;
+    const QByteArray before = mrtest::readFile(path);
+    QStringList errors;
+    Tparam_view view;
+    view.REPORT = [&](const QString &text) { errors << text; };
+    QTimer::singleShot(0, [&] {
+        qobject_cast<QLineEdit *>(row(view, "Long")->input())->setText("east");
+        for (const auto &press : {&Tparam_view::Save_ButtonClick, &Tparam_view::Exit_ButtonClick})
+            (view.*press)();
+        EXPECT_TRUE(view.isVisible());
+        EXPECT_EQ(view.TabControl1()->tabText(view.TabControl1()->currentIndex()), "Site");
+        qobject_cast<QLineEdit *>(row(view, "Long")->input())->setText("139.69");
+        view.Save_ButtonClick();
+    });
+    EXPECT_EQ(view.EDIT_OWN(), Tparam_view::MR_OK);
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors[0].startsWith("Longitude: Not an angle")) << errors[0].toStdString();
+    EXPECT_EQ(GET_PARAM("Long"), "139.69");
+    EXPECT_NE(mrtest::readFile(path), before);
+    EXPECT_TRUE(mrtest::readFile(path).contains("Long = 139.69\r\n"));
+}
