@@ -1,7 +1,10 @@
 #include "param_table.h"
 
 #include "params.h"
+#include "sky/convert.h"
 #include "system_init.h"
+
+#include <cmath>
 
 namespace param_table {
 
@@ -42,6 +45,20 @@ ParamSpec sound(const char *name, const char *file) {
     return spec;
 }
 
+// A site angle, in degrees either way of zero up to `limit`.
+ParamSpec angle(const char *name, const char *value, double limit) {
+    ParamSpec spec = row(name, "location", value, Kind::Angle);
+    spec.minimum = -limit;
+    spec.maximum = limit;
+    return spec;
+}
+
+// A setting the console does not act on: the editor leaves it out.
+ParamSpec unused(ParamSpec spec) {
+    spec.unused = true;
+    return spec;
+}
+
 // A whole number of tenths in the file, edited in seconds with a tenth.
 ParamSpec tenths(ParamSpec spec) {
     spec.storedPerShown = 10;
@@ -52,17 +69,17 @@ std::vector<ParamSpec> build() {
     const char *yesNo = "Yes;No";
     const char *onOff = "On;Off";
     return {
-        row("Window_State", "Window", "Normal", Kind::Choice, "Maximized;Minimized;Normal"),
-        row("Window_Border", "Window", "Sizeable", Kind::Choice, "None;Sizeable"),
+        unused(row("Window_State", "Window", "Normal", Kind::Choice, "Maximized;Minimized;Normal")),
+        unused(row("Window_Border", "Window", "Sizeable", Kind::Choice, "None;Sizeable")),
         row("Window_Scale", "Window", "Yes", Kind::Switch, yesNo),
-        row("Manual_Button", "Window", "Yes", Kind::Switch, yesNo),
-        row("Object_Button", "Window", "Yes", Kind::Switch, yesNo),
-        row("PreSelect_Button", "Window", "Yes", Kind::Switch, yesNo),
-        row("Hardware_Button", "Window", "No", Kind::Switch, yesNo),
+        unused(row("Manual_Button", "Window", "Yes", Kind::Switch, yesNo)),
+        unused(row("Object_Button", "Window", "Yes", Kind::Switch, yesNo)),
+        unused(row("PreSelect_Button", "Window", "Yes", Kind::Switch, yesNo)),
+        unused(row("Hardware_Button", "Window", "No", Kind::Switch, yesNo)),
         row("Auto_save", "Window", "Yes", Kind::Switch, yesNo),
         row("Emergency_Button", "Window", "No", Kind::Switch, yesNo),
-        row("TCP_show", "connect", "On", Kind::Switch, onOff),
-        number("DT_off", "connect", "10", "mil sec", 0, 60000),
+        unused(row("TCP_show", "connect", "On", Kind::Switch, onOff)),
+        unused(number("DT_off", "connect", "10", "mil sec", 0, 60000)),
         row("Run_Priority", "param", "3", Kind::Choice, "1;2;3;4", "#"),
         row("Lock_Color", "Window", "$0000FF00", Kind::Colour, "", "color"),
         sound("Lock_Sound", "ding.wav"),
@@ -71,8 +88,9 @@ std::vector<ParamSpec> build() {
         row("Flip_Color", "Window", "$0000FFFF", Kind::Colour, "", "color"),
         sound("Sun_Sound", "Windows XP Battery Critical.wav"),
         number("Warn_Time", "Window", "5", "sec", 0, 3600),
-        row("Long", "location", "6d57'57\"", Kind::Text),
-        row("Lat", "location", "52d24'54\"", Kind::Text),
+        // East and north positive.
+        angle("Long", "6d57'57\"", 360),
+        angle("Lat", "52d24'54\"", 90),
         row("View_Eq", "param", "No", Kind::Switch, yesNo),
         row("Scope_View", "param", "Off", Kind::Switch, onOff),
         // The wait after a lock before the observing list moves on: tenths of a second in the
@@ -83,7 +101,7 @@ std::vector<ParamSpec> build() {
         row("TCP_Server", "connect", "On", Kind::Switch, onOff),
         port("TCP_Server_Port", "10001"),
         row("TCP_Clients", "connect", "127.0.0.1", Kind::Text, "", "IP addr"),
-        number("TCP_MaxConn", "connect", "2", "#", 0, 1000),
+        unused(number("TCP_MaxConn", "connect", "2", "#", 0, 1000)),
         row("Object_File", "Objects", "objects.lst", Kind::File, "", "path"),
         // The last entry of the Window section: deep red on black, for the dark.
         row("Night_View", "Window", "No", Kind::Switch, yesNo),
@@ -136,6 +154,33 @@ bool numberOf(const ParamSpec &spec, const QString &text, double &value) {
     return true;
 }
 
+std::optional<double> angleOf(const QString &text) {
+    const QString trimmed = text.trimmed();
+    double value = 0;
+    if (convert::TRY_STRTOFLOAT(trimmed, value))
+        value *= 3600; // decimal degrees
+    else if (trimmed.contains(QLatin1Char('d')))
+        try {
+            value = convert::DEGTOREAL(trimmed);
+        } catch (const convert::EConvertError &) {
+            return std::nullopt;
+        }
+    else
+        return std::nullopt;
+    if (!std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+QString degreesForm(const QString &text) {
+    const std::optional<double> arcseconds = angleOf(text);
+    if (!arcseconds)
+        return QString();
+    if (text.contains(QLatin1Char('d')))
+        return text;
+    return convert::REALTODEG(*arcseconds);
+}
+
 bool usable(const ParamSpec &spec, const QString &text) {
     switch (spec.kind) {
     case Kind::Switch:
@@ -150,6 +195,10 @@ bool usable(const ParamSpec &spec, const QString &text) {
     case Kind::Colour: {
         int value = 0;
         return params::TO_IPARAM(text, value);
+    }
+    case Kind::Angle: {
+        const std::optional<double> arcseconds = angleOf(text);
+        return arcseconds && std::fabs(*arcseconds) <= spec.maximum * 3600;
     }
     case Kind::File:
     case Kind::Text:

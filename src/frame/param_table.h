@@ -18,6 +18,7 @@ enum class Kind {
     Port,   // a TCP port, 1..65535
     Number, // a number within [minimum, maximum] (with decimals when decimals > 0)
     Colour, // "$00BBGGRR"
+    Angle,  // decimal degrees ("35.68") or the degrees form ("35d40'48\""), within ±maximum°
     File,   // a path; empty means none
     Text    // free text
 };
@@ -37,6 +38,8 @@ struct ParamSpec {
     // tenth). Minimum and maximum are in the stored unit.
     int storedPerShown = 1;
     bool inProgramFolder = false;
+    // A setting the console does not act on (yet): kept in the file, not shown by the editor.
+    bool unused = false;
 };
 
 // Every parameter, in the order of the parameter file and of the editor's rows.
@@ -55,5 +58,11 @@ bool usable(const ParamSpec &spec, const QString &text);
 std::optional<quint16> portOf(const QString &text);
 // The value a number row holds; false when the text is no number.
 bool numberOf(const ParamSpec &spec, const QString &text, double &value);
+// An angle as the site rows take it, in arcseconds: decimal degrees ("139.69", "-6.5") or the
+// degrees form ("139d41'24\"", "-6d57'57.5\""); none for any other text. Range is the caller's.
+std::optional<double> angleOf(const QString &text);
+// The angle text in the degrees form that every reader of the site takes (" 139d41'24.0\""),
+// a text already in that form as it is; an empty text for one that is no angle.
+QString degreesForm(const QString &text);
 
 } // namespace param_table

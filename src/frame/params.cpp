@@ -233,7 +233,8 @@ void GET_SECTIONS(SECTION_LIST &list, bool HIDDEN, const PARAM_LIST_T &table) {
 namespace {
 
 // Writes the table (one section, or all of it) into the parameter file at path.
-void saveTo(const QString &path, const QString &SECTION, const safe_file::FileWriter &WRITER);
+void saveTo(const QString &path, const QString &SECTION, const safe_file::FileWriter &WRITER,
+            bool keepBackup = true);
 
 // Moves the file at PATH out of the way under a name that no save or backup ever removes, and
 // returns that name; throws IO_ERROR when it cannot be moved.
@@ -401,13 +402,14 @@ QByteArray newContent(const QString &path, const QString &SECTION) {
 
 } // namespace
 
-void SAVE_PARAM(const QString &SECTION, const safe_file::FileWriter &WRITER) {
-    saveTo(system_init::CONFIGPATH + system_init::CONFIGFILE, SECTION, WRITER);
+void SAVE_PARAM(const QString &SECTION, const safe_file::FileWriter &WRITER, bool KEEP_BACKUP) {
+    saveTo(system_init::CONFIGPATH + system_init::CONFIGFILE, SECTION, WRITER, KEEP_BACKUP);
 }
 
 namespace {
 
-void saveTo(const QString &path, const QString &SECTION, const safe_file::FileWriter &WRITER) {
+void saveTo(const QString &path, const QString &SECTION, const safe_file::FileWriter &WRITER,
+            bool keepBackup) {
     // The backup lies beside the file: its folder as the path names it.
     const QString fileName = QFileInfo(path).fileName();
     const QString backup = path.left(path.size() - fileName.size()) + backupName(fileName);
@@ -416,12 +418,13 @@ void saveTo(const QString &path, const QString &SECTION, const safe_file::FileWr
     // The current file becomes the backup as a copy, taken once the new content is complete
     // on the disk: up to the one rename that follows, the old file stays at the parameter
     // file's name, so there is a complete parameter file at every instant.
-    const auto keepBackup = [&] {
+    const auto copyToBackup = [&] {
         QFile::remove(backup);
         platform::copyFile(path, backup); // no current file yet: no backup
     };
     QString reason;
-    if (!WRITER.save(path, out, &reason, keepBackup))
+    if (!WRITER.save(path, out, &reason,
+                     keepBackup ? std::function<void()>(copyToBackup) : nullptr))
         throw IO_ERROR(QStringLiteral("Unable to write the parameter file %1: %2")
                            .arg(path, reason)
                            .toStdString());

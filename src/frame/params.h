@@ -82,13 +82,16 @@ struct TLoadNotes {
 // LOAD_PARAM reads the parameter file FILENAME (and writes the defaults there when there is
 // none). SAVE_PARAM throws IO_ERROR (a std::runtime_error) when the file cannot be written, or
 // when a section save finds a current file that it cannot read whole (the other sections would
-// be lost: the file is left as it is); it writes CONFIGPATH + CONFIGFILE of the start-up module. A save
-// goes through WRITER (safe_file): the new content is written and synced completely beside the
+// be lost: the file is left as it is); it writes CONFIGPATH + CONFIGFILE of the start-up module. A
+// save goes through WRITER (safe_file): the new content is written and synced completely beside the
 // parameter file, the current file is copied to the ".old" backup, and one rename puts the new
-// file in place. A failed save leaves the current file as it was.
+// file in place. A failed save leaves the current file as it was. A save made of several
+// section saves keeps the backup at its first one only (KEEP_BACKUP false for the others):
+// the ".old" backup then holds the file from before the whole save, not a half-saved one.
 TLoadNotes LOAD_PARAM(const QString &FILENAME, const QString &SECTION);
 void SAVE_PARAM(const QString &SECTION,
-                const safe_file::FileWriter &WRITER = safe_file::FileWriter());
+                const safe_file::FileWriter &WRITER = safe_file::FileWriter(),
+                bool KEEP_BACKUP = true);
 void CREATE_BACKUP();
 
 // A start that finds no parameter file but what an interrupted save left beside it takes the

@@ -90,11 +90,12 @@ std::optional<double> sunDistanceDegrees() {
     return value;
 }
 
+// Typed in decimal degrees or in the degrees form, the site's readers get the degrees form.
 QString latitudeText() {
-    return text("Lat");
+    return param_table::degreesForm(text("Lat"));
 }
 QString longitudeText() {
-    return text("Long");
+    return param_table::degreesForm(text("Long"));
 }
 QString objectFile() {
     return text("Object_File");

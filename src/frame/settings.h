@@ -43,7 +43,8 @@ int runPriority();
 // value is no number.
 std::optional<double> sunDistanceDegrees();
 
-// The site as stored, in the degree text form.
+// The site in the degrees text form, also when it is stored in decimal degrees; empty when
+// the stored text is no angle.
 QString latitudeText();
 QString longitudeText();
 // Files: the catalogue, the language file (empty: the system's language) and a sound by its

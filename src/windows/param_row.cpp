@@ -9,9 +9,9 @@
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -47,10 +47,10 @@ ParamRow::ParamRow(const param_table::ParamSpec &spec, const QString &value, QWi
     label_ = new QLabel(language::GETCAPTION(LABELS, spec.name, spec.name), area);
     label_->setToolTip(spec.name);
     note_ = new QLabel(language::GETCAPTION(LABELS, spec.name + QStringLiteral("_Note"), {}), area);
+    // A little smaller than the label, in the normal text colour: read at night, not guessed.
     QFont small = note_->font();
-    small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.85));
+    small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.9));
     note_->setFont(small);
-    note_->setEnabled(false); // drawn in the muted colour of the palette
     unit_ = new QLabel(
         spec.unit.isEmpty()
             ? QString()
@@ -97,6 +97,7 @@ void ParamRow::build(const QString &value, QWidget *area) {
         break;
     case Kind::File:
     case Kind::Text:
+    case Kind::Angle:
         buildFile(value, area);
         break;
     }
@@ -124,9 +125,16 @@ void ParamRow::buildNumber(const QString &value, QWidget *area) {
 
 void ParamRow::buildColour(const QString &value, QWidget *area) {
     Q_UNUSED(value);
-    colour_ = new QPushButton(area);
+    // The swatch shows the colour itself; the stored "$00BBGGRR" is only its tooltip.
+    colour_ = new QLabel(area);
+    colour_->setAutoFillBackground(true);
+    colour_->setFrameShape(QFrame::Box);
     input_ = colour_;
-    connect(colour_, &QPushButton::clicked, this, &ParamRow::chooseColour);
+    browse_ = new QToolButton(area);
+    browse_->setText(QStringLiteral("\u2026"));
+    browse_->setToolTip(language::GETCAPTION(EDITOR, QStringLiteral("Choose_Colour"),
+                                             QStringLiteral("Choose a colour")));
+    connect(browse_, &QToolButton::clicked, this, &ParamRow::chooseColour);
 }
 
 void ParamRow::buildFile(const QString &value, QWidget *area) {
@@ -134,6 +142,8 @@ void ParamRow::buildFile(const QString &value, QWidget *area) {
     text_ = new QLineEdit(area);
     input_ = text_;
     connect(text_, &QLineEdit::textChanged, this, &ParamRow::onChanged);
+    if (spec_.kind == Kind::Angle)
+        connect(text_, &QLineEdit::textChanged, this, &ParamRow::markAngle);
     if (spec_.kind != Kind::File)
         return;
     browse_ = new QToolButton(area);
@@ -211,14 +221,31 @@ void ParamRow::chooseColour() {
 void ParamRow::showColour() {
     int bgr = 0;
     const bool ok = params::TO_IPARAM(colourValue_, bgr);
-    colour_->setText(colourValue_);
-    const QColor shown = toColour(quint32(bgr));
-    // The swatch is the button's face; its text stays readable on light and dark colours.
-    colour_->setStyleSheet(ok ? QStringLiteral("background-color: %1; color: %2")
-                                    .arg(shown.name(), shown.lightness() > 128
-                                                           ? QStringLiteral("black")
-                                                           : QStringLiteral("white"))
-                              : QString());
+    colour_->setToolTip(colourValue_);
+    QPalette palette = colour_->palette();
+    palette.setColor(QPalette::Window,
+                     ok ? toColour(quint32(bgr))
+                        : colour_->parentWidget()->palette().color(QPalette::Window));
+    colour_->setPalette(palette);
+}
+
+QString ParamRow::problem() const {
+    if (spec_.kind != Kind::Angle || param_table::usable(spec_, text_->text()))
+        return QString();
+    return language::GETCAPTION(EDITOR, QStringLiteral("Angle_Refused"),
+                                QStringLiteral("Not an angle the console can use: degrees as "
+                                               "35.68 or as 35d40'48\", within the range"));
+}
+
+void ParamRow::markAngle() {
+    // A site the console cannot read is marked at once and says why; it is never taken in
+    // silence.
+    const QString why = problem();
+    QPalette palette = text_->parentWidget()->palette();
+    if (!why.isEmpty())
+        palette.setColor(QPalette::Base, QColor(255, 160, 160));
+    text_->setPalette(palette);
+    text_->setToolTip(why);
 }
 
 void ParamRow::chooseFile() {

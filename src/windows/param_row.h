@@ -6,8 +6,9 @@
 // then marks.
 //
 // Controls by kind: a check box for a switch, a list for a choice, a spin box for a port or a
-// number (within its range), a colour button, a file field with a chooser, an edit box for
-// text. Each gives back the value in the parameter file's form: a switch its word, a colour
+// number (within its range), a colour swatch with a chooser, a file field with a chooser, an
+// edit box for text or an angle (marked while it is no usable angle). Each gives back the value in
+// the parameter file's form: a switch its word, a colour
 // "$00BBGGRR", a number kept in a smaller unit than it is shown in (Preselect_Delay: seconds
 // shown, tenths stored) the whole number of that unit.
 #include "frame/param_table.h"
@@ -20,7 +21,6 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QSpinBox;
 class QToolButton;
 class QWidget;
@@ -42,6 +42,9 @@ public:
     // The value as the parameter file holds it.
     QString value() const;
     bool isDefault() const;
+    // Why the console cannot use the value as it stands (a site angle it cannot read); empty
+    // when it can.
+    QString problem() const;
     void resetToDefault();
 
     void place(int left, int top);
@@ -52,6 +55,8 @@ public:
     QLabel *note() const { return note_; }
     QWidget *input() const { return input_; }
     QToolButton *reset() const { return reset_; }
+    // The chooser beside a file's field or a colour's swatch; null for other kinds.
+    QToolButton *chooser() const { return browse_; }
 
 Q_SIGNALS:
     void changed();
@@ -65,6 +70,7 @@ private:
     void chooseColour();
     void chooseFile();
     void showColour();
+    void markAngle();
     void onChanged();
 
     param_table::ParamSpec spec_;
@@ -78,9 +84,9 @@ private:
     QComboBox *choice_ = nullptr;
     QSpinBox *whole_ = nullptr;
     QDoubleSpinBox *real_ = nullptr;
-    QPushButton *colour_ = nullptr;
-    QLineEdit *text_ = nullptr;     // a file's path or free text
-    QToolButton *browse_ = nullptr; // a file's chooser
+    QLabel *colour_ = nullptr;      // the colour's swatch
+    QLineEdit *text_ = nullptr;     // a file's path, free text or an angle
+    QToolButton *browse_ = nullptr; // a file's or a colour's chooser
     QString colourValue_;           // "$00BBGGRR"
     bool visible_ = false;
 };

@@ -150,6 +150,11 @@ void Tparam_view::FormActivate() {
     REM_PARAM_SEND = false;
     showSetButtons();
     applyScale();
+    // Every tab's name whole: a window too narrow for the tabs (a long language, a large
+    // font) grows by what they lack, in pixels at the window's scale.
+    const int missing = ui->TabControl1->sizeHint().width() - ui->TabControl1->width();
+    if (missing > 0)
+        resize(width() + missing, height());
 }
 
 double Tparam_view::scale() const {
@@ -304,9 +309,11 @@ void Tparam_view::FILL(const params::PARAM_LIST_T &PARAMS, int PARAM_SIZE) {
         const param_table::ParamSpec *spec = REMOTE_EDIT ? nullptr : param_table::find(entry.NAME);
         form_param_t row;
         if (spec) {
+            // A setting the console does not act on keeps its value but takes no place.
             row.own = new ParamRow(*spec, entry.VALUE, ui->ScrollBox1Contents);
             row.own->place(LEFT_MARGIN, top);
-            top += ParamRow::PITCH;
+            if (!spec->unused)
+                top += ParamRow::PITCH;
         } else {
             row = VIEW_PARAM_ADD(entry.NAME, entry.VALUE, entry.POS_VAL, entry.UNITS, top,
                                  LEFT_MARGIN);
@@ -327,7 +334,7 @@ void Tparam_view::SELECT_SECTION(const QString &SECTION) {
     int height = 2 * FIRST_TOP;
     bool own = false;
     for (const form_param_t &row : formList) {
-        const bool visible = index >= 0 && row.SEC == shown;
+        const bool visible = index >= 0 && row.SEC == shown && !(row.own && row.own->spec().unused);
         if (row.own) {
             row.own->setVisible(visible);
             own = true;
@@ -372,8 +379,25 @@ void Tparam_view::TabControl1Change() {
 }
 
 void Tparam_view::Exit_ButtonClick() {
+    if (!ownRowsUsable())
+        return;
     COMMIT_CHANGES();
     done(MR_CLOSE);
+}
+
+bool Tparam_view::ownRowsUsable() {
+    for (const form_param_t &row : formList) {
+        if (!row.own || row.own->problem().isEmpty())
+            continue;
+        // The window stays open with what is typed, on the row to put right.
+        for (int i = 0; i < ui->TabControl1->count(); ++i)
+            if (ui->TabControl1->tabData(i).toString() == row.SEC)
+                ui->TabControl1->setCurrentIndex(i);
+        if (REPORT)
+            REPORT(row.own->label()->text() + QStringLiteral(": ") + row.own->problem());
+        return false;
+    }
+    return true;
 }
 
 void Tparam_view::Save_ButtonClick() {
@@ -386,6 +410,8 @@ void Tparam_view::Save_ButtonClick() {
     // A parameter file that cannot be written: the running table and the file stay as they
     // were, the error goes to the window's reporter, and the window stays open with what is
     // typed.
+    if (!ownRowsUsable())
+        return;
     const params::PARAM_LIST_T before = table();
     const QString path = system_init::CONFIGPATH + system_init::CONFIGFILE;
     const std::optional<QByteArray> content = fileContent(path);
@@ -409,9 +435,15 @@ void Tparam_view::saveOwn() {
     params::CREATE_BACKUP();
     params::SECTION_LIST all;
     params::GET_SECTIONS(all, true, table());
-    for (const QString &section : all)
-        if (!section.isEmpty())
-            params::SAVE_PARAM(section, writer);
+    // One save of several sections: only the first copies the file from before it to the
+    // backup, which the later ones would overwrite with a half-saved file.
+    bool first = true;
+    for (const QString &section : all) {
+        if (section.isEmpty())
+            continue;
+        params::SAVE_PARAM(section, writer, first);
+        first = false;
+    }
 }
 
 void Tparam_view::Cancel_ButtonClick() {

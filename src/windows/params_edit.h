@@ -145,6 +145,9 @@ private:
     void releaseRows();
     void rebuildTabs();
     void saveOwn();
+    // Whether every own row holds a value the console can use; else the first that does not
+    // is shown on its tab and its reason goes to REPORT.
+    bool ownRowsUsable();
     void markValue(QWidget *field, const params::param_t &entry, const QString &text);
     params::PARAM_LIST_T &table() const;
     // The window's size for the console's own table: wide enough for its rows.

@@ -5,6 +5,8 @@
 #include "frame/params.h"
 #include "frame/settings.h"
 #include "frame/system_init.h"
+#include "sky/convert.h"
+#include "sky/visibility.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +43,7 @@ TEST_F(ParamRows, EveryRowIsRegisteredAndRefusesWhatItsKindCannotUse) {
         {Kind::Colour, {"blue", "$GG00FF00", "$1FFFFFFFF", ""}, {"$0000FF00", "65280"}},
         {Kind::File, {}, {"", "/no/such/file.wav"}},
         {Kind::Text, {}, {"", "anything"}},
+        {Kind::Angle, {"", "north", "1,5", "12 34", "d"}, {"0", "-45.25", "45d30'00\""}},
     };
     for (std::size_t i = 0; i < specs.size(); ++i) {
         const param_table::ParamSpec &spec = specs[i];
@@ -98,4 +101,30 @@ TEST_F(ParamRows, TypedAccessorsReadTheCurrentValues) {
     }
     params::SET_PARAM("Auto_save", "No");
     EXPECT_FALSE(settings::autoSave());
+}
+
+TEST_F(ParamRows, ASiteInDecimalDegreesPointsAsTheDegreesForm) {
+    // The site as its readers take it: Alt/Az of one star (RA 5h, Dec +20 deg, LST 3h, all in
+    // arcseconds) for Tokyo typed both ways, and nothing for a text that is no angle.
+    const auto altAz = [](const char *lat, const char *lon) {
+        params::SET_PARAM("Lat", lat);
+        params::SET_PARAM("Long", lon);
+        bool latOk = false, longOk = false;
+        const double latitude = visibility::siteAngle(settings::latitudeText(), &latOk);
+        visibility::siteAngle(settings::longitudeText(), &longOk);
+        EXPECT_TRUE(latOk && longOk) << lat << " " << lon;
+        double az = 0, alt = 0;
+        convert::RATOAZ(5 * 54000.0, 20 * 3600.0, latitude, 3 * 54000.0, az, alt);
+        return std::pair{az, alt};
+    };
+    const auto degreesForm = altAz("35d40'48\"", "139d41'24\"");
+    const auto decimal = altAz("35.68", "139.69");
+    EXPECT_NEAR(decimal.first, degreesForm.first, 0.5);
+    EXPECT_NEAR(decimal.second, degreesForm.second, 0.5);
+    EXPECT_EQ(settings::longitudeText().trimmed(), "139d41'24.0\"");
+    const auto southWest = altAz("-33.5", "-70.25");
+    EXPECT_NE(southWest, decimal);
+    EXPECT_NEAR(visibility::siteAngle(settings::latitudeText()), -33.5 * 3600, 0.05);
+    params::SET_PARAM("Lat", "north");
+    EXPECT_TRUE(settings::latitudeText().isEmpty());
 }

@@ -68,7 +68,17 @@ TEST_F(ParamValues, WhatTheConsoleCanUse) {
         {"DT_off", "10", true},
         // free text is not checked here
         {"TCP_Remote_Host", "not an address", true},
-        {"Lat", "north", true},
+        // site angles: decimal degrees or the degrees form, within their range
+        {"Lat", "north", false},
+        {"Lat", "35.68", true},
+        {"Lat", "-90", true},
+        {"Lat", "90.5", false},
+        {"Lat", "52d24'54\"", true},
+        {"Lat", "91d00'00\"", false},
+        {"Long", "139.69", true},
+        {"Long", "-6d57'57.5\"", true},
+        {"Long", "139,69", false},
+        {"Long", "", false},
         {"Lock_Sound", "", true},
     };
     for (const auto &row : table)

@@ -331,23 +331,26 @@ TEST_F(ParamFile, ThreeEditorSavesLeaveThreeBackups) {
     LOAD_PARAM(file(), QString());
     SECTION_LIST sections;
     GET_SECTIONS(sections, true, PARAM_LIST);
-    QByteArray beforeLastSection;
+    // The editor's way: the backup at the first section save only.
+    QByteArray beforeSave;
     for (int save = 1; save <= 3; ++save) {
         SET_PARAM("Warn_Time", QString::number(save));
         CREATE_BACKUP();
+        beforeSave = content();
+        bool first = true;
         for (const QString &section : sections) {
             if (section.isEmpty())
                 continue;
-            beforeLastSection = content();
-            SAVE_PARAM(section);
+            SAVE_PARAM(section, safe_file::FileWriter(), first);
+            first = false;
         }
     }
     QStringList files = QDir(dir).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(files, (QStringList{"mountrix_remote.ini", "mountrix_remote.old",
                                   "mountrix_remote.old1", "mountrix_remote.old2"}));
-    EXPECT_EQ(mrtest::readFile(dir + "mountrix_remote.old"), beforeLastSection);
+    EXPECT_EQ(mrtest::readFile(dir + "mountrix_remote.old"), beforeSave);
     EXPECT_TRUE(content().contains("Warn_Time = 3\r\n"));
-    EXPECT_TRUE(mrtest::readFile(dir + "mountrix_remote.old1").contains("Warn_Time = 2\r\n"));
+    EXPECT_TRUE(mrtest::readFile(dir + "mountrix_remote.old1").contains("Warn_Time = 1\r\n"));
 }
 
 TEST_F(ParamFile, BackupsShiftUpToNine) {

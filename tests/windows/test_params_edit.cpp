@@ -170,8 +170,9 @@ TEST_F(ParamEditor, OwnRowsAreBuiltFromTheTableWithReadableLabels) {
                                            "Catalogue", "Controller"}));
         EXPECT_EQ(view.TabControl1()->currentIndex(), 0);
         const QStringList window = shownRows(view);
-        ASSERT_EQ(window.size(), 18);
-        EXPECT_EQ(window.first(), "Window_State");
+        // Settings the console does not act on are left out (the file keeps them).
+        ASSERT_EQ(window.size(), 12);
+        EXPECT_EQ(window.first(), "Window_Scale");
         EXPECT_EQ(window.last(), "Language");
         // Every own row: the control of its kind, within its range, at its place, unmarked.
         for (int i = 0; i < int(view.FORM_LIST().size()); ++i) {
@@ -202,11 +203,15 @@ TEST_F(ParamEditor, OwnRowsAreBuiltFromTheTableWithReadableLabels) {
                 }
                 break;
             case Kind::Colour:
-                ASSERT_TRUE(control<QPushButton>(r));
-                EXPECT_EQ(control<QPushButton>(r)->text(), spec.defaultValue);
+                // A swatch of the colour and a chooser; the stored text only as a tooltip.
+                ASSERT_TRUE(control<QLabel>(r));
+                EXPECT_TRUE(control<QLabel>(r)->text().isEmpty());
+                EXPECT_EQ(control<QLabel>(r)->toolTip(), spec.defaultValue);
+                EXPECT_TRUE(r.own->chooser());
                 break;
             case Kind::File:
             case Kind::Text:
+            case Kind::Angle:
                 EXPECT_TRUE(control<QLineEdit>(r));
                 break;
             }
@@ -254,7 +259,10 @@ TEST_F(ParamEditor, ValuesThatDifferFromTheDefaultAreMarkedAndReset) {
         selectTab(view, "param");
         EXPECT_TRUE(row("Preselect_Delay").own->label()->font().bold());
         EXPECT_TRUE(row("Preselect_Delay").own->reset()->isVisible());
-        EXPECT_EQ(control<QPushButton>(row("Lock_Color"))->text(), "$00FF0000");
+        // $00BBGGRR: blue.
+        EXPECT_EQ(control<QLabel>(row("Lock_Color"))->palette().color(QPalette::Window),
+                  QColor(0, 0, 255));
+        EXPECT_EQ(row("Lock_Color").own->value(), "$00FF0000");
         view.Exit_ButtonClick();
     });
     EXPECT_EQ(result, Tparam_view::MR_CLOSE);
@@ -296,14 +304,14 @@ TEST_F(ParamEditor, ExitCommitsToTheRunningTableAndWritesNothing) {
         EXPECT_TRUE(control<QCheckBox>(row("Window_Scale"))->isChecked());
         selectTab(view, "connect");
         control<QSpinBox>(row("TCP_Remote_Port"))->setValue(10002);
-        control<QCheckBox>(row("TCP_show"))->setChecked(false);
+        control<QCheckBox>(row("TCP_Server"))->setChecked(false);
         view.Exit_ButtonClick();
     });
     EXPECT_EQ(result, Tparam_view::MR_CLOSE);
     EXPECT_EQ(GET_IPARAM("TCP_Remote_Port"), 10002);
-    EXPECT_EQ(GET_PARAM("TCP_show"), "Off");
+    EXPECT_EQ(GET_PARAM("TCP_Server"), "Off");
     EXPECT_EQ(GET_PARAM("Window_Scale"), "Yes");
-    for (const char *name : {"TCP_Remote_Port", "TCP_show"})
+    for (const char *name : {"TCP_Remote_Port", "TCP_Server"})
         EXPECT_TRUE(PARAM_LIST[GET_PARAM_INDEX(name)].MODIFIED) << name;
     EXPECT_FALSE(PARAM_LIST[GET_PARAM_INDEX("TCP_Server_Port")].MODIFIED);
     EXPECT_EQ(file(), before);
@@ -330,6 +338,21 @@ TEST_F(ParamEditor, SaveRotatesTheBackupsAndRewritesEverySection) {
         EXPECT_TRUE(QFile::exists(dir + "mountrix_remote" + backup)) << backup;
     EXPECT_FALSE(QFile::exists(dir + "mountrix_remote.old3"));
     EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(ParamEditor, TheBackupsHoldTheFilesFromBeforeEachSave) {
+    // Each Save writes the file section by section; the backup is the whole file from before
+    // it, never one of its own steps.
+    const QByteArray original = file();
+    SET_PARAM("Warn_Time", "7");
+    ASSERT_EQ(openOwn([&] { view.Save_ButtonClick(); }), Tparam_view::MR_OK);
+    const QByteArray firstSaved = file();
+    ASSERT_NE(firstSaved, original);
+    SET_PARAM("Lat", "35d40'48\"");
+    ASSERT_EQ(openOwn([&] { view.Save_ButtonClick(); }), Tparam_view::MR_OK);
+    EXPECT_TRUE(file().contains("Lat = 35d40'48\"\r\n"));
+    EXPECT_EQ(mrtest::readFile(dir + "mountrix_remote.old"), firstSaved);
+    EXPECT_EQ(mrtest::readFile(dir + "mountrix_remote.old1"), original);
 }
 
 TEST_F(ParamEditor, AFailedSaveKeepsTheWindowTheEditsTheTableAndTheFile) {
@@ -432,7 +455,7 @@ TEST_F(ParamEditor, ControllerTableSavesToTheSendFlagThenTheOwnTableIsShownAlone
         EXPECT_EQ(view.FORM_LIST().size(), 35u);
         EXPECT_EQ(
             view.ScrollBox1()->widget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).size(),
-            3 * 35); // label, explanation and unit of each own row
+            3 * 35 + 3); // label, explanation and unit of each own row, three colour swatches
         for (int i = 0; i < view.TabControl1()->count(); ++i) {
             view.TabControl1()->setCurrentIndex(i);
             for (const QString &name : shownRows(view))
