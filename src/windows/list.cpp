@@ -220,7 +220,11 @@ void TF_list::FormActivate() {
     QString file;
     for (QString complaint = OBJECT_FILE_COMPLAINT(file); !complaint.isEmpty();
          complaint = OBJECT_FILE_COMPLAINT(file)) {
-        QMessageBox::information(this, QStringLiteral("config"), complaint, QMessageBox::Ok);
+        QMessageBox::information(this,
+                                 language::GETCAPTION(objectName(),
+                                                      QStringLiteral("Complaint_title"),
+                                                      QStringLiteral("config")),
+                                 complaint, QMessageBox::Ok);
         SELECT_FILE = true;
         const bool chosen = GET_FILE();
         SELECT_FILE = false;
@@ -347,7 +351,9 @@ QFileDialog *TF_list::OpenDialog1() {
 bool TF_list::GET_FILE() {
     OpenDialog1();
     openDialog->setNameFilters(
-        {QStringLiteral("Object list (*.lst)"), QStringLiteral("All (*.*)")});
+        language::GETCAPTION(objectName(), QStringLiteral("File_filter"),
+                             QStringLiteral("Object list (*.lst);;All (*.*)"))
+            .split(QStringLiteral(";;")));
     openDialog->setDirectory(system_init::DOCPATH);
     if (openDialog->exec() != QDialog::Accepted || openDialog->selectedFiles().isEmpty())
         return false;
