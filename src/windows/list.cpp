@@ -201,9 +201,11 @@ QString TF_list::OBJECT_FILE_COMPLAINT(QString &FOUND) const {
     const QString value = settings::objectFile();
     FOUND = catalogue::FIND_OBJECT_FILE(value);
     if (value.isEmpty())
-        return QStringLiteral("objects file not set");
+        return language::GETCAPTION(objectName(), QStringLiteral("File_not_set_msg"),
+                                    QStringLiteral("objects file not set"));
     if (FOUND.isEmpty())
-        return QStringLiteral("objects file not found");
+        return language::GETCAPTION(objectName(), QStringLiteral("File_not_found_msg"),
+                                    QStringLiteral("objects file not found"));
     return QString();
 }
 

@@ -3,7 +3,8 @@
 // (titles, menus, buttons, labels, tabs, list items, table headers, hints) must differ between
 // the two, unless it is a name, a number or a unit both languages share. So must every message
 // of the main window (its hints and refusals, the search's texts, the failed-save dialog, the
-// report of a missing language file) and the file kinds of the catalogue and list dialogs.
+// report of a missing language file), the catalogue's complaint about its file and the file
+// kinds of the catalogue and list dialogs.
 #include "frame/language.h"
 #include "main/close_save.h"
 #include "main_view_fixture.h"
@@ -137,13 +138,17 @@ Texts dialogTexts(const QString &where, const std::function<void()> &open) {
             out[where + "/kinds"] = files->nameFilters().join(";;");
             files->reject();
         } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            if (box->windowTitle() != QApplication::applicationName()) // a name
+                out[where + "/title"] = box->windowTitle();
             out[where + "/text"] = box->text();
-            out[where + "/detail"] = box->informativeText();
+            if (!box->informativeText().isEmpty())
+                out[where + "/detail"] = box->informativeText();
             // Retry and Cancel are Qt's own words; a destructive button is the console's.
             for (QAbstractButton *button : box->buttons())
                 if (box->buttonRole(button) == QMessageBox::DestructiveRole)
                     out[where + "/discard"] = button->text();
-            box->escapeButton()->click();
+            // Cancel where there is one, else the only answer (OK).
+            (box->escapeButton() ? box->escapeButton() : box->buttons().constFirst())->click();
         }
     });
     poll.start(10);
@@ -219,6 +224,9 @@ protected:
             telescope::ASK_SAVE_FAILED_BOX(view, "/x/mountrix_remote.ini", "Disk full");
         }));
         out.merge(dialogTexts("catalogue", [this] { windows->catalogue()->GET_FILE(); }));
+        // The catalogue window without its file: a complaint, then the file dialog.
+        params::SET_PARAM("Object_File", "missing.lst");
+        out.merge(dialogTexts("noCatalogue", [this] { windows->catalogue()->FormActivate(); }));
         out.merge(dialogTexts("listLoad", [this] { windows->preselect()->Load1Click(); }));
         out.merge(dialogTexts("listSave", [this] { windows->preselect()->Save1Click(); }));
         out["language/missing"] =
@@ -239,7 +247,7 @@ TEST_F(WholeTranslation, EveryVisibleTextOfEveryWindowIsGerman) {
     for (const auto &[where, text] : english.at("messages"))
         EXPECT_FALSE(text.isEmpty()) << where.toStdString();
     for (const char *where : {"save/text", "save/detail", "save/discard", "catalogue/kinds",
-                              "listLoad/kinds", "listSave/kinds"})
+                              "listLoad/kinds", "listSave/kinds", "noCatalogue/text"})
         EXPECT_TRUE(english.at("messages").count(where)) << where;
     QStringList untranslated;
     int compared = 0;
