@@ -93,8 +93,8 @@ TOBJECT_LIST READ_LANGUAGE(const QString &FILENAME, QString *PROBLEM) {
         PROBLEM->clear();
     if (read != safe_file::TReadResult::OK) {
         // A file that is not there or cannot be opened is passed over as it always was; one
-        // that is never a language file is named. In English: this is the file that would
-        // have held the words of any other language.
+        // that is never a language file is named. The naming stays English: the file left
+        // unread is the one that would have held the operator's words, so the table is empty.
         const bool unfit = read == safe_file::TReadResult::TOO_LARGE ||
                            read == safe_file::TReadResult::NOT_REGULAR;
         if (PROBLEM && unfit)
