@@ -93,7 +93,8 @@ TOBJECT_LIST READ_LANGUAGE(const QString &FILENAME, QString *PROBLEM) {
         PROBLEM->clear();
     if (read != safe_file::TReadResult::OK) {
         // A file that is not there or cannot be opened is passed over as it always was; one
-        // that is never a language file is named.
+        // that is never a language file is named. The naming stays English: the file left
+        // unread is the one that would have held the operator's words, so the table is empty.
         const bool unfit = read == safe_file::TReadResult::TOO_LARGE ||
                            read == safe_file::TReadResult::NOT_REGULAR;
         if (PROBLEM && unfit)
@@ -152,9 +153,12 @@ QString initChosen(const QString &chosen, const QString &defaultName) {
     const QString path = system_init::EXTEND_PATH(name);
     if (!QFileInfo(path).isFile()) {
         const QString problem = INIT(defaultName);
+        // Worded by the file the system's language chose, just loaded; when that file is
+        // missing too, or unfit, the table is empty and English is the only language left.
         const QString missing =
-            QStringLiteral("The language file %1 (parameter Language) does not exist; the "
-                           "texts follow the system's language.")
+            GETCAPTION(QStringLiteral("Main_View"), QStringLiteral("Language_missing_msg"),
+                       QStringLiteral("The language file %1 (parameter Language) does not "
+                                      "exist; the texts follow the system's language."))
                 .arg(QDir::toNativeSeparators(path));
         return problem.isEmpty() ? missing : missing + QStringLiteral("\n\n") + problem;
     }

@@ -1,5 +1,6 @@
 #include "close_save.h"
 
+#include "frame/language.h"
 #include "frame/params.h"
 #include "frame/settings.h"
 #include "frame/system_init.h"
@@ -13,14 +14,21 @@
 namespace telescope {
 
 TSaveFailed ASK_SAVE_FAILED_BOX(QWidget *PARENT, const QString &FILE, const QString &REASON) {
+    const auto words = [](const char *name, const char *english) {
+        return language::GETCAPTION(QStringLiteral("Main_View"), QLatin1String(name),
+                                    QLatin1String(english));
+    };
     QMessageBox box(QMessageBox::Warning, QApplication::applicationName(),
-                    QStringLiteral("The settings could not be saved."), QMessageBox::NoButton,
-                    PARENT);
+                    words("Save_failed_msg", "The settings could not be saved."),
+                    QMessageBox::NoButton, PARENT);
+    // %1 the parameter file, %2 why it could not be written (the system's words).
     box.setInformativeText(
-        QStringLiteral("They would have been written to %1.\n\n%2").arg(FILE, REASON));
+        words("Save_failed_where_msg", "They would have been written to %1.\n\n%2")
+            .replace(QLatin1String("\\n"), QLatin1String("\n"))
+            .arg(FILE, REASON));
     QPushButton *retry = box.addButton(QMessageBox::Retry);
-    QPushButton *discard =
-        box.addButton(QStringLiteral("Close without saving"), QMessageBox::DestructiveRole);
+    QPushButton *discard = box.addButton(words("Close_unsaved_msg", "Close without saving"),
+                                         QMessageBox::DestructiveRole);
     QPushButton *cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(retry);
     box.setEscapeButton(cancel);

@@ -66,6 +66,33 @@ void showHoursReading(QLineEdit *field, const QString &typed, const target_text:
     field->setToolTip(words.arg(convert::TRIM(typed)));
 }
 
+// Why a target field was refused, in the words of the language file: %1 the field's name,
+// %2 the text as typed without its outer blanks.
+QString targetRefusal(const target_text::TParsed &parsed, bool rightAscension,
+                      const QString &typed) {
+    using target_text::Refusal;
+    const auto words = [](const char *name, const char *english) {
+        return language::GETCAPTION(QStringLiteral("Main_View"), QLatin1String(name),
+                                    QString::fromUtf8(english));
+    };
+    const QString field = rightAscension ? words("Target_RA_name", "Target RA")
+                                         : words("Target_Dec_name", "Target Dec");
+    QString why;
+    switch (parsed.refusal) {
+    case Refusal::Empty:
+        why = words("Target_empty_msg", "%1 \"%2\" is empty");
+        break;
+    case Refusal::BeyondPole:
+        why = words("Target_beyond_msg", "%1 \"%2\" lies beyond \u00B190\u00B0");
+        break;
+    case Refusal::Unreadable:
+    case Refusal::None:
+        why = words("Target_unreadable_msg", "%1 \"%2\" cannot be read as a position");
+        break;
+    }
+    return why.arg(field, convert::TRIM(typed));
+}
+
 } // namespace
 
 void TMain_View::SETUP_KEYS() {
@@ -153,7 +180,8 @@ bool TMain_View::READ_TARGET(double &RA, double &DE) {
     const target_text::TParsed ra = target_text::PARSE_RA(ui->GoTo_RA->text());
     const target_text::TParsed de = target_text::PARSE_DEC(ui->GoTo_Dec->text());
     if (!ra.OK || !de.OK) {
-        REPORT(!ra.OK ? ra.ERROR : de.ERROR);
+        REPORT(!ra.OK ? targetRefusal(ra, true, ui->GoTo_RA->text())
+                      : targetRefusal(de, false, ui->GoTo_Dec->text()));
         return false;
     }
     showHoursReading(ui->GoTo_RA, ui->GoTo_RA->text(), ra);

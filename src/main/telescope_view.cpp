@@ -139,6 +139,8 @@ void TMain_View::SETLANGUAGE() {
     language::SETSTRING(form, QStringLiteral("Uncertain_msg"), UNCERTAIN_MSG);
     language::SETSTRING(form, QStringLiteral("Cancel_scan_msg"), CANCEL_SCAN_MSG);
     language::SETSTRING(form, QStringLiteral("Emergency_hint_msg"), EMERGENCY_HINT_MSG);
+    language::SETSTRING(form, QStringLiteral("Refused_msg"), REFUSED_MSG);
+    language::SETSTRING(form, QStringLiteral("Parked_hint_msg"), PARKED_HINT_MSG);
     controller_finder::translate(SESSION->scanTexts);
     // The parameter transfer's words in the object line.
     param_transfer::TTexts &transfer = SESSION->TRANSFER->texts;

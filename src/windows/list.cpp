@@ -201,9 +201,11 @@ QString TF_list::OBJECT_FILE_COMPLAINT(QString &FOUND) const {
     const QString value = settings::objectFile();
     FOUND = catalogue::FIND_OBJECT_FILE(value);
     if (value.isEmpty())
-        return QStringLiteral("objects file not set");
+        return language::GETCAPTION(objectName(), QStringLiteral("File_not_set_msg"),
+                                    QStringLiteral("objects file not set"));
     if (FOUND.isEmpty())
-        return QStringLiteral("objects file not found");
+        return language::GETCAPTION(objectName(), QStringLiteral("File_not_found_msg"),
+                                    QStringLiteral("objects file not found"));
     return QString();
 }
 
@@ -220,7 +222,11 @@ void TF_list::FormActivate() {
     QString file;
     for (QString complaint = OBJECT_FILE_COMPLAINT(file); !complaint.isEmpty();
          complaint = OBJECT_FILE_COMPLAINT(file)) {
-        QMessageBox::information(this, QStringLiteral("config"), complaint, QMessageBox::Ok);
+        QMessageBox::information(this,
+                                 language::GETCAPTION(objectName(),
+                                                      QStringLiteral("Complaint_title"),
+                                                      QStringLiteral("config")),
+                                 complaint, QMessageBox::Ok);
         SELECT_FILE = true;
         const bool chosen = GET_FILE();
         SELECT_FILE = false;
@@ -347,7 +353,9 @@ QFileDialog *TF_list::OpenDialog1() {
 bool TF_list::GET_FILE() {
     OpenDialog1();
     openDialog->setNameFilters(
-        {QStringLiteral("Object list (*.lst)"), QStringLiteral("All (*.*)")});
+        language::GETCAPTION(objectName(), QStringLiteral("File_filter"),
+                             QStringLiteral("Object list (*.lst);;All (*.*)"))
+            .split(QStringLiteral(";;")));
     openDialog->setDirectory(system_init::DOCPATH);
     if (openDialog->exec() != QDialog::Accepted || openDialog->selectedFiles().isEmpty())
         return false;

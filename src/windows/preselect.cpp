@@ -35,8 +35,12 @@ using preselect_list::TEntry;
 
 namespace {
 
-const QStringList FILE_FILTERS = {QStringLiteral("Preselect list (*.psl)"),
-                                  QStringLiteral("All (*.*)")};
+// The load and save dialogs' file kinds, separated by ";;" in the language file.
+QStringList fileFilters() {
+    return language::GETCAPTION(QStringLiteral("F_preselect"), QStringLiteral("File_filter"),
+                                QStringLiteral("Preselect list (*.psl);;All (*.*)"))
+        .split(QStringLiteral(";;"));
+}
 
 // The list as the operator left it, kept in the documents folder beside the lists saved by
 // hand; none while the folder is not known.
@@ -422,7 +426,7 @@ QFileDialog *TF_preselect::SaveDialog1() {
 
 bool TF_preselect::SELECT_FILE() {
     OpenDialog1();
-    openDialog->setNameFilters(FILE_FILTERS);
+    openDialog->setNameFilters(fileFilters());
     // Lists are kept in the documents folder (the root folder is never where they are).
     openDialog->setDirectory(system_init::DOCPATH);
     const bool chosen =
@@ -453,7 +457,7 @@ void TF_preselect::Load1Click() {
 
 void TF_preselect::Save1Click() {
     SaveDialog1();
-    saveDialog->setNameFilters(FILE_FILTERS);
+    saveDialog->setNameFilters(fileFilters());
     saveDialog->setDefaultSuffix(QStringLiteral("psl"));
     saveDialog->setDirectory(system_init::DOCPATH);
     saveDialog->selectFile(preselect::PRESELECTLIST);

@@ -6,6 +6,7 @@
 #include "test_env.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -204,7 +205,7 @@ TEST(LanguageChoice, UserLanguagesFromTheEnvironment) {
 }
 
 // The shipped files: both read, and the German one has an entry for every English one (and no
-// other), with as many pieces in each list.
+// other), with as many pieces in each list and the same places for the values filled in.
 TEST(ShippedLanguageFiles, GermanCoversEveryEnglishEntry) {
     const auto table = [](const char *name) {
         std::map<std::pair<QString, QString>, QString> entries;
@@ -215,10 +216,20 @@ TEST(ShippedLanguageFiles, GermanCoversEveryEnglishEntry) {
     const auto english = table("mountrix_remote.lng");
     const auto german = table("mountrix_remote.de.lng");
     ASSERT_GT(english.size(), 80u);
+    // The numbered places (%1, %2...) a text is filled in, with how often each occurs.
+    const auto places = [](const QString &text) {
+        static const QRegularExpression place(QStringLiteral("%[1-9]"));
+        QStringList found;
+        for (auto it = place.globalMatch(text); it.hasNext();)
+            found << it.next().captured();
+        found.sort();
+        return found;
+    };
     for (const auto &[key, caption] : english) {
         ASSERT_TRUE(german.count(key))
             << key.first.toStdString() << "/" << key.second.toStdString();
         EXPECT_EQ(german.at(key).count(';'), caption.count(';')) << key.second.toStdString();
+        EXPECT_EQ(places(german.at(key)), places(caption)) << key.second.toStdString();
         EXPECT_FALSE(caption.isEmpty()) << key.second.toStdString();
     }
     EXPECT_EQ(german.size(), english.size());
@@ -226,6 +237,27 @@ TEST(ShippedLanguageFiles, GermanCoversEveryEnglishEntry) {
     EXPECT_EQ(german.at({"PLANETS", "PLANETS"}),
               "Sonne;Merkur;Venus;Mars;Jupiter;Saturn;Uranus;Neptun;Pluto");
     EXPECT_EQ(german.at({"MAIN_VIEW", "B_TRACK"}), "Nachführen"); // read as UTF-8
+}
+
+// The desktop entry names and describes the console in German as well: every text the desktop
+// shows has a German form, and it is not the English one where the words are the program's.
+TEST(ShippedLanguageFiles, DesktopEntryHasGermanTexts) {
+    QFile file(MR_SOURCE_DIR "/packaging/org.mountrix.Remote.desktop");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    std::map<QString, QString> entry;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n'))
+        if (const qsizetype at = line.indexOf(u'='); at > 0)
+            entry[line.left(at)] = line.mid(at + 1);
+    for (const char *key : {"Name", "GenericName", "Comment", "Keywords"}) {
+        SCOPED_TRACE(key);
+        const QString german = QString(key) + "[de]";
+        ASSERT_TRUE(entry.count(key));
+        ASSERT_TRUE(entry.count(german));
+        EXPECT_FALSE(entry.at(german).isEmpty());
+        if (QString(key) != "Name") { // the program's name is the same in both
+            EXPECT_NE(entry.at(german), entry.at(key));
+        }
+    }
 }
 
 } // namespace

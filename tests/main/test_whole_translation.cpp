@@ -1,8 +1,12 @@
 // Every text a window shows is translated from the moment it is shown: each window and dialog
 // is opened once with the English file and once with the German file, and every visible text
 // (titles, menus, buttons, labels, tabs, list items, table headers, hints) must differ between
-// the two, unless it is a name, a number or a unit both languages share.
+// the two, unless it is a name, a number or a unit both languages share. So must every message
+// of the main window (its hints and refusals, the search's texts, the failed-save dialog, the
+// report of a missing language file), the catalogue's complaint about its file and the file
+// kinds of the catalogue and list dialogs.
 #include "frame/language.h"
+#include "main/close_save.h"
 #include "main_view_fixture.h"
 #include "windows/emergency.h"
 #include "windows/iocontrol.h"
@@ -18,6 +22,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -25,11 +30,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTableView>
+#include <QTimer>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -119,6 +127,35 @@ Texts visibleTexts(QWidget *form) {
     return out;
 }
 
+// What the dialog that OPEN shows says, read while it waits for an answer and then cancelled
+// (a message box, or the file kinds a file dialog offers).
+Texts dialogTexts(const QString &where, const std::function<void()> &open) {
+    Texts out;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *files = qobject_cast<QFileDialog *>(modal)) {
+            out[where + "/kinds"] = files->nameFilters().join(";;");
+            files->reject();
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            if (box->windowTitle() != QApplication::applicationName()) // a name
+                out[where + "/title"] = box->windowTitle();
+            out[where + "/text"] = box->text();
+            if (!box->informativeText().isEmpty())
+                out[where + "/detail"] = box->informativeText();
+            // Retry and Cancel are Qt's own words; a destructive button is the console's.
+            for (QAbstractButton *button : box->buttons())
+                if (box->buttonRole(button) == QMessageBox::DestructiveRole)
+                    out[where + "/discard"] = button->text();
+            // Cancel where there is one, else the only answer (OK).
+            (box->escapeButton() ? box->escapeButton() : box->buttons().constFirst())->click();
+        }
+    });
+    poll.start(10);
+    open();
+    return out;
+}
+
 class WholeTranslation : public MainViewTest {
 protected:
     void TearDown() override {
@@ -153,7 +190,48 @@ protected:
             texts[w->objectName()] = visibleTexts(w);
             w->hide();
         }
+        texts["messages"] = messages();
         return texts;
+    }
+
+    // The main window's messages: the object line's and the state field's hints as the model
+    // shows them, the search's texts, the target refusals as its reporter gets them, the
+    // failed-save dialog, and the report of a chosen language file that is missing.
+    Texts messages() {
+        Texts out;
+        const console::Texts &model = view->MODEL->texts();
+        const std::pair<const char *, QString> hints[] = {
+            {"refused", model.refused},           {"parked", model.parkedHint},
+            {"emergency", model.emergencyHint},   {"uncertain", model.uncertain},
+            {"horizon", model.horizon},           {"sun", model.sun},
+            {"flip", model.flipPassed},           {"range", model.range},
+            {"silent", model.notResponding},      {"none", model.noControllerFound},
+            {"offline", view->NOT_CONNECTED_MSG}, {"cancelScan", view->CANCEL_SCAN_MSG}};
+        for (const auto &[name, text] : hints)
+            out[QString("hint/") + name] = text;
+        for (const auto &key : controller_finder::TEXT_KEYS)
+            out[QString("scan/") + key.name] = windows->session->scanTexts.*key.text;
+        QString reported;
+        view->REPORT = [&](const QString &text) { reported = text; };
+        const char *targets[][2] = {{"abc", "0"}, {"", "0"}, {"5h", "+95"}, {"5h", "x"}};
+        for (const auto &[ra, dec] : targets) {
+            view->GoTo_RA()->setText(ra);
+            view->GoTo_Dec()->setText(dec);
+            view->B_GoToClick();
+            out[QString("target/%1/%2").arg(ra, dec)] = reported;
+        }
+        out.merge(dialogTexts("save", [this] {
+            telescope::ASK_SAVE_FAILED_BOX(view, "/x/mountrix_remote.ini", "Disk full");
+        }));
+        out.merge(dialogTexts("catalogue", [this] { windows->catalogue()->GET_FILE(); }));
+        // The catalogue window without its file: a complaint, then the file dialog.
+        params::SET_PARAM("Object_File", "missing.lst");
+        out.merge(dialogTexts("noCatalogue", [this] { windows->catalogue()->FormActivate(); }));
+        out.merge(dialogTexts("listLoad", [this] { windows->preselect()->Load1Click(); }));
+        out.merge(dialogTexts("listSave", [this] { windows->preselect()->Save1Click(); }));
+        out["language/missing"] =
+            language::initChosen(mrtest::homeDir() + "/none.lng", "mountrix_remote.lng");
+        return out;
     }
 };
 
@@ -164,7 +242,13 @@ TEST_F(WholeTranslation, EveryVisibleTextOfEveryWindowIsGerman) {
     EXPECT_TRUE(language::LOADED_FILE.endsWith("/mountrix_remote.lng"));
     const std::map<QString, Texts> german = showAll("de_DE.UTF-8");
     EXPECT_TRUE(language::LOADED_FILE.endsWith("/mountrix_remote.de.lng"));
-    ASSERT_EQ(english.size(), 9u);
+    ASSERT_EQ(english.size(), 10u); // nine windows and the messages
+    // Every message was triggered and every dialog seen.
+    for (const auto &[where, text] : english.at("messages"))
+        EXPECT_FALSE(text.isEmpty()) << where.toStdString();
+    for (const char *where : {"save/text", "save/detail", "save/discard", "catalogue/kinds",
+                              "listLoad/kinds", "listSave/kinds", "noCatalogue/text"})
+        EXPECT_TRUE(english.at("messages").count(where)) << where;
     QStringList untranslated;
     int compared = 0;
     for (const auto &[window, texts] : english) {
