@@ -8,6 +8,7 @@
 #include "sky/planets.h"
 #include "ui_list.h"
 #include "windows/catalogue_table.h"
+#include "windows/file_dialog.h"
 #include "windows/form_language.h"
 #include "windows/form_size.h"
 
@@ -357,7 +358,7 @@ bool TF_list::GET_FILE() {
                              QStringLiteral("Object list (*.lst);;All (*.*)"))
             .split(QStringLiteral(";;")));
     openDialog->setDirectory(system_init::DOCPATH);
-    if (openDialog->exec() != QDialog::Accepted || openDialog->selectedFiles().isEmpty())
+    if (file_dialog::run(*openDialog) != QDialog::Accepted || openDialog->selectedFiles().isEmpty())
         return false;
     params::SET_PARAM(QStringLiteral("Object_File"), openDialog->selectedFiles().constFirst(),
                       QStringLiteral("Objects"));

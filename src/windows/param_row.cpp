@@ -2,6 +2,7 @@
 
 #include "frame/language.h"
 #include "frame/params.h"
+#include "windows/file_dialog.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -250,9 +251,10 @@ void ParamRow::markAngle() {
 
 void ParamRow::chooseFile() {
     const QString start = text_->text().isEmpty() ? QString() : QFileInfo(text_->text()).path();
-    const QString file = QFileDialog::getOpenFileName(text_->window(), label_->text(), start);
-    if (!file.isEmpty())
-        text_->setText(file);
+    QFileDialog dialog(text_->window(), label_->text(), start);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (file_dialog::run(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        text_->setText(dialog.selectedFiles().constFirst());
 }
 
 void ParamRow::onChanged() {

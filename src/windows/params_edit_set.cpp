@@ -9,6 +9,7 @@
 #include "frame/system_init.h"
 #include "links/param_set_file.h"
 #include "ui_param_view.h"
+#include "windows/file_dialog.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -117,7 +118,7 @@ QString Tparam_view::chooseSetFile(bool save) {
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     if (!system_init::DOCPATH.isEmpty())
         dialog.setDirectory(system_init::DOCPATH);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (file_dialog::run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
 }

@@ -11,6 +11,7 @@
 #include "sky/night_plan.h"
 #include "sky/target_text.h"
 #include "ui_preselect.h"
+#include "windows/file_dialog.h"
 #include "windows/form_language.h"
 #include "windows/form_size.h"
 
@@ -429,8 +430,8 @@ bool TF_preselect::SELECT_FILE() {
     openDialog->setNameFilters(fileFilters());
     // Lists are kept in the documents folder (the root folder is never where they are).
     openDialog->setDirectory(system_init::DOCPATH);
-    const bool chosen =
-        openDialog->exec() == QDialog::Accepted && !openDialog->selectedFiles().isEmpty();
+    const bool chosen = file_dialog::run(*openDialog) == QDialog::Accepted &&
+                        !openDialog->selectedFiles().isEmpty();
     if (chosen) {
         const QString file = openDialog->selectedFiles().constFirst();
         preselect::PRESELECTLIST = file;
@@ -461,7 +462,7 @@ void TF_preselect::Save1Click() {
     saveDialog->setDefaultSuffix(QStringLiteral("psl"));
     saveDialog->setDirectory(system_init::DOCPATH);
     saveDialog->selectFile(preselect::PRESELECTLIST);
-    if (saveDialog->exec() != QDialog::Accepted || saveDialog->selectedFiles().isEmpty())
+    if (file_dialog::run(*saveDialog) != QDialog::Accepted || saveDialog->selectedFiles().isEmpty())
         return;
     try {
         preselect_list::WRITE_PRESELECT(saveDialog->selectedFiles().constFirst(), entries);
