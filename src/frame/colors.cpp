@@ -155,7 +155,7 @@ QColor SHOWN_INK(const QColor &day) {
     return NIGHT_VIEW ? NIGHT_INK(day) : day;
 }
 
-double CONTRAST(const QColor &a, const QColor &b) {
+double contrastRatio(const QColor &a, const QColor &b) {
     return contrast(relativeLuminance(a), relativeLuminance(b));
 }
 

@@ -43,7 +43,7 @@ QColor NIGHT_INK(const QColor &day);
 QColor INK_ON(const QColor &nightFill);
 // The contrast of two colours as a readability measure: relative luminance of sRGB, 1 (none)
 // to 21 (black on white).
-double CONTRAST(const QColor &a, const QColor &b);
+double contrastRatio(const QColor &a, const QColor &b);
 // A picture in the night view: its luminance in dim red, transparency kept.
 QImage NIGHT_IMAGE(const QImage &day);
 // A text or line colour as it is shown now: day as it is, night through NIGHT_INK.

@@ -91,7 +91,7 @@ TSendResult CtrlSession::goTo(double ra, double de) {
 }
 
 TSendResult CtrlSession::planetariumGoTo(double ra, double de) {
-    return sendMove(cp::ENCODE_GOTO(convert::TEXT_ROUNDED_RA(ra), convert::TEXT_ROUNDED_DEC(de)));
+    return sendMove(cp::ENCODE_GOTO(convert::textRoundedRa(ra), convert::textRoundedDec(de)));
 }
 
 TSendResult CtrlSession::track() {

@@ -214,7 +214,7 @@ bool CtrlSession::SCANNING() const {
     return finder && finder->running();
 }
 
-bool CtrlSession::EMERGENCY_IS_PENDING() const {
+bool CtrlSession::emergencyIsPending() const {
     return owedStops.waiting(OwedKind::Emergency, connected ? connection : -1);
 }
 
@@ -239,10 +239,7 @@ void CtrlSession::goSilent() {
     silent = true;
     // A direction held now would go on moving the mount: released, and told so (and owed, for
     // the release may be lost with this connection).
-    if (held != 0) {
-        held = 0;
-        owe(OwedKind::Release, cp::ENCODE_BUTTONS(0, quint16(heldSpeed)));
-    }
+    releaseAll();
     Q_EMIT NOT_RESPONDING();
     Q_EMIT linkChanged(LinkState::NotResponding);
 }
@@ -263,8 +260,7 @@ void CtrlSession::loseConnection() {
         Q_EMIT commandUncertain();
     moveUnconfirmed = false;
     // A direction held counts as released: the next connection is told first.
-    if (held != 0)
-        owe(OwedKind::Release, cp::ENCODE_BUTTONS(0, quint16(heldSpeed)));
+    releaseAll();
     // A connection that never went live counts as a failed attempt (a port that accepts and
     // closes is not asked again and again); a live one that ended is followed at once.
     if (wasLive) {
@@ -272,7 +268,6 @@ void CtrlSession::loseConnection() {
         retryAt = clock.nowMs();
         SET_LINK(false);
     } else {
-        held = 0;
         noteFailure();
     }
 }

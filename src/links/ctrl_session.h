@@ -171,7 +171,7 @@ public:
     void emergency(bool stop);
     EmergencyState emergencyState() const { return emergencyNow; }
     // An emergency stop or release waits for a connection to be written to.
-    bool EMERGENCY_IS_PENDING() const;
+    bool emergencyIsPending() const;
     // What stops the mount and has not been confirmed yet.
     const OwedStops &owed() const { return owedStops; }
 

@@ -240,7 +240,7 @@ void wireRequests(TApp_Windows &w) {
             // Asked for again while open: placed anew, as when it opens.
             TFScope *scope = all->scope();
             if (scope->isVisible())
-                placement::PLACE_BESIDE(all->Main_View.get(), scope, firstWindows(*all));
+                placement::placeBeside(all->Main_View.get(), scope, firstWindows(*all));
             scope->show();
         },
         &REPORT);

@@ -170,7 +170,7 @@ void TMain_View::SENT(ctrl_session::TSendResult RESULT, bool HINT) {
 
 void TMain_View::SET_TARGET(double RA, double DE) {
     targetTyped = false;
-    ui->GoTo_RA->setText(target_text::RA_TEXT(RA));
+    ui->GoTo_RA->setText(target_text::raText(RA));
     ui->GoTo_Dec->setText(convert::REALTODEG(DE));
 }
 
@@ -193,10 +193,10 @@ bool TMain_View::READ_TARGET(double &RA, double &DE) {
 void TMain_View::B_GoToClick() {
     // A target typed into the fields is no catalogue object: the name of the previous one
     // would claim what the mount is not pointing at.
-    GOTO_TARGET(targetTyped);
+    goToTarget(targetTyped);
 }
 
-void TMain_View::GOTO_TARGET(bool UNNAMED) {
+void TMain_View::goToTarget(bool UNNAMED) {
     double ra = 0, dec = 0;
     if (!READ_TARGET(ra, dec))
         return;
@@ -254,7 +254,7 @@ void TMain_View::ONEMERGENCY(qint64 PARAM) {
 void TMain_View::ONCHAGENEXT(const signals_::Tpoint_data &POINT) {
     MODEL->setCurrentObject(POINT.NAME);
     SET_TARGET(POINT.RA, POINT.DE);
-    GOTO_TARGET(false);
+    goToTarget(false);
 }
 
 void TMain_View::ONMANUALCOMMAND(int result) {

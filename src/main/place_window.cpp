@@ -15,7 +15,7 @@ bool compositorPlacesWindows() {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-void PLACE_BESIDE(const QWidget *MAIN, QWidget *WINDOW, const QList<const QWidget *> &OTHERS) {
+void placeBeside(const QWidget *MAIN, QWidget *WINDOW, const QList<const QWidget *> &OTHERS) {
     if (compositorPlacesWindows())
         return;
     QList<QRect> taken;
@@ -87,7 +87,7 @@ private:
                 for (const QWidget *other : QApplication::topLevelWidgets())
                     if (other != main && isWindowKind(other) && !others.contains(other))
                         others << other;
-                PLACE_BESIDE(main, window, others);
+                placeBeside(main, window, others);
                 return;
             }
     }

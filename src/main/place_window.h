@@ -14,7 +14,7 @@ namespace placement {
 // Where nothing is free, the first of OTHERS is the last to be covered.
 // Where the platform lets the compositor alone place windows (Wayland), WINDOW is left where
 // the compositor puts it: a position asked for would be ignored, and nothing may count on it.
-void PLACE_BESIDE(const QWidget *MAIN, QWidget *WINDOW, const QList<const QWidget *> &OTHERS);
+void placeBeside(const QWidget *MAIN, QWidget *WINDOW, const QList<const QWidget *> &OTHERS);
 
 // The windows to keep clear of first when there is no free place, most important first.
 using TFirstWindows = std::function<QList<const QWidget *>()>;
@@ -24,7 +24,7 @@ using TFirstWindows = std::function<QList<const QWidget *>()>;
 //   Wayland compositors keep such a window with its main window (above it, raised, minimised
 //   and moved to another desktop with it), which is all a Wayland client can ask for where its
 //   windows go;
-// - every window and dialog (message boxes included) is placed beside MAIN (PLACE_BESIDE, clear
+// - every window and dialog (message boxes included) is placed beside MAIN (placeBeside, clear
 //   of FIRST's windows, then of the others on show) once its own showing has set its size and
 //   before the screen shows it, so that a window grown to the main window's scale is placed at
 //   the size it opens with, and never first seen over the main window.

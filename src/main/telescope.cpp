@@ -62,7 +62,7 @@ QPixmap LAMP(const QColor &colour) {
 // An indicator lamp of 20 x 20 pixels as the night view shows it, where every colour is red:
 // a lit lamp is a filled shape, a dark one only its outline, and the link (a disc) and the
 // flip (a square) have shapes of their own, so that neither is read by its colour.
-QPixmap NIGHT_LAMP(bool square, bool lit) {
+QPixmap nightLamp(bool square, bool lit) {
     QPixmap pixmap(20, 20);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -75,9 +75,9 @@ QPixmap NIGHT_LAMP(bool square, bool lit) {
 }
 
 // Sets a lamp's picture for the day and the one the night view shows.
-void SET_LAMP(QLabel *lamp, const QColor &colour, bool square, bool lit) {
+void setLamp(QLabel *lamp, const QColor &colour, bool square, bool lit) {
     lamp->setPixmap(LAMP(colour));
-    lamp->setProperty(night_view::NIGHT_DRAWING, NIGHT_LAMP(square, lit));
+    lamp->setProperty(night_view::NIGHT_DRAWING, nightLamp(square, lit));
 }
 
 // The form gives font sizes in points at 96 dots per inch; the design sizes are character cell
@@ -112,10 +112,10 @@ TMain_View::TMain_View(ctrl_session::CtrlSession *session, console::ConsoleModel
     setObjectName(QStringLiteral("Main_View"));
 
     PIXEL_FONTS(this);
-    SET_LAMP(ui->conn_led_off, QColor(70, 70, 70), false, false);
-    SET_LAMP(ui->conn_led_on, QColor(0, 200, 0), false, true);
-    SET_LAMP(ui->data_led_off, QColor(70, 70, 70), true, false);
-    SET_LAMP(ui->data_led_on, QColor(255, 190, 0), true, true);
+    setLamp(ui->conn_led_off, QColor(70, 70, 70), false, false);
+    setLamp(ui->conn_led_on, QColor(0, 200, 0), false, true);
+    setLamp(ui->data_led_off, QColor(70, 70, 70), true, false);
+    setLamp(ui->data_led_on, QColor(255, 190, 0), true, true);
     ui->conn_led_on->hide();
     ui->data_led_on->hide();
     ui->Allign1->menuAction()->setVisible(false);
@@ -200,7 +200,7 @@ void TMain_View::CONNECT_HANDLERS() {
     on(SESSION, &CtrlSession::commandUncertain, [this] { MODEL->commandUncertain(); });
     on(SESSION, &CtrlSession::scanProgress,
        [this](const QString &line) { MODEL->scanProgress(line); });
-    on(SESSION, &CtrlSession::SCAN_ANSWER, &TMain_View::ONSCANANSWER);
+    on(SESSION, &CtrlSession::SCAN_ANSWER, &TMain_View::onScanAnswer);
     on(SESSION, &CtrlSession::scanExhausted, [this](const QString &line) {
         MODEL->scanExhausted(line);
         scanEntry();
@@ -400,7 +400,7 @@ void TMain_View::ONNOTRESPONDING() {
     showStale(true);
 }
 
-void TMain_View::ONSCANANSWER(const QString &HOST, quint16 PORT) {
+void TMain_View::onScanAnswer(const QString &HOST, quint16 PORT) {
     MODEL->scanAnswer(HOST, PORT);
 }
 

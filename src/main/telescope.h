@@ -101,7 +101,7 @@ public:
     void ONCTRLCONN();
     void ONNOTRESPONDING();
     void LINK_ON(); // the link indicator, at every receive event of either link
-    void ONSCANANSWER(const QString &HOST, quint16 PORT);
+    void onScanAnswer(const QString &HOST, quint16 PORT);
     void ONSTELLARIUMRCV(double RA, double DE);
 
     // Window messages 1035 and 1052.
@@ -197,7 +197,7 @@ private:
     void SETUP_KEYS();
     bool READ_TARGET(double &RA, double &DE);
     // Sends the target fields' target; UNNAMED: it was typed, the object line loses the name.
-    void GOTO_TARGET(bool UNNAMED);
+    void goToTarget(bool UNNAMED);
     void MARK_TARGET(bool REFUSED);
     void SET_TARGET(double RA, double DE);
     // Cycle steps 4 and 5 and the type-4 receive path: the parameter exchange.

@@ -33,7 +33,7 @@ const char *const GREYED = "mr_greyed";
 // greyed text lies half-way between the readable colour and the background.
 void setTextColour(QWidget *w) {
     QPalette palette = w->palette();
-    const QColor bg = night_view::DAY_COLOUR(w, w->backgroundRole());
+    const QColor bg = night_view::dayColour(w, w->backgroundRole());
     const QColor text = colors::CONTRAST_TEXT(bg);
     const QColor greyed((text.red() + bg.red()) / 2, (text.green() + bg.green()) / 2,
                         (text.blue() + bg.blue()) / 2);
@@ -211,7 +211,7 @@ void TMain_View::B_ObjectClick() {
     // The model keeps the object line: a text set past it would be lost at its next change.
     MODEL->setCurrentObject(point->NAME);
     SET_TARGET(point->RA, point->DE);
-    GOTO_TARGET(false);
+    goToTarget(false);
 }
 
 void TMain_View::B_PreselectClick() {

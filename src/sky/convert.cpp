@@ -213,12 +213,12 @@ double partsSeconds(const Parts &p) {
 
 } // namespace
 
-double TEXT_ROUNDED_RA(double RA) {
+double textRoundedRa(double RA) {
     requireFinite(RA);
     return partsSeconds(splitParts(std::fabs(RA) / 15)) * 15;
 }
 
-double TEXT_ROUNDED_DEC(double DEC) {
+double textRoundedDec(double DEC) {
     requireFinite(DEC);
     return (DEC < 0 ? -1.0 : 1.0) * partsSeconds(splitParts(std::fabs(DEC)));
 }

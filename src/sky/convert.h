@@ -68,8 +68,8 @@ double DEGTOREAL(const QString &DEC);
 
 // The value the text form stands for, without the text: HOURTOREAL(REALTOHOUR(RA)) for an RA
 // in 0..1296000, DEGTOREAL(REALTODEG(DEC)) for any finite DEC, bit for bit.
-double TEXT_ROUNDED_RA(double RA);
-double TEXT_ROUNDED_DEC(double DEC);
+double textRoundedRa(double RA);
+double textRoundedDec(double DEC);
 
 // Masks in use by the editors.
 inline const QString RA_FORMAT = QStringLiteral("[23]h[59]m[59].[9]s");

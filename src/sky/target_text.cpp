@@ -160,8 +160,8 @@ TParsed PARSE_DEC(const QString &TEXT, const QString &FIELD) {
     return PARSE(TEXT, FIELD, false);
 }
 
-QString RA_TEXT(double RA) {
-    double ra = convert::TEXT_ROUNDED_RA(convert::CHECKBOUND(RA, 0, convert::FULL_CIRCLE));
+QString raText(double RA) {
+    double ra = convert::textRoundedRa(convert::CHECKBOUND(RA, 0, convert::FULL_CIRCLE));
     if (ra >= convert::FULL_CIRCLE)
         ra = 0; // a hair below 24 h shows as 24h00m00.0s, which the field refuses
     return convert::REALTOHOUR(ra);
@@ -169,7 +169,7 @@ QString RA_TEXT(double RA) {
 
 QString NORMALISE_RA(const QString &TEXT) {
     const TParsed parsed = PARSE_RA(TEXT);
-    return parsed.OK ? RA_TEXT(parsed.VALUE) : TEXT;
+    return parsed.OK ? raText(parsed.VALUE) : TEXT;
 }
 
 QString NORMALISE_DEC(const QString &TEXT) {

@@ -28,7 +28,7 @@ TParsed PARSE_DEC(const QString &TEXT, const QString &FIELD = QStringLiteral("Ta
 
 // The console's hours form of RA brought into 0..24 h: never "24h00m00.0s", which the field
 // would refuse.
-QString RA_TEXT(double RA);
+QString raText(double RA);
 
 // The console's own text of a readable target, or the text unchanged when it cannot be read.
 QString NORMALISE_RA(const QString &TEXT);

@@ -66,10 +66,10 @@ void TF_Emergency::FormActivate() {
     const QString form = objectName();
     language::SETSTRING(form, QStringLiteral("Stop_waiting_msg"), stopWaitingText);
     language::SETSTRING(form, QStringLiteral("Release_waiting_msg"), releaseWaitingText);
-    SHOW_TITLE(SESSION->emergencyState());
+    showTitle(SESSION->emergencyState());
 }
 
-void TF_Emergency::SHOW_TITLE(ctrl_session::EmergencyState state) {
+void TF_Emergency::showTitle(ctrl_session::EmergencyState state) {
     using ctrl_session::EmergencyState;
     setWindowTitle(state == EmergencyState::StopWaiting      ? stopWaitingText
                    : state == EmergencyState::ReleaseWaiting ? releaseWaitingText
@@ -108,7 +108,7 @@ void TF_Emergency::SHOW_STATE(ctrl_session::EmergencyState state) {
     const bool waiting =
         state == EmergencyState::StopWaiting || state == EmergencyState::ReleaseWaiting;
     pending = waiting;
-    SHOW_TITLE(state);
+    showTitle(state);
     SET_BACKGROUND(waiting                            ? PENDING_COLOUR
                    : state == EmergencyState::Stopped ? STOP_COLOUR
                                                       : palette().color(QPalette::Window));

@@ -41,7 +41,7 @@ public:
     // The emergency state as the session knows it: amber while waiting, red when stopped.
     void SHOW_STATE(ctrl_session::EmergencyState state);
     // The caption for the state: what waits for the controller, or the window's own.
-    void SHOW_TITLE(ctrl_session::EmergencyState state);
+    void showTitle(ctrl_session::EmergencyState state);
     bool PENDING() const { return pending; }
 
     // A stop that its release can withdraw: given (also one not yet confirmed or sent) or

@@ -59,13 +59,13 @@ QColor DAY_OF(const QColor &colour, QPalette::ColorRole role) {
 }
 
 // Sets a role in every colour group, each from the same group of the source.
-void COPY_ROLE(QPalette &to, const QPalette &from, QPalette::ColorRole role) {
+void copyRole(QPalette &to, const QPalette &from, QPalette::ColorRole role) {
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         to.setColor(group, role, from.color(group, role));
 }
 
 // The day colours behind what a control shows now, in every group.
-void DAY_ROLE(QPalette &day, const QPalette &now, QPalette::ColorRole role) {
+void dayRole(QPalette &day, const QPalette &now, QPalette::ColorRole role) {
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         day.setColor(group, role, DAY_OF(now.color(group, role), role));
 }
@@ -120,12 +120,12 @@ void TO_NIGHT(QWidget *w) {
         if (shown.isValid() && night.isBrushSet(QPalette::Active, role) &&
             night.color(role) == colour) {
             if (dayRolesBefore & BIT(r)) {
-                COPY_ROLE(day, dayBefore, role);
+                copyRole(day, dayBefore, role);
                 dayRoles |= BIT(r);
             }
             continue; // else a readable text of ours
         }
-        DAY_ROLE(day, now, role);
+        dayRole(day, now, role);
         dayRoles |= BIT(r);
         changed = true;
     }
@@ -154,9 +154,9 @@ void TO_DAY(QWidget *w) {
             continue;
         if (night.isBrushSet(QPalette::Active, role) && night.color(role) == now.color(role)) {
             if (dayRoles & BIT(r))
-                COPY_ROLE(restored, day, role);
+                copyRole(restored, day, role);
         } else {
-            DAY_ROLE(restored, now, role);
+            dayRole(restored, now, role);
         }
     }
     for (const char *name : {DAY_COLOURS, DAY_ROLES, NIGHT_COLOURS})
@@ -208,7 +208,7 @@ TNightFilter *FILTER = nullptr;
 
 } // namespace
 
-QColor DAY_COLOUR(const QWidget *w, QPalette::ColorRole role) {
+QColor dayColour(const QWidget *w, QPalette::ColorRole role) {
     const QColor now = w->palette().color(role);
     if (!colors::NIGHT_VIEW)
         return now;

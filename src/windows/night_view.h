@@ -21,6 +21,6 @@ void SET_NIGHT_VIEW(bool ON);
 // The colour of ROLE that the control has in the day view: what it shows, or at night the day
 // colour behind its night colour. A text colour worked out from a background takes this one:
 // worked out from the night background it would be light, and shown at night the dimmest red.
-QColor DAY_COLOUR(const QWidget *w, QPalette::ColorRole role);
+QColor dayColour(const QWidget *w, QPalette::ColorRole role);
 
 } // namespace night_view

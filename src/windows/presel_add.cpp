@@ -158,7 +158,7 @@ void TF_presel_add::Button1Click() {
     // Kept in the console's own forms, which the list file and the sending read; a text typed
     // in them stays exactly as typed.
     if (!convert::CHECK_FORMAT(ui->Object_RA->text(), convert::RA_FORMAT))
-        ui->Object_RA->setText(convert::TRIM(target_text::RA_TEXT(ra.VALUE)));
+        ui->Object_RA->setText(convert::TRIM(target_text::raText(ra.VALUE)));
     if (!convert::CHECK_FORMAT(ui->Object_Decl->text(), convert::DEC_FORMAT))
         ui->Object_Decl->setText(convert::TRIM(convert::REALTODEG(dec.VALUE)));
     showWhy(QString());

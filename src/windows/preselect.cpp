@@ -331,14 +331,14 @@ void TF_preselect::ONPOINT(const signals_::Tpoint_data &POINT) {
     // are the operator's and stay; this position is dropped.
     if (F_presel_add && F_presel_add->isVisible())
         return;
-    PRESEL_MAN_ADD(QString(), target_text::RA_TEXT(POINT.RA), convert::REALTODEG(POINT.DE));
+    PRESEL_MAN_ADD(QString(), target_text::raText(POINT.RA), convert::REALTODEG(POINT.DE));
 }
 
 void TF_preselect::ADDITEM() {
     if (!F_list || F_list->exec() != QDialog::Accepted)
         return;
     const signals_::Tpoint_data &point = F_list->POINT;
-    APPEND({point.NAME, target_text::RA_TEXT(point.RA), convert::REALTODEG(point.DE)});
+    APPEND({point.NAME, target_text::raText(point.RA), convert::REALTODEG(point.DE)});
 }
 
 void TF_preselect::Add1Click() {

@@ -163,7 +163,7 @@ TEST_F(SessionRules, OnlyWhatStopsTheMountGoesToASilentController) {
     EXPECT_EQ(session.stop(), TSendResult::SENT);
     EXPECT_EQ(session.release(signals_::BLEFT, 2), TSendResult::SENT);
     session.emergency(true);
-    EXPECT_FALSE(session.EMERGENCY_IS_PENDING());
+    EXPECT_FALSE(session.emergencyIsPending());
     const QByteArray expected =
         cp::ENCODE_BUTTONS(signals_::BSTOP, 0) + cp::ENCODE_BUTTONS(0, 2) + emergencyMessage(true);
     EXPECT_EQ(takeFromPeer(int(expected.size())), expected.toHex());
@@ -219,13 +219,13 @@ TEST_F(SessionRules, EmergencyStopIsConfirmedByTheControllerAlone) {
     peer.socket->abort();
     ASSERT_TRUE(tickUntil([&] { return !session.LINK_IS_UP(); }));
     session.emergency(false);
-    EXPECT_TRUE(session.EMERGENCY_IS_PENDING());
+    EXPECT_TRUE(session.emergencyIsPending());
     EXPECT_EQ(session.emergencyState(), EmergencyState::ReleaseWaiting);
     peer.received.clear();
     ASSERT_TRUE(tickUntil([&] { return session.LINK_IS_UP(); }));
     session.track();
     EXPECT_EQ(takeFromPeer(20), emergencyMessage(false).toHex());
-    EXPECT_FALSE(session.EMERGENCY_IS_PENDING());
+    EXPECT_FALSE(session.emergencyIsPending());
     // A report that crossed the release on the way does not undo it.
     peer.send(cp::ENCODE_EMERGENCY_STATE(1));
     peer.send(cp::ENCODE_EMERGENCY_STATE(0));

@@ -27,7 +27,7 @@ TEST_F(MainViewTest, EmergencyStopIsRedOnlyOnceTheControllerConfirmsIt) {
     QTest::mouseClick(emergency->Image1(), Qt::LeftButton);
     EXPECT_TRUE(emergency->PENDING());
     EXPECT_NE(emergency->BACKGROUND(), QColor(255, 0, 0)); // not shown as done
-    EXPECT_TRUE(view->SESSION->EMERGENCY_IS_PENDING());
+    EXPECT_TRUE(view->SESSION->emergencyIsPending());
 
     // The controller comes: the stop is its first message; written is not yet done.
     view->GoTo_RA()->setText("5h");
@@ -38,7 +38,7 @@ TEST_F(MainViewTest, EmergencyStopIsRedOnlyOnceTheControllerConfirmsIt) {
     EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_EMERGENCY(true).toHex());
     EXPECT_EQ(cp::MSG_TYPE(ctrl.take(20)), cp::MT_POSITION); // the go-to after it
     EXPECT_TRUE(emergency->PENDING());
-    EXPECT_FALSE(view->SESSION->EMERGENCY_IS_PENDING());
+    EXPECT_FALSE(view->SESSION->emergencyIsPending());
     deliver(cp::ENCODE_EMERGENCY_STATE(1));
     EXPECT_FALSE(emergency->PENDING());
     EXPECT_EQ(emergency->BACKGROUND(), QColor(255, 0, 0));

@@ -303,9 +303,9 @@ TEST(ConvertRounding, TextRoundedEqualsTheRoundTrip) {
     for (int i = 0; i < 20000; ++i)
         values.push_back(std::fmod(i * 64.8001 + i * 0.0137, 1296000.0));
     for (double ra : values)
-        EXPECT_EQ(TEXT_ROUNDED_RA(ra), HOURTOREAL(REALTOHOUR(ra))) << ra;
+        EXPECT_EQ(textRoundedRa(ra), HOURTOREAL(REALTOHOUR(ra))) << ra;
     for (double v : values) {
         const double dec = v / 2 - 324000; // -90..+90 degrees
-        EXPECT_EQ(TEXT_ROUNDED_DEC(dec), DEGTOREAL(REALTODEG(dec))) << dec;
+        EXPECT_EQ(textRoundedDec(dec), DEGTOREAL(REALTODEG(dec))) << dec;
     }
 }

@@ -123,7 +123,7 @@ TEST(TargetText, RaTextStaysWithinTheDay) {
         {std::nextafter(301746.0, 0.0), "  5h35m16.4s"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(RA_TEXT(c.ra), QString::fromUtf8(c.text)) << c.ra;
-        EXPECT_TRUE(PARSE_RA(RA_TEXT(c.ra)).OK) << c.ra;
+        EXPECT_EQ(raText(c.ra), QString::fromUtf8(c.text)) << c.ra;
+        EXPECT_TRUE(PARSE_RA(raText(c.ra)).OK) << c.ra;
     }
 }

@@ -73,7 +73,7 @@ void checkHops(Mismatches &bad, const FormCase &c, bool ra) {
     bad.check(field.OK && cp::ANGLE_TO_WIRE(field.VALUE) == cp::ANGLE_TO_WIRE(c.angle),
               c.text + " sent");
     const cp::TAlert back = ra ? echoed(field.VALUE, 0) : echoed(0, field.VALUE);
-    bad.check((ra ? target_text::RA_TEXT(back.RA) : convert::REALTODEG(back.DE)) == c.text,
+    bad.check((ra ? target_text::raText(back.RA) : convert::REALTODEG(back.DE)) == c.text,
               c.text + " echoed");
 }
 

@@ -40,7 +40,7 @@ TEST_F(EmergencyWindow, ClickAsksOnceAndRedWaitsForTheControllersWord) {
     QTest::mouseClick(window.Image1(), Qt::LeftButton);
     QTest::mouseClick(window.Image1(), Qt::RightButton); // not a click of the picture
     EXPECT_EQ(states.count(), 1);
-    EXPECT_TRUE(session.EMERGENCY_IS_PENDING());
+    EXPECT_TRUE(session.emergencyIsPending());
     // Asked for, not yet confirmed: not shown as done, but its release can withdraw it.
     EXPECT_TRUE(window.STOPPED());
     EXPECT_TRUE(window.PENDING());

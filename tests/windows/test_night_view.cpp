@@ -21,7 +21,7 @@
 namespace {
 
 double contrast(const QColor &a, const QColor &b) {
-    return colors::CONTRAST(a, b);
+    return colors::contrastRatio(a, b);
 }
 
 // Red light only: no green or blue.
