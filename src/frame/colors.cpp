@@ -115,6 +115,10 @@ QPalette NIGHT_PALETTE() {
     return p;
 }
 
+QColor belowHorizonInk() {
+    return NIGHT_VIEW ? red(DISABLED_RED + 2) : QColor(Qt::gray);
+}
+
 QColor NIGHT_FILL(const QColor &day) {
     if (neutral(day))
         return red(int(std::lround((1 - luminance(day)) * DARK_FILL_SPAN)));

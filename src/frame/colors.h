@@ -49,6 +49,10 @@ QImage NIGHT_IMAGE(const QImage &day);
 // A text or line colour as it is shown now: day as it is, night through NIGHT_INK.
 QColor SHOWN_INK(const QColor &day);
 
+// The ink of a row below the horizon: grey in the day view, the night palette's dim red of a
+// control that cannot be used in the night view, so nothing but red is lit at night.
+QColor belowHorizonInk();
+
 // Text colour that stays readable on BACKGROUND: black, or an off-white on dark colours,
 // whichever contrasts more (relative luminance as for sRGB screens).
 QColor CONTRAST_TEXT(const QColor &BACKGROUND);

@@ -1,5 +1,6 @@
 #include "catalogue_table.h"
 
+#include "frame/colors.h"
 #include "frame/params.h"
 #include "frame/settings.h"
 #include "sky/convert.h"
@@ -48,7 +49,7 @@ std::optional<CatalogueSite> catalogueSiteFromParams() {
 }
 
 QVariant horizonForeground(double altitude) {
-    return altitude < 0 ? QVariant(QColor(Qt::gray)) : QVariant();
+    return altitude < 0 ? QVariant(colors::belowHorizonInk()) : QVariant();
 }
 
 CatalogueTable::CatalogueTable(QObject *parent) : QAbstractTableModel(parent) {

@@ -22,8 +22,8 @@ struct CatalogueSite {
 std::optional<CatalogueSite> catalogueSiteFromParams();
 
 // The text colour of an object at ALTITUDE (arcseconds), for the ForegroundRole: grey below
-// the horizon, the view's own colour otherwise (also when the altitude is not known). The
-// catalogue and the observing list grey their rows alike.
+// the horizon (dim red in the night view), the view's own colour otherwise (also when the altitude
+// is not known). The catalogue and the observing list grey their rows alike.
 QVariant horizonForeground(double altitude);
 
 class CatalogueTable : public QAbstractTableModel {

@@ -68,6 +68,7 @@ TF_preselect::TF_preselect(TF_list *list, TF_presel_add *add, QWidget *parent)
     // a quarter of a degree.
     altitudeTimer = new QTimer(this);
     altitudeTimer->setInterval(60 * 1000);
+    ui->ListBox1->installEventFilter(this);
     CONNECT_HANDLERS();
     FormCreate();
     size::GET_OBJECTS(this);
@@ -489,4 +490,12 @@ bool TF_preselect::event(QEvent *e) {
     if (e->type() == QEvent::WindowActivate)
         FormActivate();
     return QMainWindow::event(e);
+}
+
+bool TF_preselect::eventFilter(QObject *watched, QEvent *e) {
+    // The greyed rows keep the ink they were given: a switch between day and night view (a
+    // new palette for the list, also while the window is hidden) gives them the new view's ink.
+    if (watched == ui->ListBox1 && e->type() == QEvent::PaletteChange)
+        REDRAW(list::SELECTED_ROW(ui->ListBox1));
+    return QMainWindow::eventFilter(watched, e);
 }

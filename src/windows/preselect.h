@@ -114,6 +114,7 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     // Shows the entries, each with its altitude now and the note of its last passing over,

@@ -8,6 +8,7 @@
 #include "test_env.h"
 #include "windows/catalogue_table.h"
 #include "windows/list.h"
+#include "windows/night_view.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -117,6 +118,12 @@ TEST_F(CatalogueTableWindow, AltitudeAndAzimuthAtTheSiteAndBelowTheHorizonGreyed
         EXPECT_EQ(ink.isValid(), expected.altitude < 0);
         if (expected.altitude < 0) {
             EXPECT_EQ(ink.value<QColor>(), QColor(Qt::gray));
+            // At night red only, asked for at painting time.
+            night_view::SET_NIGHT_VIEW(true);
+            const QColor night =
+                cell(row, CatalogueTable::NameColumn, Qt::ForegroundRole).value<QColor>();
+            night_view::SET_NIGHT_VIEW(false);
+            EXPECT_TRUE(night.red() > 64 && night.green() == 0 && night.blue() == 0);
         }
     }
     EXPECT_EQ(cell(rowOf("High"), CatalogueTable::AltColumn).toString(), "87.6°");

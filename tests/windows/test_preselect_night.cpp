@@ -3,6 +3,7 @@
 // every change and brought back, column headers and the grey of what is below the horizon,
 // and a planet taken by its name alone.
 #include "preselect_fixture.h"
+#include "windows/night_view.h"
 
 using namespace preselect_test;
 
@@ -110,6 +111,16 @@ TEST_F(PreselectWindow, ColumnHeadersStandOverTheColumnsAndEntriesBelowTheHorizo
     window.FormActivate(); // as the window's minute timer redraws
     EXPECT_EQ(window.ListBox1()->item(0)->foreground().color(), grey);
     EXPECT_FALSE(window.ListBox1()->item(1)->data(Qt::ForegroundRole).isValid());
+    // At night the grey is a dim red, as everything else then; back in the day view, grey.
+    night_view::SET_NIGHT_VIEW(true);
+    QCoreApplication::processEvents();
+    const QColor night = window.ListBox1()->item(0)->foreground().color();
+    EXPECT_TRUE(night.red() > 64 && night.green() == 0 && night.blue() == 0)
+        << night.name().toStdString();
+    EXPECT_LT(night.red(), 200); // still fainter than the rows above the horizon
+    night_view::SET_NIGHT_VIEW(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.ListBox1()->item(0)->foreground().color(), grey);
 
     // In the language of the file.
     language::OBJECT_LIST =
