@@ -10,6 +10,7 @@
 #include "links/ctrl_protocol.h"
 #include "links/stellarium_setup.h"
 #include "sky/convert.h"
+#include "sky/target_text.h"
 #include "ui_main_view.h"
 #include "windows/form_size.h"
 #include "windows/night_view.h"
@@ -455,7 +456,7 @@ void TMain_View::SHOW_POSITION() {
         return;
     positionDue = false;
     positionShownMs = SESSION->time().nowMs();
-    showText(ui->tele_RA, convert::REALTOHOUR(shownPosition.RA_RANGED()));
+    showText(ui->tele_RA, target_text::raText(shownPosition.RA_RANGED()));
     showText(ui->tele_dec, convert::REALTODEG(shownPosition.DE));
     // The report's sidereal time in the same redraw, not one cycle later in a second one.
     showSidereal();
@@ -484,7 +485,7 @@ void TMain_View::showSidereal() {
     // Formatted only when it has changed.
     if (LSTM != shownLstm) {
         shownLstm = LSTM;
-        showText(ui->LocalMainSiderialTime, convert::REALTOHOUR(LSTM));
+        showText(ui->LocalMainSiderialTime, target_text::raText(LSTM));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "frame/system_init.h"
 #include "frame/text_lines.h"
 #include "sky/convert.h"
+#include "sky/target_text.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -247,7 +248,7 @@ void CALC_PLANET(const QString &NAME, double DN, QString &RASTR, QString &DECSTR
     double dec = 0;
     double rvec = 0;
     CALCULATE(canonical, DN, ra, dec, rvec, FILENAME);
-    RASTR = convert::REALTOHOUR(ra * 60 * 60);
+    RASTR = target_text::raText(ra * 60 * 60);
     DECSTR = REALTODEG(dec * 60 * 60);
 }
 

@@ -176,7 +176,7 @@ void TF_presel_add::fillPlanetPosition() {
     } catch (const std::exception &) {
         return; // no elements to compute it from: the empty boxes are refused as usual
     }
-    ui->Object_RA->setText(convert::TRIM(convert::REALTOHOUR(point.RA)));
+    ui->Object_RA->setText(convert::TRIM(target_text::raText(point.RA)));
     ui->Object_Decl->setText(convert::TRIM(convert::REALTODEG(point.DE)));
 }
 

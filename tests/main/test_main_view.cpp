@@ -104,6 +104,10 @@ TEST_F(MainViewTest, PositionReportShowsPositionStateAndSiderealTime) {
     EXPECT_EQ(view->tele_RA()->text().trimmed(), "5h00m00.0s");
     EXPECT_EQ(view->LocalMainSiderialTime()->text().trimmed(), "5h00m00.0s");
     EXPECT_EQ(view->Control_Status()->text(), "Tracking");
+    // A hair below 24 h is shown as the 0 h it rounds to, never as "24h00m00.0s".
+    deliver(cp::ENCODE_POSITION(1295999.9998, 1295999.9998, 0, cp::CTRL_TRACKING));
+    EXPECT_EQ(view->tele_RA()->text().trimmed(), "0h00m00.0s");
+    EXPECT_EQ(view->LocalMainSiderialTime()->text().trimmed(), "0h00m00.0s");
 }
 
 // A connection is trusted once it has delivered a valid message: before that the lamp stays
