@@ -10,13 +10,17 @@ set -euo pipefail
 # iproute2, procps (sysctl) and vde2 (a switch and a delaying wire) build the namespace tests'
 # networks: the controller search's, and the link's over delayed, lossy paths (this kernel has
 # no netem).
+# indi-bin (indiserver, its LX200 drivers and command-line clients) and libindi-dev build the
+# INDI telescope driver and drive the console's LX200 server and the driver in the tests;
+# qt6-serialport-dev opens a real serial device for LX200 apps on a serial line.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev liberfa-dev
           qt6-translations-l10n
           libgtest-dev libgmock-dev libbenchmark-dev
           desktop-file-utils appstream dpkg-dev file lintian
           clang libclang-rt-14-dev
           pulseaudio pulseaudio-utils
-          iproute2 procps vde2)
+          iproute2 procps vde2
+          indi-bin libindi-dev qt6-serialport-dev)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
