@@ -177,24 +177,10 @@ void CtrlSession::emergency(bool stop) {
 
 void CtrlSession::onEmergencyReport(int value) {
     Q_EMIT EMERGENCY(value);
-    // The controller's own word. An emergency it reports unasked is answered with the console's
-    // stop (and a release with its release), once; a report that crosses a stop or release of
-    // ours on the way is not taken as the answer to it.
-    if (value > 0) {
-        if (emergencyNow == EmergencyState::Released) {
-            emergency(true);
-            setEmergency(EmergencyState::Stopped);
-        } else if (emergencyNow == EmergencyState::StopWaiting) {
-            setEmergency(EmergencyState::Stopped);
-        }
-    } else {
-        if (emergencyNow == EmergencyState::Stopped) {
-            emergency(false);
-            setEmergency(EmergencyState::Released);
-        } else if (emergencyNow == EmergencyState::ReleaseWaiting) {
-            setEmergency(EmergencyState::Released);
-        }
-    }
+    const EmergencyStep step = emergencyReported(emergencyNow, value);
+    if (step.answer)
+        emergency(*step.answer);
+    setEmergency(step.next);
 }
 
 void CtrlSession::setEmergency(EmergencyState state) {

@@ -150,9 +150,7 @@ void CtrlSession::startAttempt() {
 void CtrlSession::noteFailure() {
     attemptRunning = false;
     ++failures;
-    const int shift = std::min(failures - 1, 10);
-    retryAt =
-        clock.nowMs() + std::min<qint64>(qint64(WATCHDOG.RETRY_FIRST) << shift, WATCHDOG.RETRY_MAX);
+    retryAt = clock.nowMs() + retryDelay(WATCHDOG, failures);
 }
 
 void CtrlSession::REQUEST_SCAN() {
@@ -225,14 +223,17 @@ LinkState CtrlSession::linkState() const {
 }
 
 void CtrlSession::watch() {
-    // Three usual gaps between reports, for a controller that reports slowly.
-    const qint64 silentMs = std::max<qint64>(WATCHDOG.SILENT, 3 * usualGap);
-    const qint64 dropMs = std::max<qint64>(WATCHDOG.DROP, 10 * usualGap);
     const qint64 quiet = clock.nowMs() - (lastMessage < 0 ? connectedAt : lastMessage);
-    if (quiet >= dropMs)
+    switch (quietVerdict(WATCHDOG, quiet, usualGap, linkUp, silent)) {
+    case Quiet::Drop:
         dropLink();
-    else if (linkUp && quiet >= silentMs && !silent)
+        break;
+    case Quiet::Silent:
         goSilent();
+        break;
+    case Quiet::Fine:
+        break;
+    }
 }
 
 void CtrlSession::goSilent() {
@@ -341,12 +342,8 @@ void CtrlSession::noteReport(bool position) {
     if (!linkUp)
         SET_LINK(true);
     if (position) {
-        // The usual gap follows the controller's pace slowly: one late report does not move
-        // it far.
-        if (lastPosition >= 0) {
-            const qint64 gap = now - lastPosition;
-            usualGap = usualGap == 0 ? gap : (3 * usualGap + gap) / 4;
-        }
+        if (lastPosition >= 0)
+            usualGap = nextUsualGap(usualGap, now - lastPosition);
         lastPosition = now;
     }
     if (silent) {

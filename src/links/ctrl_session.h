@@ -23,6 +23,7 @@
 #include "links/controller_finder.h"
 #include "links/ctrl_protocol.h"
 #include "links/ipconnect.h"
+#include "links/link_rules.h"
 #include "links/link_state.h"
 #include "links/owed_stops.h"
 #include "links/param_transfer.h"
@@ -46,26 +47,10 @@ class QTimer;
 
 namespace ctrl_session {
 
-// Watchdog and connection times in milliseconds.
-struct TWatchdog {
-    int SILENT = 3000;          // nothing arrived this long: not responding
-    int DROP = 10000;           // nothing arrived this long: the connection is dropped
-    int CONNECT_TIMEOUT = 5000; // an attempt without an answer this long is given up (a lost
-                                // connection request is repeated by the system after 1 s and
-                                // 3 s, which this lets through)
-    int RETRY_FIRST = 100;      // back-off after the first failed attempt in a row
-    int RETRY_MAX = 800;        // the longest back-off: a controller that comes back is reached
-                                // within a second
-};
-
 // What became of a command. NO_POSITION: the position could not be put into the mount's
 // coordinates of date (the clock gave no usable moment); nothing was sent. KEPT: a stop,
 // release or emergency stop that found no connection; it goes out first on the next one.
 enum class TSendResult { SENT, NOT_CONNECTED, NOT_RESPONDING, NO_POSITION, KEPT };
-
-// The emergency stop as far as the controller has confirmed it. A stop or release that was
-// written, or waits for the link, shows as waiting until the controller reports its state.
-enum class EmergencyState { Released, StopWaiting, Stopped, ReleaseWaiting };
 
 class CtrlSession : public QObject {
     Q_OBJECT
