@@ -79,7 +79,10 @@ void MountrixTelescope::ISGetProperties(const char *dev) {
     INDI::Telescope::ISGetProperties(dev);
     // The controller's equinox is known before connecting: the first report is read in it.
     defineProperty(&EquinoxSP);
-    loadConfig(true, EquinoxSP.name);
+    // Once: every client's request for the properties comes here.
+    if (!equinoxLoaded)
+        loadConfig(true, EquinoxSP.name);
+    equinoxLoaded = true;
 }
 
 bool MountrixTelescope::updateProperties() {
@@ -120,8 +123,7 @@ bool MountrixTelescope::ISNewSwitch(const char *dev, const char *name, ISState *
         if (!strcmp(name, EquinoxSP.name)) {
             IUUpdateSwitch(&EquinoxSP, states, names, n);
             EquinoxSP.s = IPS_OK;
-            IDSetSwitch(&EquinoxSP, nullptr);
-            haveReport = false; // the next report is read in the new equinox
+            IDSetSwitch(&EquinoxSP, nullptr); // the next report is read in it
             return true;
         }
         if (!strcmp(name, EmergencySP.name)) {

@@ -91,6 +91,7 @@ private:
     int failures = 0;
     qint64 retryAt = 0;
     int readCallback = -1;
+    bool equinoxLoaded = false;
 
     // What the reports said last.
     bool haveReport = false;
