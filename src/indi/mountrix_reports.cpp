@@ -214,8 +214,11 @@ void MountrixTelescope::publish() {
         IDSetNumber(&EqNP, state == IPS_ALERT && !refusal.isEmpty() ? refusal.toUtf8().constData()
                                                                     : nullptr);
     }
-    if (responding)
+    // The sidereal time once a second of time, not with every report.
+    if (responding && std::fabs(LstN[0].value - shownLst) >= 1.0 / 3600) {
+        shownLst = LstN[0].value;
         IDSetNumber(&LstNP, nullptr);
+    }
     publishAlerts();
     publishEmergency();
 }

@@ -104,10 +104,9 @@ private:
     bool horizonAlert = false;
     bool flipPassed = false;
     bool rangeStop = false;
-    QString refusal; // the controller's refusal of the last go-to, empty when none
-    IPState shownEq = IPS_IDLE;
-    double shownRa = -1, shownDec = -100;
-    int speed = 2; // manual speed 1..3
+    QString refusal;      // the controller's refusal of the last go-to, empty when none
+    double shownLst = -1; // hours, as last sent
+    int speed = 2;        // manual speed 1..3
     quint16 pulseDirections = 0;
     int pulseTimer[2] = {-1, -1}; // NS, WE
     quint16 pulseDirection[2] = {0, 0};

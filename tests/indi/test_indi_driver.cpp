@@ -2,10 +2,12 @@
 // only with indi_setprop, indi_getprop and indi_eval.
 #include "indi_rig.h"
 #include "sim_process.h"
+#include "sky/convert.h"
 #include "sky/equinox.h"
 #include "test_env.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -32,12 +34,14 @@ double arcsecApart(double ra1, double dec1, double ra2, double dec2) {
 
 class IndiDriver : public ::testing::Test {
 protected:
+    virtual QStringList simArguments() const {
+        return {"--start-time", NIGHT, "--slew-rate", "10", "--verbose"};
+    }
     void SetUp() override {
         if (!IndiServer::installed())
             GTEST_SKIP() << "indiserver and its clients are not installed (Debian indi-bin)";
-        sim = std::make_unique<mrtest::TSimProcess>(
-            mrtest::freshDir("sim") + "/params.txt",
-            QStringList{"--start-time", NIGHT, "--slew-rate", "10"});
+        sim = std::make_unique<mrtest::TSimProcess>(mrtest::freshDir("sim") + "/params.txt",
+                                                    simArguments());
         ASSERT_NE(sim->port, 0) << "the simulator did not start";
         ASSERT_TRUE(server.start({IndiServer::driverProgram()})) << "indiserver did not start";
         ASSERT_TRUE(
@@ -68,12 +72,26 @@ protected:
         return arcsecApart(server.number("EQUATORIAL_EOD_COORD.RA"),
                            server.number("EQUATORIAL_EOD_COORD.DEC"), ra, dec) <= arcsec;
     }
+    // Seconds of arc between the go-to the simulator last took (its log) and a position in
+    // its own equinox (arcseconds); -1 when it took none.
+    double simGoToOff(double ra, double dec) {
+        simLog += QString::fromUtf8(sim->process.readAllStandardError());
+        QRegularExpressionMatch last;
+        auto it = QRegularExpression(R"(go-to (\S+) (\S+) on the)").globalMatch(simLog);
+        while (it.hasNext())
+            last = it.next();
+        if (!last.hasMatch())
+            return -1;
+        return arcsecApart(convert::HOURTOREAL(last.captured(1)) / 54000,
+                           convert::DEGTOREAL(last.captured(2)) / 3600, ra / 54000, dec / 3600);
+    }
     void signalSim(int signo) {
         stopped = signo == SIGSTOP;
         ::kill(pid_t(sim->process.processId()), signo);
     }
 
     std::unique_ptr<mrtest::TSimProcess> sim;
+    QString simLog;
     IndiServer server;
     bool stopped = false;
 };
@@ -92,9 +110,37 @@ TEST_F(IndiDriver, GoToM42SettlesOnItsApparentPlaceTracking) {
     EXPECT_LE(arcsecApart(server.number("EQUATORIAL_EOD_COORD.RA"),
                           server.number("EQUATORIAL_EOD_COORD.DEC"), ra, dec),
               2.0);
+    // The controller was sent the catalogue place (its log shows a tenth of a second of time).
+    const double off = simGoToOff(M42_RA, M42_DEC);
+    EXPECT_GE(off, 0);
+    EXPECT_LE(off, 3.0);
     EXPECT_EQ(server.get("MOUNTRIX_STATUS.STATE"), "Tracking");
     EXPECT_EQ(server.get("MOUNTRIX_ALERTS.LOCK"), "Ok");
     EXPECT_EQ(server.get("TELESCOPE_TRACK_STATE.TRACK_ON"), "On");
+}
+
+// A controller that speaks the apparent place of date: positions pass unconverted.
+class IndiDriverOfDate : public IndiDriver {
+protected:
+    QStringList simArguments() const override {
+        return IndiDriver::simArguments() + QStringList{"--equinox", "jnow"};
+    }
+};
+
+TEST_F(IndiDriverOfDate, GoToM42SettlesOnItsApparentPlace) {
+    ASSERT_TRUE(server.set("MOUNT_EQUINOX.JNOW=On"));
+    const visibility::EquatorialPosition jnow =
+        equinox::j2000ToApparent(M42_RA, M42_DEC, QDateTime::currentDateTimeUtc());
+    const double ra = jnow.ra / 54000, dec = jnow.dec / 3600;
+    ASSERT_TRUE(goTo(ra, dec));
+    ASSERT_TRUE(server.waitForText("MOUNTRIX_STATUS.STATE", "Pointing", 5000));
+    ASSERT_TRUE(state("EQUATORIAL_EOD_COORD", OK, 40));
+    EXPECT_LE(arcsecApart(server.number("EQUATORIAL_EOD_COORD.RA"),
+                          server.number("EQUATORIAL_EOD_COORD.DEC"), ra, dec),
+              2.0);
+    const double off = simGoToOff(jnow.ra, jnow.dec); // sent as it stands
+    EXPECT_GE(off, 0);
+    EXPECT_LE(off, 3.0);
 }
 
 TEST_F(IndiDriver, GoToBelowTheHorizonIsRefusedWithTheReason) {
