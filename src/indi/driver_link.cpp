@@ -32,8 +32,8 @@ void DriverLink::disconnected() {
     releaseAll(); // kept: the next connection is told first
 }
 
-QList<cp::TCtrlMsg> DriverLink::received(const QByteArray &bytes, qint64 now) {
-    QList<cp::TCtrlMsg> messages;
+QList<DriverLink::Received> DriverLink::received(const QByteArray &bytes, qint64 now) {
+    QList<Received> messages;
     if (!standing)
         return messages;
     for (const QByteArray &bytesOfOne : framer.FEED(bytes)) {
@@ -42,7 +42,7 @@ QList<cp::TCtrlMsg> DriverLink::received(const QByteArray &bytes, qint64 now) {
             message.KIND == cp::TCtrlMsg::Kind::UNKNOWN)
             continue;
         noteMessage(message, now);
-        messages.append(message);
+        messages.append({bytesOfOne, message});
     }
     return messages;
 }
@@ -110,13 +110,17 @@ Sent DriverLink::owe(OwedKind kind, const QByteArray &message) {
     return Sent::KEPT;
 }
 
-Sent DriverLink::move(const QByteArray &message) {
+Sent DriverLink::request(const QByteArray &message) {
     // A connection that has delivered nothing yet may lead nowhere.
     if (!live())
         return Sent::NOT_CONNECTED;
     if (silent)
         return Sent::NOT_RESPONDING;
-    const Sent result = write(message);
+    return write(message);
+}
+
+Sent DriverLink::move(const QByteArray &message) {
+    const Sent result = request(message);
     if (result == Sent::SENT) {
         const bool press = cp::MSG_TYPE(message) == cp::MT_BUTTONS &&
                            (cp::GET16(message, 4) & (signals_::BUP | signals_::BDOWN |

@@ -41,16 +41,22 @@ public:
     void connected(qint64 now);
     // The connection ended (lost, or dropped after the watchdog's verdict).
     void disconnected();
-    // Bytes read from the connection at NOW ms; the controller's messages they complete,
-    // decoded. Only what the controller really sent counts: messages of another length or of
-    // an unknown type are left out and do not make the link live.
-    QList<ctrl_protocol::TCtrlMsg> received(const QByteArray &bytes, qint64 now);
+    // Bytes read from the connection at NOW ms; the controller's messages they complete, as
+    // sent and decoded. Only what the controller really sent counts: messages of another
+    // length or of an unknown type are left out and do not make the link live.
+    struct Received {
+        QByteArray bytes;
+        ctrl_protocol::TCtrlMsg message;
+    };
+    QList<Received> received(const QByteArray &bytes, qint64 now);
     // The watchdog at NOW ms. Silent comes once per silence (held directions are released
     // then); Drop: the caller must reset the connection and call disconnected().
     ctrl_session::Quiet tick(qint64 now);
 
     // A message that could move the mount (ctrl_protocol's encoders), under the rule.
     Sent move(const QByteArray &message);
+    // A request that moves nothing (the parameter set), under the same rule.
+    Sent request(const QByteArray &message);
     Sent stop();
     // Manual motion: DIRECTION (BUP, BDOWN, BLEFT, BRIGHT) held from now on at SPEED (1..3),
     // the opposite direction released; or released. A refused press holds nothing.

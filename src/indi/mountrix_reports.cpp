@@ -1,10 +1,13 @@
 // The controller's reports onto the driver's properties, and the properties of its own.
 #include "mountrix_telescope.h"
 
+#include "sky/convert.h"
+
 #include <QDateTime>
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace mountrix_indi {
 
@@ -74,17 +77,76 @@ void MountrixTelescope::initOwnProperties() {
                        MAIN_CONTROL_TAB, IP_RO, 0, IPS_IDLE);
 }
 
-void MountrixTelescope::handle(const cp::TCtrlMsg &message) {
-    switch (message.KIND) {
+void MountrixTelescope::handle(const DriverLink::Received &received) {
+    switch (received.message.KIND) {
     case cp::TCtrlMsg::Kind::POSITION:
-        onPosition(message.POS);
+        onPosition(received.message.POS);
         break;
     case cp::TCtrlMsg::Kind::ALERT:
-        onAlert(message.ALERT);
+        onAlert(received.message.ALERT);
+        break;
+    case cp::TCtrlMsg::Kind::PARAM_TEXT:
+    case cp::TCtrlMsg::Kind::PARAM_END:
+        onParameters(received.bytes);
         break;
     default:
-        break; // the emergency state is the link's; IO and parameters are not mapped
+        break; // the emergency state is the link's; IO is not mapped
     }
+}
+
+void MountrixTelescope::askForSite() {
+    if (siteAsked || !link.responding())
+        return;
+    paramExchange = {};
+    siteRepeats = 0;
+    siteAsked = link.request(cp::ENCODE_PARAM_REQUEST()) == Sent::SENT;
+}
+
+void MountrixTelescope::onParameters(const QByteArray &packet) {
+    switch (
+        cp::RECEIVE_PARAM_PACKET(paramExchange, packet, controllerParams, controllerParamCount)) {
+    case cp::TReceiveResult::DIGEST_OK:
+        takeSite();
+        break;
+    case cp::TReceiveResult::DIGEST_WRONG:
+        if (++siteRepeats <= 3)
+            link.request(cp::ENCODE_PARAM_REQUEST());
+        break;
+    default:
+        break;
+    }
+}
+
+// One angle of the controller's parameters in degrees (degrees form or decimal degrees).
+std::optional<double> MountrixTelescope::controllerAngle(const char *name,
+                                                         const char *shortName) const {
+    for (const params::param_t &entry : controllerParams) {
+        if (entry.NAME.compare(QLatin1String(name), Qt::CaseInsensitive) != 0 &&
+            entry.NAME.compare(QLatin1String(shortName), Qt::CaseInsensitive) != 0)
+            continue;
+        bool number = false;
+        const double degrees = entry.VALUE.toDouble(&number);
+        if (number)
+            return degrees;
+        try {
+            return convert::DEGTOREAL(entry.VALUE) / ARCSEC_PER_DEGREE;
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+void MountrixTelescope::takeSite() {
+    // The site the controller works with, north and east positive.
+    const std::optional<double> lat = controllerAngle("Latitude", "Lat");
+    const std::optional<double> lon = controllerAngle("Longitude", "Long");
+    if (!lat || !lon || std::fabs(*lat) > 90 || std::fabs(*lon) > 360)
+        return;
+    LocationN[LOCATION_LATITUDE].value = *lat;
+    LocationN[LOCATION_LONGITUDE].value = *lon < 0 ? *lon + 360 : *lon; // INDI: 0..360 east
+    LocationNP.s = IPS_OK;
+    IDSetNumber(&LocationNP, "Site from the controller's parameters: %.4f, %.4f", *lat, *lon);
 }
 
 void MountrixTelescope::onPosition(const cp::TPosition &position) {

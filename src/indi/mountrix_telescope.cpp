@@ -213,8 +213,8 @@ void MountrixTelescope::readConnection() {
         loseConnection(false);
         return;
     }
-    for (const cp::TCtrlMsg &message : link.received(QByteArray(bytes, int(n)), steadyMs()))
-        handle(message);
+    for (const DriverLink::Received &one : link.received(QByteArray(bytes, int(n)), steadyMs()))
+        handle(one);
 }
 
 void MountrixTelescope::loseConnection(bool reset) {
@@ -231,6 +231,7 @@ void MountrixTelescope::loseConnection(bool reset) {
     }
     tcpConnection->Disconnect();
     PortFD = -1;
+    siteAsked = false;
     endPulses();
     link.disconnected();
     retryAt = steadyMs();
@@ -261,6 +262,7 @@ void MountrixTelescope::TimerHit() {
         break;
     }
     keepConnecting();
+    askForSite();
     publish();
     SetTimer(getCurrentPollingPeriod());
 }

@@ -16,6 +16,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace mountrix_indi {
 
 class MountrixTelescope : public INDI::Telescope, public INDI::GuiderInterface {
@@ -63,7 +65,11 @@ private:
     void keepConnecting();
     bool waitForController();
     // The controller's messages.
-    void handle(const ctrl_protocol::TCtrlMsg &message);
+    void handle(const DriverLink::Received &received);
+    void askForSite();
+    void onParameters(const QByteArray &packet);
+    void takeSite();
+    std::optional<double> controllerAngle(const char *name, const char *shortName) const;
     void onPosition(const ctrl_protocol::TPosition &position);
     void onAlert(const ctrl_protocol::TAlert &alert);
     void onSilent();
@@ -104,7 +110,13 @@ private:
     bool horizonAlert = false;
     bool flipPassed = false;
     bool rangeStop = false;
-    QString refusal;      // the controller's refusal of the last go-to, empty when none
+    QString refusal; // the controller's refusal of the last go-to, empty when none
+    // The controller's parameter set, asked for once per connection for its site.
+    bool siteAsked = false;
+    int siteRepeats = 0;
+    ctrl_protocol::TParamExchange paramExchange;
+    params::PARAM_LIST_T controllerParams;
+    int controllerParamCount = 0;
     double shownLst = -1; // hours, as last sent
     int speed = 2;        // manual speed 1..3
     quint16 pulseDirections = 0;

@@ -127,9 +127,10 @@ TEST_F(LinkFixture, MessagesCutAcrossReadsComeOutWholeAndOthersAreLeftOut) {
                             QByteArray(5, '\x07') + cp::ENCODE_EMERGENCY_STATE(0);
     EXPECT_TRUE(link.received(both.left(30), 1).size() == 1);
     EXPECT_TRUE(link.live());
-    const QList<cp::TCtrlMsg> rest = link.received(both.mid(30), 2);
+    const QList<DriverLink::Received> rest = link.received(both.mid(30), 2);
     ASSERT_EQ(rest.size(), 1);
-    EXPECT_EQ(rest[0].KIND, cp::TCtrlMsg::Kind::EMERGENCY_STATE);
+    EXPECT_EQ(rest[0].message.KIND, cp::TCtrlMsg::Kind::EMERGENCY_STATE);
+    EXPECT_EQ(rest[0].bytes, cp::ENCODE_EMERGENCY_STATE(0));
 }
 
 TEST(LinkRules, EmergencyReports) {

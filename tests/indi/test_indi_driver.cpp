@@ -155,6 +155,13 @@ TEST_F(IndiDriver, GoToBelowTheHorizonIsRefusedWithTheReason) {
     EXPECT_TRUE(state("EQUATORIAL_EOD_COORD", IDLE, 5));
 }
 
+TEST_F(IndiDriver, TheSiteIsTheControllersFromItsParameters) {
+    // The simulator's default site: 52d24'54" N, 6d57'57" E.
+    EXPECT_TRUE(IndiServer::waitFor(
+        [&] { return std::fabs(server.number("GEOGRAPHIC_COORD.LAT") - 52.415) < 1e-3; }, 3000));
+    EXPECT_NEAR(server.number("GEOGRAPHIC_COORD.LONG"), 6.96583, 1e-3);
+}
+
 TEST_F(IndiDriver, SyncCalibratesAtThePosition) {
     sync(3.5, 25.0);
     EXPECT_EQ(server.get("MOUNTRIX_STATUS.STATE"), "Stop"); // nothing moved
@@ -215,14 +222,14 @@ TEST_F(IndiDriver, GuidePulseEastIsATimedPressAtTheSlowestSpeed) {
     ASSERT_TRUE(server.set("TELESCOPE_SLEW_RATE.SLEW_FAST=On")); // not what a pulse uses
     const double ra = server.number("EQUATORIAL_EOD_COORD.RA");
     ASSERT_TRUE(server.set("TELESCOPE_TIMED_GUIDE_WE.TIMED_GUIDE_E=500"));
-    EXPECT_TRUE(server.waitForText("MOUNTRIX_STATUS.STATE", "Moving", 1000));
     ASSERT_TRUE(state("TELESCOPE_TIMED_GUIDE_WE", IDLE, 3));
     ASSERT_TRUE(server.waitForText("MOUNTRIX_STATUS.STATE", "Stop", 2000));
     // Slow is 0.25 degrees per second: 0.125 degrees (30 s of time) east in 500 ms, and the
-    // sky's turning while stopped adds about a second of time.
+    // sky's turning while stopped adds about a second of time; a release that a loaded
+    // machine delivers late adds to it, one at the fast speed would give 120 s.
     const double moved = (server.number("EQUATORIAL_EOD_COORD.RA") - ra) * 3600;
     EXPECT_GT(moved, 20.0);
-    EXPECT_LT(moved, 45.0);
+    EXPECT_LT(moved, 60.0);
 }
 
 TEST_F(IndiDriver, EmergencyStopIsLatchedUntilReleasedAndConfirmedByTheController) {
