@@ -305,7 +305,7 @@ void MountrixTelescope::publishAlerts() {
     }
 }
 
-void MountrixTelescope::publishEmergency() {
+void MountrixTelescope::publishEmergency(bool answer) {
     const EmergencyState now = link.emergencyState();
     const bool stop = now == EmergencyState::StopWaiting || now == EmergencyState::Stopped;
     IPState state = IPS_IDLE;
@@ -318,7 +318,7 @@ void MountrixTelescope::publishEmergency() {
         state = IPS_ALERT;
         message = "EMERGENCY STOP: confirmed by the controller.";
     }
-    if (state == EmergencySP.s && (EmergencyS[0].s == ISS_ON) == stop)
+    if (!answer && state == EmergencySP.s && (EmergencyS[0].s == ISS_ON) == stop)
         return;
     EmergencyS[0].s = stop ? ISS_ON : ISS_OFF;
     EmergencyS[1].s = stop ? ISS_OFF : ISS_ON;

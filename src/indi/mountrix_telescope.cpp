@@ -127,14 +127,13 @@ bool MountrixTelescope::ISNewSwitch(const char *dev, const char *name, ISState *
             return true;
         }
         if (!strcmp(name, EmergencySP.name)) {
-            const ISwitch *asked = IUFindOnSwitch(&EmergencySP);
             IUUpdateSwitch(&EmergencySP, states, names, n);
             const bool stop = EmergencySP.sp[0].s == ISS_ON;
             if (stop || link.emergencyState() != ctrl_session::EmergencyState::Released)
                 link.emergency(stop);
-            else if (asked)
+            else
                 LOG_INFO("There is no emergency stop to release.");
-            publishEmergency();
+            publishEmergency(true);
             return true;
         }
     }

@@ -86,7 +86,8 @@ private:
     void initOwnProperties();
     void publish();
     void publishAlerts();
-    void publishEmergency();
+    // ANSWER: a client asked, and is told the state even when it has not changed.
+    void publishEmergency(bool answer = false);
     void setText(int index, const QString &text);
     void refuse(const QString &why);
 
