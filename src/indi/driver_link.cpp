@@ -2,12 +2,19 @@
 
 #include "frame/button_flags.h"
 
+#include <chrono>
+
 namespace mountrix_indi {
 
 namespace cp = ctrl_protocol;
 using ctrl_session::EmergencyState;
 using ctrl_session::OwedKind;
 using ctrl_session::Quiet;
+
+qint64 steadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 DriverLink::DriverLink(Writer writer) : writer(std::move(writer)) {}
 

@@ -24,6 +24,9 @@
 
 namespace mountrix_indi {
 
+// The machine's steady clock in ms: the time the link's rules run on.
+qint64 steadyMs();
+
 // What became of a command. KEPT: a stop, release or emergency stop that found no connection
 // to be written to; it goes out first on the next one.
 enum class Sent { SENT, NOT_CONNECTED, NOT_RESPONDING, KEPT };

@@ -7,13 +7,9 @@
 
 #include <QDateTime>
 
-#include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
-#include <sys/socket.h>
 
 namespace mountrix_indi {
 
@@ -28,11 +24,6 @@ constexpr double ARCSEC_PER_DEGREE = 3600;
 constexpr int CYCLE_MS = 100;
 // The slowest of the controller's three manual speeds: the one guide pulses use.
 constexpr int GUIDE_SPEED = 1;
-
-qint64 steadyMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 } // namespace
 
@@ -144,130 +135,6 @@ bool MountrixTelescope::saveConfigItems(FILE *fp) {
     INDI::Telescope::saveConfigItems(fp);
     IUSaveConfigSwitch(fp, &EquinoxSP);
     IUSaveConfigSwitch(fp, &SlewRateSP);
-    return true;
-}
-
-// ---- The connection ----
-
-bool MountrixTelescope::writeMessage(const QByteArray &message) {
-    if (PortFD < 0)
-        return false;
-    // Never waits: a connection whose buffer is full counts as not written (what is owed
-    // stays owed).
-    const ssize_t n =
-        ::send(PortFD, message.constData(), size_t(message.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
-    return n == message.size();
-}
-
-bool MountrixTelescope::Handshake() {
-    PortFD = tcpConnection->getPortFD();
-    if (PortFD < 0)
-        return false;
-    readCallback = IEAddCallback(PortFD, &MountrixTelescope::onReadable, this);
-    link.connected(steadyMs());
-    if (!isConnected() && !waitForController()) {
-        LOGF_ERROR("No controller answered at %s:%u.", tcpConnection->host(),
-                   tcpConnection->port());
-        loseConnection(false);
-        return false;
-    }
-    failures = 0;
-    return true;
-}
-
-bool MountrixTelescope::waitForController() {
-    // A connection is trusted once the controller has said something on it: a port that
-    // accepts and stays silent is no controller.
-    const qint64 until = steadyMs() + link.watchdog.SILENT;
-    while (!link.live()) {
-        const qint64 left = until - steadyMs();
-        pollfd waitFor{PortFD, POLLIN, 0};
-        if (left <= 0 || ::poll(&waitFor, 1, int(left)) <= 0)
-            return false;
-        readConnection();
-        if (!link.connectionStands())
-            return false;
-    }
-    return true;
-}
-
-bool MountrixTelescope::Disconnect() {
-    endPulses();
-    if (PortFD >= 0)
-        loseConnection(false);
-    return INDI::Telescope::Disconnect();
-}
-
-void MountrixTelescope::onReadable(int, void *self) {
-    static_cast<MountrixTelescope *>(self)->readConnection();
-}
-
-void MountrixTelescope::readConnection() {
-    char bytes[4096];
-    const ssize_t n = ::recv(PortFD, bytes, sizeof bytes, MSG_DONTWAIT);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-        return;
-    if (n <= 0) {
-        LOG_WARN("The controller closed the connection; reconnecting.");
-        loseConnection(false);
-        return;
-    }
-    for (const DriverLink::Received &one : link.received(QByteArray(bytes, int(n)), steadyMs()))
-        handle(one);
-}
-
-void MountrixTelescope::loseConnection(bool reset) {
-    if (readCallback >= 0)
-        IERmCallback(readCallback);
-    readCallback = -1;
-    if (PortFD >= 0) {
-        if (reset) {
-            // A reset, not a close: what still waits to be sent must never arrive later,
-            // after and over the commands of the next connection.
-            const linger now{1, 0};
-            setsockopt(PortFD, SOL_SOCKET, SO_LINGER, &now, sizeof now);
-        }
-    }
-    tcpConnection->Disconnect();
-    PortFD = -1;
-    siteAsked = false;
-    endPulses();
-    link.disconnected();
-    retryAt = steadyMs();
-    publish();
-}
-
-void MountrixTelescope::keepConnecting() {
-    if (link.connectionStands() || steadyMs() < retryAt)
-        return;
-    if (tcpConnection->Connect())
-        return;
-    ++failures;
-    retryAt = steadyMs() + ctrl_session::retryDelay(link.watchdog, failures);
-}
-
-void MountrixTelescope::TimerHit() {
-    if (!isConnected())
-        return;
-    switch (link.tick(steadyMs())) {
-    case ctrl_session::Quiet::Silent:
-        onSilent();
-        break;
-    case ctrl_session::Quiet::Drop:
-        LOG_WARN("The controller has been silent for 10 s: connection dropped, reconnecting.");
-        loseConnection(true);
-        break;
-    case ctrl_session::Quiet::Fine:
-        break;
-    }
-    keepConnecting();
-    askForSite();
-    publish();
-    SetTimer(getCurrentPollingPeriod());
-}
-
-bool MountrixTelescope::ReadScopeStatus() {
-    // The controller reports by itself; the reports are read as they arrive.
     return true;
 }
 

@@ -62,7 +62,11 @@ private:
     static void onReadable(int fd, void *self);
     void readConnection();
     void loseConnection(bool reset);
+    void adopt(int fd, bool own);
     void keepConnecting();
+    int startAttempt() const;
+    void endAttempt();
+    void noteFailure();
     bool waitForController();
     // The controller's messages.
     void handle(const DriverLink::Received &received);
@@ -98,6 +102,9 @@ private:
     int failures = 0;
     qint64 retryAt = 0;
     int readCallback = -1;
+    bool ownSocket = false; // PortFD is ours (made again here), not the TCP plugin's
+    int attemptFd = -1;     // a connection attempt under way
+    qint64 attemptAt = 0;
     bool equinoxLoaded = false;
 
     // What the reports said last.

@@ -279,6 +279,26 @@ TEST_F(IndiDriver, SilentConnectionIsDroppedAfterTenSecondsAndReconnected) {
     EXPECT_TRUE(server.waitForText("MOUNTRIX_STATUS.STATE", "Tracking", 3000));
 }
 
+TEST_F(IndiDriver, StopGivenWhileTheControllerIsAwayGoesOutFirstWhenItIsBack) {
+    const quint16 port = sim->port;
+    sim.reset(); // the controller ends: its connection closes
+    ASSERT_TRUE(server.waitForText("MOUNTRIX_STATUS.LINK", "Not connected", 5000));
+    ASSERT_TRUE(server.set("TELESCOPE_ABORT_MOTION.ABORT=On"));
+    EXPECT_TRUE(state("TELESCOPE_ABORT_MOTION", OK, 3))
+        << "the driver serves its clients meanwhile";
+    QTest::qWait(1500); // refused attempts, a little apart
+    sim = std::make_unique<mrtest::TSimProcess>(
+        mrtest::freshDir("sim-again") + "/params.txt",
+        QStringList{"--port", QString::number(port), "--verbose"});
+    ASSERT_EQ(sim->port, port);
+    ASSERT_TRUE(server.waitForText("MOUNTRIX_STATUS.LINK", "Connected", 5000));
+    QTest::qWait(500);
+    simLog = QString::fromUtf8(sim->process.readAllStandardError());
+    const QRegularExpressionMatch first = QRegularExpression("in  ([^\n]*)").match(simLog);
+    ASSERT_TRUE(first.hasMatch()) << simLog.toStdString();
+    EXPECT_EQ(first.captured(1), "buttons 4 speed 0") << simLog.toStdString();
+}
+
 TEST_F(IndiDriver, ChainedServerSeesTheSameProperties) {
     IndiServer chained;
     // What the shell takes as "Mountrix Telescope"@127.0.0.1:PORT.
