@@ -211,7 +211,10 @@ bool MountrixTelescope::Abort() {
 
 bool MountrixTelescope::motion(quint16 direction, TelescopeMotionCommand command) {
     if (command == MOTION_STOP) {
-        link.release(direction);
+        // Only what this driver holds: a release of nothing would end another client's
+        // manual motion (the console's, on the same controller).
+        if (link.held() & direction)
+            link.release(direction);
         return true;
     }
     rangeStop = flipPassed = false;
