@@ -56,7 +56,8 @@ bool MountrixTelescope::initProperties() {
     SlewRateS[speed - 1].s = ISS_ON;
     IUFillSwitchVector(&SlewRateSP, SlewRateS, 3, getDeviceName(), "TELESCOPE_SLEW_RATE",
                        "Slew Rate", MOTION_TAB, IP_RW, ISR_1OFMANY, 0, IPS_IDLE);
-    // The controller parks at a position of its own: only the park state is kept.
+    // The controller parks at a position of its own, which the driver cannot set: no park
+    // position, and the park state is the controller's report.
     SetParkDataType(PARK_NONE);
     initGuiderProperties(getDeviceName(), MOTION_TAB);
     initOwnProperties();
@@ -79,6 +80,7 @@ void MountrixTelescope::ISGetProperties(const char *dev) {
 bool MountrixTelescope::updateProperties() {
     INDI::Telescope::updateProperties();
     if (isConnected()) {
+        parkKnown = false; // the park state is the controller's first report's
         defineProperty(&SlewRateSP);
         defineProperty(&GuideNSNP);
         defineProperty(&GuideWENP);
