@@ -260,10 +260,11 @@ void MountrixTelescope::publish() {
             SetParked(parked);
         parkKnown = true;
         const bool tracking = mountState == cp::CTRL_TRACKING;
-        if ((TrackStateS[TRACK_ON].s == ISS_ON) != tracking || TrackStateSP.s == IPS_BUSY) {
+        const IPState trackShown = tracking ? IPS_BUSY : IPS_IDLE;
+        if ((TrackStateS[TRACK_ON].s == ISS_ON) != tracking || TrackStateSP.s != trackShown) {
             TrackStateS[TRACK_ON].s = tracking ? ISS_ON : ISS_OFF;
             TrackStateS[TRACK_OFF].s = tracking ? ISS_OFF : ISS_ON;
-            TrackStateSP.s = tracking ? IPS_BUSY : IPS_IDLE;
+            TrackStateSP.s = trackShown;
             IDSetSwitch(&TrackStateSP, nullptr);
         }
     }
