@@ -274,8 +274,10 @@ void MountrixTelescope::publish() {
         EqN[AXIS_RA].value = reportRa;
         EqN[AXIS_DE].value = reportDec;
         EqNP.s = state;
-        IDSetNumber(&EqNP, state == IPS_ALERT && !refusal.isEmpty() ? refusal.toUtf8().constData()
-                                                                    : nullptr);
+        if (state == IPS_ALERT && !refusal.isEmpty())
+            IDSetNumber(&EqNP, "%s", refusal.toUtf8().constData());
+        else
+            IDSetNumber(&EqNP, nullptr);
     }
     // The sidereal time once a second of time, not with every report.
     if (responding && std::fabs(LstN[0].value - shownLst) >= 1.0 / 3600) {
