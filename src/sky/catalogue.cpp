@@ -4,9 +4,13 @@
 #include "frame/safe_file.h"
 #include "frame/system_init.h"
 #include "frame/text_lines.h"
+#include "sky/convert.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringMatcher>
+
+#include <algorithm>
 
 namespace catalogue {
 
@@ -128,49 +132,148 @@ TObject_list SECTION_OBJECTS(const TObject_list &LIST, const QString &TYP) {
 
 namespace {
 
-// What a search compares: TEXT without blanks, tabs and underscores, case-folded, written into
-// KEY. KEY's storage is reused and folded in place, so that a search allocates no key per object.
-void searchKey(QStringView TEXT, QString &KEY) {
-    KEY.resize(0);
+// What a search compares: TEXT without blanks, tabs and underscores, case-folded, appended to
+// KEYS. FOLD is scratch storage reused from one object to the next.
+void appendSearchKey(QStringView TEXT, QString &FOLD, QString &KEYS) {
+    FOLD.resize(0);
     for (const QChar c : TEXT)
         if (c != u'_' && !IS_SEPARATOR(c))
-            KEY += c;
-    KEY = std::move(KEY).toCaseFolded();
+            FOLD += c;
+    FOLD = std::move(FOLD).toCaseFolded();
+    KEYS += FOLD;
+}
+
+// The name and common-name keys of CATALOGUE's objects (TCatalogue).
+void buildKeys(TCatalogue &CATALOGUE) {
+    const qsizetype n = CATALOGUE.objects.size();
+    CATALOGUE.nameStart.reserve(size_t(n) + 1);
+    CATALOGUE.commonStart.reserve(size_t(n) + 1);
+    QString fold;
+    for (const obj &o : CATALOGUE.objects) {
+        CATALOGUE.nameStart.push_back(CATALOGUE.nameKeys.size());
+        appendSearchKey(o.NAME, fold, CATALOGUE.nameKeys);
+        CATALOGUE.nameKeys += u' ';
+        CATALOGUE.commonStart.push_back(CATALOGUE.commonKeys.size());
+        appendSearchKey(o.COMMON, fold, CATALOGUE.commonKeys);
+        CATALOGUE.commonKeys += u' ';
+    }
+    CATALOGUE.nameStart.push_back(CATALOGUE.nameKeys.size());
+    CATALOGUE.commonStart.push_back(CATALOGUE.commonKeys.size());
+}
+
+// A position text in arcseconds; NaN for a text that is no position.
+template <typename Parse> double parsed(Parse parse, const QString &text) {
+    try {
+        return parse(text);
+    } catch (...) {
+        return qQNaN();
+    }
+}
+
+// Objects searched between two calls of the stop check.
+constexpr qsizetype SEARCH_BLOCK = 1 << 15;
+
+// Marks in GROUP, for the objects without a group yet, those whose key in KEYS (beginning at
+// START) holds NEEDLE: EQUAL for a key equal to it, PREFIX for one starting with it, CONTAINS
+// otherwise. A key holds no blank and the needle neither, so a hit never spans two keys.
+void markHits(const QString &KEYS, const std::vector<qsizetype> &START, const QString &NEEDLE,
+              std::vector<qint8> &GROUP, qint8 EQUAL, qint8 PREFIX, qint8 CONTAINS,
+              const std::function<void()> &STOP) {
+    const QStringMatcher matcher(NEEDLE);
+    const qsizetype n = qsizetype(GROUP.size());
+    for (qsizetype first = 0; first < n; first += SEARCH_BLOCK) {
+        if (STOP)
+            STOP();
+        const qsizetype last = qMin(n, first + SEARCH_BLOCK);
+        const QStringView block = QStringView(KEYS).sliced(
+            START[size_t(first)], START[size_t(last)] - START[size_t(first)]);
+        qsizetype from = 0;
+        qsizetype at;
+        while ((at = matcher.indexIn(block, from)) >= 0) {
+            const qsizetype where = START[size_t(first)] + at;
+            // The object whose key holds the hit: the last one that begins at or before it.
+            const auto next =
+                std::upper_bound(START.begin() + first, START.begin() + last + 1, where);
+            const size_t i = size_t(next - START.begin()) - 1;
+            const qsizetype keyLength = START[i + 1] - 1 - START[i];
+            if (GROUP[i] < 0)
+                GROUP[i] = where > START[i]             ? CONTAINS
+                           : keyLength == NEEDLE.size() ? EQUAL
+                                                        : PREFIX;
+            from = START[i + 1] - START[size_t(first)];
+        }
+    }
 }
 
 } // namespace
 
-TObject_list SEARCH(const TObject_list &LIST, const QString &TEXT) {
-    QString needle;
-    searchKey(TEXT, needle);
+TCataloguePtr INDEX_CATALOGUE(TObject_list OBJECTS) {
+    auto catalogue = std::make_shared<TCatalogue>();
+    catalogue->objects = std::move(OBJECTS);
+    catalogue->ra.reserve(size_t(catalogue->objects.size()));
+    catalogue->dec.reserve(size_t(catalogue->objects.size()));
+    for (const obj &o : catalogue->objects) {
+        catalogue->ra.push_back(parsed(convert::HOURTOREAL, o.RA));
+        catalogue->dec.push_back(parsed(convert::DEGTOREAL, o.DEC));
+    }
+    catalogue->sections = SECTIONS(catalogue->objects);
+    buildKeys(*catalogue);
+    return catalogue;
+}
+
+TCataloguePtr READ_INDEXED(const QString &FILENAME) {
+    // The status before the content: a file changed while it is read is read again next time.
+    const QFileInfo status(FILENAME);
+    const qint64 size = status.size();
+    const QDateTime modified = status.lastModified();
+    TObject_list objects = READ_CATALOGUE(FILENAME);
+    auto catalogue = std::const_pointer_cast<TCatalogue>(INDEX_CATALOGUE(std::move(objects)));
+    catalogue->file = status.absoluteFilePath();
+    catalogue->fileSize = size;
+    catalogue->fileModified = modified;
+    return catalogue;
+}
+
+bool IS_CURRENT(const TCatalogue &CATALOGUE, const QString &FILENAME) {
+    const QFileInfo status(FILENAME);
+    return !CATALOGUE.file.isEmpty() && status.absoluteFilePath() == CATALOGUE.file &&
+           status.isFile() && status.size() == CATALOGUE.fileSize &&
+           status.lastModified() == CATALOGUE.fileModified;
+}
+
+std::vector<int> SEARCH_POSITIONS(const TCatalogue &CATALOGUE, const QString &TEXT,
+                                  const std::function<void()> &STOP) {
+    QString needle, fold;
+    appendSearchKey(TEXT, fold, needle);
     if (needle.isEmpty())
         return {};
-    // Positions in LIST by group: equal name, name prefix, name contains, common name only.
-    QList<qsizetype> groups[4];
-    QString key;
-    for (qsizetype i = 0; i < LIST.size(); ++i) {
-        const obj &o = LIST.at(i);
-        searchKey(o.NAME, key);
-        int group = -1;
-        if (key == needle)
-            group = 0;
-        else if (key.startsWith(needle))
-            group = 1;
-        else if (key.contains(needle))
-            group = 2;
-        else if (!o.COMMON.isEmpty()) {
-            searchKey(o.COMMON, key);
-            if (key.contains(needle))
-                group = 3;
-        }
-        if (group >= 0)
-            groups[group].append(i);
-    }
+    // The group of each object: equal name, name prefix, name contains, common name only.
+    std::vector<qint8> group(size_t(CATALOGUE.objects.size()), -1);
+    markHits(CATALOGUE.nameKeys, CATALOGUE.nameStart, needle, group, 0, 1, 2, STOP);
+    markHits(CATALOGUE.commonKeys, CATALOGUE.commonStart, needle, group, 3, 3, 3, STOP);
+    std::vector<int> found;
+    for (qint8 g = 0; g < 4; ++g)
+        for (size_t i = 0; i < group.size(); ++i)
+            if (group[i] == g)
+                found.push_back(int(i));
+    return found;
+}
+
+std::vector<int> SECTION_POSITIONS(const TCatalogue &CATALOGUE, const QString &TYP) {
+    std::vector<int> shown;
+    for (qsizetype i = 0; i < CATALOGUE.objects.size(); ++i)
+        if (CATALOGUE.objects.at(i).CAT == TYP)
+            shown.push_back(int(i));
+    return shown;
+}
+
+TObject_list SEARCH(const TObject_list &LIST, const QString &TEXT) {
+    TCatalogue catalogue;
+    catalogue.objects = LIST;
+    buildKeys(catalogue);
     TObject_list found;
-    found.reserve(groups[0].size() + groups[1].size() + groups[2].size() + groups[3].size());
-    for (const QList<qsizetype> &group : groups)
-        for (const qsizetype i : group)
-            found.append(LIST.at(i));
+    for (const int i : SEARCH_POSITIONS(catalogue, TEXT))
+        found.append(LIST.at(i));
     return found;
 }
 

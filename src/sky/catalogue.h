@@ -17,7 +17,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <QDateTime>
+
+#include <functional>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace catalogue {
 
@@ -80,6 +85,46 @@ QByteArray READ_TEXT_FILE(const QString &FILENAME);
 // Every object of a catalogue file, in file order; throws EFileError when the file cannot be
 // read (READ_TEXT_FILE).
 TObject_list READ_CATALOGUE(const QString &FILENAME);
+
+// A catalogue as the window uses it, read once per file: the objects with what the table and
+// the search need of each, worked out when the file is read (off the window thread) so that
+// neither a keystroke nor a sort converts a million texts again.
+struct TCatalogue {
+    TObject_list objects;
+    // Positions of the objects in arcseconds, NaN for a text that is no position (the object is
+    // listed and refused only when chosen).
+    std::vector<double> ra, dec;
+    // SECTIONS(objects).
+    QStringList sections;
+    // The search keys (searchKey) of all names, each followed by a blank (no key holds one),
+    // and where each object's key begins; the same for the common names. One text per kind,
+    // so that a search is one pass of a string matcher over it.
+    QString nameKeys, commonKeys;
+    std::vector<qsizetype> nameStart, commonStart;
+    // The file it was read from, its size and its time of change; empty for records given as
+    // they are (the computed planets).
+    QString file;
+    qint64 fileSize = -1;
+    QDateTime fileModified;
+};
+using TCataloguePtr = std::shared_ptr<const TCatalogue>;
+
+// OBJECTS with their positions, sections and search keys.
+TCataloguePtr INDEX_CATALOGUE(TObject_list OBJECTS);
+
+// The catalogue of a file, read and indexed; throws EFileError as READ_CATALOGUE.
+TCataloguePtr READ_INDEXED(const QString &FILENAME);
+
+// True when FILENAME is still the file that CATALOGUE was read from: same name, size and time
+// of change. Only the file's status is read, never its content.
+bool IS_CURRENT(const TCatalogue &CATALOGUE, const QString &FILENAME);
+
+// Positions in CATALOGUE.objects of what SEARCH finds, in SEARCH's order. STOP is called now
+// and then; it may throw to end a search that is no longer wanted.
+std::vector<int> SEARCH_POSITIONS(const TCatalogue &CATALOGUE, const QString &TEXT,
+                                  const std::function<void()> &STOP = {});
+// Positions of the objects of section TYP, in file order.
+std::vector<int> SECTION_POSITIONS(const TCatalogue &CATALOGUE, const QString &TYP);
 
 // Section names in file order, once per run of consecutive objects of one section: a header
 // without objects adds nothing, a name used for two separate runs comes twice.

@@ -46,7 +46,7 @@ protected:
         params::CLEAR_PARAMS();
         params::INIT_PARAM();
         system_init::DOCPATH = mrtest::freshDir("docs") + "/";
-        list::OBJECT_LIST.clear();
+        list::OBJECT_LIST.reset();
         window.REPORT = [this](const QString &text) { errors << text; };
     }
 
@@ -55,9 +55,15 @@ protected:
         EXPECT_TRUE(mrtest::writeFile(path, content));
         return path;
     }
+    // Waits until the table shows what was last asked for (the file read, the rows worked
+    // out off the window thread).
+    void settle() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.busy(); }));
+    }
     void activateWith(const QString &path) {
         params::SET_PARAM("Object_File", path);
         window.FormActivate();
+        settle();
     }
     QStringList sections() const {
         QStringList out;
@@ -112,6 +118,7 @@ TEST_F(CatalogueWindow, SectionsByRunsAndEachSectionsObjects) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.index);
         window.ComboBox1()->setCurrentIndex(c.index);
+        settle();
         EXPECT_EQ(shownNames(), c.names);
     }
     for (int row = 0; row < rows(); ++row) {
@@ -143,6 +150,7 @@ TEST_F(CatalogueWindow, SearchAcrossSectionsOnlyInTheFilesRecords) {
         SCOPED_TRACE(c.text);
         window.SearchStr()->setText(QString::fromLatin1(c.text));
         window.Button3()->click();
+        settle();
         EXPECT_EQ(shownNames(), c.names);
         EXPECT_EQ(window.ComboBox1()->currentIndex(), 3); // the section box keeps its choice
     }
@@ -151,6 +159,7 @@ TEST_F(CatalogueWindow, SearchAcrossSectionsOnlyInTheFilesRecords) {
 TEST_F(CatalogueWindow, ChoosingHandsOverTheNameColumnAndTheConvertedPosition) {
     activateWith(writeCatalogue("test.lst"));
     window.ComboBox1()->setCurrentIndex(3);
+    settle();
 
     // Nothing selected: nothing happens.
     window.Button1()->click();
@@ -168,6 +177,7 @@ TEST_F(CatalogueWindow, ChoosingHandsOverTheNameColumnAndTheConvertedPosition) {
     // A double click chooses too; a name longer than its column keeps the position right.
     window.setResult(0);
     window.ComboBox1()->setCurrentIndex(5);
+    settle();
     window.ListBox1()->selectRow(1);
     window.ListBox1DblClick();
     EXPECT_EQ(window.result(), QDialog::Accepted);
@@ -204,12 +214,13 @@ TEST_F(CatalogueWindow, TheDefaultNameWorksAtTheFirstShowing) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.ListBox1()->model()->rowCount() > 0; }));
     EXPECT_EQ(sections(), QStringList({"PLANETS", "Messier", "NGC", "IC"}));
     EXPECT_EQ(rows(), 9);
-    EXPECT_GT(list::OBJECT_LIST.size(), 13000);
+    EXPECT_GT(list::OBJECT_LIST->objects.size(), 13000);
     window.hide();
 
     writeCatalogue("objects.lst");
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sections().size() == 7; }));
+    settle();
     EXPECT_EQ(shownNames(), QStringList({"Loose"}));
     window.hide();
     EXPECT_TRUE(errors.isEmpty());
@@ -227,7 +238,7 @@ TEST_F(CatalogueWindow, ObjectFileNotSetOrNotFoundAsksForAFile) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.value);
-        list::OBJECT_LIST.clear();
+        list::OBJECT_LIST.reset();
         QStringList seen;
         mrtest::answerMessageBox(&seen);
         mrtest::answerFileDialog(c.choose ? chosen : QString());
@@ -255,6 +266,7 @@ TEST_F(CatalogueWindow, OpenChoosesAnotherFileAndAnUnreadableFileKeepsTheLoadedO
         writeCatalogue("other.lst", "[Mine]\r\nStar_A 1h00m00.0s 1d00'00.0\"\r\n");
     mrtest::answerFileDialog(other);
     window.Open1()->trigger();
+    settle();
     EXPECT_EQ(params::GET_PARAM("Object_File"), other);
     EXPECT_EQ(sections(), QStringList({"Mine"}));
     EXPECT_EQ(shownNames(), QStringList({"Star A"}));
@@ -266,9 +278,11 @@ TEST_F(CatalogueWindow, OpenChoosesAnotherFileAndAnUnreadableFileKeepsTheLoadedO
 
     const QString gone = system_init::DOCPATH + "gone.lst";
     window.LOAD_FILE(gone);
+    settle();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.front().contains(gone)) << errors.front().toStdString();
-    EXPECT_EQ(list::OBJECT_LIST.size(), 1);
+    EXPECT_EQ(list::OBJECT_LIST->objects.size(), 1);
+    EXPECT_EQ(sections(), QStringList({"Mine"}));
 }
 
 } // namespace
