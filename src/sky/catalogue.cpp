@@ -90,10 +90,10 @@ TObject_list PARSE_CATALOGUE(const QStringList &LINES) {
     return list;
 }
 
-QByteArray READ_TEXT_FILE(const QString &FILENAME) {
+QByteArray READ_TEXT_FILE(const QString &FILENAME, qint64 LIMIT) {
     QByteArray content;
     QString why;
-    switch (safe_file::readFile(FILENAME, MAX_FILE_BYTES, content, &why)) {
+    switch (safe_file::readFile(FILENAME, LIMIT, content, &why)) {
     case safe_file::TReadResult::OK:
         return content;
     case safe_file::TReadResult::MISSING:

@@ -78,9 +78,9 @@ TObject_list PARSE_CATALOGUE(const QStringList &LINES);
 constexpr qint64 MAX_FILE_BYTES = 50 * 1024 * 1024;
 
 // The content of a catalogue or list file, read only when it is a regular file (a FIFO or a
-// device would block or fill the memory) of at most MAX_FILE_BYTES. Throws EFileError, naming
+// device would block or fill the memory) of at most LIMIT bytes. Throws EFileError, naming
 // the file and why, otherwise.
-QByteArray READ_TEXT_FILE(const QString &FILENAME);
+QByteArray READ_TEXT_FILE(const QString &FILENAME, qint64 LIMIT = MAX_FILE_BYTES);
 
 // Every object of a catalogue file, in file order; throws EFileError when the file cannot be
 // read (READ_TEXT_FILE).

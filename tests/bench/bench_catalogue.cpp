@@ -1,5 +1,5 @@
 // Speed of the catalogue window's work, for the shipped catalogue (objects.lst, about 13,400
-// objects) and for a generated one of 1,000,000 objects (45 MB, near the 50 MB limit): reading
+// objects) and for a generated one of 1,000,000 objects (35 MB; the limit is 50 MB): reading
 // and indexing the file, searching it, and filling the window's table (positions, altitude and
 // azimuth, the rows put in place and painted), each off the window thread as the window does
 // it; and the longest the window thread was held while a search of the million was typed.

@@ -256,6 +256,17 @@ TEST(CatalogueTyping, GoToAndStopReachTheControllerWhileAMillionObjectsAreSearch
     QTest::keyClicks(catalogue->SearchStr(), "g");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !catalogue->busy(); }, 60000));
     EXPECT_EQ(table->rowCount(), OBJECTS);
+    // The longest gap between two ticks of a 1 ms timer on the window thread, for the record.
+    QElapsedTimer steps;
+    steps.start();
+    qint64 lastTick = 0, longestStep = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestStep = qMax(longestStep, steps.elapsed() - lastTick);
+        lastTick = steps.elapsed();
+    });
+    ticker.start(1);
     const auto type = [&](const QString &keys) {
         for (const QChar c : keys) {
             QTest::keyClicks(catalogue->SearchStr(), QString(c));
@@ -272,6 +283,7 @@ TEST(CatalogueTyping, GoToAndStopReachTheControllerWhileAMillionObjectsAreSearch
     }
     type("99999");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !catalogue->busy(); }, 60000));
+    ticker.stop();
 
     EXPECT_EQ(catalogue->SearchStr()->text(), "gc 99999");
     QStringList shown;
@@ -280,8 +292,9 @@ TEST(CatalogueTyping, GoToAndStopReachTheControllerWhileAMillionObjectsAreSearch
     EXPECT_EQ(shown, expectedFinds("gc99999"));
     EXPECT_EQ(shown.size(), 10);
     const qint64 gotoMs = peers.gotoLatency(), stopMs = peers.stopLatency();
-    std::printf("go-to %lld ms, emergency stop %lld ms (bound %lld ms)\n", gotoMs, stopMs,
-                BOUND_MS);
+    std::printf("go-to %lld ms, emergency stop %lld ms (bound %lld ms); longest step of the "
+                "window thread %lld ms\n",
+                gotoMs, stopMs, BOUND_MS, longestStep);
     EXPECT_GE(gotoMs, 0) << "the go-to never reached the controller";
     EXPECT_GE(stopMs, 0) << "the emergency stop never reached the controller";
     EXPECT_LE(gotoMs, BOUND_MS);
