@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -52,7 +53,8 @@ CatalogueTable::CatalogueTable(const guard::TReporter *report, QObject *parent)
 
 CatalogueTable::~CatalogueTable() {
     // The rows may hold the last reference to a catalogue of a million objects.
-    LatestWork::disposeElsewhere([rows = std::move(current), wanted = std::move(wanted)] {});
+    LatestWork::disposeElsewhere([rows = std::exchange(current, std::make_shared<CatalogueRows>()),
+                                  source = std::move(wanted.source)] {});
 }
 
 int CatalogueTable::rowCount(const QModelIndex &parent) const {
@@ -256,7 +258,8 @@ std::shared_ptr<CatalogueRows> CatalogueTable::build(const Wanted &wanted,
 }
 
 void CatalogueTable::show(std::shared_ptr<CatalogueRows> &rows, quint64 records) {
-    if (records != shownRecords) {
+    // (The same records give the same objects; the size is compared for safety's sake.)
+    if (records != shownRecords || rows->objects.size() != current->objects.size()) {
         beginResetModel();
         std::swap(current, rows);
         shownRecords = records;
