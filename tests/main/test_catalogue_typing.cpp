@@ -38,10 +38,10 @@ namespace {
 // The bound for a go-to and a stop. The sanitizer build runs everything several times slower,
 // the window thread's own work included: its bound is scaled.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr qint64 BOUND_MS = 200;
+constexpr qint64 BOUND_MS = 150;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr qint64 BOUND_MS = 200;
+constexpr qint64 BOUND_MS = 150;
 #else
 constexpr qint64 BOUND_MS = 50;
 #endif
