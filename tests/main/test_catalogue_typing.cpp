@@ -103,25 +103,32 @@ public:
             planetarium->waitForConnected(5000);
         });
     }
-    // A go-to to 6h, +30° from the planetarium, noted as it is written.
-    void sendGoto() {
-        onThread(Qt::QueuedConnection, [this] {
-            QByteArray msg(20, '\0');
-            cp::PUT16(msg, 0, 20);
-            cp::PUT32(msg, 12, 0x40000000);
-            cp::PUT32(msg, 16, 0x15555555);
-            note(gotoSent, clock.elapsed());
-            planetarium->write(msg);
-            planetarium->flush();
+    // A go-to to 6h, +30° from the planetarium AFTER ms from now on the peers' own clock (the
+    // window thread may be busy then), noted as it is written.
+    void sendGoto(int after) {
+        onThread(Qt::QueuedConnection, [this, after] {
+            QTimer::singleShot(after, &context, [this] {
+                QByteArray msg(20, '\0');
+                cp::PUT16(msg, 0, 20);
+                cp::PUT32(msg, 12, 0x40000000);
+                cp::PUT32(msg, 16, 0x15555555);
+                note(gotoSent, clock.elapsed());
+                planetarium->write(msg);
+                planetarium->flush();
+            });
         });
     }
-    // A click on the emergency window's picture, as the window system delivers it.
-    void clickEmergency(QLabel *picture) {
+    // A click on the emergency window's picture AFTER ms from now, delivered as the window
+    // system delivers it: queued for the window thread.
+    void clickEmergency(QLabel *picture, int after) {
         const QPointF at(picture->width() / 2.0, picture->height() / 2.0);
-        onThread(Qt::QueuedConnection, [this, picture, at] {
-            note(stopSent, clock.elapsed());
-            QCoreApplication::postEvent(picture, new QMouseEvent(QEvent::MouseButtonRelease, at, at,
-                                                                 Qt::LeftButton, Qt::NoButton, {}));
+        onThread(Qt::QueuedConnection, [this, picture, at, after] {
+            QTimer::singleShot(after, &context, [this, picture, at] {
+                note(stopSent, clock.elapsed());
+                QCoreApplication::postEvent(picture,
+                                            new QMouseEvent(QEvent::MouseButtonRelease, at, at,
+                                                            Qt::LeftButton, Qt::NoButton, {}));
+            });
         });
     }
     // Milliseconds from sending to arriving; -1 while either is missing.
@@ -273,15 +280,18 @@ TEST(CatalogueTyping, GoToAndStopReachTheControllerWhileAMillionObjectsAreSearch
             QTest::qWait(25);
         }
     };
-    type("c 000");
-    peers.sendGoto();
-    type("000");
-    peers.clickEmergency(emergency->Image1());
-    for (int i = 0; i < 6; ++i) {
-        QTest::keyClick(catalogue->SearchStr(), Qt::Key_Backspace);
+    // Every keystroke now finds the million again ("gc", "g", "gc", ...), each search superseding
+    // the one before, while the go-to and the stop come in at times of the peers' own choosing.
+    peers.sendGoto(150);
+    peers.clickEmergency(emergency->Image1(), 400);
+    for (int i = 0; i < 24; ++i) {
+        if (i % 2)
+            QTest::keyClick(catalogue->SearchStr(), Qt::Key_Backspace);
+        else
+            QTest::keyClicks(catalogue->SearchStr(), "c");
         QTest::qWait(25);
     }
-    type("99999");
+    type("c 99999");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !catalogue->busy(); }, 60000));
     ticker.stop();
 
