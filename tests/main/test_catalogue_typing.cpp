@@ -35,19 +35,9 @@ namespace cp = ctrl_protocol;
 
 namespace {
 
-// The bound for a go-to and a stop. The sanitizer build runs everything several times slower,
-// the window thread's own work included: its bound is scaled.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr qint64 BOUND_MS = 150;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr qint64 BOUND_MS = 150;
-#else
+// The bound for a go-to and a stop, for the sanitizer build too: there they took up to 6 ms
+// with three runs sharing two cores, the window thread's longest step while typing 19 ms.
 constexpr qint64 BOUND_MS = 50;
-#endif
-#else
-constexpr qint64 BOUND_MS = 50;
-#endif
 
 constexpr int OBJECTS = 1000000;
 
