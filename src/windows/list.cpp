@@ -274,14 +274,15 @@ void TF_list::showSections() {
         ui->ComboBox1->clear();
         // The planets' section is the console's own: shown in the operator's language. The
         // catalogue's own sections are its names.
-        if (OBJECT_LIST)
-            for (const QString &section : OBJECT_LIST->sections)
-                ui->ComboBox1->addItem(catalogue::IS_PLANETS(section)
-                                           ? language::GETCAPTION(objectName(),
-                                                                  QStringLiteral("Planets_section"),
-                                                                  section)
-                                           : section,
-                                       section);
+        const QStringList none;
+        const QStringList &sections = OBJECT_LIST ? OBJECT_LIST->sections : none;
+        for (qsizetype i = 0; i < qMin(sections.size(), qsizetype(MAX_SECTIONS)); ++i)
+            ui->ComboBox1->addItem(catalogue::IS_PLANETS(sections.at(i))
+                                       ? language::GETCAPTION(objectName(),
+                                                              QStringLiteral("Planets_section"),
+                                                              sections.at(i))
+                                       : sections.at(i),
+                                   sections.at(i));
         if (ui->ComboBox1->currentIndex() < 0 && ui->ComboBox1->count() > 0)
             ui->ComboBox1->setCurrentIndex(0);
     }

@@ -42,6 +42,10 @@ namespace list {
 extern catalogue::TCataloguePtr OBJECT_LIST;
 // True while the activation handler asks for a file: an activation then does nothing.
 extern bool SELECT_FILE;
+// Sections listed in the section box at most: a catalogue whose every object has a header of
+// its own would fill it with a million entries, half a second of the window thread. Objects of
+// the sections past these are found by the search.
+constexpr int MAX_SECTIONS = 1000;
 
 // Runs an event handler of a window; an exception leaving it reaches the application's error
 

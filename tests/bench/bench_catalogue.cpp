@@ -11,6 +11,7 @@
 #include "windows/list.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -184,6 +185,42 @@ void BM_LONGEST_STEP_WHILE_TYPING(benchmark::State &state) {
     state.counters["rows"] = double(window.ListBox1()->model()->rowCount());
 }
 BENCHMARK(BM_LONGEST_STEP_WHILE_TYPING)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A catalogue of 1,000,000 objects each under a header of its own (45 MB): the longest single
+// step of the window thread while the window reads it and lists its sections.
+void BM_SECTIONS_LONGEST_STEP(benchmark::State &state) {
+    static QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("sections.lst"));
+    {
+        QFile out(file);
+        out.open(QIODevice::WriteOnly);
+        QByteArray text;
+        for (int i = 0; i < 1000000; ++i)
+            text += "[S" + QByteArray::number(i) + "]\nO_" + QByteArray::number(i) +
+                    " 1h00m00.0s 1d00'00.0\"\n";
+        out.write(text);
+    }
+    double longest = 0;
+    for (auto _ : state) {
+        TF_list window;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = clock.nsecsElapsed();
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, double(now - last) / 1e6 - 1);
+            last = now;
+        });
+        ticker.start(1);
+        list::OBJECT_LIST.reset();
+        openOn(window, file);
+        state.counters["sections"] = double(window.ComboBox1()->count());
+    }
+    state.counters["longest_ms"] = longest;
+}
+BENCHMARK(BM_SECTIONS_LONGEST_STEP)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -286,3 +286,24 @@ TEST_F(CatalogueWindow, OpenChoosesAnotherFileAndAnUnreadableFileKeepsTheLoadedO
 }
 
 } // namespace
+
+namespace {
+
+// The section box lists the first MAX_SECTIONS sections; the objects of the others are found by
+// the search.
+TEST_F(CatalogueWindow, SectionsPastTheBoxAreFoundByTheSearch) {
+    QByteArray text;
+    for (int i = 0; i < list::MAX_SECTIONS + 5; ++i)
+        text += "[S" + QByteArray::number(i) + "]\nO_" + QByteArray::number(i) +
+                " 1h00m00.0s 1d00'00.0\"\n";
+    activateWith(writeCatalogue("sections.lst", text));
+    EXPECT_EQ(window.ComboBox1()->count(), list::MAX_SECTIONS);
+    EXPECT_EQ(window.ComboBox1()->itemText(list::MAX_SECTIONS - 1),
+              QStringLiteral("S%1").arg(list::MAX_SECTIONS - 1));
+    window.SearchStr()->setText(QStringLiteral("o %1").arg(list::MAX_SECTIONS + 4));
+    settle();
+    EXPECT_EQ(shownNames(), QStringList({QStringLiteral("O %1").arg(list::MAX_SECTIONS + 4)}));
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+} // namespace
