@@ -132,33 +132,33 @@ TObject_list SECTION_OBJECTS(const TObject_list &LIST, const QString &TYP) {
 
 namespace {
 
-// What a search compares: TEXT without blanks, tabs and underscores, case-folded, appended to
-// KEYS. FOLD is scratch storage reused from one object to the next.
-void appendSearchKey(QStringView TEXT, QString &FOLD, QString &KEYS) {
-    FOLD.resize(0);
-    for (const QChar c : TEXT)
+// What a search compares: text without blanks, tabs and underscores, case-folded, appended to
+// keys. fold is scratch storage reused from one object to the next.
+void appendSearchKey(QStringView text, QString &fold, QString &keys) {
+    fold.resize(0);
+    for (const QChar c : text)
         if (c != u'_' && !IS_SEPARATOR(c))
-            FOLD += c;
-    FOLD = std::move(FOLD).toCaseFolded();
-    KEYS += FOLD;
+            fold += c;
+    fold = std::move(fold).toCaseFolded();
+    keys += fold;
 }
 
-// The name and common-name keys of CATALOGUE's objects (TCatalogue).
-void buildKeys(TCatalogue &CATALOGUE) {
-    const qsizetype n = CATALOGUE.objects.size();
-    CATALOGUE.nameStart.reserve(size_t(n) + 1);
-    CATALOGUE.commonStart.reserve(size_t(n) + 1);
+// The name and common-name keys of the catalogue's objects (IndexedCatalogue).
+void buildKeys(IndexedCatalogue &indexed) {
+    const qsizetype n = indexed.objects.size();
+    indexed.nameStart.reserve(size_t(n) + 1);
+    indexed.commonStart.reserve(size_t(n) + 1);
     QString fold;
-    for (const obj &o : CATALOGUE.objects) {
-        CATALOGUE.nameStart.push_back(CATALOGUE.nameKeys.size());
-        appendSearchKey(o.NAME, fold, CATALOGUE.nameKeys);
-        CATALOGUE.nameKeys += u' ';
-        CATALOGUE.commonStart.push_back(CATALOGUE.commonKeys.size());
-        appendSearchKey(o.COMMON, fold, CATALOGUE.commonKeys);
-        CATALOGUE.commonKeys += u' ';
+    for (const obj &o : indexed.objects) {
+        indexed.nameStart.push_back(indexed.nameKeys.size());
+        appendSearchKey(o.NAME, fold, indexed.nameKeys);
+        indexed.nameKeys += u' ';
+        indexed.commonStart.push_back(indexed.commonKeys.size());
+        appendSearchKey(o.COMMON, fold, indexed.commonKeys);
+        indexed.commonKeys += u' ';
     }
-    CATALOGUE.nameStart.push_back(CATALOGUE.nameKeys.size());
-    CATALOGUE.commonStart.push_back(CATALOGUE.commonKeys.size());
+    indexed.nameStart.push_back(indexed.nameKeys.size());
+    indexed.commonStart.push_back(indexed.commonKeys.size());
 }
 
 // A position text in arcseconds; NaN for a text that is no position.
@@ -173,43 +173,43 @@ template <typename Parse> double parsed(Parse parse, const QString &text) {
 // Objects searched between two calls of the stop check.
 constexpr qsizetype SEARCH_BLOCK = 1 << 15;
 
-// Marks in GROUP, for the objects without a group yet, those whose key in KEYS (beginning at
-// START) holds NEEDLE: EQUAL for a key equal to it, PREFIX for one starting with it, CONTAINS
+// Marks in group, for the objects without a group yet, those whose key in keys (beginning at
+// start) holds needle: equal for a key equal to it, prefix for one starting with it, contains
 // otherwise. A key holds no blank and the needle neither, so a hit never spans two keys.
-void markHits(const QString &KEYS, const std::vector<qsizetype> &START, const QString &NEEDLE,
-              std::vector<qint8> &GROUP, qint8 EQUAL, qint8 PREFIX, qint8 CONTAINS,
-              const std::function<void()> &STOP) {
-    const QStringMatcher matcher(NEEDLE);
-    const qsizetype n = qsizetype(GROUP.size());
+void markHits(const QString &keys, const std::vector<qsizetype> &start, const QString &needle,
+              std::vector<qint8> &group, qint8 equal, qint8 prefix, qint8 contains,
+              const std::function<void()> &stop) {
+    const QStringMatcher matcher(needle);
+    const qsizetype n = qsizetype(group.size());
     for (qsizetype first = 0; first < n; first += SEARCH_BLOCK) {
-        if (STOP)
-            STOP();
+        if (stop)
+            stop();
         const qsizetype last = qMin(n, first + SEARCH_BLOCK);
-        const QStringView block = QStringView(KEYS).sliced(
-            START[size_t(first)], START[size_t(last)] - START[size_t(first)]);
+        const QStringView block = QStringView(keys).sliced(
+            start[size_t(first)], start[size_t(last)] - start[size_t(first)]);
         qsizetype from = 0;
         qsizetype at;
         while ((at = matcher.indexIn(block, from)) >= 0) {
-            const qsizetype where = START[size_t(first)] + at;
+            const qsizetype where = start[size_t(first)] + at;
             // The object whose key holds the hit: the last one that begins at or before it.
             const auto next =
-                std::upper_bound(START.begin() + first, START.begin() + last + 1, where);
-            const size_t i = size_t(next - START.begin()) - 1;
-            const qsizetype keyLength = START[i + 1] - 1 - START[i];
-            if (GROUP[i] < 0)
-                GROUP[i] = where > START[i]             ? CONTAINS
-                           : keyLength == NEEDLE.size() ? EQUAL
-                                                        : PREFIX;
-            from = START[i + 1] - START[size_t(first)];
+                std::upper_bound(start.begin() + first, start.begin() + last + 1, where);
+            const size_t i = size_t(next - start.begin()) - 1;
+            const qsizetype keyLength = start[i + 1] - 1 - start[i];
+            if (group[i] < 0)
+                group[i] = where > start[i]             ? contains
+                           : keyLength == needle.size() ? equal
+                                                        : prefix;
+            from = start[i + 1] - start[size_t(first)];
         }
     }
 }
 
 } // namespace
 
-TCataloguePtr INDEX_CATALOGUE(TObject_list OBJECTS) {
-    auto catalogue = std::make_shared<TCatalogue>();
-    catalogue->objects = std::move(OBJECTS);
+CataloguePtr indexCatalogue(TObject_list objects) {
+    auto catalogue = std::make_shared<IndexedCatalogue>();
+    catalogue->objects = std::move(objects);
     catalogue->ra.reserve(size_t(catalogue->objects.size()));
     catalogue->dec.reserve(size_t(catalogue->objects.size()));
     for (const obj &o : catalogue->objects) {
@@ -221,36 +221,36 @@ TCataloguePtr INDEX_CATALOGUE(TObject_list OBJECTS) {
     return catalogue;
 }
 
-TCataloguePtr READ_INDEXED(const QString &FILENAME) {
+CataloguePtr readIndexed(const QString &fileName) {
     // The status before the content: a file changed while it is read is read again next time.
-    const QFileInfo status(FILENAME);
+    const QFileInfo status(fileName);
     const qint64 size = status.size();
     const QDateTime modified = status.lastModified();
-    TObject_list objects = READ_CATALOGUE(FILENAME);
-    auto catalogue = std::const_pointer_cast<TCatalogue>(INDEX_CATALOGUE(std::move(objects)));
+    TObject_list objects = READ_CATALOGUE(fileName);
+    auto catalogue = std::const_pointer_cast<IndexedCatalogue>(indexCatalogue(std::move(objects)));
     catalogue->file = status.absoluteFilePath();
     catalogue->fileSize = size;
     catalogue->fileModified = modified;
     return catalogue;
 }
 
-bool IS_CURRENT(const TCatalogue &CATALOGUE, const QString &FILENAME) {
-    const QFileInfo status(FILENAME);
-    return !CATALOGUE.file.isEmpty() && status.absoluteFilePath() == CATALOGUE.file &&
-           status.isFile() && status.size() == CATALOGUE.fileSize &&
-           status.lastModified() == CATALOGUE.fileModified;
+bool isCurrent(const IndexedCatalogue &indexed, const QString &fileName) {
+    const QFileInfo status(fileName);
+    return !indexed.file.isEmpty() && status.absoluteFilePath() == indexed.file &&
+           status.isFile() && status.size() == indexed.fileSize &&
+           status.lastModified() == indexed.fileModified;
 }
 
-std::vector<int> SEARCH_POSITIONS(const TCatalogue &CATALOGUE, const QString &TEXT,
-                                  const std::function<void()> &STOP) {
+std::vector<int> searchPositions(const IndexedCatalogue &indexed, const QString &text,
+                                 const std::function<void()> &stop) {
     QString needle, fold;
-    appendSearchKey(TEXT, fold, needle);
+    appendSearchKey(text, fold, needle);
     if (needle.isEmpty())
         return {};
     // The group of each object: equal name, name prefix, name contains, common name only.
-    std::vector<qint8> group(size_t(CATALOGUE.objects.size()), -1);
-    markHits(CATALOGUE.nameKeys, CATALOGUE.nameStart, needle, group, 0, 1, 2, STOP);
-    markHits(CATALOGUE.commonKeys, CATALOGUE.commonStart, needle, group, 3, 3, 3, STOP);
+    std::vector<qint8> group(size_t(indexed.objects.size()), -1);
+    markHits(indexed.nameKeys, indexed.nameStart, needle, group, 0, 1, 2, stop);
+    markHits(indexed.commonKeys, indexed.commonStart, needle, group, 3, 3, 3, stop);
     std::vector<int> found;
     for (qint8 g = 0; g < 4; ++g)
         for (size_t i = 0; i < group.size(); ++i)
@@ -259,20 +259,20 @@ std::vector<int> SEARCH_POSITIONS(const TCatalogue &CATALOGUE, const QString &TE
     return found;
 }
 
-std::vector<int> SECTION_POSITIONS(const TCatalogue &CATALOGUE, const QString &TYP) {
+std::vector<int> sectionPositions(const IndexedCatalogue &indexed, const QString &section) {
     std::vector<int> shown;
-    for (qsizetype i = 0; i < CATALOGUE.objects.size(); ++i)
-        if (CATALOGUE.objects.at(i).CAT == TYP)
+    for (qsizetype i = 0; i < indexed.objects.size(); ++i)
+        if (indexed.objects.at(i).CAT == section)
             shown.push_back(int(i));
     return shown;
 }
 
 TObject_list SEARCH(const TObject_list &LIST, const QString &TEXT) {
-    TCatalogue catalogue;
+    IndexedCatalogue catalogue;
     catalogue.objects = LIST;
     buildKeys(catalogue);
     TObject_list found;
-    for (const int i : SEARCH_POSITIONS(catalogue, TEXT))
+    for (const int i : searchPositions(catalogue, TEXT))
         found.append(LIST.at(i));
     return found;
 }

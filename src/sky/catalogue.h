@@ -89,7 +89,7 @@ TObject_list READ_CATALOGUE(const QString &FILENAME);
 // A catalogue as the window uses it, read once per file: the objects with what the table and
 // the search need of each, worked out when the file is read (off the window thread) so that
 // neither a keystroke nor a sort converts a million texts again.
-struct TCatalogue {
+struct IndexedCatalogue {
     TObject_list objects;
     // Positions of the objects in arcseconds, NaN for a text that is no position (the object is
     // listed and refused only when chosen).
@@ -107,24 +107,24 @@ struct TCatalogue {
     qint64 fileSize = -1;
     QDateTime fileModified;
 };
-using TCataloguePtr = std::shared_ptr<const TCatalogue>;
+using CataloguePtr = std::shared_ptr<const IndexedCatalogue>;
 
-// OBJECTS with their positions, sections and search keys.
-TCataloguePtr INDEX_CATALOGUE(TObject_list OBJECTS);
+// OBJECTS as an indexed catalogue: with their positions, sections and search keys.
+CataloguePtr indexCatalogue(TObject_list objects);
 
 // The catalogue of a file, read and indexed; throws EFileError as READ_CATALOGUE.
-TCataloguePtr READ_INDEXED(const QString &FILENAME);
+CataloguePtr readIndexed(const QString &fileName);
 
-// True when FILENAME is still the file that CATALOGUE was read from: same name, size and time
-// of change. Only the file's status is read, never its content.
-bool IS_CURRENT(const TCatalogue &CATALOGUE, const QString &FILENAME);
+// True when the file of that name is still the one INDEXED was read from: same name, size and
+// time of change. Only the file's status is read, never its content.
+bool isCurrent(const IndexedCatalogue &indexed, const QString &fileName);
 
-// Positions in CATALOGUE.objects of what SEARCH finds, in SEARCH's order. STOP is called now
-// and then; it may throw to end a search that is no longer wanted.
-std::vector<int> SEARCH_POSITIONS(const TCatalogue &CATALOGUE, const QString &TEXT,
-                                  const std::function<void()> &STOP = {});
-// Positions of the objects of section TYP, in file order.
-std::vector<int> SECTION_POSITIONS(const TCatalogue &CATALOGUE, const QString &TYP);
+// Positions in the catalogue's objects of what SEARCH finds for TEXT, in SEARCH's order. STOP
+// is called now and then; it may throw to end a search that is no longer wanted.
+std::vector<int> searchPositions(const IndexedCatalogue &indexed, const QString &text,
+                                 const std::function<void()> &stop = {});
+// Positions of the objects of the section of that name (exact, case matters), in file order.
+std::vector<int> sectionPositions(const IndexedCatalogue &indexed, const QString &section);
 
 // Section names in file order, once per run of consecutive objects of one section: a header
 // without objects adds nothing, a name used for two separate runs comes twice.

@@ -120,7 +120,7 @@ bool CatalogueTable::busy() const {
     return work->busy();
 }
 
-void CatalogueTable::setRecords(catalogue::TCataloguePtr source, Pick pick,
+void CatalogueTable::setRecords(catalogue::CataloguePtr source, Pick pick,
                                 const std::optional<CatalogueSite> &site, const QDateTime &utc) {
     wanted.source = std::move(source);
     wanted.pick = std::move(pick);
@@ -236,7 +236,7 @@ void sortShown(CatalogueRows &rows, int column, bool ascending, const LatestWork
 std::shared_ptr<CatalogueRows> CatalogueTable::build(const Wanted &wanted,
                                                      const LatestWork::Ticket &ticket) {
     auto rows = std::make_shared<CatalogueRows>();
-    rows->source = wanted.source ? wanted.source : std::make_shared<catalogue::TCatalogue>();
+    rows->source = wanted.source ? wanted.source : std::make_shared<catalogue::IndexedCatalogue>();
     if (wanted.pick) {
         rows->objects = wanted.pick(*rows->source, ticket);
     } else {

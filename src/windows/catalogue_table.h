@@ -33,7 +33,7 @@ QVariant horizonForeground(double altitude);
 // What the table shows, worked out off the window thread: which objects of a catalogue, where
 // they stand, and in which order.
 struct CatalogueRows {
-    catalogue::TCataloguePtr source;
+    catalogue::CataloguePtr source;
     std::vector<int> objects;              // positions in source->objects
     std::vector<double> altitude, azimuth; // per entry of objects, arcseconds; NaN: not known
     std::vector<int> shown;                // entries of objects as shown: filtered, then sorted
@@ -46,8 +46,8 @@ public:
     enum Column { NameColumn, RaColumn, DecColumn, AltColumn, AzColumn, CommonColumn, ColumnCount };
     // Chooses the objects to show; runs off the window thread and may end early through the
     // ticket when a newer choice supersedes it.
-    using Pick =
-        std::function<std::vector<int>(const catalogue::TCatalogue &, const LatestWork::Ticket &)>;
+    using Pick = std::function<std::vector<int>(const catalogue::IndexedCatalogue &,
+                                                const LatestWork::Ticket &)>;
 
     // REPORT receives what the work off the window thread throws.
     explicit CatalogueTable(const guard::TReporter *report, QObject *parent = nullptr);
@@ -65,7 +65,7 @@ public:
     // the sort and the horizon switch; altitude and azimuth for SITE at UTC (none without a
     // site). The work runs off the window thread: the rows change when it is done, unless a
     // newer call came meanwhile.
-    void setRecords(catalogue::TCataloguePtr source, Pick pick,
+    void setRecords(catalogue::CataloguePtr source, Pick pick,
                     const std::optional<CatalogueSite> &site, const QDateTime &utc);
     // Recomputes altitude and azimuth; the selection follows its object.
     void refreshHorizontal(const std::optional<CatalogueSite> &site, const QDateTime &utc);
@@ -82,7 +82,7 @@ public:
 private:
     // What the rows are made from; copied into each piece of work.
     struct Wanted {
-        catalogue::TCataloguePtr source;
+        catalogue::CataloguePtr source;
         Pick pick;
         std::optional<CatalogueSite> site;
         QDateTime utc;

@@ -31,7 +31,7 @@
 
 namespace list {
 
-catalogue::TCataloguePtr OBJECT_LIST;
+catalogue::CataloguePtr OBJECT_LIST;
 bool SELECT_FILE = false;
 
 namespace {
@@ -239,7 +239,7 @@ void TF_list::FormActivate() {
 }
 
 void TF_list::LOAD_FILE(const QString &FILENAME) {
-    if (OBJECT_LIST && catalogue::IS_CURRENT(*OBJECT_LIST, FILENAME)) {
+    if (OBJECT_LIST && catalogue::isCurrent(*OBJECT_LIST, FILENAME)) {
         loader->cancel(); // a load of another file that was asked for before is not wanted
         showSections();
         return;
@@ -252,7 +252,7 @@ void TF_list::LOAD_FILE(const QString &FILENAME) {
     }
     loader->request([this, FILENAME](const LatestWork::Ticket &) -> LatestWork::Apply {
         try {
-            catalogue::TCataloguePtr read = catalogue::READ_INDEXED(FILENAME);
+            catalogue::CataloguePtr read = catalogue::readIndexed(FILENAME);
             // The catalogue it replaces stays in the function, to be freed elsewhere.
             return [this, read = std::move(read)]() mutable {
                 std::swap(OBJECT_LIST, read);
@@ -299,8 +299,8 @@ void TF_list::showSections() {
 void TF_list::FILL_LIST(const QString &TYP) {
     if (!catalogue::IS_PLANETS(TYP)) {
         SHOW_RECORDS(OBJECT_LIST,
-                     [TYP](const catalogue::TCatalogue &source, const LatestWork::Ticket &) {
-                         return catalogue::SECTION_POSITIONS(source, TYP);
+                     [TYP](const catalogue::IndexedCatalogue &source, const LatestWork::Ticket &) {
+                         return catalogue::sectionPositions(source, TYP);
                      });
         return;
     }
@@ -309,10 +309,10 @@ void TF_list::FILL_LIST(const QString &TYP) {
     catalogue::TObject_list rows;
     for (const planets::Tp_row &row : planets::PLANET_LIST(now()))
         rows.append({TYP, row[0], row[1], row[2]});
-    SHOW_RECORDS(catalogue::INDEX_CATALOGUE(rows));
+    SHOW_RECORDS(catalogue::indexCatalogue(rows));
 }
 
-void TF_list::SHOW_RECORDS(catalogue::TCataloguePtr SOURCE, CatalogueTable::Pick PICK) {
+void TF_list::SHOW_RECORDS(catalogue::CataloguePtr SOURCE, CatalogueTable::Pick PICK) {
     model->setRecords(std::move(SOURCE), std::move(PICK), catalogueSiteFromParams(), now());
 }
 
@@ -335,10 +335,11 @@ void TF_list::ComboBox1Change() {
 
 void TF_list::Button3Click() {
     // Searched off the window thread; each keystroke supersedes the search before it.
-    SHOW_RECORDS(OBJECT_LIST, [text = ui->SearchStr->text()](const catalogue::TCatalogue &source,
-                                                             const LatestWork::Ticket &ticket) {
-        return catalogue::SEARCH_POSITIONS(source, text, [&] { ticket.stopIfSuperseded(); });
-    });
+    SHOW_RECORDS(
+        OBJECT_LIST, [text = ui->SearchStr->text()](const catalogue::IndexedCatalogue &source,
+                                                    const LatestWork::Ticket &ticket) {
+            return catalogue::searchPositions(source, text, [&] { ticket.stopIfSuperseded(); });
+        });
 }
 
 void TF_list::SearchStrChange() {

@@ -39,7 +39,7 @@ namespace list {
 
 // The loaded catalogue, in file order, with its index; replaced by each load of a file that
 // changed since (none before the first load).
-extern catalogue::TCataloguePtr OBJECT_LIST;
+extern catalogue::CataloguePtr OBJECT_LIST;
 // True while the activation handler asks for a file: an activation then does nothing.
 extern bool SELECT_FILE;
 // Sections listed in the section box at most: a catalogue whose every object has a header of
@@ -103,7 +103,7 @@ public:
     void FILL_LIST(const QString &TYP);
     // Shows the objects of SOURCE that PICK chooses (all without PICK) in the table, with
     // altitude and azimuth for the site now; the table follows once they are worked out.
-    void SHOW_RECORDS(catalogue::TCataloguePtr SOURCE, CatalogueTable::Pick PICK = {});
+    void SHOW_RECORDS(catalogue::CataloguePtr SOURCE, CatalogueTable::Pick PICK = {});
     // A file is being read, or the table is being filled: what is shown is not yet what was
     // last asked for.
     bool busy() const;

@@ -64,7 +64,7 @@ void BM_LOAD(benchmark::State &state) {
     const QString file = fileOf(int(state.range(0)));
     qsizetype objects = 0;
     for (auto _ : state)
-        objects = catalogue::READ_INDEXED(file)->objects.size();
+        objects = catalogue::readIndexed(file)->objects.size();
     state.counters["objects"] = double(objects);
 }
 BENCHMARK(BM_LOAD)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -73,11 +73,11 @@ BENCHMARK(BM_LOAD)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // "orion" only common names, "m3" some twenty objects, "ngc 1" about 1,100, "c" nearly every
 // object; "gc 00000" ten of the million.
 void BM_SEARCH(benchmark::State &state, int which, const char *text) {
-    const catalogue::TCataloguePtr objects = catalogue::READ_INDEXED(fileOf(which));
+    const catalogue::CataloguePtr objects = catalogue::readIndexed(fileOf(which));
     const QString needle = QString::fromLatin1(text);
     size_t found = 0;
     for (auto _ : state) {
-        found = catalogue::SEARCH_POSITIONS(*objects, needle).size();
+        found = catalogue::searchPositions(*objects, needle).size();
         benchmark::DoNotOptimize(found);
     }
     state.counters["found"] = double(found);
@@ -109,7 +109,7 @@ void openOn(TF_list &window, const QString &file) {
 void BM_FILL_ALL(benchmark::State &state) {
     TF_list window;
     openOn(window, fileOf(int(state.range(0))));
-    const catalogue::TCataloguePtr objects = list::OBJECT_LIST;
+    const catalogue::CataloguePtr objects = list::OBJECT_LIST;
     for (auto _ : state) {
         window.SHOW_RECORDS(objects);
         settle(window);
