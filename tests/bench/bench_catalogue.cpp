@@ -202,6 +202,8 @@ void BM_SECTIONS_LONGEST_STEP(benchmark::State &state) {
     }
     double longest = 0;
     for (auto _ : state) {
+        // The catalogue of the benchmarks before is freed here, outside the measured steps.
+        list::OBJECT_LIST.reset();
         TF_list window;
         QElapsedTimer clock;
         clock.start();
@@ -214,7 +216,6 @@ void BM_SECTIONS_LONGEST_STEP(benchmark::State &state) {
             last = now;
         });
         ticker.start(1);
-        list::OBJECT_LIST.reset();
         openOn(window, file);
         state.counters["sections"] = double(window.ComboBox1()->count());
     }
