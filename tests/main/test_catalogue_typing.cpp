@@ -108,8 +108,8 @@ public:
             });
         });
     }
-    // A click on the emergency window's picture AFTER ms from now, delivered as the window
-    // system delivers it: queued for the window thread.
+    // A click on the emergency window's picture AFTER ms from now, queued for the window thread
+    // as the window system's input is (past any modal window: only the thread is measured).
     void clickEmergency(QLabel *picture, int after) {
         const QPointF at(picture->width() / 2.0, picture->height() / 2.0);
         onThread(Qt::QueuedConnection, [this, picture, at, after] {
@@ -124,10 +124,6 @@ public:
     // Milliseconds from sending to arriving; -1 while either is missing.
     qint64 gotoLatency() const { return latency(gotoSent, gotoArrived); }
     qint64 stopLatency() const { return latency(stopSent, stopArrived); }
-    bool consoleConnected() const {
-        const QMutexLocker lock(&mutex);
-        return connected;
-    }
 
 private:
     template <class F> void onThread(Qt::ConnectionType type, F f) {
@@ -162,8 +158,6 @@ private:
                     note(stopArrived, clock.elapsed());
             }
         });
-        const QMutexLocker lock(&mutex);
-        connected = true;
     }
     void note(qint64 &at, qint64 now) {
         const QMutexLocker lock(&mutex);
@@ -182,7 +176,6 @@ private:
     QTcpSocket *planetarium = nullptr;
     quint16 port = 0;
     mutable QMutex mutex;
-    bool connected = false;
     qint64 gotoSent = -1, gotoArrived = -1, stopSent = -1, stopArrived = -1;
 };
 
