@@ -9,6 +9,7 @@
 #include "windows/list.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
@@ -303,6 +304,44 @@ TEST_F(CatalogueWindow, SectionsPastTheBoxAreFoundByTheSearch) {
     window.SearchStr()->setText(QStringLiteral("o %1").arg(list::MAX_SECTIONS + 4));
     settle();
     EXPECT_EQ(shownNames(), QStringList({QStringLiteral("O %1").arg(list::MAX_SECTIONS + 4)}));
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The file is read once: showing the window again reads it only when its size or its time of
+// change differs from the reading before.
+TEST_F(CatalogueWindow, TheFileIsReadAgainOnlyWhenItChanged) {
+    const QString path = writeCatalogue("once.lst", "[A]\nOne 1h00m00.0s 1d00'00.0\"\n");
+    activateWith(path);
+    const catalogue::CataloguePtr first = list::OBJECT_LIST;
+    ASSERT_TRUE(first);
+    window.FormActivate();
+    settle();
+    EXPECT_EQ(list::OBJECT_LIST, first);
+
+    // The same size, another time of change.
+    ASSERT_TRUE(mrtest::writeFile(path, "[B]\nTwo 1h00m00.0s 1d00'00.0\"\n"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        file.setFileTime(first->fileModified.addSecs(-60), QFileDevice::FileModificationTime));
+    file.close();
+    window.FormActivate();
+    settle();
+    EXPECT_NE(list::OBJECT_LIST, first);
+    EXPECT_EQ(sections(), QStringList({"B"}));
+    EXPECT_EQ(shownNames(), QStringList({"Two"}));
+
+    // Another size.
+    const catalogue::CataloguePtr second = list::OBJECT_LIST;
+    ASSERT_TRUE(mrtest::writeFile(path, "[B]\nTwo 1h00m00.0s 1d00'00.0\"\nThree 1h 1d\n"));
+    window.FormActivate();
+    settle();
+    EXPECT_NE(list::OBJECT_LIST, second);
+    EXPECT_EQ(shownNames(), QStringList({"Two", "Three"}));
     EXPECT_TRUE(errors.isEmpty());
 }
 
