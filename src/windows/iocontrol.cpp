@@ -201,6 +201,10 @@ void TIO_Control::build(bool forced) {
 void TIO_Control::layOutLine(const io_config::TConfigLine &line, TLayout &at) {
     switch (line.KIND) {
     case io_config::TLineKind::GROUP:
+        if (GROUPLIST.size() >= MAX_GROUPS) {
+            at.group = nullptr; // its items have nowhere to go
+            return;
+        }
         if (!at.firstOfColumn && at.group)
             at.groupTop += at.group->height();
         at.group = new QGroupBox(line.CAPTION, this);

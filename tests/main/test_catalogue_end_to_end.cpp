@@ -131,6 +131,7 @@ protected:
             EXPECT_TRUE(QTest::qWaitFor([&] { return table->rowCount() > 0; }));
             catalogue->SearchStr()->setText(TEXT);
             catalogue->Button3()->click();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !catalogue->busy(); }));
             if (table->rowCount() == 0 || table->index(0, 0).data().toString() != TEXT) {
                 ADD_FAILURE() << "no " << TEXT.toStdString() << " first in the catalogue";
                 catalogue->reject();

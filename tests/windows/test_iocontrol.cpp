@@ -216,7 +216,7 @@ TEST_F(IOPanel, MissingOrUnusableFileIsNamedWithItsFolder) {
         {"missing", [] { return true; }, "The file was not found."},
         {"one byte over the limit",
          [&] { return mrtest::makeSparseFile(file, io_config::MAX_FILE_BYTES + 1); },
-         "The file is larger than 1 MB."},
+         "The file is larger than 256 kB."},
         {"FIFO", [&] { return mrtest::makeFifo(file); }, "The file is not a regular file."},
         {"link to /dev/zero", [&] { return QFile::link("/dev/zero", file); },
          "The file is not a regular file."},
@@ -529,6 +529,19 @@ TEST_F(IOPanel, SkippedLinesAndAMissingFile) {
     panel.FormActivate();
     EXPECT_EQ(panel.ITEMCOUNT, MAX_ITEMS); // as built before
     EXPECT_TRUE(directions().isEmpty());
+}
+
+// A file of nothing but group headers builds no more groups than the panel holds items: the
+// headers past them and their items are dropped (a file of headers at the size limit took seconds to build).
+TEST_F(IOPanel, GroupsPastTheTableAreDropped) {
+    QStringList lines;
+    for (int i = 0; i < 2 * MAX_GROUPS; ++i)
+        lines << QStringLiteral("[G%1]").arg(i) << QStringLiteral("I%1:input:check:1:NONE").arg(i);
+    build(lines);
+    ASSERT_EQ(panel.GROUPLIST.size(), MAX_GROUPS);
+    EXPECT_EQ(panel.GROUPLIST.last()->title(), QStringLiteral("G%1").arg(MAX_GROUPS - 1));
+    EXPECT_EQ(panel.ITEMCOUNT, MAX_GROUPS);
+    EXPECT_EQ(panel.ITEMLIST[MAX_ITEMS - 1].LAB->text(), QStringLiteral("I%1").arg(MAX_ITEMS - 1));
 }
 
 TEST_F(IOPanel, ShippedExampleFile) {
