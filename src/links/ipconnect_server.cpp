@@ -145,6 +145,8 @@ void TTCP_SERVER::ADD_CLIENT(QTcpSocket *socket) {
         return;
     }
     socket->setReadBufferSize(MAX_PENDING);
+    // A go-to's bytes and the reports go out at once, as on the controller's link.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     TTCPc slot;
     slot.CONN = socket;
     slot.HNDL = quint32(socket->socketDescriptor());
