@@ -8,6 +8,7 @@
 #include "frame/signals.h"
 #include "links/client_gateway.h"
 #include "links/ctrl_session.h"
+#include "links/journal.h"
 #include "place_window.h"
 #include "telescope.h"
 #include "windows/emergency.h"
@@ -19,9 +20,12 @@
 #include "windows/preselect.h"
 #include "windows/scope_view.h"
 
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QThread>
+#include <QUrl>
 
 #include <cstdio>
 #include <exception>
@@ -79,6 +83,7 @@ TApp_Windows::~TApp_Windows() {
     F_list.reset();
     param_view.reset();
     Main_View.reset();
+    journal.reset();
     gateway.reset();
     model.reset();
     session.reset();
@@ -278,6 +283,16 @@ void wireRequests(TApp_Windows &w) {
 void wireEditors(TApp_Windows &w) {
     TMain_View *main = w.Main_View.get();
     TApp_Windows *all = &w;
+    main->OPEN_JOURNAL = [all] {
+        // Opened by the desktop's viewer for text files; the lines of the last half second
+        // follow in the file as the worker writes them.
+        all->journal->flushSoon();
+        const QString path = all->journal->path();
+        if (!QFileInfo::exists(path))
+            return false;
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        return true;
+    };
     main->EDIT_OWN_PARAMS = [all] {
         const int result = all->paramEditor()->EDIT_OWN();
         return result != Tparam_view::MR_CANCEL && result != QDialog::Rejected;
@@ -329,6 +344,8 @@ std::unique_ptr<TApp_Windows> createWindows() {
     ctrl_session::CtrlSession *session = windows->session.get();
     windows->model = std::make_unique<console::ConsoleModel>(session->time());
     windows->gateway = std::make_unique<ClientGateway>(*session);
+    windows->journal = std::make_unique<Journal>();
+    windows->journal->watch(*session, *windows->gateway);
     windows->Main_View = std::make_unique<TMain_View>(session, windows->model.get());
     TApp_Windows *all = windows.get();
     placement::keepWithMainWindow(windows->Main_View.get(), [all] { return firstWindows(*all); });

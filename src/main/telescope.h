@@ -63,6 +63,8 @@ public:
     // saved or are to be sent), whether the observing list is open.
     std::function<std::optional<signals_::Tpoint_data>()> CHOOSE_OBJECT;
     std::function<bool()> EDIT_OWN_PARAMS;
+    // Opens the journal of commands (File menu); false when it has no file yet.
+    std::function<bool()> OPEN_JOURNAL;
     std::function<bool(params::PARAM_LIST_T &)> EDIT_REMOTE_PARAMS;
     std::function<bool()> PRESELECT_SHOWN;
     // The client gateway it shows (showGateway); none in a window built alone.
@@ -90,6 +92,7 @@ public:
     QString EMERGENCY_HINT_MSG; // a command given to a mount in emergency stop
     QString GOTO_FROM_MSG;      // object line of a client's go-to, %1 its address, %2 protocol
     QString SYNC_FROM_MSG;      // object line of a client's sync, the same way
+    QString JOURNAL_EMPTY_MSG;  // the journal has no file yet
 
     // Form events.
     void FormCreate();
@@ -159,6 +162,7 @@ public:
     // Starts the search for the controller, or cancels the one under way.
     void Scan1Click();
     void Exit1Click();
+    void Journal1Click();
     void NightView1Click();
     void GoTo_RAChange();
     void GoTo_DecChange();
