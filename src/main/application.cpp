@@ -283,15 +283,16 @@ void wireRequests(TApp_Windows &w) {
 void wireEditors(TApp_Windows &w) {
     TMain_View *main = w.Main_View.get();
     TApp_Windows *all = &w;
-    main->OPEN_JOURNAL = [all] {
+    main->OPEN_JOURNAL = [all]() -> std::optional<std::pair<QString, bool>> {
         // Opened by the desktop's viewer for text files; the lines of the last half second
         // follow in the file as the worker writes them.
         all->journal->flushSoon();
         const QString path = all->journal->path();
         if (!QFileInfo::exists(path))
-            return false;
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-        return true;
+            return std::make_pair(path, false);
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+            return std::make_pair(path, true);
+        return std::nullopt;
     };
     main->EDIT_OWN_PARAMS = [all] {
         const int result = all->paramEditor()->EDIT_OWN();

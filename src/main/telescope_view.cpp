@@ -144,6 +144,7 @@ void TMain_View::SETLANGUAGE() {
     language::SETSTRING(form, QStringLiteral("Goto_from_msg"), GOTO_FROM_MSG);
     language::SETSTRING(form, QStringLiteral("Sync_from_msg"), SYNC_FROM_MSG);
     language::SETSTRING(form, QStringLiteral("Journal_empty_msg"), JOURNAL_EMPTY_MSG);
+    language::SETSTRING(form, QStringLiteral("Journal_no_viewer_msg"), JOURNAL_NO_VIEWER_MSG);
     controller_finder::translate(SESSION->scanTexts);
     // The parameter transfer's words in the object line.
     param_transfer::TTexts &transfer = SESSION->TRANSFER->texts;
@@ -184,8 +185,11 @@ void TMain_View::Exit1Click() {
 }
 
 void TMain_View::Journal1Click() {
-    if (OPEN_JOURNAL && !OPEN_JOURNAL())
-        MODEL->showWarning(JOURNAL_EMPTY_MSG);
+    if (!OPEN_JOURNAL)
+        return;
+    if (const auto failed = OPEN_JOURNAL())
+        MODEL->showWarning(failed->second ? JOURNAL_NO_VIEWER_MSG.arg(failed->first)
+                                          : JOURNAL_EMPTY_MSG);
 }
 
 void TMain_View::NightView1Click() {
