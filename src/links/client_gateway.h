@@ -14,8 +14,9 @@
 //     for it (disconnected), or when nothing has come from it for SILENT_MS (apps poll every
 //     second or so): every submit counts as a sign of life, and so does noteActivity, which a
 //     server calls for every complete command it reads, the polls included;
-//   - a pulse is a timed press at the slowest speed (PULSE_SPEED): it is released PULSE's time
-//     after it went out, by the session's cycle (10 ms steps), and at once when its client goes;
+//   - a pulse is a timed press at the slowest speed (PULSE_SPEED): it is released its time after
+//     it went out (a timer of its own, and the session's cycle should that be late), and at
+//     once when its client goes;
 //   - a stop from any client or window, and the emergency stop, release every direction that
 //     any client holds and end every pulse.
 // What goes out is still decided by the session's one rule (ctrl_session.h).
