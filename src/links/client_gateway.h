@@ -4,9 +4,10 @@
 // It has no widget; the windows only show what it reports through its signals.
 //
 // Each request is typed and carries its origin. The gateway owns the rules about clients:
-//   - a go-to's equinox is converted once, here: J2000 and JNow requests reach the session as
-//     J2000 (the session puts them into the mount's equinox as it sends), a request in the
-//     controller's own equinox (the planetarium's telescope entry names it) goes out unchanged;
+//   - a go-to's equinox is converted once, here: a request in the mount's own equinox
+//     (Controller, as the planetarium's telescope entry names it, or JNow to a JNow mount)
+//     goes out unchanged; any other reaches the session as J2000, which the session puts into
+//     the mount's equinox as it sends. A sync reaches it as J2000 in every case;
 //   - while the observing list is open, a go-to becomes a candidate entry for it instead;
 //   - while the emergency stop is latched (given, or reported, and not released), go-to, press,
 //     pulse, park and unpark requests are refused with the reason "emergency stop";
