@@ -10,6 +10,7 @@
 #include "links/param_set_file.h"
 #include "ui_param_view.h"
 #include "windows/file_dialog.h"
+#include "windows/file_words.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -185,7 +186,7 @@ std::optional<psf::Contents> readSet(const QString &path,
                                      const std::function<void(const QString &)> &tell) {
     QByteArray content;
     QString error;
-    if (safe_file::readFile(path, psf::MAX_FILE_BYTES, content, &error) !=
+    if (safe_file::readFile(path, psf::MAX_FILE_BYTES, content, &error, file_words::readWords()) !=
         safe_file::TReadResult::OK) {
         tell(text("setNotRead", "%1 cannot be used: it %2").arg(path, error));
         return std::nullopt;
