@@ -79,10 +79,20 @@ struct HeldMessage {
 QList<HeldMessage> heldMessages;
 QtMessageHandler previousHandler = nullptr;
 
+void passHeldMessagesOn();
+
 void startHandler(QtMsgType type, const QMessageLogContext &context, const QString &text) {
-    if (type == QtFatalMsg) {
+    // The toolkit's only fatal error of the start is the window system that cannot be used
+    // ("... no Qt platform plugin could be initialized ..."); any other is passed on as it is.
+    if (type == QtFatalMsg && text.contains(QLatin1String("platform plugin"))) {
         sayNoDisplay();
         std::_Exit(NO_DISPLAY);
+    }
+    if (type == QtFatalMsg) {
+        passHeldMessagesOn();
+        if (previousHandler)
+            previousHandler(type, context, text);
+        return;
     }
     heldMessages.append(
         {type, context.category, context.file, context.function, context.line, text});
