@@ -79,9 +79,12 @@ struct FakeController : Peer {
             if (!s)
                 return;
             QObject::connect(s, &QTcpSocket::readyRead, [this, s, reply] {
-                if (!received.contains(ENCODE_PARAM_REQUEST()))
-                    return;
+                everything += received;
+                pending += received;
                 received.clear();
+                if (!pending.contains(ENCODE_PARAM_REQUEST()))
+                    return;
+                pending.clear();
                 ++requests;
                 if (reply == Answer::HangUp)
                     s->abort();
@@ -94,11 +97,13 @@ struct FakeController : Peer {
         });
     }
     int requests = 0;
+    QByteArray everything; // all the console sent, in order
+    QByteArray pending;    // what came since the last request
     // Every console message of the parameter text or its end that arrived: what was sent.
     int parameterPackets() const {
         int count = 0;
-        for (qsizetype at = 0; at + 20 <= received.size(); at += 20) {
-            const QByteArray message = received.mid(at, 20);
+        for (qsizetype at = 0; at + 20 <= everything.size(); at += 20) {
+            const QByteArray message = everything.mid(at, 20);
             if (GET16(message, 2) == 4 && GET16(message, 4) != 1)
                 ++count;
         }
