@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryFile>
 
 #include <filesystem>
@@ -32,46 +33,58 @@ std::filesystem::path fsPath(const QString &path) {
     return QFileInfo(path).filesystemFilePath();
 }
 
-// What a path that is there but is no regular file is, for the reason that names it.
-QString kindOf(std::filesystem::file_type type) {
+// What a path that is there but is no regular file is, for the reason that names it: one of
+// the words of TTargetWords::kinds.
+QString kindOf(std::filesystem::file_type type, const TTargetWords &words) {
+    int index = 5;
     switch (type) {
     case std::filesystem::file_type::directory:
-        return QStringLiteral("a folder");
+        index = 0;
+        break;
     case std::filesystem::file_type::fifo:
-        return QStringLiteral("a FIFO");
+        index = 1;
+        break;
     case std::filesystem::file_type::character:
     case std::filesystem::file_type::block:
-        return QStringLiteral("a device");
+        index = 2;
+        break;
     case std::filesystem::file_type::socket:
-        return QStringLiteral("a socket");
+        index = 3;
+        break;
     case std::filesystem::file_type::regular:
-        return QStringLiteral("a file");
+        index = 4;
+        break;
     default:
-        return QStringLiteral("no regular file");
+        break;
     }
+    const QStringList kinds = words.kinds.split(QLatin1Char(';'));
+    return index < kinds.size() ? kinds[index] : kinds.value(0);
 }
 
 } // namespace
 
-QString targetProblem(const QString &path) {
+QString targetProblem(const QString &path, const TTargetWords &words) {
     const QString target = resolvedTarget(path);
+    const QString folder = QFileInfo(target).absolutePath();
     std::error_code failure;
     const std::filesystem::file_status status = std::filesystem::status(fsPath(target), failure);
     if (status.type() == std::filesystem::file_type::regular)
         return QString();
-    if (status.type() != std::filesystem::file_type::not_found && !failure)
-        return QStringLiteral("it is %1, not a regular file").arg(kindOf(status.type()));
+    if (status.type() != std::filesystem::file_type::not_found && failure)
+        return QString(words.folderUnreachable)
+            .arg(folder, QString::fromStdString(failure.message()));
+    if (status.type() != std::filesystem::file_type::not_found)
+        return QString(words.notRegular).arg(kindOf(status.type(), words));
     // Not there yet: it is made in its folder, which must be there and open to the user.
-    const QString folder = QFileInfo(target).absolutePath();
     const std::filesystem::file_status around = std::filesystem::status(fsPath(folder), failure);
     if (around.type() == std::filesystem::file_type::directory)
         return QString();
     if (around.type() == std::filesystem::file_type::not_found)
-        return QStringLiteral("the folder %1 does not exist").arg(folder);
+        return QString(words.folderMissing).arg(folder);
     if (failure)
-        return QStringLiteral("the folder %1 cannot be reached (%2)")
+        return QString(words.folderUnreachable)
             .arg(folder, QString::fromStdString(failure.message()));
-    return QStringLiteral("%1 is %2, not a folder").arg(folder, kindOf(around.type()));
+    return QString(words.notFolder).arg(folder, kindOf(around.type(), words));
 }
 
 bool FileWriter::save(const QString &path, const QByteArray &data, QString *error,

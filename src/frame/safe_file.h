@@ -39,7 +39,17 @@ protected:
 // regular file, or a symbolic link to one, is ever replaced), "the folder /x does not exist",
 // "the folder /x cannot be reached (Permission denied)". FileWriter::save refuses a target
 // that is there and no regular file with this reason.
-QString targetProblem(const QString &path);
+// The words of these reasons, English unless a window gives them in the operator's language
+// (windows/file_words.h).
+struct TTargetWords {
+    QString notRegular = QStringLiteral("it is %1, not a regular file"); // %1: a kind
+    QString folderMissing = QStringLiteral("the folder %1 does not exist");
+    QString folderUnreachable = QStringLiteral("the folder %1 cannot be reached (%2)");
+    QString notFolder = QStringLiteral("%1 is %2, not a folder"); // %2: a kind
+    // The kinds, separated by ";": a folder, a FIFO, a device, a socket, a file, other.
+    QString kinds = QStringLiteral("a folder;a FIFO;a device;a socket;a file;no regular file");
+};
+QString targetProblem(const QString &path, const TTargetWords &words = {});
 
 // FileWriter().save(path, data, error): the usual way to write a file.
 bool saveFile(const QString &path, const QByteArray &data, QString *error = nullptr);

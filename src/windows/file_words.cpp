@@ -13,4 +13,15 @@ safe_file::TReadWords readWords() {
     return words;
 }
 
+safe_file::TTargetWords targetWords() {
+    const QString section = QStringLiteral("files");
+    safe_file::TTargetWords words;
+    language::SETSTRING(section, QStringLiteral("Target_not_regular"), words.notRegular);
+    language::SETSTRING(section, QStringLiteral("Folder_missing"), words.folderMissing);
+    language::SETSTRING(section, QStringLiteral("Folder_unreachable"), words.folderUnreachable);
+    language::SETSTRING(section, QStringLiteral("Not_folder"), words.notFolder);
+    language::SETSTRING(section, QStringLiteral("Kinds"), words.kinds);
+    return words;
+}
+
 } // namespace file_words

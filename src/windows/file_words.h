@@ -1,5 +1,5 @@
 #pragma once
-// The reasons why a file the operator named cannot be read (frame/safe_file.h), in the
+// The reasons why a file the operator named cannot be read or written (frame/safe_file.h), in the
 // operator's language: from the section "files" of the language file, shared by the windows
 // that show them.
 #include "frame/safe_file.h"
@@ -7,5 +7,6 @@
 namespace file_words {
 
 safe_file::TReadWords readWords();
+safe_file::TTargetWords targetWords();
 
 } // namespace file_words

@@ -132,9 +132,11 @@ void Tparam_view::saveSetClicked() {
     const QString path = chooseSetFile(true);
     if (path.isEmpty())
         return;
-    // The set as the editor received it, not what is typed and not yet sent.
-    QString error;
-    if (!safe_file::saveFile(path, psf::write(shadowList), &error))
+    // The set as the editor received it, not what is typed and not yet sent. A target that
+    // cannot take it (a FIFO, a device, a folder) is named in the operator's words; the save
+    // itself refuses it too.
+    QString error = safe_file::targetProblem(path, file_words::targetWords());
+    if (!error.isEmpty() || !safe_file::saveFile(path, psf::write(shadowList), &error))
         tellSet(
             text("setNotSaved", "The parameter set could not be saved in %1: %2").arg(path, error));
 }
