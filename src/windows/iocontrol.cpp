@@ -1,5 +1,6 @@
 #include "iocontrol.h"
 
+#include "file_words.h"
 #include "form_language.h"
 #include "frame/safe_file.h"
 #include "frame/signals.h"
@@ -38,7 +39,8 @@ QString words(const char *name, const char *english) {
 
 QString readConfig(const QString &path, QByteArray &content) {
     QString why;
-    switch (safe_file::readFile(path, io_config::MAX_FILE_BYTES, content, &why)) {
+    switch (safe_file::readFile(path, io_config::MAX_FILE_BYTES, content, &why,
+                                file_words::readWords())) {
     case safe_file::TReadResult::OK:
         return QString();
     case safe_file::TReadResult::MISSING:

@@ -1,6 +1,7 @@
 // The IO panel built from its configuration file: layout, direction announcements, the IO set
 // packets of buttons and toggles, input reports, and the controller's outputs kept across
 // activations and rebuilds, through a controller session against a loopback controller stand-in.
+#include "frame/language.h"
 #include "frame/params.h"
 #include "frame/signals.h"
 #include "links/ctrl_session.h"
@@ -236,6 +237,30 @@ TEST_F(IOPanel, MissingOrUnusableFileIsNamedWithItsFolder) {
         EXPECT_TRUE(directions().isEmpty());
         EXPECT_EQ(mrtest::fileStamp(file), before);
     }
+}
+
+// The reason comes in the operator's language like the rest of the notice.
+TEST_F(IOPanel, TheReasonIsInTheOperatorsLanguage) {
+    language::OBJECT_LIST =
+        language::READ_LANGUAGE(QCoreApplication::applicationDirPath() + "/mountrix_remote.de.lng");
+    const QString file = panel.CONFIG_FILE;
+    const struct {
+        std::function<bool()> make;
+        QString why;
+    } cases[] = {
+        {[&] { return mrtest::makeFifo(file); }, "Die Datei ist keine gewöhnliche Datei."},
+        {[&] { return mrtest::makeSparseFile(file, io_config::MAX_FILE_BYTES + 1); },
+         "Die Datei ist größer als 1 MB."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why.toStdString());
+        QFile::remove(file);
+        ASSERT_TRUE(c.make());
+        panel.FormActivate();
+        EXPECT_TRUE(panel.NOTICE()->text().endsWith("\n" + c.why))
+            << panel.NOTICE()->text().toStdString();
+    }
+    language::OBJECT_LIST.clear();
 }
 
 // An input shows what the controller reports: neither a click nor a key ticks it.
