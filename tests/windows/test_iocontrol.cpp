@@ -250,7 +250,7 @@ TEST_F(IOPanel, TheReasonIsInTheOperatorsLanguage) {
     } cases[] = {
         {[&] { return mrtest::makeFifo(file); }, "Die Datei ist keine gewöhnliche Datei."},
         {[&] { return mrtest::makeSparseFile(file, io_config::MAX_FILE_BYTES + 1); },
-         "Die Datei ist größer als 1 MB."},
+         "Die Datei ist größer als 256 kB."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why.toStdString());
