@@ -130,7 +130,9 @@ TSendResult CtrlSession::owedResult(OwedKind kind) const {
 
 TSendResult CtrlSession::stop() {
     owe(OwedKind::Stop, cp::ENCODE_BUTTONS(signals_::BSTOP, 0));
-    return owedResult(OwedKind::Stop);
+    const TSendResult result = owedResult(OwedKind::Stop);
+    Q_EMIT stopGiven();
+    return result;
 }
 
 TSendResult CtrlSession::press(quint16 direction, int speed) {
@@ -173,6 +175,8 @@ void CtrlSession::emergency(bool stop) {
     cp::PUT16(message, 6, quint16(value)); // the message's own value: 1 stop, 0 release
     owe(OwedKind::Emergency, message);
     setEmergency(stop ? EmergencyState::StopWaiting : EmergencyState::ReleaseWaiting);
+    if (stop)
+        Q_EMIT stopGiven();
 }
 
 void CtrlSession::onEmergencyReport(int value) {

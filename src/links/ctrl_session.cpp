@@ -2,6 +2,7 @@
 
 #include "frame/params.h"
 #include "frame/settings.h"
+#include "links/ipconnect_detail.h"
 #include "links/planetarium_protocol.h"
 
 #include <QTcpSocket>
@@ -406,9 +407,15 @@ void CtrlSession::onReceived(const QByteArray &message) {
 
 void CtrlSession::ONPLANETARIUM(QTcpSocket *socket, const QByteArray &message) {
     // Any client may ask; the answer goes to the mount, not back to it.
-    Q_UNUSED(socket);
     const planetarium_protocol::TGoto request = planetarium_protocol::DECODE_GOTO(message);
-    if (request.VALID)
+    if (!request.VALID)
+        return;
+    QPointer<CtrlSession> self(this);
+    const ClientOrigin origin{QStringLiteral("Stellarium"),
+                              ipconnect::detail::DOTTED(socket->peerAddress()),
+                              STELL ? STELL->CLIENT_ID(socket) : 0};
+    Q_EMIT planetariumRequest(origin, request.RA, request.DE);
+    if (self)
         Q_EMIT PLANETARIUM_GOTO(request.RA, request.DE);
 }
 

@@ -20,6 +20,7 @@
 // was still unsent, and reconnected.
 #include "frame/clock.h"
 #include "frame/guard.h"
+#include "links/client_origin.h"
 #include "links/controller_finder.h"
 #include "links/ctrl_protocol.h"
 #include "links/ipconnect.h"
@@ -61,7 +62,9 @@ struct TWatchdog {
 // What became of a command. NO_POSITION: the position could not be put into the mount's
 // coordinates of date (the clock gave no usable moment); nothing was sent. KEPT: a stop,
 // release or emergency stop that found no connection; it goes out first on the next one.
-enum class TSendResult { SENT, NOT_CONNECTED, NOT_RESPONDING, NO_POSITION, KEPT };
+// REFUSED: a served client's request that the client gateway refused before the session
+// (client_gateway.h); the session itself never answers it.
+enum class TSendResult { SENT, NOT_CONNECTED, NOT_RESPONDING, NO_POSITION, KEPT, REFUSED };
 
 // The emergency stop as far as the controller has confirmed it. A stop or release that was
 // written, or waits for the link, shows as waiting until the controller reports its state.
@@ -229,6 +232,11 @@ Q_SIGNALS:
     // A planetarium client asks for a go-to (arcseconds, in the controller's equinox: toJ2000
     // gives the position to show).
     void PLANETARIUM_GOTO(double ra, double de);
+    // The same request with the client it came from (the client gateway serves it).
+    void planetariumRequest(const ClientOrigin &origin, double ra, double de);
+    // A stop or an emergency stop was given, from anywhere (the client gateway releases every
+    // client's directions).
+    void stopGiven();
     void CLIENT_CHANGED(ipconnect::TTCP_Client *client);
     void linkChanged(ctrl_session::LinkState state);
     // A command that could move the mount went into a connection that was then lost before the

@@ -148,14 +148,16 @@ struct TTCPc {
     framing::TFramer FRAMER{20, framing::TBadLength::DISCONNECT, MAX_PENDING};
     qint64 HALF_SINCE = -1;
     qint64 UNREAD_SINCE = -1;
+    quint64 ID = 0; // newClientId() at acceptance
 };
 
 // Accepted connections in order of acceptance, and whether at least one is open.
 extern QList<TTCPc> CONNECTIONS;
 extern bool SRV_CONNECTED_STATE;
 
-// True when ADDR is, as exact text, one of the ";"-separated entries of the parameter
-// TCP_Clients. An empty or missing parameter refuses everybody.
+// True when the parameter TCP_Clients admits the peer address ADDR (allow_list.h: exact
+// addresses as exact text, networks such as 192.168.1.0/24). An empty or missing parameter
+// refuses everybody.
 bool CHECK_PEER(const QString &ADDR);
 
 // The listening socket of the planetarium link, on all IPv4 interfaces ("0.0.0.0"). Clients
@@ -222,6 +224,9 @@ public:
     // How long SLOT (one of this server's) has been stuck, in milliseconds: the longer of its
     // two stuck times, or -1 when it is not stuck.
     qint64 STUCK_FOR(const TTCPc &SLOT) const;
+    // The number given to SOCKET's connection when it was accepted (0: not one of this
+    // server's).
+    quint64 CLIENT_ID(const QTcpSocket *SOCKET) const;
 
 Q_SIGNALS:
     void DATA_ARRIVED(QTcpSocket *SOCKET);

@@ -1,8 +1,10 @@
 // The planetarium server of the TCP transport: accepted connections, the allow-list, and the
 // clients that are dropped when they stop reading or leave a message unfinished.
-#include "ipconnect.h"
 #include "frame/settings.h"
+#include "ipconnect.h"
 #include "ipconnect_detail.h"
+#include "links/allow_list.h"
+#include "links/client_origin.h"
 
 #include "frame/params.h"
 #include "frame/platform.h"
@@ -22,12 +24,7 @@ namespace ipconnect {
 using namespace detail;
 
 bool CHECK_PEER(const QString &ADDR) {
-    if (ADDR.isEmpty())
-        return false;
-    const QString clients = settings::planetariumClients();
-    if (clients.isEmpty())
-        return false;
-    return params::SPLIT_VALUES(clients, QStringLiteral(";")).contains(ADDR);
+    return allow_list::admits(settings::planetariumClients(), ADDR);
 }
 
 TTCP_SERVER::TTCP_SERVER(int PORT, QObject *parent)
@@ -152,6 +149,7 @@ void TTCP_SERVER::ADD_CLIENT(QTcpSocket *socket) {
     slot.CONN = socket;
     slot.HNDL = quint32(socket->socketDescriptor());
     slot.OWNER = this;
+    slot.ID = newClientId();
     CONNECTIONS.append(slot);
     ++CONNECTIONCOUNT;
     SRV_CONNECTED_STATE = true;
@@ -183,6 +181,13 @@ qint64 TTCP_SERVER::STUCK_FOR(const TTCPc &SLOT) const {
     if (SLOT.UNREAD_SINCE >= 0)
         stuck = qMax(stuck, now - SLOT.UNREAD_SINCE);
     return stuck;
+}
+
+quint64 TTCP_SERVER::CLIENT_ID(const QTcpSocket *SOCKET) const {
+    for (const TTCPc &slot : std::as_const(CONNECTIONS))
+        if (slot.OWNER == this && slot.CONN == SOCKET)
+            return slot.ID;
+    return 0;
 }
 
 void TTCP_SERVER::TAKE_UNREAD(qint64 now) {

@@ -6,6 +6,7 @@
 #include "frame/params.h"
 #include "frame/settings.h"
 #include "frame/signals.h"
+#include "links/client_gateway.h"
 #include "links/ctrl_session.h"
 #include "place_window.h"
 #include "telescope.h"
@@ -78,6 +79,7 @@ TApp_Windows::~TApp_Windows() {
     F_list.reset();
     param_view.reset();
     Main_View.reset();
+    gateway.reset();
     model.reset();
     session.reset();
 }
@@ -261,6 +263,9 @@ void wireRequests(TApp_Windows &w) {
         [all] { showEmergency(*all); }, &REPORT);
     guard::CONNECT(main, &TMain_View::closed, main, &endConsole, &REPORT);
     main->PRESELECT_SHOWN = [all] { return all->F_preselect && all->F_preselect->isVisible(); };
+    // A client's go-to becomes a candidate while the observing list is open.
+    w.gateway->setListOpen(main->PRESELECT_SHOWN);
+    main->showGateway(w.gateway.get());
     main->CHOOSE_OBJECT = [all]() -> std::optional<signals_::Tpoint_data> {
         TF_list *list = all->catalogue();
         if (list->exec() != QDialog::Accepted)
@@ -323,6 +328,7 @@ std::unique_ptr<TApp_Windows> createWindows() {
     windows->session = std::make_unique<ctrl_session::CtrlSession>();
     ctrl_session::CtrlSession *session = windows->session.get();
     windows->model = std::make_unique<console::ConsoleModel>(session->time());
+    windows->gateway = std::make_unique<ClientGateway>(*session);
     windows->Main_View = std::make_unique<TMain_View>(session, windows->model.get());
     TApp_Windows *all = windows.get();
     placement::keepWithMainWindow(windows->Main_View.get(), [all] { return firstWindows(*all); });

@@ -22,6 +22,7 @@ class CtrlSession;
 namespace console {
 class ConsoleModel;
 }
+class ClientGateway;
 
 class Application : public QApplication {
     Q_OBJECT
@@ -47,6 +48,8 @@ public:
 struct TApp_Windows {
     std::unique_ptr<ctrl_session::CtrlSession> session;
     std::unique_ptr<console::ConsoleModel> model;
+    // Every served client's commands reach the session through it.
+    std::unique_ptr<ClientGateway> gateway;
     std::unique_ptr<TMain_View> Main_View;
     std::unique_ptr<Tparam_view> param_view;
     std::unique_ptr<TF_list> F_list;

@@ -31,6 +31,10 @@ class Main_View;
 class QLabel;
 class QLineEdit;
 class QTimer;
+class ClientGateway;
+struct ClientOrigin;
+struct ClientRequest;
+struct GatewayResult;
 
 namespace telescope {
 
@@ -61,6 +65,8 @@ public:
     std::function<bool()> EDIT_OWN_PARAMS;
     std::function<bool(params::PARAM_LIST_T &)> EDIT_REMOTE_PARAMS;
     std::function<bool()> PRESELECT_SHOWN;
+    // The client gateway it shows (showGateway); none in a window built alone.
+    ClientGateway *GATEWAY = nullptr;
     double LSTM = 0; // local sidereal time, arcseconds of angle, 0 <= LSTM < 1296000
     // Receives the text of an exception that left one of this window's handlers.
     guard::TReporter REPORT;
@@ -82,6 +88,8 @@ public:
     QString REFUSED_MSG;        // object line of a refused go-to, %1 the reason
     QString PARKED_HINT_MSG;    // a command given to a parked mount
     QString EMERGENCY_HINT_MSG; // a command given to a mount in emergency stop
+    QString GOTO_FROM_MSG;      // object line of a client's go-to, %1 its address, %2 protocol
+    QString SYNC_FROM_MSG;      // object line of a client's sync, the same way
 
     // Form events.
     void FormCreate();
@@ -102,7 +110,19 @@ public:
     void ONNOTRESPONDING();
     void LINK_ON(); // the link indicator, at every receive event of either link
     void onScanAnswer(const QString &HOST, quint16 PORT);
+    // A planetarium's go-to (in the controller's equinox), handed to the client gateway as
+    // one from an unnamed planetarium client: the gateway decides, the window shows.
     void ONSTELLARIUMRCV(double RA, double DE);
+
+    // The client gateway whose requests this window shows (main_clients.cpp): the target
+    // fields and the object line of a client's go-to or sync, the refusal of one, and the
+    // observing list's candidates.
+    void showGateway(ClientGateway *gateway);
+    void onClientGoTo(const ClientOrigin &origin, double raJ2000, double decJ2000);
+    void onClientSync(const ClientOrigin &origin, double raJ2000, double decJ2000);
+    void onClientPoint(const ClientOrigin &origin, double raJ2000, double decJ2000);
+    void onClientRequest(const ClientOrigin &origin, const ClientRequest &request,
+                         const GatewayResult &result);
 
     // Window messages 1035 and 1052.
     void ONCHAGENEXT(const signals_::Tpoint_data &POINT);

@@ -141,6 +141,8 @@ void TMain_View::SETLANGUAGE() {
     language::SETSTRING(form, QStringLiteral("Emergency_hint_msg"), EMERGENCY_HINT_MSG);
     language::SETSTRING(form, QStringLiteral("Refused_msg"), REFUSED_MSG);
     language::SETSTRING(form, QStringLiteral("Parked_hint_msg"), PARKED_HINT_MSG);
+    language::SETSTRING(form, QStringLiteral("Goto_from_msg"), GOTO_FROM_MSG);
+    language::SETSTRING(form, QStringLiteral("Sync_from_msg"), SYNC_FROM_MSG);
     controller_finder::translate(SESSION->scanTexts);
     // The parameter transfer's words in the object line.
     param_transfer::TTexts &transfer = SESSION->TRANSFER->texts;
