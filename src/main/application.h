@@ -23,6 +23,9 @@ namespace console {
 class ConsoleModel;
 }
 class ClientGateway;
+namespace lx200 {
+class Lx200Service;
+}
 
 class Application : public QApplication {
     Q_OBJECT
@@ -50,6 +53,8 @@ struct TApp_Windows {
     std::unique_ptr<console::ConsoleModel> model;
     // Every served client's commands reach the session through it.
     std::unique_ptr<ClientGateway> gateway;
+    // The LX200 server, its pseudo-terminal and serial line (they submit to the gateway).
+    std::unique_ptr<lx200::Lx200Service> lx200;
     std::unique_ptr<TMain_View> Main_View;
     std::unique_ptr<Tparam_view> param_view;
     std::unique_ptr<TF_list> F_list;
