@@ -4,6 +4,7 @@
 #include "sky/equinox.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -216,6 +217,10 @@ GatewayResult ClientGateway::pulse(Client &client, const ClientRequest &request)
         client.held |= request.direction;
         client.speed = PULSE_SPEED;
         client.pulses[request.direction] = session.time().nowMs() + duration;
+        // To the millisecond where the cycle's 10 ms steps would round it up (guiding).
+        QTimer::singleShot(duration, Qt::PreciseTimer, this, [this] {
+            guard::RUN(session.REPORT, [this] { endPulses(session.time().nowMs()); });
+        });
     }
     return fromSession(sent);
 }

@@ -4,9 +4,10 @@
 // It has no widget; the windows only show what it reports through its signals.
 //
 // Each request is typed and carries its origin. The gateway owns the rules about clients:
-//   - a go-to's equinox is converted once, here: J2000 and JNow requests reach the session as
-//     J2000 (the session puts them into the mount's equinox as it sends), a request in the
-//     controller's own equinox (the planetarium's telescope entry names it) goes out unchanged;
+//   - a go-to's equinox is converted once, here: a request in the mount's own equinox
+//     (Controller, as the planetarium's telescope entry names it, or JNow to a JNow mount)
+//     goes out unchanged; any other reaches the session as J2000, which the session puts into
+//     the mount's equinox as it sends. A sync reaches it as J2000 in every case;
 //   - while the observing list is open, a go-to becomes a candidate entry for it instead;
 //   - while the emergency stop is latched (given, or reported, and not released), go-to, press,
 //     pulse, park and unpark requests are refused with the reason "emergency stop";
@@ -14,8 +15,9 @@
 //     for it (disconnected), or when nothing has come from it for SILENT_MS (apps poll every
 //     second or so): every submit counts as a sign of life, and so does noteActivity, which a
 //     server calls for every complete command it reads, the polls included;
-//   - a pulse is a timed press at the slowest speed (PULSE_SPEED): it is released PULSE's time
-//     after it went out, by the session's cycle (10 ms steps), and at once when its client goes;
+//   - a pulse is a timed press at the slowest speed (PULSE_SPEED): it is released its time after
+//     it went out (a timer of its own, and the session's cycle should that be late), and at
+//     once when its client goes;
 //   - a stop from any client or window, and the emergency stop, release every direction that
 //     any client holds and end every pulse.
 // What goes out is still decided by the session's one rule (ctrl_session.h).

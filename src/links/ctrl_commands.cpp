@@ -11,6 +11,27 @@ namespace ctrl_session {
 
 namespace cp = ctrl_protocol;
 
+QString placeText(double ra, double de) {
+    return convert::REALTOHOUR(ra).trimmed() + QLatin1Char(' ') + convert::REALTODEG(de).trimmed();
+}
+
+QString directionNames(quint16 bits) {
+    QStringList names;
+    const std::pair<qint32, const char *> known[] = {{signals_::BUP, "up"},
+                                                     {signals_::BDOWN, "down"},
+                                                     {signals_::BLEFT, "left"},
+                                                     {signals_::BRIGHT, "right"}};
+    for (const auto &[bit, name] : known)
+        if (bits & bit)
+            names << QLatin1String(name);
+    return names.isEmpty() ? QStringLiteral("nothing") : names.join(QLatin1Char('+'));
+}
+
+TSendResult CtrlSession::issued(const QString &command, TSendResult result) {
+    Q_EMIT commandIssued(command, result);
+    return result;
+}
+
 TSendResult CtrlSession::send(const QByteArray &message) {
     // A connection that has delivered nothing yet may lead nowhere: nothing that moves the
     // mount goes into it.
@@ -87,39 +108,43 @@ TSendResult CtrlSession::sendMove(const QByteArray &message, bool press) {
 }
 
 TSendResult CtrlSession::goTo(double ra, double de) {
-    return sendPosition(ra, de, false);
+    return issued(QStringLiteral("go-to %1 (J2000)").arg(placeText(ra, de)),
+                  sendPosition(ra, de, false));
 }
 
 TSendResult CtrlSession::planetariumGoTo(double ra, double de) {
-    return sendMove(cp::ENCODE_GOTO(convert::textRoundedRa(ra), convert::textRoundedDec(de)));
+    return issued(
+        QStringLiteral("go-to %1 (mount's equinox)").arg(placeText(ra, de)),
+        sendMove(cp::ENCODE_GOTO(convert::textRoundedRa(ra), convert::textRoundedDec(de))));
 }
 
 TSendResult CtrlSession::track() {
-    return sendMove(cp::ENCODE_BUTTONS(signals_::BTRACK, 0));
+    return issued(QStringLiteral("track"), sendMove(cp::ENCODE_BUTTONS(signals_::BTRACK, 0)));
 }
 
 TSendResult CtrlSession::park() {
-    return sendMove(cp::ENCODE_BUTTONS(signals_::BPARK, 256));
+    return issued(QStringLiteral("park"), sendMove(cp::ENCODE_BUTTONS(signals_::BPARK, 256)));
 }
 
 TSendResult CtrlSession::unpark() {
-    return sendMove(cp::ENCODE_BUTTONS(signals_::BUNPARK, 512));
+    return issued(QStringLiteral("unpark"), sendMove(cp::ENCODE_BUTTONS(signals_::BUNPARK, 512)));
 }
 
 TSendResult CtrlSession::flip() {
-    return sendMove(cp::ENCODE_BUTTONS(signals_::BFLIP, 0));
+    return issued(QStringLiteral("flip"), sendMove(cp::ENCODE_BUTTONS(signals_::BFLIP, 0)));
 }
 
 TSendResult CtrlSession::unflip() {
-    return sendMove(cp::ENCODE_BUTTONS(signals_::BUNFLIP, 0));
+    return issued(QStringLiteral("unflip"), sendMove(cp::ENCODE_BUTTONS(signals_::BUNFLIP, 0)));
 }
 
 TSendResult CtrlSession::calibrate(double ra, double de) {
-    return sendPosition(ra, de, true);
+    return issued(QStringLiteral("sync %1 (J2000)").arg(placeText(ra, de)),
+                  sendPosition(ra, de, true));
 }
 
 TSendResult CtrlSession::calibrateReference() {
-    return sendMove(cp::ENCODE_CALIBRATE_REF());
+    return issued(QStringLiteral("set reference position"), sendMove(cp::ENCODE_CALIBRATE_REF()));
 }
 
 TSendResult CtrlSession::owedResult(OwedKind kind) const {
@@ -131,6 +156,7 @@ TSendResult CtrlSession::owedResult(OwedKind kind) const {
 TSendResult CtrlSession::stop() {
     owe(OwedKind::Stop, cp::ENCODE_BUTTONS(signals_::BSTOP, 0));
     const TSendResult result = owedResult(OwedKind::Stop);
+    issued(QStringLiteral("stop"), result);
     Q_EMIT stopGiven();
     return result;
 }
@@ -145,7 +171,8 @@ TSendResult CtrlSession::press(quint16 direction, int speed) {
         held = next;
         heldSpeed = speed;
     }
-    return result;
+    return issued(QStringLiteral("press %1 (speed %2)").arg(directionNames(direction)).arg(speed),
+                  result);
 }
 
 TSendResult CtrlSession::release(quint16 direction, int speed) {
@@ -156,10 +183,11 @@ TSendResult CtrlSession::release(quint16 direction, int speed) {
     heldSpeed = speed;
     const QByteArray message = cp::ENCODE_BUTTONS(held, quint16(speed));
     // Directions still held go on moving the mount on purpose; the last release is owed.
+    const QString command = QStringLiteral("release %1").arg(directionNames(direction));
     if (held != 0)
-        return sendAlways(message);
+        return issued(command, sendAlways(message));
     owe(OwedKind::Release, message);
-    return owedResult(OwedKind::Release);
+    return issued(command, owedResult(OwedKind::Release));
 }
 
 void CtrlSession::releaseAll() {
@@ -175,6 +203,8 @@ void CtrlSession::emergency(bool stop) {
     cp::PUT16(message, 6, quint16(value)); // the message's own value: 1 stop, 0 release
     owe(OwedKind::Emergency, message);
     setEmergency(stop ? EmergencyState::StopWaiting : EmergencyState::ReleaseWaiting);
+    issued(stop ? QStringLiteral("emergency stop") : QStringLiteral("release the emergency stop"),
+           owedResult(OwedKind::Emergency));
     if (stop)
         Q_EMIT stopGiven();
 }

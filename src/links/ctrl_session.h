@@ -70,6 +70,10 @@ enum class TSendResult { SENT, NOT_CONNECTED, NOT_RESPONDING, NO_POSITION, KEPT,
 // written, or waits for the link, shows as waiting until the controller reports its state.
 enum class EmergencyState { Released, StopWaiting, Stopped, ReleaseWaiting };
 
+// A position (arcseconds) and direction bits (BUP ...) in words, as the journal names them.
+QString placeText(double ra, double de);
+QString directionNames(quint16 bits);
+
 class CtrlSession : public QObject {
     Q_OBJECT
 public:
@@ -234,6 +238,10 @@ Q_SIGNALS:
     void PLANETARIUM_GOTO(double ra, double de);
     // The same request with the client it came from (the client gateway serves it).
     void planetariumRequest(const ClientOrigin &origin, double ra, double de);
+    // A command reached the session (every one the console's windows or a client gave, not
+    // the session's own releases), named in English with its position where it has one, and
+    // what became of it (the journal).
+    void commandIssued(const QString &command, ctrl_session::TSendResult result);
     // A stop or an emergency stop was given, from anywhere (the client gateway releases every
     // client's directions).
     void stopGiven();
@@ -276,6 +284,8 @@ private:
     // A command that moves the mount, under the rule; PRESS for a manual press.
     TSendResult sendMove(const QByteArray &message, bool press = false);
     TSendResult owedResult(OwedKind kind) const;
+    // Tells commandIssued and hands RESULT on.
+    TSendResult issued(const QString &command, TSendResult result);
     QString targetHost() const;
     int targetPort() const;
 

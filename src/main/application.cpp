@@ -9,6 +9,7 @@
 #include "links/client_gateway.h"
 #include "links/ctrl_session.h"
 #include "links/lx200_server.h"
+#include "links/journal.h"
 #include "place_window.h"
 #include "telescope.h"
 #include "windows/emergency.h"
@@ -20,9 +21,12 @@
 #include "windows/preselect.h"
 #include "windows/scope_view.h"
 
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QThread>
+#include <QUrl>
 
 #include <cstdio>
 #include <exception>
@@ -81,6 +85,7 @@ TApp_Windows::~TApp_Windows() {
     param_view.reset();
     Main_View.reset();
     lx200.reset();
+    journal.reset();
     gateway.reset();
     model.reset();
     session.reset();
@@ -285,6 +290,17 @@ void wireRequests(TApp_Windows &w) {
 void wireEditors(TApp_Windows &w) {
     TMain_View *main = w.Main_View.get();
     TApp_Windows *all = &w;
+    main->OPEN_JOURNAL = [all]() -> std::optional<std::pair<QString, bool>> {
+        // Opened by the desktop's viewer for text files; the lines of the last half second
+        // follow in the file as the worker writes them.
+        all->journal->flushSoon();
+        const QString path = all->journal->path();
+        if (!QFileInfo::exists(path))
+            return std::make_pair(path, false);
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+            return std::make_pair(path, true);
+        return std::nullopt;
+    };
     main->EDIT_OWN_PARAMS = [all] {
         const int result = all->paramEditor()->EDIT_OWN();
         return result != Tparam_view::MR_CANCEL && result != QDialog::Rejected;
@@ -337,6 +353,8 @@ std::unique_ptr<TApp_Windows> createWindows() {
     windows->model = std::make_unique<console::ConsoleModel>(session->time());
     windows->gateway = std::make_unique<ClientGateway>(*session);
     windows->lx200 = std::make_unique<lx200::Lx200Service>(*session, *windows->gateway);
+    windows->journal = std::make_unique<Journal>();
+    windows->journal->watch(*session, *windows->gateway);
     windows->Main_View = std::make_unique<TMain_View>(session, windows->model.get());
     TApp_Windows *all = windows.get();
     placement::keepWithMainWindow(windows->Main_View.get(), [all] { return firstWindows(*all); });

@@ -26,6 +26,7 @@ class ClientGateway;
 namespace lx200 {
 class Lx200Service;
 }
+class Journal;
 
 class Application : public QApplication {
     Q_OBJECT
@@ -55,6 +56,8 @@ struct TApp_Windows {
     std::unique_ptr<ClientGateway> gateway;
     // The LX200 server, its pseudo-terminal and serial line (they submit to the gateway).
     std::unique_ptr<lx200::Lx200Service> lx200;
+    // One line for every command that reaches the session.
+    std::unique_ptr<Journal> journal;
     std::unique_ptr<TMain_View> Main_View;
     std::unique_ptr<Tparam_view> param_view;
     std::unique_ptr<TF_list> F_list;

@@ -298,6 +298,8 @@ void TMain_View::FormCreate() {
         QStringLiteral("Emergency stop: ignored until \"Release the emergency stop\"");
     GOTO_FROM_MSG = QStringLiteral("Go-to from %1 (%2)");
     SYNC_FROM_MSG = QStringLiteral("Sync from %1 (%2)");
+    JOURNAL_EMPTY_MSG = QStringLiteral("No command has been written to the journal yet");
+    JOURNAL_NO_VIEWER_MSG = QStringLiteral("No program opens text files here: the journal is %1");
     // A timed warning with an empty text would blank the object line.
     FLIP_PASSED_MSG = QStringLiteral("Flip position passed");
     RANGE_MSG = QStringLiteral("Stopped at the range limit");

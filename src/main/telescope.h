@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace Ui {
 class Main_View;
@@ -63,6 +64,9 @@ public:
     // saved or are to be sent), whether the observing list is open.
     std::function<std::optional<signals_::Tpoint_data>()> CHOOSE_OBJECT;
     std::function<bool()> EDIT_OWN_PARAMS;
+    // Opens the journal of commands (File menu): empty when it opened, else the file's path
+    // and whether it exists yet.
+    std::function<std::optional<std::pair<QString, bool>>()> OPEN_JOURNAL;
     std::function<bool(params::PARAM_LIST_T &)> EDIT_REMOTE_PARAMS;
     std::function<bool()> PRESELECT_SHOWN;
     // The client gateway it shows (showGateway); none in a window built alone.
@@ -80,16 +84,18 @@ public:
     QString SUN_MSG;
     QString FLIP_PASSED_MSG;
     QString RANGE_MSG;
-    QString NOT_CONNECTED_MSG;  // state field while the controller link is down
-    QString NOT_RESPONDING_MSG; // state field and refusal while the controller is silent
-    QString NO_CONTROLLER_MSG;  // the search probed every address without an answer
-    QString UNCERTAIN_MSG;      // a command went into a connection that was then lost
-    QString CANCEL_SCAN_MSG;    // the search's menu entry while it runs
-    QString REFUSED_MSG;        // object line of a refused go-to, %1 the reason
-    QString PARKED_HINT_MSG;    // a command given to a parked mount
-    QString EMERGENCY_HINT_MSG; // a command given to a mount in emergency stop
-    QString GOTO_FROM_MSG;      // object line of a client's go-to, %1 its address, %2 protocol
-    QString SYNC_FROM_MSG;      // object line of a client's sync, the same way
+    QString NOT_CONNECTED_MSG;     // state field while the controller link is down
+    QString NOT_RESPONDING_MSG;    // state field and refusal while the controller is silent
+    QString NO_CONTROLLER_MSG;     // the search probed every address without an answer
+    QString UNCERTAIN_MSG;         // a command went into a connection that was then lost
+    QString CANCEL_SCAN_MSG;       // the search's menu entry while it runs
+    QString REFUSED_MSG;           // object line of a refused go-to, %1 the reason
+    QString PARKED_HINT_MSG;       // a command given to a parked mount
+    QString EMERGENCY_HINT_MSG;    // a command given to a mount in emergency stop
+    QString GOTO_FROM_MSG;         // object line of a client's go-to, %1 its address, %2 protocol
+    QString SYNC_FROM_MSG;         // object line of a client's sync, the same way
+    QString JOURNAL_EMPTY_MSG;     // the journal has no file yet
+    QString JOURNAL_NO_VIEWER_MSG; // nothing opens the journal, %1 its path
 
     // Form events.
     void FormCreate();
@@ -159,6 +165,7 @@ public:
     // Starts the search for the controller, or cancels the one under way.
     void Scan1Click();
     void Exit1Click();
+    void Journal1Click();
     void NightView1Click();
     void GoTo_RAChange();
     void GoTo_DecChange();

@@ -15,6 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace ctrl_session;
 namespace cp = ctrl_protocol;
@@ -120,6 +127,54 @@ TEST_F(GatewayTest, PlanetariumGoToReachesTheControllerWithoutAnyWindow) {
     EXPECT_EQ(handled.at(0).at(2).value<GatewayResult>().sent, TSendResult::SENT);
     ASSERT_EQ(sent.count(), 1);
     EXPECT_NEAR(sent.at(0).at(1).toDouble(), 324000, 0.1);
+}
+
+// A flood of 1,000 connections that never say anything, then a real planetarium: it is
+// served and its go-to reaches the controller (the cap replaces the quietest client).
+TEST_F(GatewayTest, APlanetariumIsServedRightAfterAFloodOfSilentClients) {
+    params::SET_PARAM("TCP_Server", "On");
+    params::SET_PARAM("TCP_Server_Port", QString::number(closedPort()));
+    params::SET_PARAM("TCP_Clients", "127.0.0.1");
+    connectNow();
+    ASSERT_TRUE(session.STELL && session.STELL->listening());
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(session.STELL->serverPort());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<int> flood;
+    for (int i = 0; i < 1000; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        ::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+        flood.push_back(fd);
+        if (i % 20 == 0)
+            QCoreApplication::processEvents();
+    }
+    // Every connection has been taken by the server: all but the last few it serves are
+    // dropped again.
+    const auto dropped = [&] {
+        int count = 0;
+        for (int fd : flood) {
+            char byte;
+            const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+            count += (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) ? 1 : 0;
+        }
+        return count;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return dropped() >= 1000 - ipconnect::TTCP_SERVER::MAX_CLIENTS; }, 30000));
+    QTcpSocket planetarium;
+    planetarium.connectToHost(QHostAddress::LocalHost, session.STELL->serverPort());
+    ASSERT_TRUE(planetarium.waitForConnected(5000));
+    QByteArray request(20, '\0');
+    request[0] = 20;
+    request.replace(12, 8, QByteArray::fromHex("00000080000000e0")); // 12h, -45 deg
+    planetarium.write(request);
+    const QByteArray wire = QByteArray::fromHex(take());
+    EXPECT_EQ(wire.mid(12, 8).toHex(), "00000080000000e0");
+    EXPECT_EQ(planetarium.state(), QAbstractSocket::ConnectedState);
+    for (int fd : flood)
+        ::close(fd);
 }
 
 // What each client holds ends with it: its release, its disconnection, its silence, its
