@@ -74,11 +74,18 @@ Lx200Server::Client *Lx200Server::find(QTcpSocket *socket) {
 void Lx200Server::onNewConnection() {
     while (QTcpSocket *socket = server->nextPendingConnection()) {
         const QString address = dotted(socket->peerAddress());
-        if (int(clients.size()) >= MAX_CLIENTS ||
-            !allow_list::admits(settings::lx200Clients(), address)) {
+        if (!allow_list::admits(settings::lx200Clients(), address)) {
             socket->abort();
             socket->deleteLater();
             continue;
+        }
+        // Full: the newcomer takes the place of the client that has gone longest without a
+        // command, so connections that never speak cannot lock an app out.
+        if (int(clients.size()) >= maxClients) {
+            const auto quietest = std::min_element(
+                clients.begin(), clients.end(),
+                [](const Client &a, const Client &b) { return a.lastCommand < b.lastCommand; });
+            drop(quietest->socket);
         }
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         socket->setReadBufferSize(MAX_READ);

@@ -10,7 +10,8 @@
 // once (no Nagle delay: apps wait for each answer before the next command). A client is
 // dropped, and the gateway told it is gone, when it has sent no command of the set for
 // IDLE_TIMEOUT (the apps poll the position about every second, so only a client that sends
-// garbage or nothing is), or when it leaves more than MAX_UNREAD bytes of answers unread.
+// garbage or nothing is), or when it leaves more than MAX_UNREAD bytes of answers unread. At
+// MAX_CLIENTS a newcomer replaces the client that has gone longest without a command.
 //
 // The pseudo-terminal: opened with the server, its terminal reached through a symbolic link
 // at a stable place, settings::lx200TerminalLink() (the runtime folder's
@@ -44,7 +45,7 @@ namespace lx200 {
 class Lx200Server : public QObject {
     Q_OBJECT
 public:
-    static constexpr int MAX_CLIENTS = 16;
+    static constexpr int MAX_CLIENTS = 64;
     static constexpr int IDLE_TIMEOUT_MS = 30000;
     static constexpr qint64 MAX_UNREAD = 64 * 1024;
     static constexpr int MAX_READ = 4096; // bytes taken from a client per read
@@ -57,8 +58,10 @@ public:
     bool listening() const;
     quint16 serverPort() const;
     int clientCount() const { return int(clients.size()); }
-    // The idle time after which a client is dropped, in milliseconds (tests shorten it).
+    // The idle time after which a client is dropped, in milliseconds, and the clients served
+    // at once (tests make them smaller).
     int idleTimeout = IDLE_TIMEOUT_MS;
+    int maxClients = MAX_CLIENTS;
 
 private:
     struct Client {

@@ -128,6 +128,20 @@ TEST_F(Lx200Console, DropsGarbageAndRefusedClients) {
     EXPECT_TRUE(refused.closedByServer(5000));
 }
 
+TEST_F(Lx200Console, AtTheCapANewcomerReplacesTheQuietestClient) {
+    server->maxClients = 2;
+    RawClient polling(server->serverPort()), quiet(server->serverPort());
+    ASSERT_TRUE(polling.connected() && quiet.connected());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->clientCount() == 2; }, WAIT_MS));
+    QTest::qWait(50);
+    EXPECT_TRUE(polling.ask(":GR#").endsWith('#'));
+    RawClient newcomer(server->serverPort());
+    ASSERT_TRUE(newcomer.connected());
+    EXPECT_TRUE(quiet.closedByServer());
+    EXPECT_TRUE(newcomer.ask(":GD#").endsWith('#'));
+    EXPECT_EQ(polling.socket.state(), QAbstractSocket::ConnectedState);
+}
+
 // The serial-style port: a program opens the pseudo-terminal through its stable link.
 TEST_F(Lx200Console, PseudoTerminalGoToAndStop) {
     const QString link = mrtest::homeDir() + "/run/lx200";
