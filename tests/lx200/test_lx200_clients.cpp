@@ -1,5 +1,6 @@
 // Raw LX200 clients against the console and the simulator: what reaches the mount, how long a
 // client's motion outlives it, refusals, and the clients that are dropped.
+#include "links/journal.h"
 #include "links/lx200_protocol.h"
 #include "lx200_console.h"
 #include "sky/equinox.h"
@@ -56,6 +57,43 @@ TEST_F(Lx200Console, GoToInTheSpokenEquinoxReachesTheMount) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return simMount().STATE() != CTRL_POINTING; }, 5000));
     EXPECT_EQ(client.ask(goToText(ra, 30 * DEG), 3), "110");
     EXPECT_TRUE(waitForState(CTRL_POINTING));
+}
+
+// SkySafari's connect: date, time, site and offset set, each answered as a hand box does, none
+// applied to the console's site; the site read back is the console's, west positive.
+TEST_F(Lx200Console, SiteAndTimeFromTheAppAreAnsweredNotApplied) {
+    RawClient client(server->serverPort());
+    ASSERT_TRUE(client.connected());
+    const QString lat = params::GET_PARAM("Lat"), lon = params::GET_PARAM("Long");
+    EXPECT_EQ(client.ask(":SC01/03/27#"), "1Updating Planetary Data#" + QByteArray(30, ' ') + "#");
+    EXPECT_EQ(client.ask(":SL21:16:44#:SG-01.0#:St-33*52#:Sg210*00#", 4), "1111");
+    EXPECT_EQ(params::GET_PARAM("Lat"), lat);
+    EXPECT_EQ(params::GET_PARAM("Long"), lon);
+    EXPECT_EQ(client.ask(":Gt#"), "+52*25#");
+    EXPECT_EQ(client.ask(":Gg#"), "353*02#");
+    EXPECT_EQ(client.ask(":GVP#"), "Mountrix Remote#");
+}
+
+// The journal names the app and what became of its go-to.
+TEST_F(Lx200Console, TheJournalListsTheAppsGoTo) {
+    Journal journal(mrtest::freshDir("journal"));
+    journal.watch(*session, *gateway);
+    RawClient client(server->serverPort());
+    ASSERT_TRUE(client.connected());
+    double ra = 0, dec = 0;
+    highEast(ra, dec);
+    EXPECT_EQ(client.ask(goToText(ra, dec), 3), "110");
+    session->emergency(true);
+    EXPECT_TRUE(client.ask(goToText(ra, dec)).startsWith("112"));
+    journal.flush();
+    const QStringList lines =
+        QString::fromUtf8(mrtest::readFile(journal.path())).split('\n', Qt::SkipEmptyParts);
+    QStringList goTos;
+    for (const QString &line : lines)
+        if (line.contains("\tLX200 127.0.0.1\tgo-to"))
+            goTos << line.section('\t', 3);
+    EXPECT_EQ(goTos, (QStringList{"sent", "refused: emergency stop"}))
+        << lines.join('\n').toStdString();
 }
 
 TEST_F(Lx200Console, MotionEndsWithTheClient) {
