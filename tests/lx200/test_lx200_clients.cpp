@@ -1,11 +1,15 @@
 // Raw LX200 clients against the console and the simulator: what reaches the mount, how long a
 // client's motion outlives it, refusals, and the clients that are dropped.
+#include "frame/platform.h"
+#include "frame/settings.h"
 #include "links/journal.h"
 #include "links/lx200_protocol.h"
 #include "lx200_console.h"
 #include "sky/equinox.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTcpServer>
 
 #include <fcntl.h>
 #include <termios.h>
@@ -232,4 +236,53 @@ TEST_F(Lx200Console, PseudoTerminalGoToAndStop) {
         },
         WAIT_MS));
     ::close(again);
+}
+
+// A real serial device: the other side of a pseudo-terminal of the test's own stands in for
+// the app on a serial line.
+TEST_F(Lx200Console, SerialDeviceIsServed) {
+    const platform::PseudoTerminal app = platform::openPseudoTerminal();
+    ASSERT_GE(app.handle, 0);
+    lx200::Lx200SerialLine line(*gateway, *mount, app.path);
+    ASSERT_TRUE(line.isOpen());
+    (void)platform::writeTerminal(app.handle, "\x06:GD#", 5);
+    QByteArray got;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            char buffer[64];
+            const qint64 n = platform::readTerminal(app.handle, buffer, sizeof buffer);
+            if (n > 0)
+                got.append(buffer, int(n));
+            return got.endsWith('#');
+        },
+        WAIT_MS));
+    EXPECT_TRUE(got.startsWith("P+") || got.startsWith("P-")) << got.constData();
+    platform::closeHandle(app.handle);
+}
+
+// The service opens what the parameters ask for, and follows them when they change.
+TEST_F(Lx200Console, ServiceFollowsTheParameters) {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    params::SET_PARAM("LX200_Port", QString::number(port));
+    params::SET_PARAM("LX200_Server", "Off");
+    lx200::Lx200Service service(*session, *gateway);
+    service.reopen();
+    EXPECT_FALSE(service.server());
+    EXPECT_FALSE(service.terminal());
+    params::SET_PARAM("LX200_Server", "On");
+    service.reopen();
+    ASSERT_TRUE(service.server());
+    EXPECT_TRUE(service.server()->listening());
+    EXPECT_EQ(service.server()->serverPort(), port);
+    ASSERT_TRUE(service.terminal());
+    const QString link = settings::lx200TerminalLink();
+    EXPECT_EQ(service.terminal()->link(), link);
+    EXPECT_EQ(platform::linkTarget(link), service.terminal()->path());
+    params::SET_PARAM("LX200_Server", "Off");
+    service.reopen();
+    EXPECT_FALSE(service.server());
+    EXPECT_FALSE(QFileInfo::exists(link) || QFileInfo(link).isSymLink());
 }
