@@ -41,4 +41,22 @@ bool admits(const QString &list, const QString &peer) {
     return false;
 }
 
+QString strayEntry(const QString &list) {
+    for (const QString &entry : params::SPLIT_VALUES(list, QStringLiteral(";"))) {
+        if (entry.isEmpty())
+            continue;
+        const bool network = entry.contains(QLatin1Char('/'));
+        const std::pair<QHostAddress, int> subnet = QHostAddress::parseSubnet(entry.trimmed());
+        const bool usable =
+            network ? subnet.second >= 0 && !subnet.first.isNull() : !peerAddress(entry).isNull();
+        if (!usable)
+            return entry;
+    }
+    return {};
+}
+
+bool isAllowList(const QString &parameter) {
+    return parameter == QLatin1String("TCP_Clients") || parameter == QLatin1String("LX200_Clients");
+}
+
 } // namespace allow_list

@@ -12,4 +12,11 @@ namespace allow_list {
 // True when LIST admits the peer whose address text is PEER.
 bool admits(const QString &list, const QString &peer);
 
+// The first entry of LIST that is neither an address nor a network (it would admit nobody),
+// empty when there is none. Empty entries (";;", a ";" at the end) are no fault.
+QString strayEntry(const QString &list);
+
+// The allow-list parameters of the servers.
+bool isAllowList(const QString &parameter);
+
 } // namespace allow_list

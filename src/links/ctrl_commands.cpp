@@ -27,8 +27,8 @@ QString directionNames(quint16 bits) {
     return names.isEmpty() ? QStringLiteral("nothing") : names.join(QLatin1Char('+'));
 }
 
-TSendResult CtrlSession::issued(const QString &command, TSendResult result) {
-    Q_EMIT commandIssued(command, result);
+TSendResult CtrlSession::reportCommand(const QString &command, TSendResult result) {
+    Q_EMIT commandHandled(command, result);
     return result;
 }
 
@@ -108,43 +108,48 @@ TSendResult CtrlSession::sendMove(const QByteArray &message, bool press) {
 }
 
 TSendResult CtrlSession::goTo(double ra, double de) {
-    return issued(QStringLiteral("go-to %1 (J2000)").arg(placeText(ra, de)),
-                  sendPosition(ra, de, false));
+    return reportCommand(QStringLiteral("go-to %1 (J2000)").arg(placeText(ra, de)),
+                         sendPosition(ra, de, false));
 }
 
 TSendResult CtrlSession::planetariumGoTo(double ra, double de) {
-    return issued(
+    return reportCommand(
         QStringLiteral("go-to %1 (mount's equinox)").arg(placeText(ra, de)),
         sendMove(cp::ENCODE_GOTO(convert::textRoundedRa(ra), convert::textRoundedDec(de))));
 }
 
 TSendResult CtrlSession::track() {
-    return issued(QStringLiteral("track"), sendMove(cp::ENCODE_BUTTONS(signals_::BTRACK, 0)));
+    return reportCommand(QStringLiteral("track"),
+                         sendMove(cp::ENCODE_BUTTONS(signals_::BTRACK, 0)));
 }
 
 TSendResult CtrlSession::park() {
-    return issued(QStringLiteral("park"), sendMove(cp::ENCODE_BUTTONS(signals_::BPARK, 256)));
+    return reportCommand(QStringLiteral("park"),
+                         sendMove(cp::ENCODE_BUTTONS(signals_::BPARK, 256)));
 }
 
 TSendResult CtrlSession::unpark() {
-    return issued(QStringLiteral("unpark"), sendMove(cp::ENCODE_BUTTONS(signals_::BUNPARK, 512)));
+    return reportCommand(QStringLiteral("unpark"),
+                         sendMove(cp::ENCODE_BUTTONS(signals_::BUNPARK, 512)));
 }
 
 TSendResult CtrlSession::flip() {
-    return issued(QStringLiteral("flip"), sendMove(cp::ENCODE_BUTTONS(signals_::BFLIP, 0)));
+    return reportCommand(QStringLiteral("flip"), sendMove(cp::ENCODE_BUTTONS(signals_::BFLIP, 0)));
 }
 
 TSendResult CtrlSession::unflip() {
-    return issued(QStringLiteral("unflip"), sendMove(cp::ENCODE_BUTTONS(signals_::BUNFLIP, 0)));
+    return reportCommand(QStringLiteral("unflip"),
+                         sendMove(cp::ENCODE_BUTTONS(signals_::BUNFLIP, 0)));
 }
 
 TSendResult CtrlSession::calibrate(double ra, double de) {
-    return issued(QStringLiteral("sync %1 (J2000)").arg(placeText(ra, de)),
-                  sendPosition(ra, de, true));
+    return reportCommand(QStringLiteral("sync %1 (J2000)").arg(placeText(ra, de)),
+                         sendPosition(ra, de, true));
 }
 
 TSendResult CtrlSession::calibrateReference() {
-    return issued(QStringLiteral("set reference position"), sendMove(cp::ENCODE_CALIBRATE_REF()));
+    return reportCommand(QStringLiteral("set reference position"),
+                         sendMove(cp::ENCODE_CALIBRATE_REF()));
 }
 
 TSendResult CtrlSession::owedResult(OwedKind kind) const {
@@ -156,7 +161,7 @@ TSendResult CtrlSession::owedResult(OwedKind kind) const {
 TSendResult CtrlSession::stop() {
     owe(OwedKind::Stop, cp::ENCODE_BUTTONS(signals_::BSTOP, 0));
     const TSendResult result = owedResult(OwedKind::Stop);
-    issued(QStringLiteral("stop"), result);
+    reportCommand(QStringLiteral("stop"), result);
     Q_EMIT stopGiven();
     return result;
 }
@@ -171,8 +176,8 @@ TSendResult CtrlSession::press(quint16 direction, int speed) {
         held = next;
         heldSpeed = speed;
     }
-    return issued(QStringLiteral("press %1 (speed %2)").arg(directionNames(direction)).arg(speed),
-                  result);
+    return reportCommand(
+        QStringLiteral("press %1 (speed %2)").arg(directionNames(direction)).arg(speed), result);
 }
 
 TSendResult CtrlSession::release(quint16 direction, int speed) {
@@ -185,9 +190,9 @@ TSendResult CtrlSession::release(quint16 direction, int speed) {
     // Directions still held go on moving the mount on purpose; the last release is owed.
     const QString command = QStringLiteral("release %1").arg(directionNames(direction));
     if (held != 0)
-        return issued(command, sendAlways(message));
+        return reportCommand(command, sendAlways(message));
     owe(OwedKind::Release, message);
-    return issued(command, owedResult(OwedKind::Release));
+    return reportCommand(command, owedResult(OwedKind::Release));
 }
 
 void CtrlSession::releaseAll() {
@@ -203,8 +208,9 @@ void CtrlSession::emergency(bool stop) {
     cp::PUT16(message, 6, quint16(value)); // the message's own value: 1 stop, 0 release
     owe(OwedKind::Emergency, message);
     setEmergency(stop ? EmergencyState::StopWaiting : EmergencyState::ReleaseWaiting);
-    issued(stop ? QStringLiteral("emergency stop") : QStringLiteral("release the emergency stop"),
-           owedResult(OwedKind::Emergency));
+    reportCommand(stop ? QStringLiteral("emergency stop")
+                       : QStringLiteral("release the emergency stop"),
+                  owedResult(OwedKind::Emergency));
     if (stop)
         Q_EMIT stopGiven();
 }

@@ -422,7 +422,7 @@ void CtrlSession::ONPLANETARIUM(QTcpSocket *socket, const QByteArray &message) {
 // ---- The IO panel's commands and the last IO report of each block ----
 
 TSendResult CtrlSession::setOutputs(int block, quint16 bits) {
-    return issued(
+    return reportCommand(
         QStringLiteral("IO outputs of block %1: %2").arg(block).arg(bits, 4, 16, QLatin1Char('0')),
         send(cp::ENCODE_IO_SET(quint16(block), bits)));
 }

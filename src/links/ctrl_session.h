@@ -241,7 +241,7 @@ Q_SIGNALS:
     // A command reached the session (every one the console's windows or a client gave, not
     // the session's own releases), named in English with its position where it has one, and
     // what became of it (the journal).
-    void commandIssued(const QString &command, ctrl_session::TSendResult result);
+    void commandHandled(const QString &command, ctrl_session::TSendResult result);
     // A stop or an emergency stop was given, from anywhere (the client gateway releases every
     // client's directions).
     void stopGiven();
@@ -284,8 +284,8 @@ private:
     // A command that moves the mount, under the rule; PRESS for a manual press.
     TSendResult sendMove(const QByteArray &message, bool press = false);
     TSendResult owedResult(OwedKind kind) const;
-    // Tells commandIssued and hands RESULT on.
-    TSendResult issued(const QString &command, TSendResult result);
+    // Tells commandHandled and hands RESULT on.
+    TSendResult reportCommand(const QString &command, TSendResult result);
     QString targetHost() const;
     int targetPort() const;
 

@@ -51,7 +51,7 @@ QString Journal::path() const {
 void Journal::watch(ctrl_session::CtrlSession &session, ClientGateway &gateway) {
     QPointer<ClientGateway> from(&gateway);
     guard::CONNECT(
-        &session, &ctrl_session::CtrlSession::commandIssued, this,
+        &session, &ctrl_session::CtrlSession::commandHandled, this,
         [this, from](const QString &command, TSendResult result) {
             // The gateway's calls are written with their origin, below.
             if (!from || !from->acting())

@@ -92,3 +92,25 @@ TEST(AllowList, ThePlanetariumServerAdmitsANetwork) {
     server.reset();
     params::CLEAR_PARAMS();
 }
+
+// The entry the editor names when a list would admit nobody through it.
+TEST(AllowList, NamesTheEntryThatIsNoAddressOrNetwork) {
+    const struct {
+        const char *list, *stray;
+    } rows[] = {
+        {"127.0.0.1;192.168.1.0/24;fd00::/8", ""},
+        {"", ""},
+        {"127.0.0.1;;", ""},
+        {"127.0.0.1;localhost", "localhost"},
+        {"10.0.0.0/40;phone", "10.0.0.0/40"},
+        {"192.168.1.5 ", "192.168.1.5 "},
+        {"192.168.1.500", "192.168.1.500"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.list);
+        EXPECT_EQ(allow_list::strayEntry(QString::fromLatin1(r.list)),
+                  QString::fromLatin1(r.stray));
+    }
+    EXPECT_TRUE(allow_list::isAllowList("TCP_Clients"));
+    EXPECT_FALSE(allow_list::isAllowList("TCP_Remote_Host"));
+}
