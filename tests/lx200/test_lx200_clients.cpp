@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTcpServer>
 
 #include <fcntl.h>
@@ -216,7 +217,12 @@ TEST_F(Lx200Console, PseudoTerminalGoToAndStop) {
     ASSERT_TRUE(waitForState(CTRL_POINTING));
     (void)ask(":Q#", 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return simMount().STATE() != CTRL_POINTING; }, 5000));
-    EXPECT_TRUE(ask(":GD#", 10).endsWith('#'));
+    // Stellarium's poll, with its leading '#'; it reads the Dec only in this form.
+    const QByteArray poll = ask("#:GR##:GD#", 19);
+    EXPECT_TRUE(QRegularExpression(R"(^\d\d:\d\d:\d\d#[+-]\d\d\*\d\d:\d\d#$)")
+                    .match(QString::fromLatin1(poll))
+                    .hasMatch())
+        << poll.constData();
     ::close(fd);
     // A program that closed it is gone; the next one that opens it is served.
     QTest::qWait(300);
