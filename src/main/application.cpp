@@ -9,6 +9,7 @@
 #include "links/client_gateway.h"
 #include "links/ctrl_session.h"
 #include "links/journal.h"
+#include "links/lx200_server.h"
 #include "place_window.h"
 #include "telescope.h"
 #include "windows/emergency.h"
@@ -83,6 +84,7 @@ TApp_Windows::~TApp_Windows() {
     F_list.reset();
     param_view.reset();
     Main_View.reset();
+    lx200.reset();
     journal.reset();
     gateway.reset();
     model.reset();
@@ -258,11 +260,16 @@ void wireRequests(TApp_Windows &w) {
     guard::CONNECT(
         main, &TMain_View::activated, main,
         [all](bool first) {
-            if (first)
+            if (first) {
                 all->scope()->setVisible(settings::scopeView());
+                // The LX200 server opens with the other links, once the parameters are read.
+                all->lx200->reopen();
+            }
             showEmergency(*all);
         },
         &REPORT);
+    guard::CONNECT(
+        main, &TMain_View::serversChanged, main, [all] { all->lx200->reopen(); }, &REPORT);
     guard::CONNECT(
         w.session.get(), &ctrl_session::CtrlSession::emergencyStateChanged, main,
         [all] { showEmergency(*all); }, &REPORT);
@@ -345,6 +352,7 @@ std::unique_ptr<TApp_Windows> createWindows() {
     ctrl_session::CtrlSession *session = windows->session.get();
     windows->model = std::make_unique<console::ConsoleModel>(session->time());
     windows->gateway = std::make_unique<ClientGateway>(*session);
+    windows->lx200 = std::make_unique<lx200::Lx200Service>(*session, *windows->gateway);
     windows->journal = std::make_unique<Journal>();
     windows->journal->watch(*session, *windows->gateway);
     windows->Main_View = std::make_unique<TMain_View>(session, windows->model.get());

@@ -198,6 +198,8 @@ Q_SIGNALS:
     void activated(bool first);
     // The window has closed (saved first with Auto_save): the console ends.
     void closed();
+    // The console's own parameters were saved in the editor: the servers follow them.
+    void serversChanged();
     // A planetarium position for the observing list while it is open.
     void pointForPreselect(const signals_::Tpoint_data &point);
 

@@ -242,6 +242,7 @@ void TMain_View::Parameters1Click() {
     if (EDIT_OWN_PARAMS()) {
         SESSION->NEW_CTRL();
         SESSION->NEW_STELL();
+        Q_EMIT serversChanged();
     }
     FormActivate();
 }

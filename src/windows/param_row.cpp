@@ -2,6 +2,7 @@
 
 #include "frame/language.h"
 #include "frame/params.h"
+#include "frame/settings.h"
 #include "links/allow_list.h"
 #include "windows/file_dialog.h"
 
@@ -48,7 +49,11 @@ ParamRow::ParamRow(const param_table::ParamSpec &spec, const QString &value, QWi
     : QObject(area), spec_(spec), defaultValue_(param_table::defaultOf(spec)) {
     label_ = new QLabel(language::GETCAPTION(LABELS, spec.name, spec.name), area);
     label_->setToolTip(spec.name);
-    note_ = new QLabel(language::GETCAPTION(LABELS, spec.name + QStringLiteral("_Note"), {}), area);
+    QString note = language::GETCAPTION(LABELS, spec.name + QStringLiteral("_Note"), {});
+    // The LX200 server's row names where serial-only apps find its pseudo-terminal.
+    if (spec.name == QLatin1String("LX200_Server") && note.contains(QLatin1String("%1")))
+        note = note.arg(settings::lx200TerminalLink());
+    note_ = new QLabel(note, area);
     // A little smaller than the label, in the normal text colour: read at night, not guessed.
     QFont small = note_->font();
     small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.9));

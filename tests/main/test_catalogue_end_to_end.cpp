@@ -69,6 +69,7 @@ protected:
             << out.toStdString();
 
         windows = createWindows();
+        params::SET_PARAM("LX200_Server", "Off"); // no server on the shipped port
         const auto record = [this](const QString &text) { errors << text; };
         for (guard::TReporter *report : {&windows->Main_View->REPORT, &windows->catalogue()->REPORT,
                                          &windows->preselect()->REPORT})
