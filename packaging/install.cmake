@@ -27,6 +27,13 @@ install(TARGETS mountrix_audio LIBRARY DESTINATION ${MR_AUDIO_DIR})
 if(TARGET mountrix_sim)
   install(TARGETS mountrix_sim RUNTIME DESTINATION bin)
 endif()
+# The INDI driver, with the drivers file through which INDI clients (Ekos) list it.
+if(TARGET indi_mountrix_telescope)
+  install(TARGETS indi_mountrix_telescope RUNTIME DESTINATION bin)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/indi_mountrix_telescope.xml.in
+                 ${CMAKE_BINARY_DIR}/packaging/indi_mountrix_telescope.xml @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/indi_mountrix_telescope.xml DESTINATION share/indi)
+endif()
 
 # The program folder: everything under data/, listed when installing, so files added there
 # later need no change here.
@@ -46,7 +53,11 @@ install(FILES ${MR_PACKAGING_OUT}/${MR_PACKAGE_ID}.metainfo.xml DESTINATION shar
 
 # Man pages, compressed as Debian keeps them.
 set(MR_MAN_PAGES)
-foreach(page mountrix_remote mountrix_sim)
+set(MR_PAGES mountrix_remote mountrix_sim)
+if(TARGET indi_mountrix_telescope)
+  list(APPEND MR_PAGES indi_mountrix_telescope)
+endif()
+foreach(page ${MR_PAGES})
   set(out ${MR_PACKAGING_OUT}/${page}.1.gz)
   add_custom_command(OUTPUT ${out}
     COMMAND gzip -9 -n -c ${MR_PACKAGING_DIR}/${page}.1 > ${out}
@@ -85,7 +96,9 @@ the mount's state, position, target and sidereal time with the controller's
 alerts, and sends go-to, tracking, park, flip, calibration, manual slewing,
 IO and emergency-stop commands. It serves the Stellarium planetarium as a
 telescope and prepares Stellarium's telescope plug-in. The mount simulator
-mountrix_sim comes with it.]])
+mountrix_sim comes with it, and the INDI telescope driver
+indi_mountrix_telescope, through which KStars/Ekos, PHD2 and other INDI
+clients drive the controller.]])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -11,7 +11,8 @@ set -euo pipefail
 # networks: the controller search's, and the link's over delayed, lossy paths (this kernel has
 # no netem).
 # indi-bin (indiserver, its LX200 drivers and command-line clients) and libindi-dev build the
-# INDI telescope driver and drive the console's LX200 server and the driver in the tests;
+# INDI telescope driver (libnova-dev: the headers of libindi's telescope base class) and drive
+# the console's LX200 server and the driver in the tests;
 # qt6-serialport-dev opens a real serial device for LX200 apps on a serial line.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev liberfa-dev
           qt6-translations-l10n
@@ -20,7 +21,7 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev liber
           clang libclang-rt-14-dev
           pulseaudio pulseaudio-utils
           iproute2 procps vde2
-          indi-bin libindi-dev qt6-serialport-dev)
+          indi-bin libindi-dev libnova-dev qt6-serialport-dev)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

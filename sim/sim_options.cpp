@@ -54,6 +54,9 @@ TParseResult PARSE_OPTIONS(const QStringList &arguments, TSimOptions &options, Q
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
     parser.addOption(help);
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Show the version and exit."));
+    parser.addOption(version);
     parser.addOptions({
         {QStringLiteral("host"), QStringLiteral("Address to listen on (default 127.0.0.1)."),
          QStringLiteral("address"), QStringLiteral("127.0.0.1")},
@@ -116,6 +119,10 @@ TParseResult PARSE_OPTIONS(const QStringList &arguments, TSimOptions &options, Q
     }
     if (parser.isSet(help)) {
         message = parser.helpText();
+        return TParseResult::HELP;
+    }
+    if (parser.isSet(version)) {
+        message = QStringLiteral("mountrix_sim %1\n").arg(QLatin1String(MR_VERSION));
         return TParseResult::HELP;
     }
     if (!parser.positionalArguments().isEmpty()) {

@@ -37,7 +37,7 @@ struct TSimOptions {
 enum class TParseResult { OK, HELP, ERROR };
 
 // Parses the arguments (the first one is the program name). On ERROR, message says why; on
-// HELP, message holds the help text.
+// HELP, message holds the text to print before exiting: the help, or the version line.
 TParseResult PARSE_OPTIONS(const QStringList &arguments, TSimOptions &options, QString &message);
 
 // An angle given as degrees form (52d24'54.0") or decimal degrees (52.415), in arcseconds.

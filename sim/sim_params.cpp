@@ -14,7 +14,7 @@ using namespace ctrl_protocol;
 
 namespace {
 
-constexpr int MAX_TEXT_VALUE = 256; // characters of a text setting
+constexpr int MAX_TEXT_VALUE = MAX_PARAM_VALUE_CHARS; // characters of a text setting
 
 struct TWords {
     TSimParam::Kind kind;

@@ -84,11 +84,16 @@ TOBJECT_LIST PARSE_LANGUAGE(const QByteArray &CONTENT) {
     return list;
 }
 
-TOBJECT_LIST READ_LANGUAGE(const QString &FILENAME, QString *PROBLEM) {
+namespace {
+
+// The file's entries, with what READ_LANGUAGE says about a file that is there and unfit.
+// `named`: the user chose the file, so one that cannot be read is said too; `read` gets what
+// the reading found.
+TOBJECT_LIST readLanguage(const QString &FILENAME, QString *PROBLEM, bool named,
+                          safe_file::TReadResult &read) {
     QByteArray content;
     QString why;
-    const safe_file::TReadResult read =
-        safe_file::readFile(FILENAME, MAX_FILE_BYTES, content, &why);
+    read = safe_file::readFile(FILENAME, MAX_FILE_BYTES, content, &why);
     if (PROBLEM)
         PROBLEM->clear();
     if (read != safe_file::TReadResult::OK) {
@@ -96,7 +101,8 @@ TOBJECT_LIST READ_LANGUAGE(const QString &FILENAME, QString *PROBLEM) {
         // that is never a language file is named. The naming stays English: the file left
         // unread is the one that would have held the operator's words, so the table is empty.
         const bool unfit = read == safe_file::TReadResult::TOO_LARGE ||
-                           read == safe_file::TReadResult::NOT_REGULAR;
+                           read == safe_file::TReadResult::NOT_REGULAR ||
+                           (named && read == safe_file::TReadResult::UNREADABLE);
         if (PROBLEM && unfit)
             *PROBLEM = QStringLiteral("The language file %1 %2: the windows keep their "
                                       "built-in texts.")
@@ -104,6 +110,13 @@ TOBJECT_LIST READ_LANGUAGE(const QString &FILENAME, QString *PROBLEM) {
         return {};
     }
     return PARSE_LANGUAGE(content);
+}
+
+} // namespace
+
+TOBJECT_LIST READ_LANGUAGE(const QString &FILENAME, QString *PROBLEM) {
+    safe_file::TReadResult read;
+    return readLanguage(FILENAME, PROBLEM, false, read);
 }
 
 QStringList USER_LANGUAGES() {
@@ -151,8 +164,13 @@ QString initChosen(const QString &chosen, const QString &defaultName) {
     if (name.isEmpty())
         return INIT(defaultName);
     const QString path = system_init::EXTEND_PATH(name);
-    if (!QFileInfo(path).isFile()) {
-        const QString problem = INIT(defaultName);
+    // Read first: only a file that is not there "does not exist"; a FIFO or a file in a
+    // folder the user cannot enter is named with its own reason.
+    safe_file::TReadResult read;
+    QString problem;
+    TOBJECT_LIST table = readLanguage(path, &problem, true, read);
+    if (read == safe_file::TReadResult::MISSING) {
+        const QString fallback = INIT(defaultName);
         // Worded by the file the system's language chose, just loaded; when that file is
         // missing too, or unfit, the table is empty and English is the only language left.
         const QString missing =
@@ -160,10 +178,9 @@ QString initChosen(const QString &chosen, const QString &defaultName) {
                        QStringLiteral("The language file %1 (parameter Language) does not "
                                       "exist; the texts follow the system's language."))
                 .arg(QDir::toNativeSeparators(path));
-        return problem.isEmpty() ? missing : missing + QStringLiteral("\n\n") + problem;
+        return fallback.isEmpty() ? missing : missing + QStringLiteral("\n\n") + fallback;
     }
-    QString problem;
-    OBJECT_LIST = READ_LANGUAGE(path, &problem);
+    OBJECT_LIST = std::move(table);
     LOADED_FILE = problem.isEmpty() ? path : QString();
     return problem;
 }

@@ -112,6 +112,15 @@ std::vector<ParamSpec> build() {
         // The equinox of the controller's coordinates: J2000 as the catalogues, or the
         // apparent place of date; the planetarium's telescope entry follows it.
         row("Mount_Equinox", "Remote", "J2000", Kind::Choice, "J2000;JNow"),
+        // The LX200 server for SkySafari, Stellarium's direct connection and INDI's LX200
+        // drivers: its port, its allowed clients, the equinox of the coordinates it speaks
+        // (JNow, as LX200 apps expect), and a serial device it also serves (empty: none; the
+        // pseudo-terminal is opened with the server anyway).
+        row("LX200_Server", "connect", "On", Kind::Switch, onOff),
+        port("LX200_Port", "4030"),
+        row("LX200_Clients", "connect", "127.0.0.1", Kind::Text, "", "IP addr"),
+        row("LX200_Equinox", "connect", "JNow", Kind::Choice, "JNow;J2000"),
+        row("LX200_Serial", "connect", "", Kind::Text, "", "path"),
     };
 }
 

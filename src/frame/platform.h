@@ -140,4 +140,26 @@ QString defaultRouteInterface(const QByteArray &routeTable);
 // unlimited.
 int descriptorLimit();
 
+// The user's runtime folder (XDG_RUNTIME_DIR on Linux): files that live while the user is
+// logged in. Empty when the system has none.
+QString runtimeFolder();
+
+// A pseudo-terminal, the console's serial-style port: the handle of its master side (not
+// blocking, raw: no echo, no line editing) and the path of the terminal that programs open;
+// handle -1 where the system has none or refused one.
+struct PseudoTerminal {
+    qintptr handle = -1;
+    QString path;
+};
+PseudoTerminal openPseudoTerminal();
+// Reads from a pseudo-terminal's master: the bytes read, 0 when none are waiting, -1 while no
+// program holds the terminal open (or on another failure).
+qint64 readTerminal(qintptr handle, char *data, qint64 size);
+// Writes to it without waiting: the bytes taken, -1 when none could be.
+qint64 writeTerminal(qintptr handle, const char *data, qint64 size);
+// Points the symbolic link LINK at TARGET, replacing whatever had that name; false on failure.
+bool replaceLink(const QString &link, const QString &target);
+// The target of the symbolic link LINK; empty when it is none.
+QString linkTarget(const QString &link);
+
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryFile>
 
 #include <filesystem>
@@ -28,12 +29,76 @@ QFileDevice::Permissions newPermissions(const QString &target) {
            QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 }
 
+std::filesystem::path fsPath(const QString &path) {
+    return QFileInfo(path).filesystemFilePath();
+}
+
+// What a path that is there but is no regular file is, for the reason that names it: one of
+// the words of TTargetWords::kinds.
+QString kindOf(std::filesystem::file_type type, const TTargetWords &words) {
+    int index = 5;
+    switch (type) {
+    case std::filesystem::file_type::directory:
+        index = 0;
+        break;
+    case std::filesystem::file_type::fifo:
+        index = 1;
+        break;
+    case std::filesystem::file_type::character:
+    case std::filesystem::file_type::block:
+        index = 2;
+        break;
+    case std::filesystem::file_type::socket:
+        index = 3;
+        break;
+    case std::filesystem::file_type::regular:
+        index = 4;
+        break;
+    default:
+        break;
+    }
+    const QStringList kinds = words.kinds.split(QLatin1Char(';'));
+    return index < kinds.size() ? kinds[index] : kinds.value(0);
+}
+
 } // namespace
+
+QString targetProblem(const QString &path, const TTargetWords &words) {
+    const QString target = resolvedTarget(path);
+    const QString folder = QFileInfo(target).absolutePath();
+    std::error_code failure;
+    const std::filesystem::file_status status = std::filesystem::status(fsPath(target), failure);
+    if (status.type() == std::filesystem::file_type::regular)
+        return QString();
+    if (status.type() != std::filesystem::file_type::not_found && failure)
+        return QString(words.folderUnreachable)
+            .arg(folder, QString::fromStdString(failure.message()));
+    if (status.type() != std::filesystem::file_type::not_found)
+        return QString(words.notRegular).arg(kindOf(status.type(), words));
+    // Not there yet: it is made in its folder, which must be there and open to the user.
+    const std::filesystem::file_status around = std::filesystem::status(fsPath(folder), failure);
+    if (around.type() == std::filesystem::file_type::directory)
+        return QString();
+    if (around.type() == std::filesystem::file_type::not_found)
+        return QString(words.folderMissing).arg(folder);
+    if (failure)
+        return QString(words.folderUnreachable)
+            .arg(folder, QString::fromStdString(failure.message()));
+    return QString(words.notFolder).arg(folder, kindOf(around.type(), words));
+}
 
 bool FileWriter::save(const QString &path, const QByteArray &data, QString *error,
                       const std::function<void()> &beforeReplace) const {
-    QString reason;
+    QString reason = targetProblem(path);
     const QString target = resolvedTarget(path);
+    // A FIFO, a device or a folder at the target is never replaced by a regular file: the
+    // rename would not care what it replaces (/dev/null, for root).
+    if (!reason.isEmpty() && QFileInfo::exists(target)) {
+        if (error)
+            *error = reason;
+        return false;
+    }
+    reason.clear();
     // Same folder as the target, so that the final rename never crosses file systems.
     QTemporaryFile temporary(target + QStringLiteral(".XXXXXX"));
     bool ok = temporary.open();
@@ -107,20 +172,31 @@ TReadResult failed(TReadResult result, const QString &why, QString *error) {
 
 } // namespace
 
-TReadResult readFile(const QString &path, qint64 maxBytes, QByteArray &content, QString *error) {
+TReadResult readFile(const QString &path, qint64 maxBytes, QByteArray &content, QString *error,
+                     const TReadWords &words) {
     content.clear();
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists())
+    if (path.isEmpty())
         return TReadResult::MISSING;
-    if (!info.isFile())
-        return failed(TReadResult::NOT_REGULAR, QStringLiteral("is not a regular file"), error);
-    const QString tooLarge = QStringLiteral("is larger than %1").arg(sizeText(maxBytes));
+    // Only a path that is not there is missing: one in a folder the user cannot enter is
+    // there for all the user knows, and the reason says so.
+    std::error_code failure;
+    const std::filesystem::file_status status = std::filesystem::status(fsPath(path), failure);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return TReadResult::MISSING;
+    if (failure)
+        return failed(TReadResult::UNREADABLE,
+                      QString(words.unreadable).arg(QString::fromStdString(failure.message())),
+                      error);
+    if (status.type() != std::filesystem::file_type::regular)
+        return failed(TReadResult::NOT_REGULAR, words.notRegular, error);
+    const QFileInfo info(path);
+    const QString tooLarge = QString(words.tooLarge).arg(sizeText(maxBytes));
     if (info.size() > maxBytes)
         return failed(TReadResult::TOO_LARGE, tooLarge, error);
     QFile file(path);
     const auto unreadable = [&] {
-        return failed(TReadResult::UNREADABLE,
-                      QStringLiteral("cannot be read (%1)").arg(file.errorString()), error);
+        return failed(TReadResult::UNREADABLE, QString(words.unreadable).arg(file.errorString()),
+                      error);
     };
     if (!file.open(QIODevice::ReadOnly))
         return unreadable();

@@ -2,6 +2,7 @@
 
 #include "param_table.h"
 #include "params.h"
+#include "platform.h"
 
 namespace settings {
 
@@ -108,6 +109,27 @@ QString soundFile(const QString &name) {
 }
 QString mountEquinox() {
     return text("Mount_Equinox");
+}
+
+bool lx200Server() {
+    return on("LX200_Server");
+}
+std::optional<quint16> lx200Port() {
+    return param_table::portOf(text("LX200_Port"));
+}
+QString lx200Clients() {
+    return text("LX200_Clients");
+}
+bool lx200OfDate() {
+    return text("LX200_Equinox").trimmed().compare(QLatin1String("J2000"), Qt::CaseInsensitive) !=
+           0;
+}
+QString lx200SerialDevice() {
+    return text("LX200_Serial").trimmed();
+}
+QString lx200TerminalLink() {
+    const QString folder = platform::runtimeFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/mountrix-remote/lx200");
 }
 
 } // namespace settings

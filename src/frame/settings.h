@@ -55,4 +55,17 @@ QString soundFile(const QString &name);
 // The equinox of the controller's coordinates as stored ("J2000", "JNow").
 QString mountEquinox();
 
+// The LX200 server: on or off, its port (none when the value is no port), its allowed
+// clients (";" between them), whether it speaks the apparent place of date (LX200_Equinox
+// "JNow", the default; "J2000" otherwise) and the serial device it also serves (empty: none).
+bool lx200Server();
+std::optional<quint16> lx200Port();
+QString lx200Clients();
+bool lx200OfDate();
+QString lx200SerialDevice();
+// The stable path of the link to the LX200 server's pseudo-terminal, which serial-only apps
+// open (named in the README, shown in the parameter editor): the runtime folder's
+// "mountrix-remote/lx200"; empty when the system has no runtime folder.
+QString lx200TerminalLink();
+
 } // namespace settings

@@ -11,6 +11,27 @@ namespace ctrl_session {
 
 namespace cp = ctrl_protocol;
 
+QString placeText(double ra, double de) {
+    return convert::REALTOHOUR(ra).trimmed() + QLatin1Char(' ') + convert::REALTODEG(de).trimmed();
+}
+
+QString directionNames(quint16 bits) {
+    QStringList names;
+    const std::pair<qint32, const char *> known[] = {{signals_::BUP, "up"},
+                                                     {signals_::BDOWN, "down"},
+                                                     {signals_::BLEFT, "left"},
+                                                     {signals_::BRIGHT, "right"}};
+    for (const auto &[bit, name] : known)
+        if (bits & bit)
+            names << QLatin1String(name);
+    return names.isEmpty() ? QStringLiteral("nothing") : names.join(QLatin1Char('+'));
+}
+
+TSendResult CtrlSession::reportCommand(const QString &command, TSendResult result) {
+    Q_EMIT commandHandled(command, result);
+    return result;
+}
+
 TSendResult CtrlSession::send(const QByteArray &message) {
     // A connection that has delivered nothing yet may lead nowhere: nothing that moves the
     // mount goes into it.
@@ -87,39 +108,48 @@ TSendResult CtrlSession::sendMove(const QByteArray &message, bool press) {
 }
 
 TSendResult CtrlSession::goTo(double ra, double de) {
-    return sendPosition(ra, de, false);
+    return reportCommand(QStringLiteral("go-to %1 (J2000)").arg(placeText(ra, de)),
+                         sendPosition(ra, de, false));
 }
 
 TSendResult CtrlSession::planetariumGoTo(double ra, double de) {
-    return sendMove(cp::ENCODE_GOTO(convert::textRoundedRa(ra), convert::textRoundedDec(de)));
+    return reportCommand(
+        QStringLiteral("go-to %1 (mount's equinox)").arg(placeText(ra, de)),
+        sendMove(cp::ENCODE_GOTO(convert::textRoundedRa(ra), convert::textRoundedDec(de))));
 }
 
 TSendResult CtrlSession::track() {
-    return sendMove(cp::ENCODE_BUTTONS(signals_::BTRACK, 0));
+    return reportCommand(QStringLiteral("track"),
+                         sendMove(cp::ENCODE_BUTTONS(signals_::BTRACK, 0)));
 }
 
 TSendResult CtrlSession::park() {
-    return sendMove(cp::ENCODE_BUTTONS(signals_::BPARK, 256));
+    return reportCommand(QStringLiteral("park"),
+                         sendMove(cp::ENCODE_BUTTONS(signals_::BPARK, 256)));
 }
 
 TSendResult CtrlSession::unpark() {
-    return sendMove(cp::ENCODE_BUTTONS(signals_::BUNPARK, 512));
+    return reportCommand(QStringLiteral("unpark"),
+                         sendMove(cp::ENCODE_BUTTONS(signals_::BUNPARK, 512)));
 }
 
 TSendResult CtrlSession::flip() {
-    return sendMove(cp::ENCODE_BUTTONS(signals_::BFLIP, 0));
+    return reportCommand(QStringLiteral("flip"), sendMove(cp::ENCODE_BUTTONS(signals_::BFLIP, 0)));
 }
 
 TSendResult CtrlSession::unflip() {
-    return sendMove(cp::ENCODE_BUTTONS(signals_::BUNFLIP, 0));
+    return reportCommand(QStringLiteral("unflip"),
+                         sendMove(cp::ENCODE_BUTTONS(signals_::BUNFLIP, 0)));
 }
 
 TSendResult CtrlSession::calibrate(double ra, double de) {
-    return sendPosition(ra, de, true);
+    return reportCommand(QStringLiteral("sync %1 (J2000)").arg(placeText(ra, de)),
+                         sendPosition(ra, de, true));
 }
 
 TSendResult CtrlSession::calibrateReference() {
-    return sendMove(cp::ENCODE_CALIBRATE_REF());
+    return reportCommand(QStringLiteral("set reference position"),
+                         sendMove(cp::ENCODE_CALIBRATE_REF()));
 }
 
 TSendResult CtrlSession::owedResult(OwedKind kind) const {
@@ -130,7 +160,10 @@ TSendResult CtrlSession::owedResult(OwedKind kind) const {
 
 TSendResult CtrlSession::stop() {
     owe(OwedKind::Stop, cp::ENCODE_BUTTONS(signals_::BSTOP, 0));
-    return owedResult(OwedKind::Stop);
+    const TSendResult result = owedResult(OwedKind::Stop);
+    reportCommand(QStringLiteral("stop"), result);
+    Q_EMIT stopGiven();
+    return result;
 }
 
 TSendResult CtrlSession::press(quint16 direction, int speed) {
@@ -143,7 +176,8 @@ TSendResult CtrlSession::press(quint16 direction, int speed) {
         held = next;
         heldSpeed = speed;
     }
-    return result;
+    return reportCommand(
+        QStringLiteral("press %1 (speed %2)").arg(directionNames(direction)).arg(speed), result);
 }
 
 TSendResult CtrlSession::release(quint16 direction, int speed) {
@@ -154,10 +188,11 @@ TSendResult CtrlSession::release(quint16 direction, int speed) {
     heldSpeed = speed;
     const QByteArray message = cp::ENCODE_BUTTONS(held, quint16(speed));
     // Directions still held go on moving the mount on purpose; the last release is owed.
+    const QString command = QStringLiteral("release %1").arg(directionNames(direction));
     if (held != 0)
-        return sendAlways(message);
+        return reportCommand(command, sendAlways(message));
     owe(OwedKind::Release, message);
-    return owedResult(OwedKind::Release);
+    return reportCommand(command, owedResult(OwedKind::Release));
 }
 
 void CtrlSession::releaseAll() {
@@ -173,28 +208,19 @@ void CtrlSession::emergency(bool stop) {
     cp::PUT16(message, 6, quint16(value)); // the message's own value: 1 stop, 0 release
     owe(OwedKind::Emergency, message);
     setEmergency(stop ? EmergencyState::StopWaiting : EmergencyState::ReleaseWaiting);
+    reportCommand(stop ? QStringLiteral("emergency stop")
+                       : QStringLiteral("release the emergency stop"),
+                  owedResult(OwedKind::Emergency));
+    if (stop)
+        Q_EMIT stopGiven();
 }
 
 void CtrlSession::onEmergencyReport(int value) {
     Q_EMIT EMERGENCY(value);
-    // The controller's own word. An emergency it reports unasked is answered with the console's
-    // stop (and a release with its release), once; a report that crosses a stop or release of
-    // ours on the way is not taken as the answer to it.
-    if (value > 0) {
-        if (emergencyNow == EmergencyState::Released) {
-            emergency(true);
-            setEmergency(EmergencyState::Stopped);
-        } else if (emergencyNow == EmergencyState::StopWaiting) {
-            setEmergency(EmergencyState::Stopped);
-        }
-    } else {
-        if (emergencyNow == EmergencyState::Stopped) {
-            emergency(false);
-            setEmergency(EmergencyState::Released);
-        } else if (emergencyNow == EmergencyState::ReleaseWaiting) {
-            setEmergency(EmergencyState::Released);
-        }
-    }
+    const EmergencyStep step = emergencyReported(emergencyNow, value);
+    if (step.answer)
+        emergency(*step.answer);
+    setEmergency(step.next);
 }
 
 void CtrlSession::setEmergency(EmergencyState state) {

@@ -239,6 +239,12 @@ TCtrlMsg DECODE_CTRL(const QByteArray &msg);
 // ---------------------------------------------------------------------------------------------
 // Parameter-set exchange: text lines
 
+// The longest value, in characters, that a controller takes for a setting (as it reads it,
+// without the quotes the sender may add). A longer one would be refused or cut, and at 14
+// characters a packet and 50 ms a packet it would hold the link for a long time: 70 kB take
+// more than four minutes.
+constexpr int MAX_PARAM_VALUE_CHARS = 256;
+
 // MD5 (RFC 1321) of the bytes as 32 lowercase hexadecimal characters.
 QString MD5_HEX(const QByteArray &text);
 // The digest line of a transfer: MD5_HEX(text) and a line feed.

@@ -2,6 +2,7 @@
 
 #include "frame/params.h"
 #include "frame/settings.h"
+#include "links/ipconnect_detail.h"
 #include "links/planetarium_protocol.h"
 
 #include <QTcpSocket>
@@ -150,9 +151,7 @@ void CtrlSession::startAttempt() {
 void CtrlSession::noteFailure() {
     attemptRunning = false;
     ++failures;
-    const int shift = std::min(failures - 1, 10);
-    retryAt =
-        clock.nowMs() + std::min<qint64>(qint64(WATCHDOG.RETRY_FIRST) << shift, WATCHDOG.RETRY_MAX);
+    retryAt = clock.nowMs() + retryDelay(WATCHDOG, failures);
 }
 
 void CtrlSession::REQUEST_SCAN() {
@@ -225,14 +224,17 @@ LinkState CtrlSession::linkState() const {
 }
 
 void CtrlSession::watch() {
-    // Three usual gaps between reports, for a controller that reports slowly.
-    const qint64 silentMs = std::max<qint64>(WATCHDOG.SILENT, 3 * usualGap);
-    const qint64 dropMs = std::max<qint64>(WATCHDOG.DROP, 10 * usualGap);
     const qint64 quiet = clock.nowMs() - (lastMessage < 0 ? connectedAt : lastMessage);
-    if (quiet >= dropMs)
+    switch (quietVerdict(WATCHDOG, quiet, usualGap, linkUp, silent)) {
+    case Quiet::Drop:
         dropLink();
-    else if (linkUp && quiet >= silentMs && !silent)
+        break;
+    case Quiet::Silent:
         goSilent();
+        break;
+    case Quiet::Fine:
+        break;
+    }
 }
 
 void CtrlSession::goSilent() {
@@ -341,12 +343,8 @@ void CtrlSession::noteReport(bool position) {
     if (!linkUp)
         SET_LINK(true);
     if (position) {
-        // The usual gap follows the controller's pace slowly: one late report does not move
-        // it far.
-        if (lastPosition >= 0) {
-            const qint64 gap = now - lastPosition;
-            usualGap = usualGap == 0 ? gap : (3 * usualGap + gap) / 4;
-        }
+        if (lastPosition >= 0)
+            usualGap = nextUsualGap(usualGap, now - lastPosition);
         lastPosition = now;
     }
     if (silent) {
@@ -406,16 +404,24 @@ void CtrlSession::onReceived(const QByteArray &message) {
 
 void CtrlSession::ONPLANETARIUM(QTcpSocket *socket, const QByteArray &message) {
     // Any client may ask; the answer goes to the mount, not back to it.
-    Q_UNUSED(socket);
     const planetarium_protocol::TGoto request = planetarium_protocol::DECODE_GOTO(message);
-    if (request.VALID)
+    if (!request.VALID)
+        return;
+    QPointer<CtrlSession> self(this);
+    const ClientOrigin origin{QStringLiteral("Stellarium"),
+                              ipconnect::detail::DOTTED(socket->peerAddress()),
+                              STELL ? STELL->CLIENT_ID(socket) : 0};
+    Q_EMIT planetariumRequest(origin, request.RA, request.DE);
+    if (self)
         Q_EMIT PLANETARIUM_GOTO(request.RA, request.DE);
 }
 
 // ---- The IO panel's commands and the last IO report of each block ----
 
 TSendResult CtrlSession::setOutputs(int block, quint16 bits) {
-    return send(cp::ENCODE_IO_SET(quint16(block), bits));
+    return reportCommand(
+        QStringLiteral("IO outputs of block %1: %2").arg(block).arg(bits, 4, 16, QLatin1Char('0')),
+        send(cp::ENCODE_IO_SET(quint16(block), bits)));
 }
 
 TSendResult CtrlSession::announceInputs(int block, quint16 inputMask) {

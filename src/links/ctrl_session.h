@@ -20,9 +20,11 @@
 // was still unsent, and reconnected.
 #include "frame/clock.h"
 #include "frame/guard.h"
+#include "links/client_origin.h"
 #include "links/controller_finder.h"
 #include "links/ctrl_protocol.h"
 #include "links/ipconnect.h"
+#include "links/link_rules.h"
 #include "links/link_state.h"
 #include "links/owed_stops.h"
 #include "links/param_transfer.h"
@@ -46,26 +48,16 @@ class QTimer;
 
 namespace ctrl_session {
 
-// Watchdog and connection times in milliseconds.
-struct TWatchdog {
-    int SILENT = 3000;          // nothing arrived this long: not responding
-    int DROP = 10000;           // nothing arrived this long: the connection is dropped
-    int CONNECT_TIMEOUT = 5000; // an attempt without an answer this long is given up (a lost
-                                // connection request is repeated by the system after 1 s and
-                                // 3 s, which this lets through)
-    int RETRY_FIRST = 100;      // back-off after the first failed attempt in a row
-    int RETRY_MAX = 800;        // the longest back-off: a controller that comes back is reached
-                                // within a second
-};
-
 // What became of a command. NO_POSITION: the position could not be put into the mount's
 // coordinates of date (the clock gave no usable moment); nothing was sent. KEPT: a stop,
 // release or emergency stop that found no connection; it goes out first on the next one.
-enum class TSendResult { SENT, NOT_CONNECTED, NOT_RESPONDING, NO_POSITION, KEPT };
+// REFUSED: a served client's request that the client gateway refused before the session
+// (client_gateway.h); the session itself never answers it.
+enum class TSendResult { SENT, NOT_CONNECTED, NOT_RESPONDING, NO_POSITION, KEPT, REFUSED };
 
-// The emergency stop as far as the controller has confirmed it. A stop or release that was
-// written, or waits for the link, shows as waiting until the controller reports its state.
-enum class EmergencyState { Released, StopWaiting, Stopped, ReleaseWaiting };
+// A position (arcseconds) and direction bits (BUP ...) in words, as the journal names them.
+QString placeText(double ra, double de);
+QString directionNames(quint16 bits);
 
 class CtrlSession : public QObject {
     Q_OBJECT
@@ -229,6 +221,15 @@ Q_SIGNALS:
     // A planetarium client asks for a go-to (arcseconds, in the controller's equinox: toJ2000
     // gives the position to show).
     void PLANETARIUM_GOTO(double ra, double de);
+    // The same request with the client it came from (the client gateway serves it).
+    void planetariumRequest(const ClientOrigin &origin, double ra, double de);
+    // A command reached the session (every one the console's windows or a client gave, not
+    // the session's own releases), named in English with its position where it has one, and
+    // what became of it (the journal).
+    void commandHandled(const QString &command, ctrl_session::TSendResult result);
+    // A stop or an emergency stop was given, from anywhere (the client gateway releases every
+    // client's directions).
+    void stopGiven();
     void CLIENT_CHANGED(ipconnect::TTCP_Client *client);
     void linkChanged(ctrl_session::LinkState state);
     // A command that could move the mount went into a connection that was then lost before the
@@ -268,6 +269,8 @@ private:
     // A command that moves the mount, under the rule; PRESS for a manual press.
     TSendResult sendMove(const QByteArray &message, bool press = false);
     TSendResult owedResult(OwedKind kind) const;
+    // Tells commandHandled and hands RESULT on.
+    TSendResult reportCommand(const QString &command, TSendResult result);
     QString targetHost() const;
     int targetPort() const;
 

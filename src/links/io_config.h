@@ -17,8 +17,9 @@ namespace io_config {
 
 constexpr int LINE_LIMIT = 255; // characters of a configuration line that are read
 // The file is read up to this size (bytes): the panel holds at most 101 items, a real file a
-// few kilobytes.
-constexpr qint64 MAX_FILE_BYTES = 1024 * 1024;
+// few kilobytes, and 101 groups and items of full-length lines some 52 kB. Parsing a file of
+// 1 MB took some 50 ms, too long for the window thread; 256 kB takes about 12 ms.
+constexpr qint64 MAX_FILE_BYTES = 256 * 1024;
 
 enum class TLineKind { GROUP, GROUP_COLUMN, ITEM_COLUMN, ITEM };
 

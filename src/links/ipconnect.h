@@ -148,14 +148,20 @@ struct TTCPc {
     framing::TFramer FRAMER{20, framing::TBadLength::DISCONNECT, MAX_PENDING};
     qint64 HALF_SINCE = -1;
     qint64 UNREAD_SINCE = -1;
+    quint64 ID = 0; // newClientId() at acceptance
+    // When it was accepted or last completed a message (ms on the owner's clock), and whether
+    // it has ever completed one.
+    qint64 LAST_WHOLE = -1;
+    bool SPOKEN = false;
 };
 
 // Accepted connections in order of acceptance, and whether at least one is open.
 extern QList<TTCPc> CONNECTIONS;
 extern bool SRV_CONNECTED_STATE;
 
-// True when ADDR is, as exact text, one of the ";"-separated entries of the parameter
-// TCP_Clients. An empty or missing parameter refuses everybody.
+// True when the parameter TCP_Clients admits the peer address ADDR (allow_list.h: exact
+// addresses as exact text, networks such as 192.168.1.0/24). An empty or missing parameter
+// refuses everybody.
 bool CHECK_PEER(const QString &ADDR);
 
 // The listening socket of the planetarium link, on all IPv4 interfaces ("0.0.0.0"). Clients
@@ -169,12 +175,12 @@ bool CHECK_PEER(const QString &ADDR);
 // most a second), and only while at least one of its clients is stuck; otherwise nothing
 // ticks.
 //
-// At MAX_CLIENTS, an allowed newcomer replaces the client that has been stuck longest (the
-// longer of its two stuck times), provided that one has been stuck for at least REPLACE_STUCK;
-// otherwise, as when no client is stuck at all, the newcomer is dropped at once. So stale
-// connections cannot lock a planetarium out, while a flood of newcomers cannot push out a
-// planetarium that works: it is not stuck for that long, and once the stuck clients are
-// replaced, newcomers that merely sit there are not stuck either, so further ones are refused.
+// At MAX_CLIENTS, an allowed newcomer is always served: the client that has gone longest
+// without completing a message is dropped for it, however briefly, so connections that never
+// speak (a flood, stale sockets) cannot lock a planetarium out. Clients that have never
+// completed a message go first (counted from their acceptance), then the others (counted from
+// their last message): a planetarium that has sent a go-to keeps its place while newcomers
+// that only sit there replace each other.
 //
 // When the system refuses a new descriptor (the process's file limit), accepting pauses: the
 // waiting connections stay in the system's queue instead of being tried in a busy loop (the
@@ -189,11 +195,9 @@ public:
     static constexpr int MAX_CLIENTS = 64;
     // Milliseconds between attempts to accept again after the system refused a descriptor.
     static constexpr int ACCEPT_RETRY_MS = 250;
-    // Shipped stuck times, in milliseconds: half a message left unfinished, bytes not read,
-    // and how long a client must have been stuck before a newcomer may replace it at the cap.
+    // Shipped stuck times, in milliseconds: half a message left unfinished, bytes not read.
     static constexpr int HALF_MESSAGE_TIMEOUT_MS = 10000;
     static constexpr int UNREAD_TIMEOUT_MS = 30000;
-    static constexpr int REPLACE_STUCK_MS = 1000;
 
     explicit TTCP_SERVER(int PORT, QObject *parent = nullptr);
     // Drops and forgets this server's connections.
@@ -208,7 +212,6 @@ public:
     // next check.
     int HALF_MESSAGE_TIMEOUT = HALF_MESSAGE_TIMEOUT_MS;
     int UNREAD_TIMEOUT = UNREAD_TIMEOUT_MS;
-    int REPLACE_STUCK = REPLACE_STUCK_MS;
 
     bool listening() const;
     quint16 serverPort() const; // the port actually listened on (useful after port 0)
@@ -222,6 +225,9 @@ public:
     // How long SLOT (one of this server's) has been stuck, in milliseconds: the longer of its
     // two stuck times, or -1 when it is not stuck.
     qint64 STUCK_FOR(const TTCPc &SLOT) const;
+    // The number given to SOCKET's connection when it was accepted (0: not one of this
+    // server's).
+    quint64 CLIENT_ID(const QTcpSocket *SOCKET) const;
 
 Q_SIGNALS:
     void DATA_ARRIVED(QTcpSocket *SOCKET);
@@ -242,8 +248,8 @@ private:
     void watchStuck();
     // The stuck check: drops the clients stuck beyond their time; stops when none is stuck.
     void CHECK_STUCK();
-    // At the cap: drops the longest-stuck client if it has been stuck for REPLACE_STUCK.
-    bool REPLACE_STUCKEST();
+    // At the cap: drops the client that has gone longest without completing a message.
+    void DROP_QUIETEST();
 
     QSocketNotifier *acceptNotifier = nullptr; // the listening socket is readable
     QTimer *acceptRetry;

@@ -1,8 +1,10 @@
 // The planetarium server of the TCP transport: accepted connections, the allow-list, and the
 // clients that are dropped when they stop reading or leave a message unfinished.
-#include "ipconnect.h"
 #include "frame/settings.h"
+#include "ipconnect.h"
 #include "ipconnect_detail.h"
+#include "links/allow_list.h"
+#include "links/client_origin.h"
 
 #include "frame/params.h"
 #include "frame/platform.h"
@@ -22,12 +24,7 @@ namespace ipconnect {
 using namespace detail;
 
 bool CHECK_PEER(const QString &ADDR) {
-    if (ADDR.isEmpty())
-        return false;
-    const QString clients = settings::planetariumClients();
-    if (clients.isEmpty())
-        return false;
-    return params::SPLIT_VALUES(clients, QStringLiteral(";")).contains(ADDR);
+    return allow_list::admits(settings::planetariumClients(), ADDR);
 }
 
 TTCP_SERVER::TTCP_SERVER(int PORT, QObject *parent)
@@ -141,17 +138,22 @@ void TTCP_SERVER::TCPACCEPT() {
 
 void TTCP_SERVER::ADD_CLIENT(QTcpSocket *socket) {
     // The peer first: a refused address never costs a served client its place.
-    if (!CHECK_PEER(DOTTED(socket->peerAddress())) ||
-        (CONNECTIONCOUNT >= MAX_CLIENTS && !REPLACE_STUCKEST())) {
+    if (!CHECK_PEER(DOTTED(socket->peerAddress()))) {
         socket->abort();
         socket->deleteLater();
         return;
     }
+    if (CONNECTIONCOUNT >= MAX_CLIENTS)
+        DROP_QUIETEST();
     socket->setReadBufferSize(MAX_PENDING);
+    // A go-to's bytes and the reports go out at once, as on the controller's link.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     TTCPc slot;
     slot.CONN = socket;
     slot.HNDL = quint32(socket->socketDescriptor());
     slot.OWNER = this;
+    slot.ID = newClientId();
+    slot.LAST_WHOLE = clock.elapsed();
     CONNECTIONS.append(slot);
     ++CONNECTIONCOUNT;
     SRV_CONNECTED_STATE = true;
@@ -183,6 +185,13 @@ qint64 TTCP_SERVER::STUCK_FOR(const TTCPc &SLOT) const {
     if (SLOT.UNREAD_SINCE >= 0)
         stuck = qMax(stuck, now - SLOT.UNREAD_SINCE);
     return stuck;
+}
+
+quint64 TTCP_SERVER::CLIENT_ID(const QTcpSocket *SOCKET) const {
+    for (const TTCPc &slot : std::as_const(CONNECTIONS))
+        if (slot.OWNER == this && slot.CONN == SOCKET)
+            return slot.ID;
+    return 0;
 }
 
 void TTCP_SERVER::TAKE_UNREAD(qint64 now) {
@@ -229,23 +238,19 @@ void TTCP_SERVER::CHECK_STUCK() {
         watch->stop();
 }
 
-bool TTCP_SERVER::REPLACE_STUCKEST() {
-    TAKE_UNREAD(clock.elapsed());
-    QTcpSocket *stuckest = nullptr;
-    qint64 longest = -1;
+void TTCP_SERVER::DROP_QUIETEST() {
+    const TTCPc *quietest = nullptr;
     for (const TTCPc &slot : std::as_const(CONNECTIONS)) {
         if (slot.OWNER != this)
             continue;
-        const qint64 stuck = STUCK_FOR(slot);
-        if (stuck >= REPLACE_STUCK && stuck > longest) { // the first accepted among equals
-            stuckest = slot.CONN;
-            longest = stuck;
-        }
+        // Never spoken before spoken; then the longest without a message (the first accepted
+        // among equals).
+        if (!quietest || (!slot.SPOKEN && quietest->SPOKEN) ||
+            (slot.SPOKEN == quietest->SPOKEN && slot.LAST_WHOLE < quietest->LAST_WHOLE))
+            quietest = &slot;
     }
-    if (!stuckest)
-        return false;
-    DROP_CLIENT(stuckest);
-    return CONNECTIONCOUNT < MAX_CLIENTS;
+    if (quietest)
+        DROP_CLIENT(quietest->CONN);
 }
 
 void TTCP_SERVER::TCPDISCONNECT(QTcpSocket *socket) {
@@ -275,6 +280,10 @@ void TTCP_SERVER::ONRECEIVE(QTcpSocket *socket) {
     const int pendingBefore = slot->FRAMER.PENDING();
     const QList<QByteArray> messages = slot->FRAMER.FEED(socket->readAll());
     const bool failed = slot->FRAMER.FAILED();
+    if (!messages.isEmpty()) {
+        slot->LAST_WHOLE = clock.elapsed();
+        slot->SPOKEN = true;
+    }
     // Half a message: its time runs from its first byte; more of it does not move it.
     if (slot->FRAMER.PENDING() == 0 || failed) {
         slot->HALF_SINCE = -1;

@@ -4,10 +4,9 @@
 #include "frame/safe_file.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace param_script {
@@ -70,7 +69,8 @@ bool takeOption(const QString &name, const QString &value, Options &options, QSt
     } else if (name == TIMEOUT_OPTION) {
         bool ok = false;
         const double seconds = value.toDouble(&ok);
-        if (!ok || seconds <= 0 || seconds > 86400)
+        // A number, finite ("nan" and "inf" read as numbers too), above 0 and at most a day.
+        if (!ok || !std::isfinite(seconds) || seconds <= 0 || seconds > 86400)
             error =
                 QStringLiteral("%1 wants seconds above 0, not \"%2\"").arg(TIMEOUT_OPTION, value);
         else
@@ -159,13 +159,12 @@ void ParamScript::say(const QString &line) {
 void ParamScript::start() {
     if (!options.loadFile.isEmpty() && !readLoadFile())
         return;
-    if (!options.saveFile.isEmpty()) {
-        const QFileInfo target(options.saveFile);
-        if (!target.absoluteDir().exists())
-            return finish(FileError,
-                          QStringLiteral("cannot save in %1: the folder %2 does not exist")
-                              .arg(options.saveFile, target.absolutePath()));
-    }
+    // A target that cannot take the set is refused before the controller is asked for it.
+    const QString unfit =
+        options.saveFile.isEmpty() ? QString() : safe_file::targetProblem(options.saveFile);
+    if (!unfit.isEmpty())
+        return finish(FileError,
+                      QStringLiteral("cannot save in %1: %2").arg(options.saveFile, unfit));
     const guard::TReporter *report = &session.REPORT;
     session.REPORT = [this](const QString &text) { finish(Failed, text); };
     TParamTransfer *transfer = session.TRANSFER;
@@ -347,9 +346,27 @@ void ParamScript::finish(int exitCode, const QString &reason) {
     Q_EMIT finished(code, why);
 }
 
+QString printable(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const QChar::Category kind = c.category();
+        if (kind == QChar::Other_Control || kind == QChar::Separator_Line ||
+            kind == QChar::Separator_Paragraph)
+            out += c.unicode() <= 0xFF
+                       ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                       : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 int runFromCommandLine(const QStringList &arguments) {
+    // Names and values come from the file, the controller and the command line: none of them
+    // may move the terminal's cursor, change its colours or break the one line of a reason.
     const auto fail = [](int status, const QString &text) {
-        std::fprintf(stderr, "mountrix_remote: %s\n", text.toLocal8Bit().constData());
+        std::fprintf(stderr, "mountrix_remote: %s\n", printable(text).toLocal8Bit().constData());
         return status;
     };
     QString error;
@@ -359,7 +376,7 @@ int runFromCommandLine(const QStringList &arguments) {
     ctrl_session::CtrlSession session;
     ParamScript script(*options, session);
     script.print = [](const QString &line) {
-        std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
+        std::fprintf(stdout, "%s\n", printable(line).toLocal8Bit().constData());
         std::fflush(stdout);
     };
     QObject::connect(

@@ -113,6 +113,10 @@ private:
     QString why;
 };
 
+// The text with every control character (and line or paragraph separator) written as \xHH or
+// \uHHHH, for a terminal: what the run prints passes through it.
+QString printable(const QString &text);
+
 // The whole run from the command line: parses the arguments, runs the transfer on the
 // application's event loop, prints the reason of a failure on the standard error output and
 // returns the exit status. Needs a QCoreApplication.

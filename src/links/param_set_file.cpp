@@ -5,6 +5,9 @@
 #include "sky/convert.h"
 
 #include <QHash>
+#include <QUtf8StringView>
+
+#include <algorithm>
 
 namespace param_set_file {
 
@@ -12,12 +15,44 @@ namespace {
 
 const QString HEADER = QStringLiteral("# Mountrix Remote: controller parameter set");
 
-// A line end or a zero inside a name or value would cut the line: it is written as a blank.
+// A control character inside a name or value (a line end or a zero would cut the line) is
+// written as a blank: the file could not be read back with it.
 QString oneLine(QString text) {
     for (QChar &c : text)
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c.isNull())
+        if (c.category() == QChar::Other_Control)
             c = QLatin1Char(' ');
     return text;
+}
+
+bool hasControl(const QString &text) {
+    return std::any_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+// Whatever of the line the controller's text protocol could not carry unchanged; empty when
+// the entry or section can go out as it stands. `raw` is the line's bytes as in the file.
+QString unfit(const QByteArray &raw, const QString &line, const QString &value) {
+    if (!QUtf8StringView(raw).isValidUtf8())
+        return QStringLiteral("not UTF-8 text");
+    if (hasControl(line))
+        return QStringLiteral("holds a control character (a zero, a lone carriage return, a "
+                              "tab...)");
+    if (value.size() > ctrl_protocol::MAX_PARAM_VALUE_CHARS)
+        return QStringLiteral("a value of %1 characters, longer than the %2 a controller takes")
+            .arg(value.size())
+            .arg(ctrl_protocol::MAX_PARAM_VALUE_CHARS);
+    return QString();
+}
+
+// The file's lines as bytes, as text_lines::SPLIT cuts them (its CR LF ends and byte-order
+// mark included), so that each line can be checked as it is in the file.
+QList<QByteArray> rawLines(const QByteArray &bytes) {
+    QList<QByteArray> lines = bytes.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    if (!lines.isEmpty() && lines.first().startsWith("\xEF\xBB\xBF"))
+        lines.first().remove(0, 3);
+    return lines;
 }
 
 // The controller's two words of a two-valued setting, false first; none for other settings.
@@ -74,6 +109,7 @@ QByteArray write(const params::PARAM_LIST_T &set) {
 Contents parse(const QByteArray &bytes) {
     Contents contents;
     const QStringList lines = text_lines::SPLIT(bytes);
+    const QList<QByteArray> raw = rawLines(bytes);
     QString section;
     QHash<QString, int> firstLine; // upper-cased name -> line
     for (int i = 0; i < lines.size(); ++i) {
@@ -85,11 +121,19 @@ Contents parse(const QByteArray &bytes) {
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')) ||
             line.startsWith(QLatin1Char(';')))
             continue;
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const bool isSection = line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'));
+        const QString why =
+            unfit(i < raw.size() ? raw[i] : QByteArray(), line,
+                  isSection || eq < 0 ? QString() : convert::TRIM(line.mid(eq + 1)));
+        if (!why.isEmpty()) {
+            problem(why);
+            continue;
+        }
+        if (isSection) {
             section = convert::TRIM(line.mid(1, line.size() - 2));
             continue;
         }
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq < 0) {
             problem(QStringLiteral("neither a [section], a \"name = value\" entry nor a comment"));
             continue;
@@ -110,6 +154,8 @@ Contents parse(const QByteArray &bytes) {
         firstLine.insert(key, number);
         contents.records.append(record);
     }
+    if (contents.records.isEmpty() && contents.problems.isEmpty())
+        contents.problems << NO_ENTRY;
     return contents;
 }
 

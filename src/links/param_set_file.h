@@ -38,8 +38,12 @@ struct Record {
 };
 
 // What a file holds. A line that is neither a section, an entry nor a comment, an entry without
-// a name and a name given twice are problems, each "line N: what is wrong"; records holds the
-// entries that could be read all the same.
+// a name, a name given twice and a line the controller's text protocol could not carry
+// unchanged (not UTF-8, a control character such as a zero or a lone carriage return, a value
+// longer than ctrl_protocol::MAX_PARAM_VALUE_CHARS) are problems, each "line N: what is wrong";
+// records holds the entries that could be read all the same. A file without any entry (empty,
+// or comments only) has the one problem NO_ENTRY. A file with a problem is no set to send.
+inline const QString NO_ENTRY = QStringLiteral("it holds no \"name = value\" entry");
 struct Contents {
     QList<Record> records;
     QStringList problems;

@@ -6,7 +6,10 @@
 #include "frame/params.h"
 #include "frame/settings.h"
 #include "frame/signals.h"
+#include "links/client_gateway.h"
 #include "links/ctrl_session.h"
+#include "links/journal.h"
+#include "links/lx200_server.h"
 #include "place_window.h"
 #include "telescope.h"
 #include "windows/emergency.h"
@@ -18,9 +21,12 @@
 #include "windows/preselect.h"
 #include "windows/scope_view.h"
 
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QThread>
+#include <QUrl>
 
 #include <cstdio>
 #include <exception>
@@ -78,6 +84,9 @@ TApp_Windows::~TApp_Windows() {
     F_list.reset();
     param_view.reset();
     Main_View.reset();
+    lx200.reset();
+    journal.reset();
+    gateway.reset();
     model.reset();
     session.reset();
 }
@@ -251,16 +260,24 @@ void wireRequests(TApp_Windows &w) {
     guard::CONNECT(
         main, &TMain_View::activated, main,
         [all](bool first) {
-            if (first)
+            if (first) {
                 all->scope()->setVisible(settings::scopeView());
+                // The LX200 server opens with the other links, once the parameters are read.
+                all->lx200->reopen();
+            }
             showEmergency(*all);
         },
         &REPORT);
+    guard::CONNECT(
+        main, &TMain_View::serversChanged, main, [all] { all->lx200->reopen(); }, &REPORT);
     guard::CONNECT(
         w.session.get(), &ctrl_session::CtrlSession::emergencyStateChanged, main,
         [all] { showEmergency(*all); }, &REPORT);
     guard::CONNECT(main, &TMain_View::closed, main, &endConsole, &REPORT);
     main->PRESELECT_SHOWN = [all] { return all->F_preselect && all->F_preselect->isVisible(); };
+    // A client's go-to becomes a candidate while the observing list is open.
+    w.gateway->setListOpen(main->PRESELECT_SHOWN);
+    main->showGateway(w.gateway.get());
     main->CHOOSE_OBJECT = [all]() -> std::optional<signals_::Tpoint_data> {
         TF_list *list = all->catalogue();
         if (list->exec() != QDialog::Accepted)
@@ -273,6 +290,17 @@ void wireRequests(TApp_Windows &w) {
 void wireEditors(TApp_Windows &w) {
     TMain_View *main = w.Main_View.get();
     TApp_Windows *all = &w;
+    main->OPEN_JOURNAL = [all]() -> std::optional<std::pair<QString, bool>> {
+        // Opened by the desktop's viewer for text files; the lines of the last half second
+        // follow in the file as the worker writes them.
+        all->journal->flushSoon();
+        const QString path = all->journal->path();
+        if (!QFileInfo::exists(path))
+            return std::make_pair(path, false);
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+            return std::make_pair(path, true);
+        return std::nullopt;
+    };
     main->EDIT_OWN_PARAMS = [all] {
         const int result = all->paramEditor()->EDIT_OWN();
         return result != Tparam_view::MR_CANCEL && result != QDialog::Rejected;
@@ -323,6 +351,10 @@ std::unique_ptr<TApp_Windows> createWindows() {
     windows->session = std::make_unique<ctrl_session::CtrlSession>();
     ctrl_session::CtrlSession *session = windows->session.get();
     windows->model = std::make_unique<console::ConsoleModel>(session->time());
+    windows->gateway = std::make_unique<ClientGateway>(*session);
+    windows->lx200 = std::make_unique<lx200::Lx200Service>(*session, *windows->gateway);
+    windows->journal = std::make_unique<Journal>();
+    windows->journal->watch(*session, *windows->gateway);
     windows->Main_View = std::make_unique<TMain_View>(session, windows->model.get());
     TApp_Windows *all = windows.get();
     placement::keepWithMainWindow(windows->Main_View.get(), [all] { return firstWindows(*all); });

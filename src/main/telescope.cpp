@@ -211,7 +211,6 @@ void TMain_View::CONNECT_HANDLERS() {
         scanEntry();
     });
     on(SESSION, &CtrlSession::SCAN_ANSWER, &TMain_View::scanEntry);
-    on(SESSION, &CtrlSession::PLANETARIUM_GOTO, &TMain_View::ONSTELLARIUMRCV);
 
     // The controller's parameter set.
     using param_transfer::TParamTransfer;
@@ -297,6 +296,10 @@ void TMain_View::FormCreate() {
     PARKED_HINT_MSG = QStringLiteral("The mount is parked and ignores this: Unpark it first");
     EMERGENCY_HINT_MSG =
         QStringLiteral("Emergency stop: ignored until \"Release the emergency stop\"");
+    GOTO_FROM_MSG = QStringLiteral("Go-to from %1 (%2)");
+    SYNC_FROM_MSG = QStringLiteral("Sync from %1 (%2)");
+    JOURNAL_EMPTY_MSG = QStringLiteral("No command has been written to the journal yet");
+    JOURNAL_NO_VIEWER_MSG = QStringLiteral("No program opens text files here: the journal is %1");
     // A timed warning with an empty text would blank the object line.
     FLIP_PASSED_MSG = QStringLiteral("Flip position passed");
     RANGE_MSG = QStringLiteral("Stopped at the range limit");
@@ -403,31 +406,6 @@ void TMain_View::ONNOTRESPONDING() {
 
 void TMain_View::onScanAnswer(const QString &HOST, quint16 PORT) {
     MODEL->scanAnswer(HOST, PORT);
-}
-
-void TMain_View::ONSTELLARIUMRCV(double RA, double DE) {
-    // The request speaks the controller's equinox; the console's lists and fields hold J2000.
-    const visibility::EquatorialPosition j2000 = SESSION->toJ2000(RA, DE);
-    // While the preselect list is open, the planetarium picks candidate entries for it.
-    if (PRESELECT_SHOWN && PRESELECT_SHOWN()) {
-        signals_::Tpoint_data point;
-        point.RA = j2000.ra;
-        point.DE = j2000.dec;
-        point.SRC = signals_::SRCTCP;
-        Q_EMIT pointForPreselect(point);
-        return;
-    }
-    // Sent first, straight from the request (rounded as the fields round it); only a target
-    // that went out replaces the target fields: a refused one would be sent by the next GoTo.
-    const ctrl_session::TSendResult result = SESSION->planetariumGoTo(RA, DE);
-    if (result == ctrl_session::TSendResult::SENT) {
-        // The planetarium names no object: the previous object's name would be false.
-        MODEL->setCurrentObject(QString());
-        targetTyped = false;
-        MODEL->goToSent();
-        SET_TARGET(j2000.ra, j2000.dec);
-    }
-    SENT(result, true);
 }
 
 void TMain_View::ONSTATEMESSAGE(int MSG) {

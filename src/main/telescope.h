@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace Ui {
 class Main_View;
@@ -31,6 +32,10 @@ class Main_View;
 class QLabel;
 class QLineEdit;
 class QTimer;
+class ClientGateway;
+struct ClientOrigin;
+struct ClientRequest;
+struct GatewayResult;
 
 namespace telescope {
 
@@ -59,8 +64,13 @@ public:
     // saved or are to be sent), whether the observing list is open.
     std::function<std::optional<signals_::Tpoint_data>()> CHOOSE_OBJECT;
     std::function<bool()> EDIT_OWN_PARAMS;
+    // Opens the journal of commands (File menu): empty when it opened, else the file's path
+    // and whether it exists yet.
+    std::function<std::optional<std::pair<QString, bool>>()> OPEN_JOURNAL;
     std::function<bool(params::PARAM_LIST_T &)> EDIT_REMOTE_PARAMS;
     std::function<bool()> PRESELECT_SHOWN;
+    // The client gateway it shows (showGateway); none in a window built alone.
+    ClientGateway *GATEWAY = nullptr;
     double LSTM = 0; // local sidereal time, arcseconds of angle, 0 <= LSTM < 1296000
     // Receives the text of an exception that left one of this window's handlers.
     guard::TReporter REPORT;
@@ -74,14 +84,18 @@ public:
     QString SUN_MSG;
     QString FLIP_PASSED_MSG;
     QString RANGE_MSG;
-    QString NOT_CONNECTED_MSG;  // state field while the controller link is down
-    QString NOT_RESPONDING_MSG; // state field and refusal while the controller is silent
-    QString NO_CONTROLLER_MSG;  // the search probed every address without an answer
-    QString UNCERTAIN_MSG;      // a command went into a connection that was then lost
-    QString CANCEL_SCAN_MSG;    // the search's menu entry while it runs
-    QString REFUSED_MSG;        // object line of a refused go-to, %1 the reason
-    QString PARKED_HINT_MSG;    // a command given to a parked mount
-    QString EMERGENCY_HINT_MSG; // a command given to a mount in emergency stop
+    QString NOT_CONNECTED_MSG;     // state field while the controller link is down
+    QString NOT_RESPONDING_MSG;    // state field and refusal while the controller is silent
+    QString NO_CONTROLLER_MSG;     // the search probed every address without an answer
+    QString UNCERTAIN_MSG;         // a command went into a connection that was then lost
+    QString CANCEL_SCAN_MSG;       // the search's menu entry while it runs
+    QString REFUSED_MSG;           // object line of a refused go-to, %1 the reason
+    QString PARKED_HINT_MSG;       // a command given to a parked mount
+    QString EMERGENCY_HINT_MSG;    // a command given to a mount in emergency stop
+    QString GOTO_FROM_MSG;         // object line of a client's go-to, %1 its address, %2 protocol
+    QString SYNC_FROM_MSG;         // object line of a client's sync, the same way
+    QString JOURNAL_EMPTY_MSG;     // the journal has no file yet
+    QString JOURNAL_NO_VIEWER_MSG; // nothing opens the journal, %1 its path
 
     // Form events.
     void FormCreate();
@@ -102,7 +116,19 @@ public:
     void ONNOTRESPONDING();
     void LINK_ON(); // the link indicator, at every receive event of either link
     void onScanAnswer(const QString &HOST, quint16 PORT);
+    // A planetarium's go-to (in the controller's equinox), handed to the client gateway as
+    // one from an unnamed planetarium client: the gateway decides, the window shows.
     void ONSTELLARIUMRCV(double RA, double DE);
+
+    // The client gateway whose requests this window shows (main_clients.cpp): the target
+    // fields and the object line of a client's go-to or sync, the refusal of one, and the
+    // observing list's candidates.
+    void showGateway(ClientGateway *gateway);
+    void onClientGoTo(const ClientOrigin &origin, double raJ2000, double decJ2000);
+    void onClientSync(const ClientOrigin &origin, double raJ2000, double decJ2000);
+    void onClientPoint(const ClientOrigin &origin, double raJ2000, double decJ2000);
+    void onClientRequest(const ClientOrigin &origin, const ClientRequest &request,
+                         const GatewayResult &result);
 
     // Window messages 1035 and 1052.
     void ONCHAGENEXT(const signals_::Tpoint_data &POINT);
@@ -139,6 +165,7 @@ public:
     // Starts the search for the controller, or cancels the one under way.
     void Scan1Click();
     void Exit1Click();
+    void Journal1Click();
     void NightView1Click();
     void GoTo_RAChange();
     void GoTo_DecChange();
@@ -171,6 +198,8 @@ Q_SIGNALS:
     void activated(bool first);
     // The window has closed (saved first with Auto_save): the console ends.
     void closed();
+    // The console's own parameters were saved in the editor: the servers follow them.
+    void serversChanged();
     // A planetarium position for the observing list while it is open.
     void pointForPreselect(const signals_::Tpoint_data &point);
 

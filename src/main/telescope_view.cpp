@@ -141,6 +141,10 @@ void TMain_View::SETLANGUAGE() {
     language::SETSTRING(form, QStringLiteral("Emergency_hint_msg"), EMERGENCY_HINT_MSG);
     language::SETSTRING(form, QStringLiteral("Refused_msg"), REFUSED_MSG);
     language::SETSTRING(form, QStringLiteral("Parked_hint_msg"), PARKED_HINT_MSG);
+    language::SETSTRING(form, QStringLiteral("Goto_from_msg"), GOTO_FROM_MSG);
+    language::SETSTRING(form, QStringLiteral("Sync_from_msg"), SYNC_FROM_MSG);
+    language::SETSTRING(form, QStringLiteral("Journal_empty_msg"), JOURNAL_EMPTY_MSG);
+    language::SETSTRING(form, QStringLiteral("Journal_no_viewer_msg"), JOURNAL_NO_VIEWER_MSG);
     controller_finder::translate(SESSION->scanTexts);
     // The parameter transfer's words in the object line.
     param_transfer::TTexts &transfer = SESSION->TRANSFER->texts;
@@ -171,12 +175,21 @@ void TMain_View::MENU_ENTRIES() {
     on(ui->Objects1, &TMain_View::B_ObjectClick);
     on(ui->Preselect1, &TMain_View::B_PreselectClick);
     on(ui->Exit1, &TMain_View::Exit1Click);
+    on(ui->Journal1, &TMain_View::Journal1Click);
     on(ui->NightView1, &TMain_View::NightView1Click);
 }
 
 void TMain_View::Exit1Click() {
     // As the window's close button: saves with Auto_save and ends the program.
     close();
+}
+
+void TMain_View::Journal1Click() {
+    if (!OPEN_JOURNAL)
+        return;
+    if (const auto failed = OPEN_JOURNAL())
+        MODEL->showWarning(failed->second ? JOURNAL_NO_VIEWER_MSG.arg(failed->first)
+                                          : JOURNAL_EMPTY_MSG);
 }
 
 void TMain_View::NightView1Click() {
@@ -229,6 +242,7 @@ void TMain_View::Parameters1Click() {
     if (EDIT_OWN_PARAMS()) {
         SESSION->NEW_CTRL();
         SESSION->NEW_STELL();
+        Q_EMIT serversChanged();
     }
     FormActivate();
 }

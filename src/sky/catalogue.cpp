@@ -4,9 +4,13 @@
 #include "frame/safe_file.h"
 #include "frame/system_init.h"
 #include "frame/text_lines.h"
+#include "sky/convert.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringMatcher>
+
+#include <algorithm>
 
 namespace catalogue {
 
@@ -86,10 +90,10 @@ TObject_list PARSE_CATALOGUE(const QStringList &LINES) {
     return list;
 }
 
-QByteArray READ_TEXT_FILE(const QString &FILENAME) {
+QByteArray READ_TEXT_FILE(const QString &FILENAME, qint64 LIMIT) {
     QByteArray content;
     QString why;
-    switch (safe_file::readFile(FILENAME, MAX_FILE_BYTES, content, &why)) {
+    switch (safe_file::readFile(FILENAME, LIMIT, content, &why)) {
     case safe_file::TReadResult::OK:
         return content;
     case safe_file::TReadResult::MISSING:
@@ -128,49 +132,148 @@ TObject_list SECTION_OBJECTS(const TObject_list &LIST, const QString &TYP) {
 
 namespace {
 
-// What a search compares: TEXT without blanks, tabs and underscores, case-folded, written into
-// KEY. KEY's storage is reused and folded in place, so that a search allocates no key per object.
-void searchKey(QStringView TEXT, QString &KEY) {
-    KEY.resize(0);
-    for (const QChar c : TEXT)
+// What a search compares: text without blanks, tabs and underscores, case-folded, appended to
+// keys. fold is scratch storage reused from one object to the next.
+void appendSearchKey(QStringView text, QString &fold, QString &keys) {
+    fold.resize(0);
+    for (const QChar c : text)
         if (c != u'_' && !IS_SEPARATOR(c))
-            KEY += c;
-    KEY = std::move(KEY).toCaseFolded();
+            fold += c;
+    fold = std::move(fold).toCaseFolded();
+    keys += fold;
+}
+
+// The name and common-name keys of the catalogue's objects (IndexedCatalogue).
+void buildKeys(IndexedCatalogue &indexed) {
+    const qsizetype n = indexed.objects.size();
+    indexed.nameStart.reserve(size_t(n) + 1);
+    indexed.commonStart.reserve(size_t(n) + 1);
+    QString fold;
+    for (const obj &o : indexed.objects) {
+        indexed.nameStart.push_back(indexed.nameKeys.size());
+        appendSearchKey(o.NAME, fold, indexed.nameKeys);
+        indexed.nameKeys += u' ';
+        indexed.commonStart.push_back(indexed.commonKeys.size());
+        appendSearchKey(o.COMMON, fold, indexed.commonKeys);
+        indexed.commonKeys += u' ';
+    }
+    indexed.nameStart.push_back(indexed.nameKeys.size());
+    indexed.commonStart.push_back(indexed.commonKeys.size());
+}
+
+// A position text in arcseconds; NaN for a text that is no position.
+template <typename Parse> double parsed(Parse parse, const QString &text) {
+    try {
+        return parse(text);
+    } catch (...) {
+        return qQNaN();
+    }
+}
+
+// Objects searched between two calls of the stop check.
+constexpr qsizetype SEARCH_BLOCK = 1 << 15;
+
+// Marks in group, for the objects without a group yet, those whose key in keys (beginning at
+// start) holds needle: equal for a key equal to it, prefix for one starting with it, contains
+// otherwise. A key holds no blank and the needle neither, so a hit never spans two keys.
+void markHits(const QString &keys, const std::vector<qsizetype> &start, const QString &needle,
+              std::vector<qint8> &group, qint8 equal, qint8 prefix, qint8 contains,
+              const std::function<void()> &stop) {
+    const QStringMatcher matcher(needle);
+    const qsizetype n = qsizetype(group.size());
+    for (qsizetype first = 0; first < n; first += SEARCH_BLOCK) {
+        if (stop)
+            stop();
+        const qsizetype last = qMin(n, first + SEARCH_BLOCK);
+        const QStringView block = QStringView(keys).sliced(
+            start[size_t(first)], start[size_t(last)] - start[size_t(first)]);
+        qsizetype from = 0;
+        qsizetype at;
+        while ((at = matcher.indexIn(block, from)) >= 0) {
+            const qsizetype where = start[size_t(first)] + at;
+            // The object whose key holds the hit: the last one that begins at or before it.
+            const auto next =
+                std::upper_bound(start.begin() + first, start.begin() + last + 1, where);
+            const size_t i = size_t(next - start.begin()) - 1;
+            const qsizetype keyLength = start[i + 1] - 1 - start[i];
+            if (group[i] < 0)
+                group[i] = where > start[i]             ? contains
+                           : keyLength == needle.size() ? equal
+                                                        : prefix;
+            from = start[i + 1] - start[size_t(first)];
+        }
+    }
 }
 
 } // namespace
 
-TObject_list SEARCH(const TObject_list &LIST, const QString &TEXT) {
-    QString needle;
-    searchKey(TEXT, needle);
+CataloguePtr indexCatalogue(TObject_list objects) {
+    auto catalogue = std::make_shared<IndexedCatalogue>();
+    catalogue->objects = std::move(objects);
+    catalogue->ra.reserve(size_t(catalogue->objects.size()));
+    catalogue->dec.reserve(size_t(catalogue->objects.size()));
+    for (const obj &o : catalogue->objects) {
+        catalogue->ra.push_back(parsed(convert::HOURTOREAL, o.RA));
+        catalogue->dec.push_back(parsed(convert::DEGTOREAL, o.DEC));
+    }
+    catalogue->sections = SECTIONS(catalogue->objects);
+    buildKeys(*catalogue);
+    return catalogue;
+}
+
+CataloguePtr readIndexed(const QString &fileName) {
+    // The status before the content: a file changed while it is read is read again next time.
+    const QFileInfo status(fileName);
+    const qint64 size = status.size();
+    const QDateTime modified = status.lastModified();
+    TObject_list objects = READ_CATALOGUE(fileName);
+    auto catalogue = std::const_pointer_cast<IndexedCatalogue>(indexCatalogue(std::move(objects)));
+    catalogue->file = status.absoluteFilePath();
+    catalogue->fileSize = size;
+    catalogue->fileModified = modified;
+    return catalogue;
+}
+
+bool isCurrent(const IndexedCatalogue &indexed, const QString &fileName) {
+    const QFileInfo status(fileName);
+    return !indexed.file.isEmpty() && status.absoluteFilePath() == indexed.file &&
+           status.isFile() && status.size() == indexed.fileSize &&
+           status.lastModified() == indexed.fileModified;
+}
+
+std::vector<int> searchPositions(const IndexedCatalogue &indexed, const QString &text,
+                                 const std::function<void()> &stop) {
+    QString needle, fold;
+    appendSearchKey(text, fold, needle);
     if (needle.isEmpty())
         return {};
-    // Positions in LIST by group: equal name, name prefix, name contains, common name only.
-    QList<qsizetype> groups[4];
-    QString key;
-    for (qsizetype i = 0; i < LIST.size(); ++i) {
-        const obj &o = LIST.at(i);
-        searchKey(o.NAME, key);
-        int group = -1;
-        if (key == needle)
-            group = 0;
-        else if (key.startsWith(needle))
-            group = 1;
-        else if (key.contains(needle))
-            group = 2;
-        else if (!o.COMMON.isEmpty()) {
-            searchKey(o.COMMON, key);
-            if (key.contains(needle))
-                group = 3;
-        }
-        if (group >= 0)
-            groups[group].append(i);
-    }
+    // The group of each object: equal name, name prefix, name contains, common name only.
+    std::vector<qint8> group(size_t(indexed.objects.size()), -1);
+    markHits(indexed.nameKeys, indexed.nameStart, needle, group, 0, 1, 2, stop);
+    markHits(indexed.commonKeys, indexed.commonStart, needle, group, 3, 3, 3, stop);
+    std::vector<int> found;
+    for (qint8 g = 0; g < 4; ++g)
+        for (size_t i = 0; i < group.size(); ++i)
+            if (group[i] == g)
+                found.push_back(int(i));
+    return found;
+}
+
+std::vector<int> sectionPositions(const IndexedCatalogue &indexed, const QString &section) {
+    std::vector<int> shown;
+    for (qsizetype i = 0; i < indexed.objects.size(); ++i)
+        if (indexed.objects.at(i).CAT == section)
+            shown.push_back(int(i));
+    return shown;
+}
+
+TObject_list SEARCH(const TObject_list &LIST, const QString &TEXT) {
+    IndexedCatalogue catalogue;
+    catalogue.objects = LIST;
+    buildKeys(catalogue);
     TObject_list found;
-    found.reserve(groups[0].size() + groups[1].size() + groups[2].size() + groups[3].size());
-    for (const QList<qsizetype> &group : groups)
-        for (const qsizetype i : group)
-            found.append(LIST.at(i));
+    for (const int i : searchPositions(catalogue, TEXT))
+        found.append(LIST.at(i));
     return found;
 }
 

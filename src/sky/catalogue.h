@@ -17,7 +17,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <QDateTime>
+
+#include <functional>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace catalogue {
 
@@ -73,13 +78,53 @@ TObject_list PARSE_CATALOGUE(const QStringList &LINES);
 constexpr qint64 MAX_FILE_BYTES = 50 * 1024 * 1024;
 
 // The content of a catalogue or list file, read only when it is a regular file (a FIFO or a
-// device would block or fill the memory) of at most MAX_FILE_BYTES. Throws EFileError, naming
+// device would block or fill the memory) of at most LIMIT bytes. Throws EFileError, naming
 // the file and why, otherwise.
-QByteArray READ_TEXT_FILE(const QString &FILENAME);
+QByteArray READ_TEXT_FILE(const QString &FILENAME, qint64 LIMIT = MAX_FILE_BYTES);
 
 // Every object of a catalogue file, in file order; throws EFileError when the file cannot be
 // read (READ_TEXT_FILE).
 TObject_list READ_CATALOGUE(const QString &FILENAME);
+
+// A catalogue as the window uses it, read once per file: the objects with what the table and
+// the search need of each, worked out when the file is read (off the window thread) so that
+// neither a keystroke nor a sort converts a million texts again.
+struct IndexedCatalogue {
+    TObject_list objects;
+    // Positions of the objects in arcseconds, NaN for a text that is no position (the object is
+    // listed and refused only when chosen).
+    std::vector<double> ra, dec;
+    // SECTIONS(objects).
+    QStringList sections;
+    // The search keys (searchKey) of all names, each followed by a blank (no key holds one),
+    // and where each object's key begins; the same for the common names. One text per kind,
+    // so that a search is one pass of a string matcher over it.
+    QString nameKeys, commonKeys;
+    std::vector<qsizetype> nameStart, commonStart;
+    // The file it was read from, its size and its time of change; empty for records given as
+    // they are (the computed planets).
+    QString file;
+    qint64 fileSize = -1;
+    QDateTime fileModified;
+};
+using CataloguePtr = std::shared_ptr<const IndexedCatalogue>;
+
+// OBJECTS as an indexed catalogue: with their positions, sections and search keys.
+CataloguePtr indexCatalogue(TObject_list objects);
+
+// The catalogue of a file, read and indexed; throws EFileError as READ_CATALOGUE.
+CataloguePtr readIndexed(const QString &fileName);
+
+// True when the file of that name is still the one INDEXED was read from: same name, size and
+// time of change. Only the file's status is read, never its content.
+bool isCurrent(const IndexedCatalogue &indexed, const QString &fileName);
+
+// Positions in the catalogue's objects of what SEARCH finds for TEXT, in SEARCH's order. STOP
+// is called now and then; it may throw to end a search that is no longer wanted.
+std::vector<int> searchPositions(const IndexedCatalogue &indexed, const QString &text,
+                                 const std::function<void()> &stop = {});
+// Positions of the objects of the section of that name (exact, case matters), in file order.
+std::vector<int> sectionPositions(const IndexedCatalogue &indexed, const QString &section);
 
 // Section names in file order, once per run of consecutive objects of one section: a header
 // without objects adds nothing, a name used for two separate runs comes twice.

@@ -72,7 +72,8 @@ QByteArray FORMAT_PRESELECT(const TEntries &ENTRIES) {
 }
 
 TEntries READ_PRESELECT(const QString &FILENAME) {
-    return PARSE_PRESELECT(catalogue::TEXT_LINES(catalogue::READ_TEXT_FILE(FILENAME)));
+    return PARSE_PRESELECT(
+        catalogue::TEXT_LINES(catalogue::READ_TEXT_FILE(FILENAME, MAX_FILE_BYTES)));
 }
 
 void WRITE_PRESELECT(const QString &FILENAME, const TEntries &ENTRIES) {

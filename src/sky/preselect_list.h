@@ -45,8 +45,13 @@ TEntries PARSE_PRESELECT(const QStringList &LINES);
 // The whole file: one line per entry, each ended by CR LF.
 QByteArray FORMAT_PRESELECT(const TEntries &ENTRIES);
 
+// Preselect files are read up to this size (bytes), some 6,000 entries: the window redraws
+// every entry at each change and each minute, at about 2 µs an entry, and 20 ms is as long as
+// the window thread may be held. A night's list holds a few dozen.
+constexpr qint64 MAX_FILE_BYTES = 256 * 1024;
+
 // Reads a preselect file, as catalogue::READ_TEXT_FILE reads it (a regular file of at most
-// catalogue::MAX_FILE_BYTES); throws catalogue::EFileError when it cannot be read.
+// MAX_FILE_BYTES); throws catalogue::EFileError when it cannot be read.
 TEntries READ_PRESELECT(const QString &FILENAME);
 // Writes the whole list to FILENAME. The new content is complete on disk before it replaces
 // the old file, so a failed save leaves the old file as it was. Throws catalogue::EFileError.

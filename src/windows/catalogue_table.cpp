@@ -11,18 +11,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <utility>
 
 namespace {
-
-// A position text in arcseconds; NaN for a text that is no position (it stays in the list and
-// is refused only when chosen).
-template <typename Parse> double parsed(Parse parse, const QString &text) {
-    try {
-        return parse(text);
-    } catch (...) {
-        return qQNaN();
-    }
-}
 
 // Arcseconds as degrees with one decimal: "35.2°"; empty when not known.
 QString degreesText(double arcseconds) {
@@ -52,13 +44,21 @@ QVariant horizonForeground(double altitude) {
     return altitude < 0 ? QVariant(colors::belowHorizonInk()) : QVariant();
 }
 
-CatalogueTable::CatalogueTable(QObject *parent) : QAbstractTableModel(parent) {
+CatalogueTable::CatalogueTable(const guard::TReporter *report, QObject *parent)
+    : QAbstractTableModel(parent), report(report), work(new LatestWork(report, this)),
+      current(std::make_shared<CatalogueRows>()) {
     headers = {QStringLiteral("Name"), QStringLiteral("RA"), QStringLiteral("Dec"),
                QStringLiteral("Alt"),  QStringLiteral("Az"), QStringLiteral("Common name")};
 }
 
+CatalogueTable::~CatalogueTable() {
+    // The rows may hold the last reference to a catalogue of a million objects.
+    LatestWork::disposeElsewhere([rows = std::exchange(current, std::make_shared<CatalogueRows>()),
+                                  source = std::move(wanted.source)] {});
+}
+
 int CatalogueTable::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(shown.size());
+    return parent.isValid() ? 0 : int(current->shown.size());
 }
 
 int CatalogueTable::columnCount(const QModelIndex &parent) const {
@@ -66,11 +66,13 @@ int CatalogueTable::columnCount(const QModelIndex &parent) const {
 }
 
 QVariant CatalogueTable::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || index.row() >= int(shown.size()))
+    if (!index.isValid() || index.row() >= rowCount())
         return QVariant();
-    const Row &row = rows[size_t(shown[size_t(index.row())])];
+    const size_t at = size_t(entry(index.row()));
+    const catalogue::obj &o = current->source->objects.at(current->objects[at]);
+    const double altitude = current->altitude[at];
     if (role == Qt::ForegroundRole)
-        return horizonForeground(row.altitude);
+        return horizonForeground(altitude);
     if (role == Qt::TextAlignmentRole &&
         (index.column() == AltColumn || index.column() == AzColumn))
         return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -78,17 +80,17 @@ QVariant CatalogueTable::data(const QModelIndex &index, int role) const {
         return QVariant();
     switch (index.column()) {
     case NameColumn:
-        return row.object.NAME;
+        return o.NAME;
     case RaColumn:
-        return row.object.RA;
+        return o.RA;
     case DecColumn:
-        return row.object.DEC;
+        return o.DEC;
     case AltColumn:
-        return degreesText(row.altitude);
+        return degreesText(altitude);
     case AzColumn:
-        return degreesText(row.azimuth);
+        return degreesText(current->azimuth[at]);
     case CommonColumn:
-        return row.object.COMMON;
+        return o.COMMON;
     default:
         return QVariant();
     }
@@ -107,92 +109,102 @@ void CatalogueTable::setHeaders(const QStringList &texts) {
 }
 
 const catalogue::obj &CatalogueTable::object(int row) const {
-    return rows[size_t(shown[size_t(row)])].object;
+    return current->source->objects.at(current->objects[size_t(entry(row))]);
 }
 
 double CatalogueTable::altitude(int row) const {
-    return rows[size_t(shown[size_t(row)])].altitude;
+    return current->altitude[size_t(entry(row))];
 }
 
-void CatalogueTable::setRecords(const catalogue::TObject_list &records,
+bool CatalogueTable::busy() const {
+    return work->busy();
+}
+
+void CatalogueTable::setRecords(catalogue::CataloguePtr source, Pick pick,
                                 const std::optional<CatalogueSite> &site, const QDateTime &utc) {
-    beginResetModel();
-    rows.clear();
-    rows.reserve(size_t(records.size()));
-    for (const catalogue::obj &o : records)
-        rows.push_back({o, parsed(convert::HOURTOREAL, o.RA), parsed(convert::DEGTOREAL, o.DEC)});
-    computeHorizontal(site, utc);
-    arrange();
-    endResetModel();
+    wanted.source = std::move(source);
+    wanted.pick = std::move(pick);
+    wanted.site = site;
+    wanted.utc = utc;
+    ++wanted.records;
+    rebuild();
 }
 
 void CatalogueTable::refreshHorizontal(const std::optional<CatalogueSite> &site,
                                        const QDateTime &utc) {
-    computeHorizontal(site, utc);
-    rearrange();
-    if (!shown.empty())
-        Q_EMIT dataChanged(index(0, AltColumn), index(int(shown.size()) - 1, AzColumn));
+    wanted.site = site;
+    wanted.utc = utc;
+    rebuild();
 }
 
 void CatalogueTable::setAboveHorizonOnly(bool on) {
-    if (on == aboveHorizonOnly)
+    if (on == wanted.aboveHorizonOnly)
         return;
-    aboveHorizonOnly = on;
-    rearrange();
+    wanted.aboveHorizonOnly = on;
+    rebuild();
 }
 
 void CatalogueTable::sort(int column, Qt::SortOrder order) {
-    sortColumn = column;
-    sortOrder = order;
-    rearrange();
+    wanted.sortColumn = column;
+    wanted.sortOrder = order;
+    rebuild();
 }
 
-void CatalogueTable::computeHorizontal(const std::optional<CatalogueSite> &site,
-                                       const QDateTime &utc) {
-    for (Row &row : rows) {
-        row.altitude = row.azimuth = qQNaN();
-        if (!site || std::isnan(row.ra) || std::isnan(row.dec))
+void CatalogueTable::rebuild() {
+    work->request([this, wanted = wanted](const LatestWork::Ticket &ticket) -> LatestWork::Apply {
+        std::shared_ptr<CatalogueRows> rows = build(wanted, ticket);
+        return [this, rows = std::move(rows), records = wanted.records]() mutable {
+            show(rows, records);
+        };
+    });
+}
+
+namespace {
+
+// Entries checked between two looks at the ticket.
+constexpr size_t CHECK_EVERY = 1 << 14;
+
+void placeRows(CatalogueRows &rows, const std::optional<CatalogueSite> &site, const QDateTime &utc,
+               const LatestWork::Ticket &ticket) {
+    const size_t n = rows.objects.size();
+    rows.altitude.assign(n, qQNaN());
+    rows.azimuth.assign(n, qQNaN());
+    if (!site)
+        return;
+    for (size_t i = 0; i < n; ++i) {
+        if (i % CHECK_EVERY == 0)
+            ticket.stopIfSuperseded();
+        const size_t o = size_t(rows.objects[i]);
+        const double ra = rows.source->ra[o], dec = rows.source->dec[o];
+        if (std::isnan(ra) || std::isnan(dec))
             continue;
         const visibility::HorizontalPosition where =
-            visibility::horizontal(row.ra, row.dec, site->latitude, site->longitudeEast, utc);
-        row.altitude = where.altitude;
-        row.azimuth = where.azimuth;
+            visibility::horizontal(ra, dec, site->latitude, site->longitudeEast, utc);
+        rows.altitude[i] = where.altitude;
+        rows.azimuth[i] = where.azimuth;
     }
 }
 
-bool CatalogueTable::hidden(const Row &row) const {
-    // An object whose altitude is not known is never hidden.
-    return aboveHorizonOnly && row.altitude < 0;
-}
-
-void CatalogueTable::arrange() {
-    shown.clear();
-    shown.reserve(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (!hidden(rows[i]))
-            shown.push_back(int(i));
-    orderShown();
-}
-
-std::vector<double> CatalogueTable::sortKeys(int column) const {
+// The numbers a numeric column sorts by, per entry.
+std::vector<double> numericKeys(const CatalogueRows &rows, int column) {
+    if (column == CatalogueTable::AltColumn)
+        return rows.altitude;
+    if (column == CatalogueTable::AzColumn)
+        return rows.azimuth;
+    const std::vector<double> &of =
+        column == CatalogueTable::RaColumn ? rows.source->ra : rows.source->dec;
     std::vector<double> keys;
-    keys.reserve(rows.size());
-    for (const Row &row : rows)
-        keys.push_back(column == RaColumn    ? row.ra
-                       : column == DecColumn ? row.dec
-                       : column == AltColumn ? row.altitude
-                                             : row.azimuth);
+    keys.reserve(rows.objects.size());
+    for (const int o : rows.objects)
+        keys.push_back(of[size_t(o)]);
     return keys;
 }
 
-void CatalogueTable::orderShown() {
-    if (sortColumn < 0 || sortColumn >= ColumnCount)
-        return; // the order the records came in
-    const bool ascending = sortOrder == Qt::AscendingOrder;
-    if (numericColumn(sortColumn)) {
+void sortShown(CatalogueRows &rows, int column, bool ascending, const LatestWork::Ticket &ticket) {
+    if (numericColumn(column)) {
         // Unknown values (NaN) last in either order.
-        const std::vector<double> keys = sortKeys(sortColumn);
-        std::stable_sort(shown.begin(), shown.end(), [&](int a, int b) {
+        const std::vector<double> keys = numericKeys(rows, column);
+        std::stable_sort(rows.shown.begin(), rows.shown.end(), [&](int a, int b) {
             const double x = keys[size_t(a)], y = keys[size_t(b)];
             if (std::isnan(x) || std::isnan(y))
                 return !std::isnan(x) && std::isnan(y);
@@ -205,33 +217,67 @@ void CatalogueTable::orderShown() {
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::vector<QCollatorSortKey> keys;
-    keys.reserve(rows.size());
-    for (const Row &row : rows)
-        keys.push_back(
-            collator.sortKey(sortColumn == NameColumn ? row.object.NAME : row.object.COMMON));
-    std::stable_sort(shown.begin(), shown.end(), [&](int a, int b) {
+    keys.reserve(rows.objects.size());
+    for (size_t i = 0; i < rows.objects.size(); ++i) {
+        if (i % CHECK_EVERY == 0)
+            ticket.stopIfSuperseded();
+        const catalogue::obj &o = rows.source->objects.at(rows.objects[i]);
+        keys.push_back(collator.sortKey(column == CatalogueTable::NameColumn ? o.NAME : o.COMMON));
+    }
+    ticket.stopIfSuperseded();
+    std::stable_sort(rows.shown.begin(), rows.shown.end(), [&](int a, int b) {
         const int c = keys[size_t(a)].compare(keys[size_t(b)]);
         return ascending ? c < 0 : c > 0;
     });
 }
 
-void CatalogueTable::rearrange() {
+} // namespace
+
+std::shared_ptr<CatalogueRows> CatalogueTable::build(const Wanted &wanted,
+                                                     const LatestWork::Ticket &ticket) {
+    auto rows = std::make_shared<CatalogueRows>();
+    rows->source = wanted.source ? wanted.source : std::make_shared<catalogue::IndexedCatalogue>();
+    if (wanted.pick) {
+        rows->objects = wanted.pick(*rows->source, ticket);
+    } else {
+        rows->objects.resize(size_t(rows->source->objects.size()));
+        std::iota(rows->objects.begin(), rows->objects.end(), 0);
+    }
+    placeRows(*rows, wanted.site, wanted.utc, ticket);
+    // An object whose altitude is not known is never hidden.
+    rows->shown.reserve(rows->objects.size());
+    for (size_t i = 0; i < rows->objects.size(); ++i)
+        if (!(wanted.aboveHorizonOnly && rows->altitude[i] < 0))
+            rows->shown.push_back(int(i));
+    if (wanted.sortColumn >= 0 && wanted.sortColumn < ColumnCount)
+        sortShown(*rows, wanted.sortColumn, wanted.sortOrder == Qt::AscendingOrder, ticket);
+    rows->place.assign(rows->objects.size(), -1);
+    for (size_t i = 0; i < rows->shown.size(); ++i)
+        rows->place[size_t(rows->shown[i])] = int(i);
+    return rows;
+}
+
+void CatalogueTable::show(std::shared_ptr<CatalogueRows> &rows, quint64 records) {
+    // (The same records give the same objects; the size is compared for safety's sake.)
+    if (records != shownRecords || rows->objects.size() != current->objects.size()) {
+        beginResetModel();
+        std::swap(current, rows);
+        shownRecords = records;
+        endResetModel();
+        return;
+    }
+    // The same objects in another order or filter: the selection stays on its objects.
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    std::vector<int> rowsBefore;
-    rowsBefore.reserve(size_t(before.size()));
-    for (const QModelIndex &index : before)
-        rowsBefore.push_back(shown[size_t(index.row())]);
-    arrange();
-    std::vector<int> place(rows.size(), -1);
-    for (size_t i = 0; i < shown.size(); ++i)
-        place[size_t(shown[i])] = int(i);
     QModelIndexList after;
     after.reserve(before.size());
-    for (qsizetype k = 0; k < before.size(); ++k) {
-        const int at = place[size_t(rowsBefore[size_t(k)])];
-        after.append(at < 0 ? QModelIndex() : index(at, before[k].column()));
+    for (const QModelIndex &index : before) {
+        const int at = rows->place[size_t(entry(index.row()))];
+        after.append(at < 0 ? QModelIndex() : this->index(at, index.column()));
     }
+    std::swap(current, rows);
     changePersistentIndexList(before, after);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    if (!current->shown.empty())
+        Q_EMIT dataChanged(index(0, AltColumn), index(rowCount() - 1, AzColumn));
 }

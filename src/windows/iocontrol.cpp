@@ -1,5 +1,6 @@
 #include "iocontrol.h"
 
+#include "file_words.h"
 #include "form_language.h"
 #include "frame/safe_file.h"
 #include "frame/signals.h"
@@ -38,7 +39,8 @@ QString words(const char *name, const char *english) {
 
 QString readConfig(const QString &path, QByteArray &content) {
     QString why;
-    switch (safe_file::readFile(path, io_config::MAX_FILE_BYTES, content, &why)) {
+    switch (safe_file::readFile(path, io_config::MAX_FILE_BYTES, content, &why,
+                                file_words::readWords())) {
     case safe_file::TReadResult::OK:
         return QString();
     case safe_file::TReadResult::MISSING:
@@ -201,6 +203,10 @@ void TIO_Control::build(bool forced) {
 void TIO_Control::layOutLine(const io_config::TConfigLine &line, TLayout &at) {
     switch (line.KIND) {
     case io_config::TLineKind::GROUP:
+        if (GROUPLIST.size() >= MAX_GROUPS) {
+            at.group = nullptr; // its items have nowhere to go
+            return;
+        }
         if (!at.firstOfColumn && at.group)
             at.groupTop += at.group->height();
         at.group = new QGroupBox(line.CAPTION, this);

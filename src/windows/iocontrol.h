@@ -32,7 +32,11 @@ class CtrlSession;
 
 namespace iocontrol {
 
-constexpr int MAX_ITEMS = 101;  // ITEMLIST indices 0..100
+constexpr int MAX_ITEMS = 101; // ITEMLIST indices 0..100
+// Groups built at most: as many as items. A file at its size limit could name some 250,000
+// groups, whose boxes take seconds to build; the headers past this many, and their items, are
+// dropped as items past the table are.
+constexpr int MAX_GROUPS = MAX_ITEMS;
 constexpr int BLOCK_COUNT = 11; // IO blocks 0..10
 constexpr int DIRECTION_DELAY_MS = 100;
 

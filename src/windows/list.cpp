@@ -31,7 +31,7 @@
 
 namespace list {
 
-catalogue::TObject_list OBJECT_LIST;
+catalogue::CataloguePtr OBJECT_LIST;
 bool SELECT_FILE = false;
 
 namespace {
@@ -123,7 +123,8 @@ TF_list::TF_list(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::F_l
 TF_list::~TF_list() {}
 
 void TF_list::setupTable() {
-    model = new CatalogueTable(this);
+    model = new CatalogueTable(&REPORT, this);
+    loader = new LatestWork(&REPORT, this);
     ui->ListBox1->setModel(model);
     // Rows of one height, measured once: a section of thousands of objects fills at once.
     QHeaderView *rowsHeader = ui->ListBox1->verticalHeader();
@@ -215,14 +216,14 @@ void TF_list::FormActivate() {
     if (SELECT_FILE)
         return; // an activation caused by the file dialog that this handler opened
 
-    SHOW_RECORDS({});
-    {
-        const QSignalBlocker quiet(ui->ComboBox1);
-        ui->ComboBox1->clear();
-    }
     QString file;
     for (QString complaint = OBJECT_FILE_COMPLAINT(file); !complaint.isEmpty();
          complaint = OBJECT_FILE_COMPLAINT(file)) {
+        SHOW_RECORDS({});
+        {
+            const QSignalBlocker quiet(ui->ComboBox1);
+            ui->ComboBox1->clear();
+        }
         QMessageBox::information(this,
                                  language::GETCAPTION(objectName(),
                                                       QStringLiteral("Complaint_title"),
@@ -235,37 +236,72 @@ void TF_list::FormActivate() {
             return; // no file: the window stays open and empty
     }
     LOAD_FILE(file);
-    {
-        const QSignalBlocker quiet(ui->ComboBox1);
-        // The planets' section is the console's own: shown in the operator's language. The
-        // catalogue's own sections are its names.
-        for (const QString &section : catalogue::SECTIONS(OBJECT_LIST))
-            ui->ComboBox1->addItem(
-                catalogue::IS_PLANETS(section)
-                    ? language::GETCAPTION(objectName(), QStringLiteral("Planets_section"), section)
-                    : section,
-                section);
-        if (ui->ComboBox1->currentIndex() < 0 && ui->ComboBox1->count() > 0)
-            ui->ComboBox1->setCurrentIndex(0);
-    }
-    if (ui->ComboBox1->count() > 0)
-        FILL_LIST(ui->ComboBox1->currentData().toString());
-    RESIZE_WIN();
 }
 
 void TF_list::LOAD_FILE(const QString &FILENAME) {
-    try {
-        OBJECT_LIST = catalogue::READ_CATALOGUE(FILENAME);
-    } catch (const catalogue::EFileError &error) {
-        // Said once, naming the file; the catalogue loaded before stays.
-        const QString text = QString::fromLocal8Bit(error.what());
-        guard::RUN(REPORT, [&] { REPORT(text); });
+    if (OBJECT_LIST && catalogue::isCurrent(*OBJECT_LIST, FILENAME)) {
+        loader->cancel(); // a load of another file that was asked for before is not wanted
+        showSections();
+        return;
     }
+    // Until the file is read, the window shows nothing of the one before.
+    SHOW_RECORDS({});
+    {
+        const QSignalBlocker quiet(ui->ComboBox1);
+        ui->ComboBox1->clear();
+    }
+    loader->request([this, FILENAME](const LatestWork::Ticket &) -> LatestWork::Apply {
+        try {
+            catalogue::CataloguePtr read = catalogue::readIndexed(FILENAME);
+            // The catalogue it replaces stays in the function, to be freed elsewhere.
+            return [this, read = std::move(read)]() mutable {
+                std::swap(OBJECT_LIST, read);
+                showSections();
+            };
+        } catch (const catalogue::EFileError &error) {
+            // Said once, naming the file; the catalogue loaded before stays.
+            return [this, text = QString::fromLocal8Bit(error.what())] {
+                showSections();
+                REPORT(text);
+            };
+        }
+    });
+}
+
+void TF_list::showSections() {
+    {
+        const QSignalBlocker quiet(ui->ComboBox1);
+        ui->ComboBox1->clear();
+        // The planets' section is the console's own: shown in the operator's language. The
+        // catalogue's own sections are its names.
+        const QStringList none;
+        const QStringList &sections = OBJECT_LIST ? OBJECT_LIST->sections : none;
+        for (qsizetype i = 0; i < qMin(sections.size(), qsizetype(MAX_SECTIONS)); ++i)
+            ui->ComboBox1->addItem(catalogue::IS_PLANETS(sections.at(i))
+                                       ? language::GETCAPTION(objectName(),
+                                                              QStringLiteral("Planets_section"),
+                                                              sections.at(i))
+                                       : sections.at(i),
+                                   sections.at(i));
+        if (ui->ComboBox1->currentIndex() < 0 && ui->ComboBox1->count() > 0)
+            ui->ComboBox1->setCurrentIndex(0);
+    }
+    // What the operator typed while the file was read is searched for.
+    if (!ui->SearchStr->text().isEmpty())
+        Button3Click();
+    else if (ui->ComboBox1->count() > 0)
+        FILL_LIST(ui->ComboBox1->currentData().toString());
+    else
+        SHOW_RECORDS({});
+    RESIZE_WIN();
 }
 
 void TF_list::FILL_LIST(const QString &TYP) {
     if (!catalogue::IS_PLANETS(TYP)) {
-        SHOW_RECORDS(catalogue::SECTION_OBJECTS(OBJECT_LIST, TYP));
+        SHOW_RECORDS(OBJECT_LIST,
+                     [TYP](const catalogue::IndexedCatalogue &source, const LatestWork::Ticket &) {
+                         return catalogue::sectionPositions(source, TYP);
+                     });
         return;
     }
     // The nine bodies for the present moment; the file's own lines of this section are not
@@ -273,11 +309,15 @@ void TF_list::FILL_LIST(const QString &TYP) {
     catalogue::TObject_list rows;
     for (const planets::Tp_row &row : planets::PLANET_LIST(now()))
         rows.append({TYP, row[0], row[1], row[2]});
-    SHOW_RECORDS(rows);
+    SHOW_RECORDS(catalogue::indexCatalogue(rows));
 }
 
-void TF_list::SHOW_RECORDS(const catalogue::TObject_list &RECORDS) {
-    model->setRecords(RECORDS, catalogueSiteFromParams(), now());
+void TF_list::SHOW_RECORDS(catalogue::CataloguePtr SOURCE, CatalogueTable::Pick PICK) {
+    model->setRecords(std::move(SOURCE), std::move(PICK), catalogueSiteFromParams(), now());
+}
+
+bool TF_list::busy() const {
+    return loader->busy() || model->busy();
 }
 
 void TF_list::refreshHorizontal() {
@@ -294,7 +334,12 @@ void TF_list::ComboBox1Change() {
 }
 
 void TF_list::Button3Click() {
-    SHOW_RECORDS(catalogue::SEARCH(OBJECT_LIST, ui->SearchStr->text()));
+    // Searched off the window thread; each keystroke supersedes the search before it.
+    SHOW_RECORDS(
+        OBJECT_LIST, [text = ui->SearchStr->text()](const catalogue::IndexedCatalogue &source,
+                                                    const LatestWork::Ticket &ticket) {
+            return catalogue::searchPositions(source, text, [&] { ticket.stopIfSuperseded(); });
+        });
 }
 
 void TF_list::SearchStrChange() {

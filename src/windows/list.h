@@ -7,8 +7,10 @@
 // with the switch AboveHorizon, left out.
 // The chosen object is handed back in POINT after the dialog closes with Accepted.
 #include "frame/guard.h"
+#include "frame/latest_work.h"
 #include "frame/signals.h"
 #include "sky/catalogue.h"
+#include "windows/catalogue_table.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -21,7 +23,6 @@
 namespace Ui {
 class F_list;
 }
-class CatalogueTable;
 class QAbstractItemView;
 class QAction;
 class QCheckBox;
@@ -36,10 +37,15 @@ class QTimer;
 // Module state of the catalogue window, shared with the main window and the preselect list.
 namespace list {
 
-// The loaded catalogue, in file order; replaced by each load.
-extern catalogue::TObject_list OBJECT_LIST;
+// The loaded catalogue, in file order, with its index; replaced by each load of a file that
+// changed since (none before the first load).
+extern catalogue::CataloguePtr OBJECT_LIST;
 // True while the activation handler asks for a file: an activation then does nothing.
 extern bool SELECT_FILE;
+// Sections listed in the section box at most: a catalogue whose every object has a header of
+// its own would fill it with a million entries, half a second of the window thread. Objects of
+// the sections past these are found by the search.
+constexpr int MAX_SECTIONS = 1000;
 
 // Runs an event handler of a window; an exception leaving it reaches the application's error
 
@@ -88,13 +94,19 @@ public:
     // Altitude and azimuth anew for the site and the time now; the selection stays.
     void refreshHorizontal();
 
-    // Reads the catalogue file into OBJECT_LIST; a file that cannot be read is reported and
-    // the loaded catalogue stays.
+    // Reads the catalogue file into OBJECT_LIST off the window thread, then lists its sections
+    // and shows the first (or what the search text finds). A file that is still the one loaded
+    // (same size and time of change) is not read again; one that cannot be read is reported
+    // and the loaded catalogue stays.
     void LOAD_FILE(const QString &FILENAME);
     // Shows section TYP (the computed planets for PLANETS).
     void FILL_LIST(const QString &TYP);
-    // Shows RECORDS in the table, with altitude and azimuth for the site now.
-    void SHOW_RECORDS(const catalogue::TObject_list &RECORDS);
+    // Shows the objects of SOURCE that PICK chooses (all without PICK) in the table, with
+    // altitude and azimuth for the site now; the table follows once they are worked out.
+    void SHOW_RECORDS(catalogue::CataloguePtr SOURCE, CatalogueTable::Pick PICK = {});
+    // A file is being read, or the table is being filled: what is shown is not yet what was
+    // last asked for.
+    bool busy() const;
     // Lets the operator choose a catalogue file; true when one was chosen.
     bool GET_FILE();
     void RESIZE_WIN();
@@ -128,6 +140,10 @@ private:
     // Column widths for the texts they hold in the table's font.
     void fitColumns();
 
+    // The sections of OBJECT_LIST in the section box, and the first of them (or the search's
+    // result when a text is entered) in the table.
+    void showSections();
+
     // The complaint about Object_File ("objects file not set" / "... not found"), empty when
     // it names a file; FOUND is then that file.
     QString OBJECT_FILE_COMPLAINT(QString &FOUND) const;
@@ -135,5 +151,6 @@ private:
     std::unique_ptr<Ui::F_list> ui;
     QFileDialog *openDialog = nullptr;
     CatalogueTable *model = nullptr;
+    LatestWork *loader = nullptr;
     QTimer *refresh = nullptr;
 };

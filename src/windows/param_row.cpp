@@ -2,6 +2,8 @@
 
 #include "frame/language.h"
 #include "frame/params.h"
+#include "frame/settings.h"
+#include "links/allow_list.h"
 #include "windows/file_dialog.h"
 
 #include <QCheckBox>
@@ -47,7 +49,11 @@ ParamRow::ParamRow(const param_table::ParamSpec &spec, const QString &value, QWi
     : QObject(area), spec_(spec), defaultValue_(param_table::defaultOf(spec)) {
     label_ = new QLabel(language::GETCAPTION(LABELS, spec.name, spec.name), area);
     label_->setToolTip(spec.name);
-    note_ = new QLabel(language::GETCAPTION(LABELS, spec.name + QStringLiteral("_Note"), {}), area);
+    QString note = language::GETCAPTION(LABELS, spec.name + QStringLiteral("_Note"), {});
+    // The LX200 server's row names where serial-only apps find its pseudo-terminal.
+    if (spec.name == QLatin1String("LX200_Server") && note.contains(QLatin1String("%1")))
+        note = note.arg(settings::lx200TerminalLink());
+    note_ = new QLabel(note, area);
     // A little smaller than the label, in the normal text colour: read at night, not guessed.
     QFont small = note_->font();
     small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.9));
@@ -143,8 +149,9 @@ void ParamRow::buildFile(const QString &value, QWidget *area) {
     text_ = new QLineEdit(area);
     input_ = text_;
     connect(text_, &QLineEdit::textChanged, this, &ParamRow::onChanged);
-    if (spec_.kind == Kind::Angle)
-        connect(text_, &QLineEdit::textChanged, this, &ParamRow::markAngle);
+    // A value the console cannot use is marked as it is typed, and says why.
+    if (spec_.kind == Kind::Angle || allow_list::isAllowList(spec_.name))
+        connect(text_, &QLineEdit::textChanged, this, &ParamRow::markUnusable);
     if (spec_.kind != Kind::File)
         return;
     browse_ = new QToolButton(area);
@@ -231,6 +238,15 @@ void ParamRow::showColour() {
 }
 
 QString ParamRow::problem() const {
+    if (allow_list::isAllowList(spec_.name)) {
+        const QString stray = allow_list::strayEntry(text_->text());
+        if (stray.isEmpty())
+            return QString();
+        return language::GETCAPTION(EDITOR, QStringLiteral("Client_Refused"),
+                                    QStringLiteral("\"%1\" is no address or network (as "
+                                                   "192.168.1.33 or 192.168.1.0/24)"))
+            .arg(stray);
+    }
     if (spec_.kind != Kind::Angle || param_table::usable(spec_, text_->text()))
         return QString();
     return language::GETCAPTION(EDITOR, QStringLiteral("Angle_Refused"),
@@ -238,9 +254,9 @@ QString ParamRow::problem() const {
                                                "35.68 or as 35d40'48\", within the range"));
 }
 
-void ParamRow::markAngle() {
-    // A site the console cannot read is marked at once and says why; it is never taken in
-    // silence.
+void ParamRow::markUnusable() {
+    // A site angle the console cannot read, or an allowed client that would admit nobody, is
+    // marked at once and says why; it is never taken in silence.
     const QString why = problem();
     QPalette palette = text_->parentWidget()->palette();
     if (!why.isEmpty())

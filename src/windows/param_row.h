@@ -70,7 +70,7 @@ private:
     void chooseColour();
     void chooseFile();
     void showColour();
-    void markAngle();
+    void markUnusable();
     void onChanged();
 
     param_table::ParamSpec spec_;

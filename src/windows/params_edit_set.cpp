@@ -10,6 +10,7 @@
 #include "links/param_set_file.h"
 #include "ui_param_view.h"
 #include "windows/file_dialog.h"
+#include "windows/file_words.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -131,9 +132,11 @@ void Tparam_view::saveSetClicked() {
     const QString path = chooseSetFile(true);
     if (path.isEmpty())
         return;
-    // The set as the editor received it, not what is typed and not yet sent.
-    QString error;
-    if (!safe_file::saveFile(path, psf::write(shadowList), &error))
+    // The set as the editor received it, not what is typed and not yet sent. A target that
+    // cannot take it (a FIFO, a device, a folder) is named in the operator's words; the save
+    // itself refuses it too.
+    QString error = safe_file::targetProblem(path, file_words::targetWords());
+    if (!error.isEmpty() || !safe_file::saveFile(path, psf::write(shadowList), &error))
         tellSet(
             text("setNotSaved", "The parameter set could not be saved in %1: %2").arg(path, error));
 }
@@ -185,7 +188,7 @@ std::optional<psf::Contents> readSet(const QString &path,
                                      const std::function<void(const QString &)> &tell) {
     QByteArray content;
     QString error;
-    if (safe_file::readFile(path, psf::MAX_FILE_BYTES, content, &error) !=
+    if (safe_file::readFile(path, psf::MAX_FILE_BYTES, content, &error, file_words::readWords()) !=
         safe_file::TReadResult::OK) {
         tell(text("setNotRead", "%1 cannot be used: it %2").arg(path, error));
         return std::nullopt;

@@ -1,6 +1,9 @@
-// Speed of the shipped catalogue (objects.lst, about 13,400 objects): loading it, searching it,
-// and filling the catalogue window's table with every object, altitude and azimuth included. Run on
-// the offscreen platform:
+// Speed of the catalogue window's work, for the shipped catalogue (objects.lst, about 13,400
+// objects) and for a generated one of 1,000,000 objects (35 MB; the limit is 50 MB): reading
+// and indexing the file, searching it, and filling the window's table (positions, altitude and
+// azimuth, the rows put in place and painted), each off the window thread as the window does
+// it; and the longest the window thread was held while a search of the million was typed.
+// Run on the offscreen platform:
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_catalogue
 #include "frame/params.h"
 #include "frame/system_init.h"
@@ -8,106 +11,217 @@
 #include "windows/list.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-QString objectsFile() {
+QString shippedFile() {
     return system_init::EXTEND_PATH(QStringLiteral("objects.lst"));
 }
 
-void BM_LOAD(benchmark::State &state) {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(catalogue::READ_CATALOGUE(objectsFile()));
-    state.counters["objects"] = double(catalogue::READ_CATALOGUE(objectsFile()).size());
+// A catalogue of COUNT objects in sections of 10,000, names "GC 000000" upwards, the positions
+// spread over the sky, every tenth with a common name.
+QString millionFile() {
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("million.lst"));
+        QFile out(file);
+        out.open(QIODevice::WriteOnly);
+        QByteArray text;
+        for (int i = 0; i < 1000000; ++i) {
+            if (i % 10000 == 0)
+                text += "[Part " + QByteArray::number(i / 10000) + "]\n";
+            char line[96];
+            const int n =
+                std::snprintf(line, sizeof line, "GC_%06d %dh%02dm%02d.0s %s%dd%02d'00.0\"%s\n", i,
+                              i % 24, i % 60, (i / 7) % 60, i % 2 ? "-" : "", i % 89, i % 60,
+                              i % 10 == 0 ? " Field star" : "");
+            text.append(line, n);
+        }
+        out.write(text);
+        return file;
+    }();
+    return path;
 }
-BENCHMARK(BM_LOAD)->Unit(benchmark::kMillisecond);
+
+QString fileOf(int which) {
+    return which == 0 ? shippedFile() : millionFile();
+}
+
+void BM_LOAD(benchmark::State &state) {
+    const QString file = fileOf(int(state.range(0)));
+    qsizetype objects = 0;
+    for (auto _ : state)
+        objects = catalogue::readIndexed(file)->objects.size();
+    state.counters["objects"] = double(objects);
+}
+BENCHMARK(BM_LOAD)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A search as the operator types: "m 42" finds M42 by name and NGC 1976 by its common name,
-// "orion" only common names, "m3" some twenty objects, "ngc 1" about 1,100 and "c" nearly every
-// NGC and IC object (the longest result to copy).
-void BM_SEARCH(benchmark::State &state, const char *text) {
-    const catalogue::TObject_list objects = catalogue::READ_CATALOGUE(objectsFile());
+// "orion" only common names, "m3" some twenty objects, "ngc 1" about 1,100, "c" nearly every
+// object; "gc 00000" ten of the million.
+void BM_SEARCH(benchmark::State &state, int which, const char *text) {
+    const catalogue::CataloguePtr objects = catalogue::readIndexed(fileOf(which));
     const QString needle = QString::fromLatin1(text);
-    qsizetype found = 0;
+    size_t found = 0;
     for (auto _ : state) {
-        found = catalogue::SEARCH(objects, needle).size();
+        found = catalogue::searchPositions(*objects, needle).size();
         benchmark::DoNotOptimize(found);
     }
     state.counters["found"] = double(found);
 }
-BENCHMARK_CAPTURE(BM_SEARCH, m_42, "m 42")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SEARCH, orion, "orion")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SEARCH, m3, "m3")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SEARCH, ngc_1, "ngc 1")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SEARCH, c, "c")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SEARCH, shipped_m_42, 0, "m 42")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SEARCH, shipped_orion, 0, "orion")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SEARCH, shipped_m3, 0, "m3")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SEARCH, shipped_ngc_1, 0, "ngc 1")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SEARCH, shipped_c, 0, "c")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SEARCH, million_gc_00000, 1, "gc 00000")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SEARCH, million_star, 1, "star")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SEARCH, million_c, 1, "c")->Unit(benchmark::kMillisecond);
 
-// The target figure: a load and a search together.
-void BM_LOAD_AND_SEARCH(benchmark::State &state) {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(
-            catalogue::SEARCH(catalogue::READ_CATALOGUE(objectsFile()), QStringLiteral("m3")));
+// Waits until the window shows what was last asked for.
+void settle(const TF_list &window) {
+    if (!QTest::qWaitFor([&] { return !window.busy(); }, 600000))
+        std::fprintf(stderr, "the window did not settle\n");
 }
-BENCHMARK(BM_LOAD_AND_SEARCH)->Unit(benchmark::kMillisecond);
+
+// The window shown with FILE as its catalogue, once it has read it.
+void openOn(TF_list &window, const QString &file) {
+    params::SET_PARAM(QStringLiteral("Object_File"), file);
+    window.show();
+    settle(window);
+}
 
 // Every object into the window's table (altitude and azimuth computed for each), and one
 // repaint of the table.
 void BM_FILL_ALL(benchmark::State &state) {
     TF_list window;
-    window.show();
-    const catalogue::TObject_list objects = catalogue::READ_CATALOGUE(objectsFile());
+    openOn(window, fileOf(int(state.range(0))));
+    const catalogue::CataloguePtr objects = list::OBJECT_LIST;
     for (auto _ : state) {
         window.SHOW_RECORDS(objects);
+        settle(window);
         window.ListBox1()->viewport()->repaint();
     }
     state.counters["rows"] = double(window.ListBox1()->model()->rowCount());
 }
-BENCHMARK(BM_FILL_ALL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FILL_ALL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The target figure: the file loaded, searched for "c" (nearly every NGC and IC object) and the
-// result in the table, repainted.
+// The file loaded as the window does it (read again each time: the file named differs), then
+// searched for "c" and the result in the table, repainted.
 void BM_LOAD_SEARCH_FILL(benchmark::State &state) {
     TF_list window;
-    window.show();
-    for (auto _ : state) {
-        list::OBJECT_LIST = catalogue::READ_CATALOGUE(objectsFile());
-        window.SHOW_RECORDS(catalogue::SEARCH(list::OBJECT_LIST, QStringLiteral("c")));
-        window.ListBox1()->viewport()->repaint();
-    }
-    state.counters["rows"] = double(window.ListBox1()->model()->rowCount());
-}
-BENCHMARK(BM_LOAD_SEARCH_FILL)->Unit(benchmark::kMillisecond);
-
-// The operator's Search over the whole catalogue, from the click to the filled table.
-void BM_SEARCH_CLICK(benchmark::State &state) {
-    TF_list window;
-    window.show();
-    list::OBJECT_LIST = catalogue::READ_CATALOGUE(objectsFile());
+    const QString file = fileOf(int(state.range(0)));
+    openOn(window, file);
     window.SearchStr()->setText(QStringLiteral("c"));
+    settle(window);
     for (auto _ : state) {
-        window.Button3()->click();
+        list::OBJECT_LIST.reset();
+        window.LOAD_FILE(file);
+        settle(window);
         window.ListBox1()->viewport()->repaint();
     }
     state.counters["rows"] = double(window.ListBox1()->model()->rowCount());
 }
-BENCHMARK(BM_SEARCH_CLICK)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LOAD_SEARCH_FILL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A header click on Alt with every object in the table.
+// A header click on Alt with every object in the table, until the sorted rows are shown.
 void BM_SORT_BY_ALTITUDE(benchmark::State &state) {
     TF_list window;
-    window.show();
-    window.SHOW_RECORDS(catalogue::READ_CATALOGUE(objectsFile()));
+    openOn(window, fileOf(int(state.range(0))));
+    window.SHOW_RECORDS(list::OBJECT_LIST);
+    settle(window);
     Qt::SortOrder order = Qt::AscendingOrder;
     for (auto _ : state) {
         window.ListBox1()->sortByColumn(3, order);
+        settle(window);
         order = order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     }
 }
-BENCHMARK(BM_SORT_BY_ALTITUDE)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SORT_BY_ALTITUDE)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The longest single step of the window thread while "GC 000000" is typed into the window over
+// the million, one key each 30 ms, until the result is shown: the gap between two ticks of a
+// 1 ms timer, less the 1 ms.
+void BM_LONGEST_STEP_WHILE_TYPING(benchmark::State &state) {
+    TF_list window;
+    openOn(window, millionFile());
+    double longest = 0;
+    for (auto _ : state) {
+        window.SearchStr()->clear();
+        settle(window);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = clock.nsecsElapsed();
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, double(now - last) / 1e6 - 1);
+            last = now;
+        });
+        ticker.start(1);
+        for (const QChar c : QStringLiteral("GC 000000")) {
+            QTest::keyClicks(window.SearchStr(), QString(c));
+            QTest::qWait(30);
+        }
+        settle(window);
+    }
+    if (window.SearchStr()->text() != QStringLiteral("GC 000000"))
+        state.SkipWithError("the keys did not reach the search field");
+    state.counters["longest_ms"] = longest;
+    state.counters["rows"] = double(window.ListBox1()->model()->rowCount());
+}
+BENCHMARK(BM_LONGEST_STEP_WHILE_TYPING)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A catalogue of 1,000,000 objects each under a header of its own (45 MB): the longest single
+// step of the window thread while the window reads it and lists its sections.
+void BM_SECTIONS_LONGEST_STEP(benchmark::State &state) {
+    static QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("sections.lst"));
+    {
+        QFile out(file);
+        out.open(QIODevice::WriteOnly);
+        QByteArray text;
+        for (int i = 0; i < 1000000; ++i)
+            text += "[S" + QByteArray::number(i) + "]\nO_" + QByteArray::number(i) +
+                    " 1h00m00.0s 1d00'00.0\"\n";
+        out.write(text);
+    }
+    double longest = 0;
+    for (auto _ : state) {
+        // The catalogue of the benchmarks before is freed here, outside the measured steps.
+        list::OBJECT_LIST.reset();
+        TF_list window;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = clock.nsecsElapsed();
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, double(now - last) / 1e6 - 1);
+            last = now;
+        });
+        ticker.start(1);
+        openOn(window, file);
+        state.counters["sections"] = double(window.ComboBox1()->count());
+    }
+    state.counters["longest_ms"] = longest;
+}
+BENCHMARK(BM_SECTIONS_LONGEST_STEP)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

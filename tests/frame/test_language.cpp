@@ -143,6 +143,21 @@ TEST_F(LanguageFile, OnlyRegularFilesUpToTheLimitAreReadAndTheOthersNamed) {
     EXPECT_EQ(INIT(dir + "/missing.lng"), QString());
 }
 
+// The file the parameter Language names "does not exist" only when nothing is there: a FIFO is
+// named as no regular file, and is neither opened nor taken for missing.
+TEST_F(LanguageFile, AChosenFileThatIsThereButUnfitIsNamedForWhatItIs) {
+    const QString dir = mrtest::freshDir("lng-chosen");
+    const QString fifo = dir + "/fifo.lng";
+    ASSERT_TRUE(mrtest::makeFifo(fifo));
+    EXPECT_EQ(initChosen(fifo, "mountrix_remote.lng"),
+              "The language file " + fifo +
+                  " is not a regular file: the windows keep their built-in texts.");
+    EXPECT_EQ(LOADED_FILE, QString());
+    const QString missing = initChosen(dir + "/none.lng", "no-such-default.lng");
+    EXPECT_TRUE(missing.contains(dir + "/none.lng (parameter Language) does not exist"))
+        << missing.toStdString();
+}
+
 TEST(SplitStr, PiecesFillTheArrayFromTheStart) {
     const QString longPiece(300, 'x');
     const struct {

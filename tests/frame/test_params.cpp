@@ -65,6 +65,11 @@ QByteArray firstRunFile(const QString &programFolder) {
                       "TCP_Server_Port = 10001\n"
                       "TCP_Clients = 127.0.0.1\n"
                       "TCP_MaxConn = 2\n"
+                      "LX200_Server = On\n"
+                      "LX200_Port = 4030\n"
+                      "LX200_Clients = 127.0.0.1\n"
+                      "LX200_Equinox = JNow\n"
+                      "LX200_Serial = \n"
                       "[param]\n"
                       "Run_Priority = 3\n"
                       "View_Eq = No\n"
@@ -84,7 +89,7 @@ QByteArray firstRunFile(const QString &programFolder) {
 } // namespace
 
 TEST_F(ParamFile, FirstRunCreatesTheDefaultFileByteForByte) {
-    ASSERT_EQ(PARAM_LEN, 35);
+    ASSERT_EQ(PARAM_LEN, 40);
     ASSERT_FALSE(QFile::exists(file()));
     LOAD_PARAM(file(), QString());
 
@@ -122,8 +127,8 @@ TEST_F(ParamFile, LoadRules) {
     EXPECT_EQ(GET_PARAM("TCP_Clients"), "10.0.0.1=x");
     EXPECT_EQ(GET_PARAM("DT_off"), "20");
     EXPECT_EQ(GET_PARAM("View_Eq"), "Maybe");
-    EXPECT_EQ(PARAM_LEN, 35);
-    EXPECT_EQ(int(PARAM_LIST.size()), 35);
+    EXPECT_EQ(PARAM_LEN, 40);
+    EXPECT_EQ(int(PARAM_LIST.size()), 40);
     EXPECT_EQ(GET_PARAM("Warn_Color"), "$000000FF"); // absent from the file: default kept
 }
 
@@ -155,7 +160,7 @@ TEST_F(ParamFile, LookupsAndSetParam) {
     EXPECT_FALSE(GET_BPARAM("No_Such"));
     EXPECT_EQ(GET_PARAM_INDEX("No_Such"), -1);
     SET_PARAM("No_Such", "1");
-    EXPECT_EQ(PARAM_LEN, 35);
+    EXPECT_EQ(PARAM_LEN, 40);
 
     struct {
         const char *value;
@@ -198,11 +203,11 @@ TEST_F(ParamFile, LookupsAndSetParam) {
 TEST_F(ParamFile, DuplicatesDifferingInCaseReadLastSetFirst) {
     PARAM_ADD("Dup", "first", "Test", "", "");
     PARAM_ADD("DUP", "second", "Test", "", "");
-    EXPECT_EQ(PARAM_LEN, 37);
+    EXPECT_EQ(PARAM_LEN, 42);
     EXPECT_EQ(GET_PARAM("dup"), "second");
     SET_PARAM("dup", "changed");
-    EXPECT_EQ(PARAM_LIST[35].VALUE, "changed");
-    EXPECT_EQ(PARAM_LIST[36].VALUE, "second");
+    EXPECT_EQ(PARAM_LIST[40].VALUE, "changed");
+    EXPECT_EQ(PARAM_LIST[41].VALUE, "second");
 }
 
 TEST(ParamTable, RemoteAddOverwritesByExactNameAndKeepsType) {
@@ -312,6 +317,11 @@ TEST_F(ParamFile, SectionSaveRewritesOnlyThatSection) {
                          "TCP_Server_Port = 10001\r\n"
                          "TCP_Clients = 127.0.0.1\r\n"
                          "TCP_MaxConn = 2\r\n"
+                         "LX200_Server = On\r\n"
+                         "LX200_Port = 4030\r\n"
+                         "LX200_Clients = 127.0.0.1\r\n"
+                         "LX200_Equinox = JNow\r\n"
+                         "LX200_Serial = \r\n"
                          "[Other]\r\n"
                          "foo = bar\r\n");
 

@@ -11,6 +11,9 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 using safe_file::FileWriter;
 using safe_file::saveFile;
 
@@ -58,7 +61,7 @@ TEST(SafeFile, AFailureLeavesTheOldFileAndNoTemporary) {
         {"write breaks off", mrtest::FailingWriter::WRITE, "a.ini", "No space left", false},
         {"rename fails", mrtest::FailingWriter::REPLACE, "a.ini", "Input/output error", true},
         {"folder missing", std::nullopt, "missing/a.ini", "No such file", false},
-        {"a folder in the way", std::nullopt, "sub", "directory", true},
+        {"a folder in the way", std::nullopt, "sub", "it is a folder, not a regular file", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -82,4 +85,40 @@ TEST(SafeFile, AFailureLeavesTheOldFileAndNoTemporary) {
         // The hook runs only once the new content is complete, and sees the old file in place.
         EXPECT_EQ(seenByHook, c.hookRuns ? old : QByteArray("not run"));
     }
+}
+
+// Only a regular file, or the file a symbolic link names, is ever replaced: the rename would
+// put a regular file in the place of a FIFO or of a device node (/dev/null, for root).
+TEST(SafeFile, ReplacesNothingButARegularFile) {
+    const QString dir = mrtest::freshDir("safe_kinds");
+    ASSERT_TRUE(mrtest::makeFifo(dir + "/fifo"));
+    ASSERT_TRUE(QFile::link(dir + "/fifo", dir + "/to-fifo"));
+    const bool haveDevice =
+        ::mknod((dir + "/null").toLocal8Bit().constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    const struct {
+        const char *name;
+        const char *reason;
+        mode_t kind;
+    } cases[] = {{"fifo", "it is a FIFO, not a regular file", S_IFIFO},
+                 {"to-fifo", "it is a FIFO, not a regular file", S_IFIFO},
+                 {"null", "it is a device, not a regular file", S_IFCHR}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir + "/" + c.name;
+        if (c.kind == S_IFCHR && !haveDevice)
+            continue; // making a device node needs root
+        EXPECT_EQ(safe_file::targetProblem(path), c.reason);
+        QString error;
+        EXPECT_FALSE(saveFile(path, "new", &error));
+        EXPECT_EQ(error, c.reason);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.kind);
+    }
+    EXPECT_EQ(safe_file::targetProblem(dir + "/new.ini"), QString());
+    EXPECT_EQ(safe_file::targetProblem(dir + "/none/new.ini"),
+              "the folder " + dir + "/none does not exist");
+    ASSERT_TRUE(mrtest::writeFile(dir + "/plain", "x"));
+    EXPECT_EQ(safe_file::targetProblem(dir + "/plain/new.ini"),
+              dir + "/plain is a file, not a folder");
 }

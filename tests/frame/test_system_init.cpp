@@ -222,7 +222,7 @@ TEST_F(StartUp, InitLoadsTheFileCopiesCataloguesAndPreparesThePlanetarium) {
 
     INIT({"-i" + base + "/cfg/", "-d" + base}, countSetup);
     EXPECT_EQ(params::DEFAULT_INI, "mountrix_remote.ini");
-    EXPECT_EQ(params::PARAM_LEN, 35);
+    EXPECT_EQ(params::PARAM_LEN, 40);
     EXPECT_EQ(params::GET_IPARAM("Warn_Time"), 7);
     EXPECT_EQ(mrtest::readFile(base + "/Mountrix/messier.lst"), messier.content());
     EXPECT_EQ(mrtest::readFile(base + "/Mountrix/HCNGC.lst"), ngc.content());

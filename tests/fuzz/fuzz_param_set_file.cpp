@@ -4,8 +4,12 @@
 // back without a problem to the same sections, names and values (a line break or zero inside a
 // name or value becomes a blank); and a set made of the records compares equal to the file.
 //
+// A read record never holds a control character, bytes that are not UTF-8 or a value longer
+// than a controller takes.
+//
 // Input: the set file.
 #include "fuzz_support.h"
+#include "links/ctrl_protocol.h"
 #include "links/param_set_file.h"
 
 #include <QSet>
@@ -14,10 +18,10 @@ namespace psf = param_set_file;
 
 namespace {
 
-// What a written line gives back of a text.
+// What a written line gives back of a text: a control character is a blank there.
 QString oneLine(QString text) {
     for (QChar &c : text)
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c.isNull())
+        if (c.category() == QChar::Other_Control)
             c = QLatin1Char(' ');
     return text;
 }
@@ -32,6 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     params::PARAM_LIST_T set;
     for (const psf::Record &record : read.records) {
         FUZZ_CHECK(!record.name.isEmpty());
+        FUZZ_CHECK(record.value.size() <= ctrl_protocol::MAX_PARAM_VALUE_CHARS);
+        FUZZ_CHECK(oneLine(record.name + record.value + record.section) ==
+                   record.name + record.value + record.section);
+        FUZZ_CHECK(!(record.name + record.value + record.section).contains(QChar(0xFFFD)) ||
+                   content.contains("\xEF\xBF\xBD"));
         FUZZ_CHECK(!names.contains(record.name.toUpper()));
         names.insert(record.name.toUpper());
         params::param_t entry;
@@ -44,7 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     const QByteArray written = psf::write(set);
     const psf::Contents back = psf::parse(written);
-    FUZZ_CHECK_MSG(back.problems.isEmpty(), back.problems.join(QLatin1Char('\n')));
+    // A file without entries is written as one without entries, which is no set to send.
+    const QStringList expected =
+        read.records.isEmpty() ? QStringList{psf::NO_ENTRY} : QStringList();
+    FUZZ_CHECK_MSG(back.problems == expected, back.problems.join(QLatin1Char('\n')));
     FUZZ_CHECK(back.records.size() == read.records.size());
     for (qsizetype i = 0; i < back.records.size(); ++i) {
         const psf::Record &was = read.records[i];

@@ -13,7 +13,9 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QThread>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,11 @@ QStringList expectedFiles() {
         "share/doc/mountrix-remote/changelog.Debian.gz",
         "share/lintian/overrides/mountrix-remote",
     };
+#ifdef MR_WITH_INDI
+    files << "bin/indi_mountrix_telescope"
+          << "share/indi/indi_mountrix_telescope.xml"
+          << "share/man/man1/indi_mountrix_telescope.1.gz";
+#endif
     for (int size : {16, 32, 48, 64, 128, 256})
         files << QStringLiteral("share/icons/hicolor/%1x%1/apps/").arg(size) + APP_ID + ".png";
     const QDir data(QStringLiteral(MR_SOURCE_DIR "/data"));
@@ -205,6 +212,49 @@ TEST(Install, LayoutMenuEntryAndMetainfo) {
     EXPECT_TRUE(mrtest::readFile(metainfo).contains("<release version=\"" MR_VERSION "\""));
 }
 
+#ifdef MR_WITH_INDI
+// INDI clients (Ekos) list the drivers of every file in share/indi/ by group: the driver is
+// among the telescopes as "Mountrix", and the program it names answers as its device.
+TEST(Install, IndiDriverIsListedAmongTheTelescopes) {
+    const QString prefix = installedPrefix();
+    QXmlStreamReader xml(mrtest::readFile(prefix + "/share/indi/indi_mountrix_telescope.xml"));
+    QString group, label, device, program;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"devGroup")
+            group = xml.attributes().value("group").toString();
+        else if (xml.name() == u"device")
+            label = xml.attributes().value("label").toString();
+        else if (xml.name() == u"driver") {
+            device = xml.attributes().value("name").toString();
+            program = xml.readElementText();
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(group, "Telescopes");
+    EXPECT_EQ(label, "Mountrix");
+    EXPECT_EQ(device, "Mountrix Telescope");
+    ASSERT_EQ(program, "indi_mountrix_telescope");
+
+    QProcess driver;
+    driver.start(prefix + "/bin/" + program, {});
+    ASSERT_TRUE(driver.waitForStarted());
+    driver.write("<getProperties version='1.7'/>\n");
+    QByteArray out;
+    (void)QTest::qWaitFor(
+        [&] {
+            out += driver.readAllStandardOutput();
+            return out.contains("EQUATORIAL_EOD_COORD") || out.contains("CONNECTION");
+        },
+        10000);
+    driver.closeWriteChannel(); // the driver ends with its server
+    EXPECT_TRUE(driver.waitForFinished(10000));
+    EXPECT_TRUE(out.contains("device='" + device.toUtf8() + "'\n  name='CONNECTION'"))
+        << out.left(500).data();
+}
+#endif
+
 TEST(Install, InstalledConsoleStartsForANewUser) {
     const QString prefix = installedPrefix();
     const QString programFolder = prefix + "/share/mountrix-remote/";
@@ -271,11 +321,15 @@ TEST(Install, DebianPackage) {
     EXPECT_TRUE(control.contains("Version: " MR_VERSION "-1\n"));
     EXPECT_TRUE(control.contains(QRegularExpression("(?m)^Maintainer: .+ <.+@.+>$")));
     EXPECT_TRUE(control.contains(QRegularExpression("(?m)^Description: \\S.*\n \\S")));
-    for (const char *dependency : {"libqt6widgets6", "libqt6network6", "libqt6multimedia6",
-                                   "gstreamer1.0-plugins-base", "gstreamer1.0-plugins-good"})
+    QStringList dependencies = {"libqt6widgets6", "libqt6network6", "libqt6multimedia6",
+                                "gstreamer1.0-plugins-base", "gstreamer1.0-plugins-good"};
+#ifdef MR_WITH_INDI
+    dependencies << "libindidriver1";
+#endif
+    for (const QString &dependency : dependencies)
         EXPECT_TRUE(control.contains(QRegularExpression(
             QString("(?m)^Depends: (.*, )?%1[ ,\n]").arg(QRegularExpression::escape(dependency)))))
-            << dependency << "\n"
+            << dependency.toStdString() << "\n"
             << control.toStdString();
 
     const TRun contents = run(tool("dpkg-deb"), {"-c", deb});

@@ -383,27 +383,34 @@ TEST_F(ServerTest, ImpossibleLengthDropsThatClient) {
     EXPECT_EQ(CONNECTIONS[0].CONN->peerPort(), good->socket.localPort());
 }
 
-TEST_F(ServerTest, ClientsBeyondTheCapAreRefusedAtOnce) {
+// Beyond the cap a newcomer takes the place of the client that has been quiet longest: the
+// first accepted, when none has spoken.
+TEST_F(ServerTest, ClientsBeyondTheCapReplaceTheQuietest) {
     std::vector<std::unique_ptr<Planetarium>> served;
     for (int i = 0; i < TTCP_SERVER::MAX_CLIENTS; ++i)
         served.push_back(connectClient());
     std::vector<std::unique_ptr<Planetarium>> extra;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         extra.push_back(std::make_unique<Planetarium>(port));
+        ASSERT_TRUE(waitFor([&] {
+            return served[size_t(i)]->socket.state() == QAbstractSocket::UnconnectedState;
+        })) << "the oldest goes";
+    }
     ASSERT_TRUE(waitFor([&] {
         for (const auto &p : extra)
-            if (p->socket.state() != QAbstractSocket::UnconnectedState)
+            if (p->socket.state() != QAbstractSocket::ConnectedState)
                 return false;
-        return true;
-    })) << "accepted by the system, then dropped at once";
+        return CONNECTIONS.size() == TTCP_SERVER::MAX_CLIENTS;
+    }));
     EXPECT_EQ(server->CONNECTIONCOUNT, TTCP_SERVER::MAX_CLIENTS);
-    EXPECT_EQ(CONNECTIONS.size(), TTCP_SERVER::MAX_CLIENTS);
+    EXPECT_EQ(served[3]->socket.state(), QAbstractSocket::ConnectedState);
 
-    // A place that comes free is taken by the next one.
-    served.front()->socket.disconnectFromHost();
+    // A place that comes free is taken by the next one without anybody going.
+    served.back()->socket.disconnectFromHost();
     ASSERT_TRUE(waitFor([&] { return server->CONNECTIONCOUNT == TTCP_SERVER::MAX_CLIENTS - 1; }));
     auto next = connectClient();
     EXPECT_EQ(server->CONNECTIONCOUNT, TTCP_SERVER::MAX_CLIENTS);
+    EXPECT_EQ(served[3]->socket.state(), QAbstractSocket::ConnectedState);
 }
 
 TEST_F(ServerTest, OutOfDescriptorsAcceptingPausesAndResumesOnceOneIsFree) {

@@ -15,6 +15,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 using namespace ctrl_protocol;
 using param_script::ExitCode;
 using param_script::Options;
@@ -51,6 +55,10 @@ TEST(ParamScriptOptions, ReadsTheTwoFormsAndRefusesWhatMakesNoRun) {
         {{"--controller", "h:1", "--save-params", "a", "--dry-run"}, "--dry-run goes with"},
         {{"--controller", "h:1", "--save-params"}, "--save-params wants a value"},
         {{"--controller", "h:1", "--save-params", "a", "--timeout", "0"}, "seconds above 0"},
+        {{"--controller", "h:1", "--save-params", "a", "--timeout", "nan"}, "seconds above 0"},
+        {{"--controller", "h:1", "--save-params", "a", "--timeout=-nan"}, "seconds above 0"},
+        {{"--controller", "h:1", "--save-params", "a", "--timeout", "inf"}, "seconds above 0"},
+        {{"--controller", "h:1", "--save-params", "a", "--timeout", "-2"}, "seconds above 0"},
         {{"--controller", "h:1", "--save-params", "a", "-i/tmp/"}, "unexpected argument"},
     };
     for (const auto &c : refused) {
@@ -64,27 +72,43 @@ TEST(ParamScriptOptions, ReadsTheTwoFormsAndRefusesWhatMakesNoRun) {
 
 // A controller stand-in that answers each request for the set as told.
 struct FakeController : Peer {
-    enum class Answer { WrongDigest, Nothing, HangUp };
+    enum class Answer { WrongDigest, Nothing, HangUp, Set };
     explicit FakeController(Answer reply) {
         QObject::connect(&server, &QTcpServer::newConnection, [this, reply] {
             QTcpSocket *s = socket;
             if (!s)
                 return;
             QObject::connect(s, &QTcpSocket::readyRead, [this, s, reply] {
-                if (!received.contains(ENCODE_PARAM_REQUEST()))
-                    return;
+                everything += received;
+                pending += received;
                 received.clear();
+                if (!pending.contains(ENCODE_PARAM_REQUEST()))
+                    return;
+                pending.clear();
                 ++requests;
                 if (reply == Answer::HangUp)
                     s->abort();
-                if (reply != Answer::WrongDigest)
+                if (reply != Answer::WrongDigest && reply != Answer::Set)
                     return;
-                for (const QByteArray &packet : answer("[Mount]\nSlew_Rate = 4\n", false))
+                for (const QByteArray &packet :
+                     answer("[Mount]\nName = North\nSlew_Rate = 4\n", reply == Answer::Set))
                     send(packet);
             });
         });
     }
     int requests = 0;
+    QByteArray everything; // all the console sent, in order
+    QByteArray pending;    // what came since the last request
+    // Every console message of the parameter text or its end that arrived: what was sent.
+    int parameterPackets() const {
+        int count = 0;
+        for (qsizetype at = 0; at + 20 <= everything.size(); at += 20) {
+            const QByteArray message = everything.mid(at, 20);
+            if (GET16(message, 2) == 4 && GET16(message, 4) != 1)
+                ++count;
+        }
+        return count;
+    }
 };
 
 struct TRun {
@@ -138,6 +162,44 @@ TEST(ParamScript, EachFailureOfTheControllerHasItsStatusAndReason) {
     }
 }
 
+// A file with good entries and one line the controller could not carry unchanged is refused
+// whole: the controller gets no byte of any value, the good ones included.
+TEST(ParamScript, AFileWithOneBadLineIsRefusedWholeAndNothingIsSent) {
+    const QString folder = mrtest::freshDir("script-refused");
+    const QByteArray good = "[Mount]\nSlew_Rate = 6\n";
+    const struct {
+        QByteArray file;
+        const char *reason;
+    } cases[] = {
+        {good + "Name = So" + QByteArray(1, '\0') + "uth\n", "line 3: holds a control character"},
+        {good + "Name = South\rSlew_Rate = 2\n", "line 3: holds a control character"},
+        {good + "Name = S\xFF\xFEuth\n", "line 3: not UTF-8 text"},
+        {good + "Name = " + QByteArray(300, 'S') + "\n", "line 3: a value of 300 characters"},
+        {good + "Name South\n", "line 3: neither a [section]"},
+        {"", "it holds no \"name = value\" entry"},
+        {"# only a comment\n[Mount]\n", "it holds no \"name = value\" entry"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason);
+        FakeController peer(FakeController::Answer::Set);
+        const QString file = folder + "/set.txt";
+        ASSERT_TRUE(mrtest::writeFile(file, c.file));
+        Options options;
+        options.host = "127.0.0.1";
+        options.port = peer.port();
+        options.loadFile = file;
+        options.timeoutMs = 5000;
+        const TRun run = runInProcess(options);
+        QTest::qWait(100); // anything on its way arrives
+        EXPECT_EQ(run.code, ExitCode::FileError);
+        EXPECT_TRUE(run.reason.startsWith(file + " is no parameter set: "))
+            << run.reason.toStdString();
+        EXPECT_TRUE(run.reason.contains(c.reason)) << run.reason.toStdString();
+        EXPECT_EQ(peer.parameterPackets(), 0);
+        EXPECT_EQ(run.printed, QStringList()) << "no difference is listed either";
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The program against the simulator
 
@@ -162,8 +224,14 @@ protected:
 
     // The program with the options, in a home of its own and without any window system: the
     // windows' toolkit would end it at once.
-    TCli run(const QStringList &arguments) {
+    TCli run(const QStringList &arguments, bool asNobody = false) {
         QProcess process;
+        // Root enters every folder: a user who may not is needed to see a refusal.
+        if (asNobody && ::geteuid() == 0)
+            process.setChildProcessModifier([] {
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                    ::_exit(99);
+            });
         QProcessEnvironment env = mrtest::environmentWithHome(home);
         env.insert("QT_QPA_PLATFORM", "no-such-platform");
         env.remove("DISPLAY");
@@ -283,4 +351,90 @@ TEST_F(ParamScriptProgram, ASetTheSimulatorRefusesInPartAndEachOtherFailure) {
     EXPECT_TRUE(set.contains("\r\nHorizon = 5\r\n")) << set.toStdString();
     EXPECT_TRUE(set.contains("\r\nSun_Limit = 15\r\n"));
     EXPECT_FALSE(set.contains("Shutter"));
+}
+
+// A save replaces only a regular file (or the file a symbolic link names): a FIFO, a device
+// node or a folder at the target is refused before the controller is asked, and stays as it
+// was. A file that cannot be read names its real cause, and every name printed has its
+// control characters escaped.
+TEST_F(ParamScriptProgram, FilesThatCannotTakeOrGiveTheSetAreRefusedWithTheirCause) {
+    mrtest::TSimProcess sim(folder + "/sim.ini");
+    ASSERT_NE(sim.port, 0);
+    const QString fifo = folder + "/fifo";
+    ASSERT_TRUE(mrtest::makeFifo(fifo));
+    const QString device = folder + "/null";
+    const bool haveDevice =
+        ::mknod(device.toLocal8Bit().constData(), S_IFCHR | 0666, makedev(1, 3)) == 0; // needs root
+    ASSERT_TRUE(QDir().mkpath(folder + "/sub"));
+    const QString locked = folder + "/locked";
+    ASSERT_TRUE(mrtest::writeFile(locked + "/set.txt", "[Mount]\nSlew_Rate = 6\n"));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
+    const QString odd = folder + "/no\x1b[2J\nsuch.txt";
+
+    const struct {
+        QStringList arguments;
+        QString err;
+        bool asNobody = false;
+    } cases[] = {
+        {{"--save-params", fifo}, "cannot save in " + fifo + ": it is a FIFO, not a regular file"},
+        {{"--save-params", device}, "cannot save in " + device + ": it is a device, not a regular"},
+        {{"--save-params", folder + "/sub"}, "it is a folder, not a regular file"},
+        {{"--load-params", fifo}, fifo + " is not a regular file"},
+        {{"--load-params", locked + "/set.txt"}, " cannot be read (Permission denied)", true},
+        {{"--save-params", locked + "/set.txt"}, "cannot be reached (Permission denied)", true},
+        {{"--load-params", odd}, folder + "/no\\x1b[2J\\x0asuch.txt does not exist"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        if (c.arguments.contains(device) && !haveDevice)
+            continue;
+        const TCli cli = run(controller(sim.port) + c.arguments, c.asNobody);
+        EXPECT_EQ(cli.code, ExitCode::FileError) << cli.err.toStdString();
+        EXPECT_TRUE(cli.err.contains(c.err)) << cli.err.toStdString();
+        EXPECT_EQ(cli.err.count('\n'), 1) << "one line: " << cli.err.toStdString();
+        EXPECT_FALSE(cli.err.contains('\x1b'));
+    }
+    struct stat st {};
+    EXPECT_EQ(::stat(fifo.toLocal8Bit().constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    if (haveDevice) {
+        EXPECT_EQ(::stat(device.toLocal8Bit().constData(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+    EXPECT_TRUE(QFileInfo(folder + "/sub").isDir());
+    EXPECT_EQ(QDir(folder + "/sub").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList());
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner));
+
+    // Saved under a name with control characters, the name is printed escaped.
+    const TCli saved = run(controller(sim.port) + QStringList{"--save-params", odd});
+    EXPECT_EQ(saved.code, 0) << saved.err.toStdString();
+    EXPECT_TRUE(
+        saved.out.endsWith("saved in " + folder + "/no\\x1b[2J\\x0asuch.txt (digest checked)\n"))
+        << saved.out.toStdString();
+    EXPECT_TRUE(QFileInfo(odd).isFile());
+}
+
+// Values differ when they differ in letter case: such a value is listed and sent, and the
+// controller holds it afterwards.
+TEST_F(ParamScriptProgram, AValueThatDiffersOnlyInLetterCaseIsListedAndSent) {
+    mrtest::TSimProcess sim(folder + "/sim.ini");
+    ASSERT_NE(sim.port, 0);
+    const QString file = folder + "/upper.txt";
+    ASSERT_TRUE(mrtest::writeFile(file, "[Mount]\nNAME = MOUNTRIX SIMULATOR; GERMAN EQUATORIAL "
+                                        "MOUNT\nSlew_Rate = 4\n"));
+    const TCli loaded = run(controller(sim.port) + QStringList{"--load-params", file});
+    EXPECT_EQ(loaded.code, 0) << loaded.err.toStdString();
+    EXPECT_TRUE(loaded.out.startsWith("Name: Mountrix simulator; German equatorial mount -> "
+                                      "MOUNTRIX SIMULATOR; GERMAN EQUATORIAL MOUNT\n"
+                                      "1 value of "))
+        << loaded.out.toStdString();
+    EXPECT_TRUE(loaded.out.endsWith("1 value sent; the controller's set holds them now (digest "
+                                    "checked)\n"))
+        << loaded.out.toStdString();
+    const TCli now = run(controller(sim.port) + QStringList{"--save-params", folder + "/now.txt"});
+    EXPECT_EQ(now.code, 0) << now.err.toStdString();
+    EXPECT_TRUE(mrtest::readFile(folder + "/now.txt")
+                    .contains("\r\nName = MOUNTRIX SIMULATOR; GERMAN EQUATORIAL MOUNT\r\n"));
 }

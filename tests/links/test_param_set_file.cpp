@@ -149,3 +149,48 @@ TEST(ParamSetFile, ComparesAndPutsTheFilesValuesIntoTheSet) {
     EXPECT_EQ(refused[0].current, "15");
     EXPECT_EQ(refused[0].fromFile, "20");
 }
+
+// What the controller's text protocol cannot carry unchanged is a problem of its line, so that
+// no file holding it is ever sent: a zero would be dropped, a lone carriage return would join
+// two entries, bytes that are not UTF-8 would arrive as U+FFFD, and a value longer than a
+// controller takes would be refused after minutes on the wire. A file without entries is no
+// set either.
+TEST(ParamSetFile, RefusesWhatTheControllerCannotTakeAndAFileWithoutEntries) {
+    const QByteArray longest(MAX_PARAM_VALUE_CHARS, 'x');
+    const struct {
+        QByteArray file;
+        QString problem; // empty: read without a problem
+    } cases[] = {
+        {"Name = " + longest + "\n", ""},
+        {"Name = a\tb\n", "line 1: holds a control character"},
+        {"Slew_Rate = 4\nName = ab" + QByteArray(1, '\0') + "cd\n",
+         "line 2: holds a control character"},
+        {"Name = abc\rSlew_Rate = 6\n", "line 1: holds a control character"},
+        {"Name = \x1b[31mred\n", "line 1: holds a control character"},
+        {"[Mo\x7Fnt]\nSlew_Rate = 4\n", "line 1: holds a control character"},
+        {"Slew_Rate = 4\r\nName = caf\xE9\r\n", "line 2: not UTF-8 text"},
+        {"Name = " + longest + "y\n",
+         "line 1: a value of 257 characters, longer than the 256 a controller takes"},
+        {"Name = " + QByteArray(70000, 'x') + "\n", "line 1: a value of 70000 characters"},
+        {"", "it holds no \"name = value\" entry"},
+        {"# Mountrix Remote: controller parameter set\r\n; nothing else\r\n\r\n[Mount]\r\n",
+         "it holds no \"name = value\" entry"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.left(60).toStdString());
+        const psf::Contents read = psf::parse(c.file);
+        if (c.problem.isEmpty()) {
+            EXPECT_TRUE(read.problems.isEmpty()) << read.problems.join("; ").toStdString();
+            continue;
+        }
+        ASSERT_EQ(read.problems.size(), 1) << read.problems.join("; ").toStdString();
+        EXPECT_TRUE(read.problems[0].startsWith(c.problem)) << read.problems[0].toStdString();
+    }
+    // Written from a set whose values hold control characters, the file reads back: each is a
+    // blank there.
+    params::PARAM_LIST_T set{paramEntry("Name", "a\x1b\tb", "Mount")};
+    const psf::Contents back = psf::parse(psf::write(set));
+    EXPECT_TRUE(back.problems.isEmpty()) << back.problems.join("; ").toStdString();
+    ASSERT_EQ(back.records.size(), 1);
+    EXPECT_EQ(back.records[0].value, "a  b");
+}

@@ -125,11 +125,9 @@ protected:
 TEST(StuckTimes, ShippedDefaults) {
     EXPECT_EQ(TTCP_SERVER::HALF_MESSAGE_TIMEOUT_MS, 10000);
     EXPECT_EQ(TTCP_SERVER::UNREAD_TIMEOUT_MS, 30000);
-    EXPECT_EQ(TTCP_SERVER::REPLACE_STUCK_MS, 1000);
     TTCP_SERVER server(0);
     EXPECT_EQ(server.HALF_MESSAGE_TIMEOUT, 10000);
     EXPECT_EQ(server.UNREAD_TIMEOUT, 30000);
-    EXPECT_EQ(server.REPLACE_STUCK, 1000);
 }
 
 // Idle costs nothing: with healthy clients no timer of the server runs. Half a message starts
@@ -313,43 +311,25 @@ TEST_F(StuckTest, AClientThatNeverReadsIsDropped) {
     ::close(slow);
 }
 
-// With the cap full of stuck clients, an allowed newcomer replaces the one stuck longest (not
-// the first accepted) and its go-to arrives; clients stuck for less than REPLACE_STUCK are not
-// replaced. Newcomers that flood in replace the stuck clients and are refused once nobody is
-// stuck; the planetarium that works keeps its place throughout.
-TEST_F(StuckTest, AtTheCapANewcomerReplacesTheLongestStuck) {
+// At the cap an allowed newcomer is always served: the client that has gone longest without
+// completing a message goes for it (never-spoken clients first, the first accepted among
+// them), however briefly it has been quiet. Clients that have sent a go-to keep their places
+// while a flood of newcomers that say nothing replace each other, and a planetarium that
+// connects in the middle of the flood gets its go-to through.
+TEST_F(StuckTest, AtTheCapANewcomerIsServedAndTheQuietestGoes) {
     server->HALF_MESSAGE_TIMEOUT = 600000; // none is dropped by the check in this test
-    server->REPLACE_STUCK = 600000;
     QList<QByteArray> got;
-    QList<quint16> fromPort;
-    QObject::connect(server.get(), &TTCP_SERVER::RECEIVED, [&](QTcpSocket *s, const QByteArray &m) {
-        fromPort.append(s->peerPort());
-        got.append(m);
-    });
+    QObject::connect(server.get(), &TTCP_SERVER::RECEIVED,
+                     [&](QTcpSocket *, const QByteArray &m) { got.append(m); });
     std::vector<std::unique_ptr<Planetarium>> served;
     for (int i = 0; i < TTCP_SERVER::MAX_CLIENTS; ++i)
         served.push_back(connectClient());
     ASSERT_EQ(server->CONNECTIONCOUNT, TTCP_SERVER::MAX_CLIENTS);
-
-    auto leaveHalf = [&](Planetarium &p) {
-        p.socket.write(goTo().left(9));
-        return waitFor([&] {
-            const TTCPc *slot = slotOf(p.socket.localPort());
-            return slot && slot->FRAMER.PENDING() == 9;
-        });
-    };
-    // Stuck first: client 10, then client 20, then all the others.
-    ASSERT_TRUE(leaveHalf(*served[10]));
-    QTest::qWait(30);
-    ASSERT_TRUE(leaveHalf(*served[20]));
-    QTest::qWait(30);
-    for (int i = 0; i < TTCP_SERVER::MAX_CLIENTS; ++i) {
-        if (i != 10 && i != 20) {
-            ASSERT_TRUE(leaveHalf(*served[i]));
-        }
-    }
-    EXPECT_GT(server->STUCK_FOR(*slotOf(served[10]->socket.localPort())),
-              server->STUCK_FOR(*slotOf(served[20]->socket.localPort())));
+    // Two of them speak; one leaves half a message (stuck, but it has spoken before).
+    for (int i : {10, 20})
+        served[size_t(i)]->socket.write(goTo(i));
+    served[20]->socket.write(goTo().left(9));
+    ASSERT_TRUE(waitFor([&] { return got.size() == 2; }));
 
     auto settled = [&](Planetarium &p) {
         return waitFor([&] {
@@ -359,55 +339,41 @@ TEST_F(StuckTest, AtTheCapANewcomerReplacesTheLongestStuck) {
     };
     auto accepted = [&](Planetarium &p) { return slotOf(p.socket.localPort()) != nullptr; };
 
-    // Not stuck for REPLACE_STUCK yet: the newcomer is refused, as when nobody is stuck.
-    Planetarium early(port);
-    ASSERT_TRUE(settled(early));
-    EXPECT_FALSE(accepted(early));
-    EXPECT_EQ(server->CONNECTIONCOUNT, TTCP_SERVER::MAX_CLIENTS);
-
-    server->REPLACE_STUCK = 100;
-    QTest::qWait(150);
     // An address that is not listed costs nobody a place.
     Planetarium stranger(port, "127.0.0.2");
     ASSERT_TRUE(settled(stranger));
     EXPECT_FALSE(accepted(stranger));
-    EXPECT_NE(slotOf(served[10]->socket.localPort()), nullptr);
-    EXPECT_EQ(server->CONNECTIONCOUNT, TTCP_SERVER::MAX_CLIENTS);
-    // A planetarium connects and sends its go-to at once.
-    auto planetarium = std::make_unique<Planetarium>(port);
-    planetarium->socket.write(goTo(7));
-    ASSERT_TRUE(waitFor([&] { return got.size() == 1; }));
-    EXPECT_EQ(got[0], goTo(7));
-    EXPECT_EQ(fromPort[0], planetarium->socket.localPort());
-    EXPECT_TRUE(accepted(*planetarium));
-    EXPECT_TRUE(
-        waitFor([&] { return served[10]->socket.state() == QAbstractSocket::UnconnectedState; }));
-    EXPECT_EQ(slotOf(served[10]->socket.localPort()), nullptr) << "the longest stuck goes";
-    EXPECT_NE(slotOf(served[0]->socket.localPort()), nullptr) << "not the first accepted";
-    EXPECT_EQ(server->CONNECTIONCOUNT, TTCP_SERVER::MAX_CLIENTS);
+    EXPECT_NE(slotOf(served[0]->socket.localPort()), nullptr);
 
-    // The next newcomer replaces the next longest stuck.
-    Planetarium second(port);
-    ASSERT_TRUE(settled(second));
-    EXPECT_TRUE(accepted(second));
-    EXPECT_EQ(slotOf(served[20]->socket.localPort()), nullptr);
-    EXPECT_EQ(server->CONNECTIONCOUNT, TTCP_SERVER::MAX_CLIENTS);
-
-    // A flood of newcomers that send nothing: they take the places of the 62 stuck clients,
-    // then find nobody stuck and are refused.
-    constexpr int STUCK_LEFT = TTCP_SERVER::MAX_CLIENTS - 2;
+    // Newcomers that say nothing: each is served and the oldest silent client goes.
     std::vector<std::unique_ptr<Planetarium>> flood;
-    for (int i = 0; i < STUCK_LEFT + 8; ++i) {
+    for (int i = 0; i < TTCP_SERVER::MAX_CLIENTS + 10; ++i) {
         flood.push_back(std::make_unique<Planetarium>(port));
         ASSERT_TRUE(settled(*flood.back()));
-        EXPECT_EQ(accepted(*flood.back()), i < STUCK_LEFT) << "newcomer " << i;
+        EXPECT_TRUE(accepted(*flood.back())) << "newcomer " << i;
+        EXPECT_EQ(server->CONNECTIONCOUNT, TTCP_SERVER::MAX_CLIENTS);
     }
-    EXPECT_EQ(server->CONNECTIONCOUNT, TTCP_SERVER::MAX_CLIENTS);
-    for (const auto &p : served)
-        EXPECT_EQ(slotOf(p->socket.localPort()), nullptr);
-    EXPECT_TRUE(accepted(*planetarium));
-    EXPECT_TRUE(accepted(second));
-    // The planetarium is served on.
+    for (int i = 0; i < TTCP_SERVER::MAX_CLIENTS; ++i) {
+        const bool spoke = i == 10 || i == 20;
+        EXPECT_EQ(slotOf(served[size_t(i)]->socket.localPort()) != nullptr, spoke)
+            << "client " << i;
+    }
+    // 62 silent clients went, then the 12 first newcomers of the flood.
+    for (size_t i = 0; i < flood.size(); ++i)
+        EXPECT_EQ(accepted(*flood[i]), i >= 12) << "newcomer " << i;
+
+    // A planetarium connects and sends its go-to at once.
+    Planetarium planetarium(port);
+    planetarium.socket.write(goTo(7));
+    ASSERT_TRUE(waitFor([&] { return got.size() == 3; }));
+    EXPECT_EQ(got[2], goTo(7));
+    EXPECT_TRUE(accepted(planetarium));
+    // It keeps its place through the next newcomers, and is served on.
+    for (int i = 0; i < 5; ++i) {
+        flood.push_back(std::make_unique<Planetarium>(port));
+        ASSERT_TRUE(settled(*flood.back()));
+    }
+    EXPECT_TRUE(accepted(planetarium));
     server->TCPSEND(report(5), 24);
-    EXPECT_TRUE(waitFor([&] { return planetarium->received == report(5); }));
+    EXPECT_TRUE(waitFor([&] { return planetarium.received == report(5); }));
 }

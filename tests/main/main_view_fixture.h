@@ -86,6 +86,7 @@ class MainViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         windows = createWindows();
+        params::SET_PARAM("LX200_Server", "Off"); // no server on the shipped port
         view = windows->Main_View.get();
         windows->session->scanPlan = nullptr; // never a real network
         params::SET_PARAM("TCP_Remote_Host", "127.0.0.1");

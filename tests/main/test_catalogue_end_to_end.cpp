@@ -69,6 +69,7 @@ protected:
             << out.toStdString();
 
         windows = createWindows();
+        params::SET_PARAM("LX200_Server", "Off"); // no server on the shipped port
         const auto record = [this](const QString &text) { errors << text; };
         for (guard::TReporter *report : {&windows->Main_View->REPORT, &windows->catalogue()->REPORT,
                                          &windows->preselect()->REPORT})
@@ -131,6 +132,7 @@ protected:
             EXPECT_TRUE(QTest::qWaitFor([&] { return table->rowCount() > 0; }));
             catalogue->SearchStr()->setText(TEXT);
             catalogue->Button3()->click();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !catalogue->busy(); }));
             if (table->rowCount() == 0 || table->index(0, 0).data().toString() != TEXT) {
                 ADD_FAILURE() << "no " << TEXT.toStdString() << " first in the catalogue";
                 catalogue->reject();

@@ -57,7 +57,8 @@ TEST(ConsoleEnd, ClosingTheMainWindowEndsTheConsoleWhateverIsOpen) {
                      "\r\nTCP_Server = On\r\nTCP_Server_Port = " + QByteArray::number(planetarium) +
                      "\r\nEmergency_Button = " + c.emergencyButton + "\r\n"));
         std::unique_ptr<TApp_Windows> windows = createWindows();
-        windows->session->scanPlan = nullptr; // never a real network
+        params::SET_PARAM("LX200_Server", "Off"); // no server on the shipped port
+        windows->session->scanPlan = nullptr;     // never a real network
         TMain_View *view = windows->Main_View.get();
         view->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->SETUP_DONE; }));

@@ -66,6 +66,7 @@ protected:
         const QString port = listening.match(QString::fromUtf8(out)).captured(1);
 
         windows = createWindows();
+        params::SET_PARAM("LX200_Server", "Off"); // no server on the shipped port
         view = windows->Main_View.get();
         params::SET_PARAM("TCP_Remote_Host", "127.0.0.1");
         params::SET_PARAM("TCP_Remote_Port", port);

@@ -6,9 +6,11 @@
 #include "windows/manual.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 
 namespace cp = ctrl_protocol;
 
@@ -118,18 +120,32 @@ TEST_F(MainViewTest, EveryLatchedStopCanBeReleasedFromTheMainWindow) {
     EXPECT_TRUE(release->isEnabled()); // also before the controller has confirmed it
 }
 
+// The release on focus loss comes at once, well before the 3 s after which a silent controller
+// would have everything released anyway: this controller keeps reporting, and the release must
+// arrive within a second.
 TEST_F(MainViewTest, ManualWindowReleasesWhatWasHeldWhenItLosesTheFocus) {
     connectLink();
+    QTimer reports;
+    QObject::connect(&reports, &QTimer::timeout, [this] { ctrl.send(quietMessage()); });
+    reports.start(100);
+    view->show();
     TF_Manual *manual = windows->manual();
     manual->show();
+    manual->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manual->isActiveWindow(); }));
     QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
     QApplication::sendEvent(manual, &left);
     EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_BUTTONS(signals_::BLEFT, 1).toHex());
-    // The key-up goes to whichever window has the focus now.
-    QEvent away(QEvent::WindowDeactivate);
-    QApplication::sendEvent(manual, &away);
+    // The key-up goes to whichever window has the focus now: the main window takes it.
+    QElapsedTimer clock;
+    clock.start();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ctrl.received.size() >= 20; }, 1000))
+        << "nothing released within a second of the focus loss";
+    EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_BUTTONS(0, 1).toHex());
     EXPECT_EQ(view->SESSION->heldDirections(), 0);
+    EXPECT_TRUE(view->SESSION->LINK_IS_UP()); // the controller never went silent
 }
 
 TEST_F(MainViewTest, KeysSendWhatTheMouseSends) {

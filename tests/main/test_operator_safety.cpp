@@ -134,6 +134,7 @@ TEST(StartReport, UnusableSettingsAreSaidOnceInOneMessage) {
     QStringList reported;
     {
         const std::unique_ptr<TApp_Windows> owner = createWindows();
+        params::SET_PARAM("LX200_Server", "Off"); // no server on the shipped port
         TApp_Windows &windows = *owner;
         windows.Main_View->REPORT = [&](const QString &text) { reported << text; };
         QTest::qWait(50);

@@ -122,7 +122,8 @@ TEST_F(PlanetariumLinkTest, GoToFillsTheTargetFieldsAndSendsTheSameAngles) {
         EXPECT_EQ(sent.mid(12, 4).toHex(), QByteArray(c.ra));
         EXPECT_EQ(sent.mid(16, 4).toHex(), QByteArray(c.dec));
     }
-    EXPECT_EQ(view->L_Object()->text(), "M 31");
+    // The planetarium names no object: the line names who sent the mount there.
+    EXPECT_EQ(view->L_Object()->text(), "Go-to from 127.0.0.1 (Stellarium)");
     // Nothing goes back to the planetarium on its own.
     EXPECT_EQ(client->bytesAvailable(), 0);
 }

@@ -1,6 +1,7 @@
 // Program start: the nine windows, the start-up routine run by the main window, the general
 // error report, and the end of the program when the main window closes or the system asks it
 // to end.
+#include "frame/param_table.h"
 #include "frame/params.h"
 #include "frame/platform.h"
 #include "frame/system_init.h"
@@ -37,6 +38,7 @@ TEST(StartUp, WindowsAreCreatedWithTheParametersLoaded) {
     ASSERT_TRUE(mrtest::writeFile(planetarium + "config.ini", "[main]\n"));
     {
         const std::unique_ptr<TApp_Windows> owner = createWindows();
+        params::SET_PARAM("LX200_Server", "Off"); // no server on the shipped port
         TApp_Windows &windows = *owner;
         // Built when first needed, not at start: only the main window comes up first.
         EXPECT_FALSE(windows.F_list || windows.F_presel_add || windows.F_preselect ||
@@ -56,7 +58,7 @@ TEST(StartUp, WindowsAreCreatedWithTheParametersLoaded) {
         }
 
         // The main window's creation ran the start-up routine with the console's file name.
-        EXPECT_EQ(params::PARAM_LEN, 35);
+        EXPECT_EQ(params::PARAM_LEN, int(param_table::specs().size()));
         EXPECT_EQ(system_init::CONFIGFILE, "mountrix_remote.ini");
         EXPECT_EQ(system_init::CONFIGPATH, mrtest::homeDir() + "/Mountrix/");
         EXPECT_TRUE(QFileInfo::exists(system_init::CONFIGPATH + system_init::CONFIGFILE));
@@ -77,6 +79,7 @@ TEST(StartUp, ClosingTheMainWindowEndsTheEventLoop) {
                                   "TCP_Remote_Port = " + closedPort +
                                       "\r\nTCP_Server = Off\r\nRun_Priority = 2\r\n"));
     const std::unique_ptr<TApp_Windows> owner = createWindows();
+    params::SET_PARAM("LX200_Server", "Off"); // no server on the shipped port
     TApp_Windows &windows = *owner;
     windows.Main_View->show();
     windows.manual()->show(); // another open window does not keep the program running
@@ -103,6 +106,7 @@ TEST(StartUp, WhatTheStartFoundIsSaidInOneMessageOnceTheLoopRuns) {
         backup, "Sun_Sound = /dev/zero\r\nLock_Sound = " + folder.toUtf8() + "\r\n"));
     {
         const std::unique_ptr<TApp_Windows> owner = createWindows();
+        params::SET_PARAM("LX200_Server", "Off"); // no server on the shipped port
         TApp_Windows &windows = *owner;
         QStringList reported;
         windows.Main_View->REPORT = [&](const QString &text) { reported << text; };
@@ -127,6 +131,7 @@ TEST(StartUp, EndOnSignalSavesAndEndsWithoutWaitingForAnOpenDialog) {
     const QByteArray original = "; the user's file\r\nAuto_save = Yes\r\nWarn_Time = 8\r\n";
     ASSERT_TRUE(mrtest::writeFile(ini, original));
     const std::unique_ptr<TApp_Windows> windows = createWindows();
+    params::SET_PARAM("LX200_Server", "Off"); // no server on the shipped port
     bool dialogReturned = false;
     QTimer::singleShot(0, [&] {
         QMessageBox box(QMessageBox::Warning, "Mountrix Remote", "A question nobody answers");

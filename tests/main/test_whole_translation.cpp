@@ -169,6 +169,7 @@ protected:
         mrtest::ScopedEnv lang("LANG", QByteArray(desktopLanguage));
         windows.reset();
         windows = createWindows();
+        params::SET_PARAM("LX200_Server", "Off"); // no server on the shipped port
         view = windows->Main_View.get();
         windows->session->scanPlan = nullptr;
         Tparam_view *editor = windows->paramEditor();

@@ -41,7 +41,7 @@ TEST(SkyFileLimits, OversizedAndIrregularFilesAreNamedAndLeftAlone) {
         {"catalogue", [](const QString &f) { catalogue::READ_CATALOGUE(f); },
          catalogue::MAX_FILE_BYTES, "Cannot read the file \"%1\": it %2"},
         {"observing list", [](const QString &f) { preselect_list::READ_PRESELECT(f); },
-         catalogue::MAX_FILE_BYTES, "Cannot read the file \"%1\": it %2"},
+         preselect_list::MAX_FILE_BYTES, "Cannot read the file \"%1\": it %2"},
         {"elements",
          [](const QString &f) {
              planets::T_ELEMENT elements;
@@ -53,7 +53,10 @@ TEST(SkyFileLimits, OversizedAndIrregularFilesAreNamedAndLeftAlone) {
         SCOPED_TRACE(reader.name);
         const QString over = dir + "/" + reader.name;
         ASSERT_TRUE(mrtest::makeSparseFile(over, reader.limit + 1));
-        const QString tooLarge = QStringLiteral("is larger than %1 MB").arg(reader.limit >> 20);
+        const QString tooLarge =
+            reader.limit % (1 << 20) == 0
+                ? QStringLiteral("is larger than %1 MB").arg(reader.limit >> 20)
+                : QStringLiteral("is larger than %1 kB").arg(reader.limit >> 10);
         const struct {
             QString file, why;
         } cases[] = {{over, tooLarge},

@@ -29,6 +29,7 @@ void prepareEnvironment() {
     setenv("XDG_CONFIG_HOME", (home + "/.config").constData(), 1);
     setenv("XDG_DATA_HOME", (home + "/.local/share").constData(), 1);
     setenv("XDG_CACHE_HOME", (home + "/.cache").constData(), 1);
+    setenv("XDG_STATE_HOME", (home + "/.local/state").constData(), 1);
     setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
     for (const char *name : {"MountrixDoc", "homedrive", "homepath", "HOMEDRIVE", "HOMEPATH",
                              "APPDATA", "XDG_DOCUMENTS_DIR"})
@@ -74,6 +75,7 @@ QProcessEnvironment environmentWithHome(const QString &home) {
     env.insert("HOME", home);
     env.insert("XDG_CONFIG_HOME", home + "/.config");
     env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert("XDG_STATE_HOME", home + "/.local/state");
     env.insert("XDG_DOCUMENTS_DIR", home + "/Documents");
     return env;
 }

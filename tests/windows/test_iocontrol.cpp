@@ -1,6 +1,7 @@
 // The IO panel built from its configuration file: layout, direction announcements, the IO set
 // packets of buttons and toggles, input reports, and the controller's outputs kept across
 // activations and rebuilds, through a controller session against a loopback controller stand-in.
+#include "frame/language.h"
 #include "frame/params.h"
 #include "frame/signals.h"
 #include "links/ctrl_session.h"
@@ -216,7 +217,7 @@ TEST_F(IOPanel, MissingOrUnusableFileIsNamedWithItsFolder) {
         {"missing", [] { return true; }, "The file was not found."},
         {"one byte over the limit",
          [&] { return mrtest::makeSparseFile(file, io_config::MAX_FILE_BYTES + 1); },
-         "The file is larger than 1 MB."},
+         "The file is larger than 256 kB."},
         {"FIFO", [&] { return mrtest::makeFifo(file); }, "The file is not a regular file."},
         {"link to /dev/zero", [&] { return QFile::link("/dev/zero", file); },
          "The file is not a regular file."},
@@ -236,6 +237,30 @@ TEST_F(IOPanel, MissingOrUnusableFileIsNamedWithItsFolder) {
         EXPECT_TRUE(directions().isEmpty());
         EXPECT_EQ(mrtest::fileStamp(file), before);
     }
+}
+
+// The reason comes in the operator's language like the rest of the notice.
+TEST_F(IOPanel, TheReasonIsInTheOperatorsLanguage) {
+    language::OBJECT_LIST =
+        language::READ_LANGUAGE(QCoreApplication::applicationDirPath() + "/mountrix_remote.de.lng");
+    const QString file = panel.CONFIG_FILE;
+    const struct {
+        std::function<bool()> make;
+        QString why;
+    } cases[] = {
+        {[&] { return mrtest::makeFifo(file); }, "Die Datei ist keine gewöhnliche Datei."},
+        {[&] { return mrtest::makeSparseFile(file, io_config::MAX_FILE_BYTES + 1); },
+         "Die Datei ist größer als 256 kB."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why.toStdString());
+        QFile::remove(file);
+        ASSERT_TRUE(c.make());
+        panel.FormActivate();
+        EXPECT_TRUE(panel.NOTICE()->text().endsWith("\n" + c.why))
+            << panel.NOTICE()->text().toStdString();
+    }
+    language::OBJECT_LIST.clear();
 }
 
 // An input shows what the controller reports: neither a click nor a key ticks it.
@@ -529,6 +554,19 @@ TEST_F(IOPanel, SkippedLinesAndAMissingFile) {
     panel.FormActivate();
     EXPECT_EQ(panel.ITEMCOUNT, MAX_ITEMS); // as built before
     EXPECT_TRUE(directions().isEmpty());
+}
+
+// A file of nothing but group headers builds no more groups than the panel holds items: the
+// headers past them and their items are dropped (a file of headers at the size limit took seconds to build).
+TEST_F(IOPanel, GroupsPastTheTableAreDropped) {
+    QStringList lines;
+    for (int i = 0; i < 2 * MAX_GROUPS; ++i)
+        lines << QStringLiteral("[G%1]").arg(i) << QStringLiteral("I%1:input:check:1:NONE").arg(i);
+    build(lines);
+    ASSERT_EQ(panel.GROUPLIST.size(), MAX_GROUPS);
+    EXPECT_EQ(panel.GROUPLIST.last()->title(), QStringLiteral("G%1").arg(MAX_GROUPS - 1));
+    EXPECT_EQ(panel.ITEMCOUNT, MAX_GROUPS);
+    EXPECT_EQ(panel.ITEMLIST[MAX_ITEMS - 1].LAB->text(), QStringLiteral("I%1").arg(MAX_ITEMS - 1));
 }
 
 TEST_F(IOPanel, ShippedExampleFile) {

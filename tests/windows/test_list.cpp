@@ -9,6 +9,7 @@
 #include "windows/list.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,7 +47,7 @@ protected:
         params::CLEAR_PARAMS();
         params::INIT_PARAM();
         system_init::DOCPATH = mrtest::freshDir("docs") + "/";
-        list::OBJECT_LIST.clear();
+        list::OBJECT_LIST.reset();
         window.REPORT = [this](const QString &text) { errors << text; };
     }
 
@@ -55,9 +56,15 @@ protected:
         EXPECT_TRUE(mrtest::writeFile(path, content));
         return path;
     }
+    // Waits until the table shows what was last asked for (the file read, the rows worked
+    // out off the window thread).
+    void settle() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.busy(); }));
+    }
     void activateWith(const QString &path) {
         params::SET_PARAM("Object_File", path);
         window.FormActivate();
+        settle();
     }
     QStringList sections() const {
         QStringList out;
@@ -112,6 +119,7 @@ TEST_F(CatalogueWindow, SectionsByRunsAndEachSectionsObjects) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.index);
         window.ComboBox1()->setCurrentIndex(c.index);
+        settle();
         EXPECT_EQ(shownNames(), c.names);
     }
     for (int row = 0; row < rows(); ++row) {
@@ -143,6 +151,7 @@ TEST_F(CatalogueWindow, SearchAcrossSectionsOnlyInTheFilesRecords) {
         SCOPED_TRACE(c.text);
         window.SearchStr()->setText(QString::fromLatin1(c.text));
         window.Button3()->click();
+        settle();
         EXPECT_EQ(shownNames(), c.names);
         EXPECT_EQ(window.ComboBox1()->currentIndex(), 3); // the section box keeps its choice
     }
@@ -151,6 +160,7 @@ TEST_F(CatalogueWindow, SearchAcrossSectionsOnlyInTheFilesRecords) {
 TEST_F(CatalogueWindow, ChoosingHandsOverTheNameColumnAndTheConvertedPosition) {
     activateWith(writeCatalogue("test.lst"));
     window.ComboBox1()->setCurrentIndex(3);
+    settle();
 
     // Nothing selected: nothing happens.
     window.Button1()->click();
@@ -168,6 +178,7 @@ TEST_F(CatalogueWindow, ChoosingHandsOverTheNameColumnAndTheConvertedPosition) {
     // A double click chooses too; a name longer than its column keeps the position right.
     window.setResult(0);
     window.ComboBox1()->setCurrentIndex(5);
+    settle();
     window.ListBox1()->selectRow(1);
     window.ListBox1DblClick();
     EXPECT_EQ(window.result(), QDialog::Accepted);
@@ -204,12 +215,13 @@ TEST_F(CatalogueWindow, TheDefaultNameWorksAtTheFirstShowing) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.ListBox1()->model()->rowCount() > 0; }));
     EXPECT_EQ(sections(), QStringList({"PLANETS", "Messier", "NGC", "IC"}));
     EXPECT_EQ(rows(), 9);
-    EXPECT_GT(list::OBJECT_LIST.size(), 13000);
+    EXPECT_GT(list::OBJECT_LIST->objects.size(), 13000);
     window.hide();
 
     writeCatalogue("objects.lst");
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sections().size() == 7; }));
+    settle();
     EXPECT_EQ(shownNames(), QStringList({"Loose"}));
     window.hide();
     EXPECT_TRUE(errors.isEmpty());
@@ -227,7 +239,7 @@ TEST_F(CatalogueWindow, ObjectFileNotSetOrNotFoundAsksForAFile) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.value);
-        list::OBJECT_LIST.clear();
+        list::OBJECT_LIST.reset();
         QStringList seen;
         mrtest::answerMessageBox(&seen);
         mrtest::answerFileDialog(c.choose ? chosen : QString());
@@ -255,6 +267,7 @@ TEST_F(CatalogueWindow, OpenChoosesAnotherFileAndAnUnreadableFileKeepsTheLoadedO
         writeCatalogue("other.lst", "[Mine]\r\nStar_A 1h00m00.0s 1d00'00.0\"\r\n");
     mrtest::answerFileDialog(other);
     window.Open1()->trigger();
+    settle();
     EXPECT_EQ(params::GET_PARAM("Object_File"), other);
     EXPECT_EQ(sections(), QStringList({"Mine"}));
     EXPECT_EQ(shownNames(), QStringList({"Star A"}));
@@ -266,9 +279,70 @@ TEST_F(CatalogueWindow, OpenChoosesAnotherFileAndAnUnreadableFileKeepsTheLoadedO
 
     const QString gone = system_init::DOCPATH + "gone.lst";
     window.LOAD_FILE(gone);
+    settle();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.front().contains(gone)) << errors.front().toStdString();
-    EXPECT_EQ(list::OBJECT_LIST.size(), 1);
+    EXPECT_EQ(list::OBJECT_LIST->objects.size(), 1);
+    EXPECT_EQ(sections(), QStringList({"Mine"}));
+}
+
+} // namespace
+
+namespace {
+
+// The section box lists the first MAX_SECTIONS sections; the objects of the others are found by
+// the search.
+TEST_F(CatalogueWindow, SectionsPastTheBoxAreFoundByTheSearch) {
+    QByteArray text;
+    for (int i = 0; i < list::MAX_SECTIONS + 5; ++i)
+        text += "[S" + QByteArray::number(i) + "]\nO_" + QByteArray::number(i) +
+                " 1h00m00.0s 1d00'00.0\"\n";
+    activateWith(writeCatalogue("sections.lst", text));
+    EXPECT_EQ(window.ComboBox1()->count(), list::MAX_SECTIONS);
+    EXPECT_EQ(window.ComboBox1()->itemText(list::MAX_SECTIONS - 1),
+              QStringLiteral("S%1").arg(list::MAX_SECTIONS - 1));
+    window.SearchStr()->setText(QStringLiteral("o %1").arg(list::MAX_SECTIONS + 4));
+    settle();
+    EXPECT_EQ(shownNames(), QStringList({QStringLiteral("O %1").arg(list::MAX_SECTIONS + 4)}));
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The file is read once: showing the window again reads it only when its size or its time of
+// change differs from the reading before.
+TEST_F(CatalogueWindow, TheFileIsReadAgainOnlyWhenItChanged) {
+    const QString path = writeCatalogue("once.lst", "[A]\nOne 1h00m00.0s 1d00'00.0\"\n");
+    activateWith(path);
+    const catalogue::CataloguePtr first = list::OBJECT_LIST;
+    ASSERT_TRUE(first);
+    window.FormActivate();
+    settle();
+    EXPECT_EQ(list::OBJECT_LIST, first);
+
+    // The same size, another time of change.
+    ASSERT_TRUE(mrtest::writeFile(path, "[B]\nTwo 1h00m00.0s 1d00'00.0\"\n"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        file.setFileTime(first->fileModified.addSecs(-60), QFileDevice::FileModificationTime));
+    file.close();
+    window.FormActivate();
+    settle();
+    EXPECT_NE(list::OBJECT_LIST, first);
+    EXPECT_EQ(sections(), QStringList({"B"}));
+    EXPECT_EQ(shownNames(), QStringList({"Two"}));
+
+    // Another size.
+    const catalogue::CataloguePtr second = list::OBJECT_LIST;
+    ASSERT_TRUE(mrtest::writeFile(path, "[B]\nTwo 1h00m00.0s 1d00'00.0\"\nThree 1h 1d\n"));
+    window.FormActivate();
+    settle();
+    EXPECT_NE(list::OBJECT_LIST, second);
+    EXPECT_EQ(shownNames(), QStringList({"Two", "Three"}));
+    EXPECT_TRUE(errors.isEmpty());
 }
 
 } // namespace

@@ -38,7 +38,7 @@ protected:
         params::SET_PARAM("Lat", kLat);
         params::SET_PARAM("Long", kLong);
         system_init::DOCPATH = mrtest::freshDir("docs") + "/";
-        list::OBJECT_LIST.clear();
+        list::OBJECT_LIST.reset();
         window.REPORT = [this](const QString &text) { errors << text; };
         window.now = [] { return kWhen; };
         lat = visibility::siteAngle(kLat);
@@ -83,6 +83,10 @@ protected:
             out << cell(row, CatalogueTable::NameColumn).toString();
         return out;
     }
+    // Waits until the table shows what was last asked for.
+    void settle() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.busy(); }));
+    }
     // Shown as the operator sees it: the table filled once the window is on the screen.
     void showFilled() {
         window.show();
@@ -92,6 +96,7 @@ protected:
         QHeaderView *header = window.ListBox1()->horizontalHeader();
         const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+        settle();
     }
 
     TF_list window;
@@ -101,6 +106,7 @@ protected:
 
 TEST_F(CatalogueTableWindow, AltitudeAndAzimuthAtTheSiteAndBelowTheHorizonGreyedOrHidden) {
     window.FormActivate();
+    settle();
     ASSERT_EQ(model()->rowCount(), 6);
     for (const char *name : {"High", "Under", "M 3", "M 31"}) {
         SCOPED_TRACE(name);
@@ -131,11 +137,13 @@ TEST_F(CatalogueTableWindow, AltitudeAndAzimuthAtTheSiteAndBelowTheHorizonGreyed
 
     // The switch leaves out what is below the horizon, and brings it back.
     window.AboveHorizon()->click();
+    settle();
     EXPECT_EQ(rowOf("Under"), -1);
     EXPECT_GE(rowOf("High"), 0);
     for (int row = 0; row < model()->rowCount(); ++row)
         EXPECT_FALSE(cell(row, CatalogueTable::NameColumn, Qt::ForegroundRole).isValid());
     window.AboveHorizon()->click();
+    settle();
     EXPECT_EQ(model()->rowCount(), 6);
     EXPECT_TRUE(errors.isEmpty());
 }
@@ -148,10 +156,12 @@ TEST_F(CatalogueTableWindow, RefreshedEachMinuteWhileShownAndTheSelectionStays) 
     // Twelve hours on "High" stands low in the north and "Low" has set; the selection follows
     // its object while the switch hides rows around it.
     window.AboveHorizon()->setChecked(true);
+    settle();
     window.ListBox1()->selectRow(rowOf("High"));
     const QDateTime later = kWhen.addSecs(12 * 3600);
     window.now = [later] { return later; };
     QMetaObject::invokeMethod(window.refreshTimer(), "timeout");
+    settle();
     const double highAltitude =
         visibility::horizontal(
             convert::HOURTOREAL(cell(rowOf("High"), CatalogueTable::RaColumn).toString()),
@@ -169,10 +179,13 @@ TEST_F(CatalogueTableWindow, RefreshedEachMinuteWhileShownAndTheSelectionStays) 
 TEST_F(CatalogueTableWindow, TypingSearchesAndAnEmptyTextShowsTheSectionAgain) {
     showFilled();
     QTest::keyClicks(window.SearchStr(), "m 31");
+    settle();
     EXPECT_EQ(names(), QStringList({"M 31"}));
     window.SearchStr()->setText("lowly"); // a common name
+    settle();
     EXPECT_EQ(names(), QStringList({"Low"}));
     window.SearchStr()->clear();
+    settle();
     EXPECT_EQ(model()->rowCount(), 6);
 }
 
@@ -218,6 +231,7 @@ TEST_F(CatalogueTableWindow, SiteThatIsNoAngleLeavesTheCellsEmptyAndShowsAll) {
         params::SET_PARAM(c.param, c.value);
         window.AboveHorizon()->setChecked(true);
         window.FormActivate();
+        settle();
         ASSERT_EQ(model()->rowCount(), 6);
         for (int row = 0; row < 6; ++row) {
             EXPECT_EQ(cell(row, CatalogueTable::AltColumn).toString(), "");

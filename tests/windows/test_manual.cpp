@@ -115,8 +115,13 @@ TEST_F(ManualWindow, HiddenOrLeftWindowReleasesWhatIsHeld) {
     window.Button1MouseDown();
     window.hide(); // the button's release would never come
     EXPECT_EQ(decode(link.drain()), (std::vector<Sent>{{32, 1}, {40, 1}, {0, 1}}));
+    // Another window takes the focus while a direction is held: released at once (the link's
+    // clock stands still, so no silence of the controller can be what releases it).
     window.show();
+    window.Button4MouseDown();
     QEvent away(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&window, &away);
+    EXPECT_EQ(decode(link.drain()), (std::vector<Sent>{{64, 1}, {0, 1}}));
     QApplication::sendEvent(&window, &away); // nothing held: nothing to send
     EXPECT_TRUE(link.drain().isEmpty());
 }

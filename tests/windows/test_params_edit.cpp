@@ -452,10 +452,11 @@ TEST_F(ParamEditor, ControllerTableSavesToTheSendFlagThenTheOwnTableIsShownAlone
         EXPECT_EQ(tabs(view),
                   (QStringList{"Window", "connect", "param", "location", "Objects", "Remote"}));
         EXPECT_EQ(view.TabControl1()->currentIndex(), 0);
-        EXPECT_EQ(view.FORM_LIST().size(), 35u);
+        const qsizetype own = qsizetype(param_table::specs().size());
+        EXPECT_EQ(qsizetype(view.FORM_LIST().size()), own);
         EXPECT_EQ(
             view.ScrollBox1()->widget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).size(),
-            3 * 35 + 3); // label, explanation and unit of each own row, three colour swatches
+            3 * own + 3); // label, explanation and unit of each own row, three colour swatches
         for (int i = 0; i < view.TabControl1()->count(); ++i) {
             view.TabControl1()->setCurrentIndex(i);
             for (const QString &name : shownRows(view))

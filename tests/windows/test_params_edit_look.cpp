@@ -112,6 +112,38 @@ TEST_F(ParamEditorLook, ASiteAngleIsTakenEitherWayOrMarkedWithItsReason) {
     });
 }
 
+// An allowed client that would admit nobody (a name, a network that is none) is marked with
+// the entry and why, as it is typed.
+TEST_F(ParamEditorLook, AnAllowedClientThatAdmitsNobodyIsMarked) {
+    language::OBJECT_LIST = language::READ_LANGUAGE(MR_SOURCE_DIR "/data/mountrix_remote.lng");
+    struct Case {
+        const char *typed;
+        const char *stray; // nullptr: not marked
+    };
+    const Case cases[] = {{"127.0.0.1;192.168.1.0/24", nullptr},
+                          {"127.0.0.1;fd00::/8;", nullptr},
+                          {"", nullptr},
+                          {"127.0.0.1;phone.local", "phone.local"},
+                          {"192.168.1.0/33", "192.168.1.0/33"},
+                          {"127.0.0.1; 192.168.1.5", " 192.168.1.5"}};
+    openOwn([&](Tparam_view &view) {
+        QLineEdit *clients = qobject_cast<QLineEdit *>(row(view, "TCP_Clients")->input());
+        ASSERT_TRUE(clients);
+        const QColor normal = clients->palette().color(QPalette::Base);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.typed);
+            clients->setText(c.typed);
+            EXPECT_EQ(clients->palette().color(QPalette::Base) != normal, c.stray != nullptr);
+            EXPECT_EQ(clients->toolTip().isEmpty(), c.stray == nullptr);
+            if (c.stray) {
+                EXPECT_TRUE(clients->toolTip().startsWith(
+                    QStringLiteral("\"%1\" is no address").arg(c.stray)))
+                    << clients->toolTip().toStdString();
+            }
+        }
+    });
+}
+
 TEST_F(ParamEditorLook, SaveAndExitRefuseASiteTheConsoleCannotRead) {
     // The window stays open on the Site tab with the reason; the table and the file keep the
     // site, and the decimal form once typed is saved as typed.

@@ -14,6 +14,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 using mrtest::paramEntry;
 
 namespace {
@@ -99,4 +102,49 @@ TEST(ParamSetButtons, AFileThatCannotBeUsedIsNamedAndChangesNothing) {
         ASSERT_EQ(told.size(), 1) << c.told.toStdString();
         EXPECT_TRUE(told[0].contains(c.told)) << told[0].toStdString();
     }
+}
+
+// A device node chosen as the set's file is neither read nor replaced, and the reason is in
+// the operator's language like the rest of the message. (A device, not a FIFO: the file
+// dialog itself would open a FIFO to learn its type, and wait.)
+TEST(ParamSetButtons, ADeviceIsRefusedInTheOperatorsWords) {
+    const QString device = mrtest::freshDir("set-device") + "/set.txt";
+    if (::mknod(device.toLocal8Bit().constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "making a device node needs root";
+    language::OBJECT_LIST =
+        language::READ_LANGUAGE(QCoreApplication::applicationDirPath() + "/mountrix_remote.de.lng");
+    const struct {
+        void (Tparam_view::*click)();
+        QString told;
+    } cases[] = {
+        {&Tparam_view::compareSetClicked, device + " ist nicht verwendbar: ist keine gewöhnliche "
+                                                   "Datei"},
+        {&Tparam_view::saveSetClicked, "Der Parametersatz konnte nicht in " + device +
+                                           " gespeichert werden: es ist ein Gerät, keine "
+                                           "gewöhnliche Datei"},
+    };
+    for (const auto &c : cases) {
+        params::PARAM_LIST_T set = smallSet();
+        Tparam_view view;
+        QStringList told;
+        whileOpen(view, set, [&] {
+            mrtest::answerFileDialog(device);
+            // The save dialog first asks whether to replace what is there: yes.
+            mrtest::onModal<QMessageBox>([&told](QMessageBox *box) {
+                if (QAbstractButton *yes = box->button(QMessageBox::Yes)) {
+                    mrtest::answerMessageBox(&told);
+                    return yes->click();
+                }
+                told << box->windowTitle() + ": " + box->text();
+                box->accept();
+            });
+            (view.*c.click)();
+        });
+        ASSERT_EQ(told.size(), 1) << c.told.toStdString();
+        EXPECT_TRUE(told[0].endsWith(": " + c.told)) << told[0].toStdString();
+        struct stat st {};
+        ASSERT_EQ(::stat(device.toLocal8Bit().constData(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << "still the device";
+    }
+    language::OBJECT_LIST.clear();
 }

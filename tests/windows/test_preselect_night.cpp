@@ -196,3 +196,36 @@ TEST_F(PreselectWindow, AfterALockEntriesThatAreDownOrNearTheSunArePassedOver) {
     EXPECT_EQ(sent(), QStringList());
     EXPECT_TRUE(errors.isEmpty());
 }
+
+// Whether an entry is up depends on the site's latitude and longitude, each in its place: an
+// entry 30° from the pole twelve hours from the meridian stands at the latitude less 30°,
+// about 22° up at the shipped site (52.4° N, 7.0° E), and is sent; with the two read the other
+// way round (7.0° N, 52.4° E) it would stand 10° below. At 20° N it is 10° below and passed
+// over.
+TEST_F(PreselectWindow, WhetherAnEntryIsUpDependsOnTheSite) {
+    ASSERT_EQ(params::GET_PARAM("Lat"), "52d24'54\"");
+    ASSERT_EQ(params::GET_PARAM("Long"), "6d57'57\"");
+    const QDateTime noon(QDate(2026, 6, 21), QTime(12, 0), QTimeZone::utc());
+    window.now = [noon] { return noon; };
+    // The sidereal time from the parameter's own text, not from the console's reading of it.
+    const double lst =
+        visibility::localSiderealTime(noon, visibility::siteAngle(params::GET_PARAM("Long")));
+    const auto at = [lst](const char *name, double hours, double deg) {
+        return TEntry{QString::fromLatin1(name),
+                      convert::REALTOHOUR(std::fmod(lst + hours * 54000 + 1296000, 1296000)),
+                      convert::REALTODEG(deg * 3600)};
+    };
+    fill({at("Sent", 0.5, 60), at("Circling", 12, 60), at("After", 1, 30)});
+    EXPECT_TRUE(window.ListBox1()->item(1)->text().endsWith("22.4\u00B0"))
+        << window.ListBox1()->item(1)->text().toStdString();
+    select(0);
+    window.ONNEXT();
+    EXPECT_EQ(sent(), QStringList({"Circling"}));
+
+    params::SET_PARAM("Lat", "20d00'00\"");
+    select(0);
+    window.ONNEXT();
+    EXPECT_EQ(sent(), QStringList({"After"}));
+    EXPECT_TRUE(window.ListBox1()->item(1)->text().endsWith("skipped: below the horizon"));
+    EXPECT_TRUE(errors.isEmpty());
+}

@@ -156,6 +156,7 @@ TEST(MainWindowFields, EveryStateAndMessageIsSeenWholeInEachLanguageAndScale) {
     params::INIT_PARAM();
     params::SET_PARAM("Window_Scale", "Yes");
     const std::unique_ptr<TApp_Windows> windows = createWindows();
+    params::SET_PARAM("LX200_Server", "Off"); // no server on the shipped port
     TMain_View *view = windows->Main_View.get();
     view->show();
     const QSize design = view->size();

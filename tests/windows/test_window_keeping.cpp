@@ -48,6 +48,7 @@ protected:
         params::INIT_PARAM();
         params::SET_PARAM("Window_Scale", "No"); // the scale below stays as set
         windows = createWindows();
+        params::SET_PARAM("LX200_Server", "Off"); // no server on the shipped port
         main = windows->Main_View.get();
         available = main->screen()->availableGeometry();
         main->setGeometry(QRect(available.topLeft(), QSize(300, 260)));
@@ -126,6 +127,7 @@ TEST(WindowKeeping, EveryAuxiliaryWindowIsTransientForTheMainWindowAsItAppears) 
     params::CLEAR_PARAMS();
     params::INIT_PARAM();
     const std::unique_ptr<TApp_Windows> windows = createWindows();
+    params::SET_PARAM("LX200_Server", "Off"); // no server on the shipped port
     TMain_View *main = windows->Main_View.get();
     main->show();
     ASSERT_TRUE(main->windowHandle());
