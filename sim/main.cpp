@@ -13,7 +13,7 @@ int main(int argc, char **argv) {
 
     sim::TSimOptions options;
     QString message;
-    switch (sim::PARSE_OPTIONS(QCoreApplication::arguments(), options, message)) {
+    switch (sim::parseOptions(QCoreApplication::arguments(), options, message)) {
     case sim::TParseResult::HELP:
         std::fputs(message.toLocal8Bit().constData(), stdout);
         return 0;
@@ -26,19 +26,19 @@ int main(int argc, char **argv) {
 
     sim::TSimServer server(options);
     QString error;
-    if (!server.START(&error)) {
+    if (!server.start(&error)) {
         std::fprintf(stderr, "mountrix_sim: %s\n", error.toLocal8Bit().constData());
         return 1;
     }
     // SIGTERM and SIGINT: the parameter file is saved, when there is one, and the program ends.
     platform::TTerminationSignals termination;
-    QObject::connect(&termination, &platform::TTerminationSignals::TERMINATION, &app,
+    QObject::connect(&termination, &platform::TTerminationSignals::termination, &app,
                      [&](int signo) {
                          QString why;
-                         const bool saved = server.SAVE_PARAMS(&why);
+                         const bool saved = server.saveParams(&why);
                          if (!saved)
                              std::fprintf(stderr, "mountrix_sim: cannot save %s: %s\n",
-                                          options.PARAM_FILE.toLocal8Bit().constData(),
+                                          options.paramFile.toLocal8Bit().constData(),
                                           why.toLocal8Bit().constData());
                          std::fprintf(stderr, "mountrix_sim: ended by signal %d\n", signo);
                          std::fflush(stderr);

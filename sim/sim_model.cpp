@@ -48,7 +48,7 @@ QString position(double ra, double dec) {
 
 } // namespace
 
-bool PLANETS_SUN(double jd, double &ra, double &dec) {
+bool planetsSun(double jd, double &ra, double &dec) {
     try {
         double raDeg = 0, decDeg = 0, distance = 0;
         // The Earth's own elements put the observer at the centre: the result is the Sun.
@@ -65,7 +65,7 @@ bool PLANETS_SUN(double jd, double &ra, double &dec) {
 
 bool planetsSunOfDate(double jd, double &ra, double &dec) {
     double ra2000 = 0, dec2000 = 0;
-    if (!PLANETS_SUN(jd, ra2000, dec2000))
+    if (!planetsSun(jd, ra2000, dec2000))
         return false;
     const QDateTime utc = QDateTime::fromMSecsSinceEpoch(
         qint64(std::llround((jd - 2440587.5) * 86400000.0)), QTimeZone::utc());
@@ -77,11 +77,11 @@ bool planetsSunOfDate(double jd, double &ra, double &dec) {
     return true;
 }
 
-double JULIAN_DATE(qint64 msecsSinceEpoch) {
+double julianDate(qint64 msecsSinceEpoch) {
     return double(msecsSinceEpoch) / 86400000.0 + 2440587.5;
 }
 
-double GMST(double jd) {
+double gmst(double jd) {
     const double d = jd - J2000;
     const double t = d / 36525.0;
     const double degrees =
@@ -90,36 +90,36 @@ double GMST(double jd) {
 }
 
 TMount::TMount(const TMountSettings &initial, double jd)
-    : settings(initial), sun(PLANETS_SUN), startJd(jd) {
-    axisD = settings.PARK_DEC;
+    : settings(initial), sun(planetsSun), startJd(jd) {
+    axisD = settings_.parkDec;
 }
 
-void TMount::SET_SETTINGS(const TMountSettings &changed) {
-    const bool loopChanged = changed.IO_LOOP != settings.IO_LOOP;
-    settings = changed;
+void TMount::setSettings(const TMountSettings &changed) {
+    const bool loopChanged = changed.ioLoop != settings_.ioLoop;
+    settings_ = changed;
     if (loopChanged)
         for (int block = 1; block <= MAX_IO_BLOCK; ++block)
             ioUpdate(block);
 }
 
-double TMount::JD() const {
+double TMount::jd() const {
     return startJd + elapsed / 86400.0;
 }
 
 double TMount::LST() const {
-    return convert::CHECKBOUND(GMST(JD()) + settings.LONG, 0, 1296000);
+    return convert::CHECKBOUND(gmst(jd()) + settings_.LONG, 0, 1296000);
 }
 
-double TMount::HA() const {
-    return flipped ? wrapHa(axisA + HALF_CIRCLE) : wrapHa(axisA);
+double TMount::ha() const {
+    return flipped_ ? wrapHa(axisA + HALF_CIRCLE) : wrapHa(axisA);
 }
 
 double TMount::DEC() const {
-    return flipped ? HALF_CIRCLE - axisD : axisD;
+    return flipped_ ? HALF_CIRCLE - axisD : axisD;
 }
 
 double TMount::RA() const {
-    return convert::CHECKBOUND(LST() - HA(), 0, 1296000);
+    return convert::CHECKBOUND(LST() - ha(), 0, 1296000);
 }
 
 void TMount::skyToAxes(double ha, double dec, bool side, double &a, double &d) const {
@@ -132,7 +132,7 @@ void TMount::skyToAxes(double ha, double dec, bool side, double &a, double &d) c
     }
 }
 
-quint16 TMount::IO_BITS(quint16 block) const {
+quint16 TMount::ioBits(quint16 block) const {
     if (block < 1 || block > MAX_IO_BLOCK)
         return 0;
     return quint16((ioOut[block] & ~ioDir[block]) | (ioIn[block] & ioDir[block]));
@@ -144,11 +144,11 @@ void TMount::log(const QString &text) const {
 }
 
 bool TMount::blocked(const char *command) const {
-    if (state == CTRL_EMERGENCY) {
+    if (state_ == CTRL_EMERGENCY) {
         log(QStringLiteral("%1 ignored: emergency").arg(QLatin1String(command)));
         return true;
     }
-    if (state == CTRL_PARK || state == CTRL_TOPARK) {
+    if (state_ == CTRL_PARK || state_ == CTRL_TOPARK) {
         log(QStringLiteral("%1 ignored: parked (unpark first)").arg(QLatin1String(command)));
         return true;
     }
@@ -158,7 +158,7 @@ bool TMount::blocked(const char *command) const {
 // ---------------------------------------------------------------------------------------------
 // Time
 
-void TMount::ADVANCE(double seconds) {
+void TMount::advance(double seconds) {
     if (!(seconds > 0) || !std::isfinite(seconds))
         return;
     // Steps of at most half a second keep slews and limits smooth; a very long call takes
@@ -170,33 +170,33 @@ void TMount::ADVANCE(double seconds) {
 }
 
 void TMount::step(double dt) {
-    const double haBefore = HA();
+    const double haBefore = ha();
     elapsed += dt;
-    if (tracking && !slewing) // the hour angle grows with the sky
+    if (tracking_ && !slewing) // the hour angle grows with the sky
         axisA = wrapHa(axisA + SIDEREAL_RATE * dt);
     if (slewing)
         moveToGoal(dt);
     else if (manualDirs)
         moveManual(dt);
     if (axisD > QUARTER_CIRCLE) // exactly at the pole the side stays as it was
-        flipped = true;
+        flipped_ = true;
     else if (axisD < QUARTER_CIRCLE)
-        flipped = false;
-    if (!slewing && tracking && (state == CTRL_TRACKING || state == CTRL_MOVING))
+        flipped_ = false;
+    if (!slewing && tracking_ && (state_ == CTRL_TRACKING || state_ == CTRL_MOVING))
         meridian(haBefore);
     if (!slewing) {
-        const bool inRange = !flipped && (tracking || rangeStopped) &&
-                             HA() >= (settings.LIMIT - settings.FLIP_RANGE) * 3600;
+        const bool inRange = !flipped_ && (tracking_ || rangeStopped) &&
+                             ha() >= (settings_.limit - settings_.flipRange) * 3600;
         setBits(MSG_FLRNG, inRange);
     }
     publishStates();
 }
 
 void TMount::moveToGoal(double dt) {
-    const double targetHa = goal.TRACK_RA ? wrapHa(LST() - goal.POS) : goal.POS;
+    const double targetHa = goal.trackRa ? wrapHa(LST() - goal.pos) : goal.pos;
     double a = 0, d = 0;
-    skyToAxes(targetHa, goal.DEC, goal.FLIPPED, a, d);
-    const double stepSize = settings.SLEW_RATE * 3600 * dt;
+    skyToAxes(targetHa, goal.DEC, goal.flipped, a, d);
+    const double stepSize = settings_.slewRate * 3600 * dt;
     const double da = wrapHa(a - axisA); // the short way round
     axisA = std::fabs(da) <= stepSize ? a : wrapHa(axisA + (da > 0 ? stepSize : -stepSize));
     axisD = moveTowards(axisD, d, stepSize);
@@ -216,52 +216,52 @@ void TMount::moveManual(double dt) {
     if (manualDirs & BRIGHT)
         dHa += r;
     const double dec = std::clamp(DEC() + dDec, -QUARTER_CIRCLE, QUARTER_CIRCLE);
-    skyToAxes(HA() + dHa, dec, flipped, axisA, axisD);
+    skyToAxes(ha() + dHa, dec, flipped_, axisA, axisD);
 }
 
 void TMount::meridian(double haBefore) {
-    if (flipped)
+    if (flipped_)
         return;
-    const double ha = HA();
+    const double ha = ha();
     // Crossing the meridian from the east (not the jump at 12 h).
     if (haBefore < 0 && ha >= 0 && ha - haBefore < HALF_CIRCLE) {
         log(QStringLiteral("meridian passed"));
-        outbox.append(ENCODE_ALERT(MSG_EXT, 0, MSG_EXT_FPR));
+        outbox.append(encodeAlert(MSG_EXT, 0, MSG_EXT_FPR));
     }
-    if (ha < settings.LIMIT * 3600)
+    if (ha < settings_.limit * 3600)
         return;
-    if (settings.AUTO_FLIP) {
+    if (settings_.autoFlip) {
         log(QStringLiteral("limit reached: automatic flip"));
-        FLIP(true);
+        flip(true);
         return;
     }
-    log(QStringLiteral("limit reached: tracking stopped"));
-    tracking = false;
+    log(QStringLiteral("limit reached: tracking_ stopped"));
+    tracking_ = false;
     manualDirs = 0;
-    state = CTRL_STOP;
+    state_ = CTRL_STOP;
     rangeStopped = true;
     setBits(MSG_LOCK, false);
-    outbox.append(ENCODE_ALERT(MSG_EXT, 0, MSG_EXT_STP));
+    outbox.append(encodeAlert(MSG_EXT, 0, MSG_EXT_STP));
 }
 
 void TMount::arrive() {
     slewing = false;
-    flipped = goal.FLIPPED;
+    flipped_ = goal.flipped;
     switch (finish) {
     case TFinish::TRACK:
-        state = CTRL_TRACKING;
-        tracking = true;
+        state_ = CTRL_TRACKING;
+        tracking_ = true;
         setBits(MSG_LOCK, true);
         log(QStringLiteral("on target %1").arg(position(RA(), DEC())));
         break;
-    case TFinish::STOP_OR_TRACK:
-        tracking = trackAfterFlip;
-        state = tracking ? CTRL_TRACKING : CTRL_STOP;
+    case TFinish::StopOrTrack:
+        tracking_ = trackAfterFlip;
+        state_ = tracking_ ? CTRL_TRACKING : CTRL_STOP;
         log(QStringLiteral("flip done"));
         break;
     case TFinish::PARK:
-        state = CTRL_PARK;
-        tracking = false;
+        state_ = CTRL_PARK;
+        tracking_ = false;
         setBits(MSG_PARK, true);
         log(QStringLiteral("parked"));
         break;
@@ -272,7 +272,7 @@ void TMount::startSlew(const TGoal &target, qint32 slewState, TFinish how) {
     goal = target;
     finish = how;
     slewing = true;
-    state = slewState;
+    state_ = slewState;
     manualDirs = 0;
     rangeStopped = false;
 }
@@ -280,24 +280,24 @@ void TMount::startSlew(const TGoal &target, qint32 slewState, TFinish how) {
 void TMount::stopMotion() {
     slewing = false;
     manualDirs = 0;
-    tracking = false;
+    tracking_ = false;
     rangeStopped = false;
-    state = CTRL_STOP;
+    state_ = CTRL_STOP;
     setBits(MSG_LOCK, false);
 }
 
 void TMount::setBits(quint8 bits, bool on) {
-    targetBits = on ? quint8(targetBits | bits) : quint8(targetBits & ~bits);
+    targetBits_ = on ? quint8(targetBits_ | bits) : quint8(targetBits_ & ~bits);
 }
 
 void TMount::publishStates() {
-    if (targetBits != reportedTargetBits) {
-        reportedTargetBits = targetBits;
-        outbox.append(ENCODE_ALERT(MSG_LOCK | MSG_PARK | MSG_FLRNG, targetBits));
+    if (targetBits_ != reportedTargetBits) {
+        reportedTargetBits = targetBits_;
+        outbox.append(encodeAlert(MSG_LOCK | MSG_PARK | MSG_FLRNG, targetBits_));
     }
-    if (flipped != reportedFlipped) {
-        reportedFlipped = flipped;
-        outbox.append(ENCODE_ALERT(MSG_FLIP, flipped ? MSG_FLIP : 0));
+    if (flipped_ != reportedFlipped) {
+        reportedFlipped = flipped_;
+        outbox.append(encodeAlert(MSG_FLIP, flipped_ ? MSG_FLIP : 0));
     }
 }
 
@@ -306,45 +306,45 @@ void TMount::publishStates() {
 
 void TMount::HANDLE(const TConsoleMsg &msg) {
     // The console's angles as the controller reads them: RA unsigned, Dec signed, in double.
-    const double ra = double(quint32(msg.RA_RAW)) / 4294967296.0 * 1296000.0;
-    const double dec = WIRE_TO_ANGLE(msg.DE_RAW);
-    switch (msg.KIND) {
+    const double ra = double(quint32(msg.raRaw)) / 4294967296.0 * 1296000.0;
+    const double dec = wireToAngle(msg.deRaw);
+    switch (msg.kind) {
     case TConsoleMsg::Kind::GOTO:
         GOTO(ra, dec);
         break;
     case TConsoleMsg::Kind::BUTTONS: {
         const quint16 word = msg.BUTTONS;
         if (word & BSTOP)
-            STOP();
+            stop();
         else if (word & BPARK)
-            PARK();
+            park();
         else if (word & BUNPARK)
-            UNPARK();
+            unpark();
         else if (word & BFLIP)
-            FLIP(true);
+            flip(true);
         else if (word & BUNFLIP)
-            FLIP(false);
+            flip(false);
         else if (word & BTRACK)
-            TRACK();
+            track();
         else if (word & BCAL)
-            CALIBRATE(ra, dec);
+            calibrate(ra, dec);
         else if ((word & ~DIRECTION_BUTTONS) == 0)
             MANUAL(word, msg.SPEED);
         else
             log(QStringLiteral("button word %1 ignored").arg(word));
         break;
     }
-    case TConsoleMsg::Kind::IO_DIRECTION:
-        IO_DIRECTION(msg.BLOCK, msg.BITS);
+    case TConsoleMsg::Kind::IoDirection:
+        ioDirection(msg.block, msg.bits);
         break;
-    case TConsoleMsg::Kind::IO_SET:
-        IO_SET(msg.BLOCK, msg.BITS);
+    case TConsoleMsg::Kind::IoSet:
+        ioSet(msg.block, msg.bits);
         break;
     case TConsoleMsg::Kind::EMERGENCY:
-        EMERGENCY(msg.VALUE != 0);
+        emergency(msg.VALUE != 0);
         break;
-    case TConsoleMsg::Kind::CALIBRATE_REF:
-        CALIBRATE_REF();
+    case TConsoleMsg::Kind::CalibrateRef:
+        calibrateRef();
         break;
     default:
         break;
@@ -360,86 +360,86 @@ void TMount::GOTO(double ra, double dec) {
     }
     ra = convert::CHECKBOUND(ra, 0, 1296000);
     double az = 0, alt = 0;
-    convert::RATOAZ(ra, dec, settings.LAT, LST(), az, alt);
-    if (alt < settings.HORIZON * 3600) {
+    convert::RATOAZ(ra, dec, settings_.LAT, LST(), az, alt);
+    if (alt < settings_.horizon * 3600) {
         log(QStringLiteral("go-to %1 refused: below the horizon").arg(position(ra, dec)));
-        outbox.append(ENCODE_ALERT(MSG_HOR, MSG_HOR));
+        outbox.append(encodeAlert(MSG_HOR, MSG_HOR));
         return;
     }
     double sunRa = 0, sunDec = 0;
-    if (settings.SUN_CHECK && sun && sun(JD(), sunRa, sunDec) &&
-        separation(ra, dec, sunRa, sunDec) < settings.SUN_LIMIT * 3600) {
+    if (settings_.sunCheck && sun && sun(jd(), sunRa, sunDec) &&
+        separation(ra, dec, sunRa, sunDec) < settings_.sunLimit * 3600) {
         log(QStringLiteral("go-to %1 refused: too near the Sun").arg(position(ra, dec)));
-        sunAlert = true;
-        outbox.append(ENCODE_ALERT(MSG_SUN, 1));
+        sunAlert_ = true;
+        outbox.append(encodeAlert(MSG_SUN, 1));
         return;
     }
-    if (sunAlert) {
-        sunAlert = false;
-        outbox.append(ENCODE_ALERT(MSG_SUN, 0));
+    if (sunAlert_) {
+        sunAlert_ = false;
+        outbox.append(encodeAlert(MSG_SUN, 0));
     }
     setBits(MSG_LOCK, false);
     publishStates();
-    outbox.append(ENCODE_ALERT(MSG_GOTO, 0, 0, ra, dec));
-    const bool side = wrapHa(LST() - ra) >= 0; // west of the meridian: flipped side
+    outbox.append(encodeAlert(MSG_GOTO, 0, 0, ra, dec));
+    const bool side = wrapHa(LST() - ra) >= 0; // west of the meridian: flipped_ side
     log(QStringLiteral("go-to %1 on the %2 side")
-            .arg(position(ra, dec), side ? QStringLiteral("flipped") : QStringLiteral("normal")));
+            .arg(position(ra, dec), side ? QStringLiteral("flipped_") : QStringLiteral("normal")));
     startSlew({true, ra, dec, side}, CTRL_POINTING, TFinish::TRACK);
 }
 
-void TMount::TRACK() {
+void TMount::track() {
     if (blocked("track"))
         return;
     rangeStopped = false;
-    tracking = true;
+    tracking_ = true;
     if (slewing)
-        trackAfterFlip = true; // a flip under way ends tracking; a go-to tracks anyway
-    else if (state != CTRL_MOVING)
-        state = CTRL_TRACKING;
+        trackAfterFlip = true; // a flip under way ends tracking_; a go-to tracks anyway
+    else if (state_ != CTRL_MOVING)
+        state_ = CTRL_TRACKING;
     publishStates();
 }
 
-void TMount::STOP() {
-    if (state == CTRL_EMERGENCY) {
+void TMount::stop() {
+    if (state_ == CTRL_EMERGENCY) {
         log(QStringLiteral("stop ignored: emergency"));
         return;
     }
-    if (state == CTRL_PARK)
+    if (state_ == CTRL_PARK)
         return; // nothing moves
     stopMotion();
     publishStates();
 }
 
-void TMount::PARK() {
+void TMount::park() {
     if (blocked("park"))
         return;
-    tracking = false;
+    tracking_ = false;
     setBits(MSG_LOCK, false);
-    startSlew({false, 0, settings.PARK_DEC, false}, CTRL_TOPARK, TFinish::PARK);
+    startSlew({false, 0, settings_.parkDec, false}, CTRL_TOPARK, TFinish::PARK);
     publishStates();
 }
 
-void TMount::UNPARK() {
-    if (state == CTRL_EMERGENCY) {
+void TMount::unpark() {
+    if (state_ == CTRL_EMERGENCY) {
         log(QStringLiteral("unpark ignored: emergency"));
         return;
     }
-    if (state != CTRL_PARK && state != CTRL_TOPARK) {
+    if (state_ != CTRL_PARK && state_ != CTRL_TOPARK) {
         log(QStringLiteral("unpark ignored: not parked"));
         return;
     }
     slewing = false;
-    tracking = false;
-    state = CTRL_STOP;
+    tracking_ = false;
+    state_ = CTRL_STOP;
     setBits(MSG_PARK, false);
     publishStates();
 }
 
-void TMount::FLIP(bool toFlipped) {
+void TMount::flip(bool toFlipped) {
     if (blocked(toFlipped ? "flip" : "unflip"))
         return;
-    if (!slewing && flipped == toFlipped) { // already there: say so again
-        outbox.append(ENCODE_ALERT(MSG_FLIP, flipped ? MSG_FLIP : 0));
+    if (!slewing && flipped_ == toFlipped) { // already there: say so again
+        outbox.append(encodeAlert(MSG_FLIP, flipped_ ? MSG_FLIP : 0));
         return;
     }
     TGoal target;
@@ -447,28 +447,28 @@ void TMount::FLIP(bool toFlipped) {
         target = goal;
         trackAfterFlip = true;
     } else {
-        trackAfterFlip = tracking;
-        target = tracking ? TGoal{true, RA(), DEC(), toFlipped} : TGoal{false, HA(), DEC(), false};
+        trackAfterFlip = tracking_;
+        target = tracking_ ? TGoal{true, RA(), DEC(), toFlipped} : TGoal{false, ha(), DEC(), false};
     }
-    target.FLIPPED = toFlipped;
+    target.flipped = toFlipped;
     log(toFlipped ? QStringLiteral("flip") : QStringLiteral("unflip"));
-    startSlew(target, CTRL_FLIP, TFinish::STOP_OR_TRACK);
+    startSlew(target, CTRL_FLIP, TFinish::StopOrTrack);
     publishStates();
 }
 
-void TMount::CALIBRATE(double ra, double dec) {
+void TMount::calibrate(double ra, double dec) {
     if (blocked("calibrate"))
         return;
     if (!std::isfinite(ra) || !std::isfinite(dec) || std::fabs(dec) > QUARTER_CIRCLE) {
         log(QStringLiteral("calibrate ignored: no such position"));
         return;
     }
-    skyToAxes(wrapHa(LST() - ra), dec, flipped, axisA, axisD);
+    skyToAxes(wrapHa(LST() - ra), dec, flipped_, axisA, axisD);
     log(QStringLiteral("calibrated at %1").arg(position(ra, dec)));
 }
 
-void TMount::CALIBRATE_REF() {
-    if (state == CTRL_EMERGENCY) {
+void TMount::calibrateRef() {
+    if (state_ == CTRL_EMERGENCY) {
         log(QStringLiteral("reference ignored: emergency"));
         return;
     }
@@ -481,8 +481,8 @@ void TMount::MANUAL(quint16 buttons, quint16 speed) {
     const quint16 dirs = buttons & DIRECTION_BUTTONS;
     if (dirs == 0) {
         manualDirs = 0;
-        if (state == CTRL_MOVING)
-            state = tracking ? CTRL_TRACKING : CTRL_STOP;
+        if (state_ == CTRL_MOVING)
+            state_ = tracking_ ? CTRL_TRACKING : CTRL_STOP;
         return;
     }
     if (speed < 1 || speed > MANUAL_RATES.size()) {
@@ -491,38 +491,38 @@ void TMount::MANUAL(quint16 buttons, quint16 speed) {
     }
     if (slewing) {
         slewing = false; // the hand paddle wins over a slew
-        if (finish == TFinish::STOP_OR_TRACK)
-            tracking = trackAfterFlip;
+        if (finish == TFinish::StopOrTrack)
+            tracking_ = trackAfterFlip;
     }
     rangeStopped = false;
     setBits(MSG_LOCK, false);
     manualDirs = dirs;
     manualRate = MANUAL_RATES[speed - 1];
-    state = CTRL_MOVING;
+    state_ = CTRL_MOVING;
     publishStates();
 }
 
-void TMount::EMERGENCY(bool stop) {
+void TMount::emergency(bool stop) {
     if (stop) {
-        if (state == CTRL_EMERGENCY)
+        if (state_ == CTRL_EMERGENCY)
             return; // the console echoes our own report: no second one
         stopMotion();
-        state = CTRL_EMERGENCY;
+        state_ = CTRL_EMERGENCY;
         log(QStringLiteral("EMERGENCY STOP"));
         publishStates();
-        outbox.append(ENCODE_EMERGENCY_STATE(1));
-        outbox.append(ENCODE_ALERT(MSG_EXT, 0, MSG_EXT_EMR));
+        outbox.append(encodeEmergencyState(1));
+        outbox.append(encodeAlert(MSG_EXT, 0, MSG_EXT_EMR));
     } else {
-        if (state != CTRL_EMERGENCY)
+        if (state_ != CTRL_EMERGENCY)
             return;
         // A parked mount stays parked; anything else waits stopped.
-        state = (targetBits & MSG_PARK) ? CTRL_PARK : CTRL_STOP;
+        state_ = (targetBits_ & MSG_PARK) ? CTRL_PARK : CTRL_STOP;
         log(QStringLiteral("emergency released"));
-        outbox.append(ENCODE_EMERGENCY_STATE(0));
+        outbox.append(encodeEmergencyState(0));
     }
 }
 
-void TMount::IO_DIRECTION(quint16 block, quint16 mask) {
+void TMount::ioDirection(quint16 block, quint16 mask) {
     if (block < 1 || block > MAX_IO_BLOCK) {
         log(QStringLiteral("IO block %1 ignored").arg(block));
         return;
@@ -531,8 +531,8 @@ void TMount::IO_DIRECTION(quint16 block, quint16 mask) {
     ioUpdate(block);
 }
 
-void TMount::IO_SET(quint16 block, quint16 bits) {
-    if (state == CTRL_EMERGENCY) {
+void TMount::ioSet(quint16 block, quint16 bits) {
+    if (state_ == CTRL_EMERGENCY) {
         log(QStringLiteral("IO set ignored: emergency"));
         return;
     }
@@ -545,36 +545,36 @@ void TMount::IO_SET(quint16 block, quint16 bits) {
 }
 
 void TMount::ioUpdate(int block) {
-    const quint16 inputs = settings.IO_LOOP
+    const quint16 inputs = settings_.ioLoop
                                ? quint16(((ioOut[block] & ~ioDir[block]) << 1) & ioDir[block])
                                : quint16(ioIn[block] & ioDir[block]);
     if (inputs == ioIn[block])
         return;
     ioIn[block] = inputs;
-    outbox.append(ENCODE_IO_REPORT(quint16(block), IO_BITS(quint16(block))));
+    outbox.append(encodeIoReport(quint16(block), ioBits(quint16(block))));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Reports
 
-QList<QByteArray> TMount::TAKE_OUTBOX() {
+QList<QByteArray> TMount::takeOutbox() {
     QList<QByteArray> taken;
     taken.swap(outbox);
     return taken;
 }
 
-QByteArray TMount::POSITION_REPORT() const {
-    return ENCODE_POSITION(LST(), RA(), DEC(), state);
+QByteArray TMount::positionReport() const {
+    return encodePosition(LST(), RA(), DEC(), state_);
 }
 
-QList<QByteArray> TMount::GREETING() const {
+QList<QByteArray> TMount::greeting() const {
     // Target and flip state also when clear: a console that comes back after a dropped link
     // or a restart of the simulator may still show a lock, park or flip that has ended.
-    QList<QByteArray> reports{POSITION_REPORT()};
-    reports.append(ENCODE_ALERT(MSG_LOCK | MSG_PARK | MSG_FLRNG, targetBits));
-    reports.append(ENCODE_ALERT(MSG_FLIP, flipped ? MSG_FLIP : 0));
-    if (state == CTRL_EMERGENCY)
-        reports.append(ENCODE_EMERGENCY_STATE(1));
+    QList<QByteArray> reports{positionReport()};
+    reports.append(encodeAlert(MSG_LOCK | MSG_PARK | MSG_FLRNG, targetBits_));
+    reports.append(encodeAlert(MSG_FLIP, flipped_ ? MSG_FLIP : 0));
+    if (state_ == CTRL_EMERGENCY)
+        reports.append(encodeEmergencyState(1));
     return reports;
 }
 

@@ -26,32 +26,32 @@ namespace sim {
 struct TMountSettings {
     double LAT = 188694;      // 52d24'54", north positive
     double LONG = 25077;      // 6d57'57", east positive
-    double SLEW_RATE = 4;     // degrees per second, both axes
-    double HORIZON = 0;       // degrees: go-tos below it are refused
-    bool SUN_CHECK = true;    // refuse go-tos near the Sun
-    double SUN_LIMIT = 15;    // degrees
-    double LIMIT = 10;        // degrees past the meridian where tracking stops
-    double FLIP_RANGE = 15;   // the flip range begins this many degrees before the limit
-    bool AUTO_FLIP = false;   // flip by itself at the limit instead of stopping
-    double PARK_DEC = 324000; // park position: hour angle 0, this declination, normal side
-    bool IO_LOOP = false;     // output bit n of a block drives its input bit n+1
+    double slewRate = 4;     // degrees per second, both axes
+    double horizon = 0;       // degrees: go-tos below it are refused
+    bool sunCheck = true;    // refuse go-tos near the Sun
+    double sunLimit = 15;    // degrees
+    double limit = 10;        // degrees past the meridian where tracking_ stops
+    double flipRange = 15;   // the flip range begins this many degrees before the limit
+    bool autoFlip = false;   // flip by itself at the limit instead of stopping
+    double parkDec = 324000; // park position: hour angle 0, this declination, normal side
+    bool ioLoop = false;     // output bit n of a block drives its input bit n+1
 };
 
 // Sun position for a Julian date (UT): RA and Dec in arcseconds; false when unknown.
 using TSunSource = std::function<bool(double jd, double &ra, double &dec)>;
 // The Sun from the planet module's elements file; false when the file is missing or bad.
 // PLANETS_SUN gives J2000, planetsSunOfDate the apparent place of date.
-bool PLANETS_SUN(double jd, double &ra, double &dec);
+bool planetsSun(double jd, double &ra, double &dec);
 bool planetsSunOfDate(double jd, double &ra, double &dec);
 
 // Julian date of a moment.
-double JULIAN_DATE(qint64 msecsSinceEpoch);
+double julianDate(qint64 msecsSinceEpoch);
 // Greenwich mean sidereal time in arcseconds, 0 <= x < 1296000, for a Julian date (UT), by
 //   GMST = 280.46061837 deg + 360.98564736629 deg * (JD - 2451545.0)
 //          + 0.000387933 deg * T^2 - T^3 / 38710000 deg,   T = (JD - 2451545.0) / 36525
 // (the IAU 1982 expression in degrees, accurate to well under a second of time for this
 // century).
-double GMST(double jd);
+double gmst(double jd);
 
 // Sidereal angle per simulated second: 360.98564736629 degrees per day, in arcseconds.
 constexpr double SIDEREAL_RATE = 360.98564736629 * 3600.0 / 86400.0;
@@ -62,62 +62,62 @@ constexpr int MAX_IO_BLOCK = 32;
 
 class TMount {
 public:
-    TMount(const TMountSettings &settings, double startJd);
+    TMount(const TMountSettings &settings_, double startJd);
 
-    void SET_SETTINGS(const TMountSettings &settings);
-    const TMountSettings &SETTINGS() const { return settings; }
-    void SET_SUN_SOURCE(TSunSource source) { sun = std::move(source); }
+    void setSettings(const TMountSettings &settings_);
+    const TMountSettings &settings() const { return settings_; }
+    void setSunSource(TSunSource source) { sun = std::move(source); }
     // Called with a line of text for every event worth logging (--verbose).
-    void SET_LOG(std::function<void(const QString &)> log) { logger = std::move(log); }
+    void setLog(std::function<void(const QString &)> log) { logger = std::move(log); }
 
     // Runs the mount for the given simulated seconds (split into short steps).
-    void ADVANCE(double seconds);
+    void advance(double seconds);
 
     // A decoded console message; non-mount messages (parameter exchange) are ignored here.
     void HANDLE(const ctrl_protocol::TConsoleMsg &msg);
 
     // Commands (positions in arcseconds).
     void GOTO(double ra, double dec);
-    void TRACK();
-    void STOP();
-    void PARK();
-    void UNPARK();
-    void FLIP(bool toFlipped); // Flip: true, UnFlip: false
-    void CALIBRATE(double ra, double dec);
-    void CALIBRATE_REF();
+    void track();
+    void stop();
+    void park();
+    void unpark();
+    void flip(bool toFlipped); // Flip: true, UnFlip: false
+    void calibrate(double ra, double dec);
+    void calibrateRef();
     void MANUAL(quint16 buttons, quint16 speed);
-    void EMERGENCY(bool stop);
-    void IO_DIRECTION(quint16 block, quint16 mask);
-    void IO_SET(quint16 block, quint16 bits);
+    void emergency(bool stop);
+    void ioDirection(quint16 block, quint16 mask);
+    void ioSet(quint16 block, quint16 bits);
 
     // Controller messages produced since the last call (alerts, IO and emergency reports).
-    QList<QByteArray> TAKE_OUTBOX();
+    QList<QByteArray> takeOutbox();
     // The position report for now.
-    QByteArray POSITION_REPORT() const;
+    QByteArray positionReport() const;
     // Reports that tell a newly connected console the states it cannot know yet (target and
     // flip state always, so that a console that saw them set earlier sees them end).
-    QList<QByteArray> GREETING() const;
+    QList<QByteArray> greeting() const;
 
-    double JD() const;
+    double jd() const;
     double LST() const; // local sidereal time, arcseconds
-    double HA() const;  // hour angle of the telescope, [-648000, 648000)
+    double ha() const;  // hour angle of the telescope, [-648000, 648000)
     double RA() const;  // telescope RA, [0, 1296000)
     double DEC() const; // telescope Dec
-    bool FLIPPED() const { return flipped; }
-    qint32 STATE() const { return state; }
-    bool TRACKING() const { return tracking; }
-    quint8 TARGET_BITS() const { return targetBits; } // MSG_LOCK | MSG_PARK | MSG_FLRNG
-    bool SUN_ALERT() const { return sunAlert; }
-    quint16 IO_BITS(quint16 block) const; // outputs and inputs of a block as reported
+    bool flipped() const { return flipped_; }
+    qint32 state() const { return state_; }
+    bool tracking() const { return tracking_; }
+    quint8 targetBits() const { return targetBits_; } // MSG_LOCK | MSG_PARK | MSG_FLRNG
+    bool sunAlert() const { return sunAlert_; }
+    quint16 ioBits(quint16 block) const; // outputs and inputs of a block as reported
 
 private:
     struct TGoal {
-        bool TRACK_RA = true; // hold RA (follows the sky) or hour angle (fixed)
-        double POS = 0;       // RA or hour angle
+        bool trackRa = true; // hold RA (follows the sky) or hour angle (fixed)
+        double pos = 0;       // RA or hour angle
         double DEC = 0;
-        bool FLIPPED = false;
+        bool flipped_ = false;
     };
-    enum class TFinish { TRACK, STOP_OR_TRACK, PARK };
+    enum class TFinish { TRACK, StopOrTrack, PARK };
 
     void step(double dt);
     void moveToGoal(double dt);
@@ -133,7 +133,7 @@ private:
     bool blocked(const char *command) const;
     void skyToAxes(double ha, double dec, bool side, double &a, double &d) const;
 
-    TMountSettings settings;
+    TMountSettings settings_;
     TSunSource sun;
     std::function<void(const QString &)> logger;
     double startJd;
@@ -141,9 +141,9 @@ private:
 
     double axisA = 0;
     double axisD = 324000; // at the pole, normal side
-    bool flipped = false;
-    qint32 state = ctrl_protocol::CTRL_STOP;
-    bool tracking = false;
+    bool flipped_ = false;
+    qint32 state_ = ctrl_protocol::CTRL_STOP;
+    bool tracking_ = false;
     bool rangeStopped = false; // stopped at the limit: the flip range stays on show
     bool slewing = false;
     TGoal goal;
@@ -152,10 +152,10 @@ private:
     quint16 manualDirs = 0;
     double manualRate = 0;
 
-    quint8 targetBits = 0;
+    quint8 targetBits_ = 0;
     quint8 reportedTargetBits = 0;
     bool reportedFlipped = false;
-    bool sunAlert = false;
+    bool sunAlert_ = false;
 
     std::array<quint16, MAX_IO_BLOCK + 1> ioDir{};
     std::array<quint16, MAX_IO_BLOCK + 1> ioOut{};

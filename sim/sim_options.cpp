@@ -8,7 +8,7 @@
 
 namespace sim {
 
-bool PARSE_ANGLE(const QString &text, double &arcsec) {
+bool parseAngle(const QString &text, double &arcsec) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return false;
@@ -21,7 +21,7 @@ bool PARSE_ANGLE(const QString &text, double &arcsec) {
         return std::isfinite(arcsec);
     }
     double degrees = 0;
-    if (!convert::TRY_STRTOFLOAT(trimmed, degrees) || !std::isfinite(degrees))
+    if (!convert::tryStrtofloat(trimmed, degrees) || !std::isfinite(degrees))
         return false;
     arcsec = degrees * 3600;
     return true;
@@ -33,7 +33,7 @@ bool number(const QCommandLineParser &parser, const QString &name, double low, d
             double &value, QString &message) {
     const QString text = parser.value(name);
     double parsed = 0;
-    if (!convert::TRY_STRTOFLOAT(text.trimmed(), parsed) || parsed < low || parsed > high) {
+    if (!convert::tryStrtofloat(text.trimmed(), parsed) || parsed < low || parsed > high) {
         message = QStringLiteral("--%1: \"%2\" is not a number from %3 to %4")
                       .arg(name, text)
                       .arg(low)
@@ -46,7 +46,7 @@ bool number(const QCommandLineParser &parser, const QString &name, double low, d
 
 } // namespace
 
-TParseResult PARSE_OPTIONS(const QStringList &arguments, TSimOptions &options, QString &message) {
+TParseResult parseOptions(const QStringList &arguments, TSimOptions &options, QString &message) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Mount-controller simulator: a German equatorial mount behind the controller link, "
@@ -141,19 +141,19 @@ TParseResult PARSE_OPTIONS(const QStringList &arguments, TSimOptions &options, Q
         return TParseResult::ERROR;
     }
     options.PORT = quint16(value);
-    if (!number(parser, QStringLiteral("time-scale"), 0.001, 100000, options.TIME_SCALE, message))
+    if (!number(parser, QStringLiteral("time-scale"), 0.001, 100000, options.timeScale, message))
         return TParseResult::ERROR;
-    if (!number(parser, QStringLiteral("rate"), 0.1, 100, options.RATE, message))
+    if (!number(parser, QStringLiteral("rate"), 0.1, 100, options.rate, message))
         return TParseResult::ERROR;
 
     struct Ranged {
         const char *name;
         double low, high;
         std::optional<double> &target;
-    } ranged[] = {{"sun-limit", 0, 90, options.SUN_LIMIT},
-                  {"slew-rate", 0.01, 90, options.SLEW_RATE},
-                  {"flip-range", 0, 90, options.FLIP_RANGE},
-                  {"limit", 0, 90, options.LIMIT}};
+    } ranged[] = {{"sun-limit", 0, 90, options.sunLimit},
+                  {"slew-rate", 0.01, 90, options.slewRate},
+                  {"flip-range", 0, 90, options.flipRange},
+                  {"limit", 0, 90, options.limit}};
     for (Ranged &r : ranged) {
         const QString name = QString::fromLatin1(r.name);
         if (!parser.isSet(name))
@@ -173,7 +173,7 @@ TParseResult PARSE_OPTIONS(const QStringList &arguments, TSimOptions &options, Q
         if (!parser.isSet(name))
             continue;
         double arcsec = 0;
-        if (!PARSE_ANGLE(parser.value(name), arcsec) || std::fabs(arcsec) > a.limit * 3600) {
+        if (!parseAngle(parser.value(name), arcsec) || std::fabs(arcsec) > a.limit * 3600) {
             message = QStringLiteral("--%1: \"%2\" is not an angle within +-%3 degrees")
                           .arg(name, parser.value(name))
                           .arg(a.limit);
@@ -182,9 +182,9 @@ TParseResult PARSE_OPTIONS(const QStringList &arguments, TSimOptions &options, Q
         a.target = arcsec;
     }
 
-    options.PARAM_FILE = parser.value(QStringLiteral("param-file"));
-    options.IO_LOOP = parser.isSet(QStringLiteral("io-loop"));
-    options.VERBOSE = parser.isSet(QStringLiteral("verbose"));
+    options.paramFile = parser.value(QStringLiteral("param-file"));
+    options.ioLoop = parser.isSet(QStringLiteral("io-loop"));
+    options.verbose = parser.isSet(QStringLiteral("verbose"));
     options.keepConnections = parser.isSet(QStringLiteral("keep-connections"));
     const QString equinox = parser.value(QStringLiteral("equinox"));
     options.ofDate = equinox.compare(QLatin1String("jnow"), Qt::CaseInsensitive) == 0;
@@ -202,7 +202,7 @@ TParseResult PARSE_OPTIONS(const QStringList &arguments, TSimOptions &options, Q
         }
         if (start.timeSpec() == Qt::LocalTime) // no zone given: UTC
             start.setTimeSpec(Qt::UTC);
-        options.START_TIME = start.toUTC();
+        options.startTime = start.toUTC();
     }
     return TParseResult::OK;
 }

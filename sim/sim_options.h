@@ -11,24 +11,24 @@ namespace sim {
 struct TSimOptions {
     QString HOST = QStringLiteral("127.0.0.1");
     quint16 PORT = 10000;  // 0: the system chooses (printed on stdout)
-    double TIME_SCALE = 1; // simulated seconds per real second
-    double RATE = 10;      // position reports per real second
-    QString PARAM_FILE;    // empty: the table lives in memory only
-    bool VERBOSE = false;
+    double timeScale = 1; // simulated seconds per real second
+    double rate = 10;      // position reports per real second
+    QString paramFile;    // empty: the table lives in memory only
+    bool verbose = false;
     // --keep-connections: a host's older connections stay when it connects again (several
     // consoles on one host); by default the older one is dropped.
     bool keepConnections = false;
-    QDateTime START_TIME; // invalid: the system clock (UTC) at start
+    QDateTime startTime; // invalid: the system clock (UTC) at start
 
     // Settings that also live in the simulator's parameter table. Only the ones given on the
     // command line are set; they override the parameter file.
     std::optional<double> LAT;        // arcseconds, north positive
     std::optional<double> LONG;       // arcseconds, east positive
-    std::optional<double> SUN_LIMIT;  // degrees
-    std::optional<double> SLEW_RATE;  // degrees per second
-    std::optional<double> FLIP_RANGE; // degrees
-    std::optional<double> LIMIT;      // degrees past the meridian
-    bool IO_LOOP = false;
+    std::optional<double> sunLimit;  // degrees
+    std::optional<double> slewRate;  // degrees per second
+    std::optional<double> flipRange; // degrees
+    std::optional<double> limit;      // degrees past the meridian
+    bool ioLoop = false;
     // --equinox jnow: go-tos, calibrations and reports in the apparent place of date (the Sun
     // check compares with the Sun's place of date); otherwise J2000.
     bool ofDate = false;
@@ -38,10 +38,10 @@ enum class TParseResult { OK, HELP, ERROR };
 
 // Parses the arguments (the first one is the program name). On ERROR, message says why; on
 // HELP, message holds the text to print before exiting: the help, or the version line.
-TParseResult PARSE_OPTIONS(const QStringList &arguments, TSimOptions &options, QString &message);
+TParseResult parseOptions(const QStringList &arguments, TSimOptions &options, QString &message);
 
 // An angle given as degrees form (52d24'54.0") or decimal degrees (52.415), in arcseconds.
 // False when it is neither.
-bool PARSE_ANGLE(const QString &text, double &arcsec);
+bool parseAngle(const QString &text, double &arcsec);
 
 } // namespace sim

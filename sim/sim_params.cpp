@@ -21,9 +21,9 @@ struct TWords {
     const char *no;
     const char *yes;
 };
-constexpr TWords WORDS[] = {{TSimParam::Kind::TRUE_FALSE, "False", "True"},
-                            {TSimParam::Kind::YES_NO, "No", "Yes"},
-                            {TSimParam::Kind::ON_OFF, "Off", "On"}};
+constexpr TWords WORDS[] = {{TSimParam::Kind::TrueFalse, "False", "True"},
+                            {TSimParam::Kind::YesNo, "No", "Yes"},
+                            {TSimParam::Kind::OnOff, "Off", "On"}};
 
 const TWords *wordsOf(TSimParam::Kind kind) {
     for (const TWords &w : WORDS)
@@ -45,20 +45,20 @@ int truth(const QString &value) {
 
 double number(const QString &value) {
     double parsed = 0;
-    convert::TRY_STRTOFLOAT(value.trimmed(), parsed);
+    convert::tryStrtofloat(value.trimmed(), parsed);
     return parsed;
 }
 
 double angle(const QString &value) {
     double arcsec = 0;
-    PARSE_ANGLE(value, arcsec);
+    parseAngle(value, arcsec);
     return arcsec;
 }
 
 } // namespace
 
-QString WRITTEN_VALUE(const TSimParam &param) {
-    if (param.KIND != TSimParam::Kind::TEXT)
+QString writtenValue(const TSimParam &param) {
+    if (param.kind != TSimParam::Kind::TEXT)
         return param.VALUE;
     const QString &v = param.VALUE;
     if (!v.contains(QLatin1Char(';')) && !v.contains(QLatin1Char('"')) &&
@@ -73,7 +73,7 @@ QString WRITTEN_VALUE(const TSimParam &param) {
     return quoted + QLatin1Char('"');
 }
 
-QString READ_VALUE(const QString &raw) {
+QString readValue(const QString &raw) {
     if (!raw.startsWith(QLatin1Char('"')))
         return raw;
     QString inner = raw.size() >= 2 ? raw.mid(1, raw.size() - 2) : QString();
@@ -84,25 +84,25 @@ QString READ_VALUE(const QString &raw) {
 
 TSimParams::TSimParams() {
     using K = TSimParam::Kind;
-    table = {
+    table_ = {
         {"Mount", "Name", "Mountrix simulator; German equatorial mount", K::TEXT, 0, 0},
         {"Mount", "Slew_Rate", "4", K::NUMBER, 0.01, 90},
         {"Mount", "Park_Dec", "90d00'00.0\"", K::ANGLE, -90, 90},
         {"Site", "Latitude", "52d24'54.0\"", K::ANGLE, -90, 90},
         {"Site", "Longitude", "6d57'57.0\"", K::ANGLE, -180, 180},
         {"Limits", "Horizon", "0", K::NUMBER, -10, 45},
-        {"Limits", "Sun_Check", "True", K::TRUE_FALSE, 0, 0},
+        {"Limits", "Sun_Check", "True", K::TrueFalse, 0, 0},
         {"Limits", "Sun_Limit", "15", K::NUMBER, 0, 90},
         {"Limits", "Meridian_Limit", "10", K::NUMBER, 0, 90},
         {"Limits", "Flip_Range", "15", K::NUMBER, 0, 90},
-        {"Tracking", "Auto_Flip", "Off", K::ON_OFF, 0, 0},
-        {"IO", "Loop", "No", K::YES_NO, 0, 0},
+        {"Tracking", "Auto_Flip", "Off", K::OnOff, 0, 0},
+        {"IO", "Loop", "No", K::YesNo, 0, 0},
     };
 }
 
 int TSimParams::find(const QString &name) const {
-    for (int i = 0; i < table.size(); ++i)
-        if (table[i].NAME.compare(name, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < table_.size(); ++i)
+        if (table_[i].NAME.compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
@@ -114,10 +114,10 @@ void TSimParams::log(const QString &text) const {
 
 QString TSimParams::VALUE(const QString &name) const {
     const int i = find(name);
-    return i < 0 ? QString() : table[i].VALUE;
+    return i < 0 ? QString() : table_[i].VALUE;
 }
 
-bool TSimParams::SET(const QString &name, const QString &value, QString *why) {
+bool TSimParams::set(const QString &name, const QString &value, QString *why) {
     const int i = find(name);
     auto fail = [&](const QString &reason) {
         if (why)
@@ -126,9 +126,9 @@ bool TSimParams::SET(const QString &name, const QString &value, QString *why) {
     };
     if (i < 0)
         return fail(QStringLiteral("no such setting"));
-    TSimParam &p = table[i];
+    TSimParam &p = table_[i];
     QString stored = value.trimmed();
-    switch (p.KIND) {
+    switch (p.kind) {
     case TSimParam::Kind::TEXT:
         if (stored.size() > MAX_TEXT_VALUE)
             return fail(QStringLiteral("longer than %1 characters").arg(MAX_TEXT_VALUE));
@@ -138,21 +138,21 @@ bool TSimParams::SET(const QString &name, const QString &value, QString *why) {
         break;
     case TSimParam::Kind::NUMBER: {
         double v = 0;
-        if (!convert::TRY_STRTOFLOAT(stored, v) || v < p.MIN || v > p.MAX)
-            return fail(QStringLiteral("not a number from %1 to %2").arg(p.MIN).arg(p.MAX));
+        if (!convert::tryStrtofloat(stored, v) || v < p.min || v > p.max)
+            return fail(QStringLiteral("not a number from %1 to %2").arg(p.min).arg(p.max));
         break;
     }
     case TSimParam::Kind::ANGLE: {
         double arcsec = 0;
-        if (!PARSE_ANGLE(stored, arcsec) || arcsec < p.MIN * 3600 || arcsec > p.MAX * 3600)
-            return fail(QStringLiteral("not an angle from %1 to %2 degrees").arg(p.MIN).arg(p.MAX));
+        if (!parseAngle(stored, arcsec) || arcsec < p.min * 3600 || arcsec > p.max * 3600)
+            return fail(QStringLiteral("not an angle from %1 to %2 degrees").arg(p.min).arg(p.max));
         break;
     }
     default: {
         const int t = truth(stored);
         if (t < 0)
             return fail(QStringLiteral("not a yes/no value"));
-        const TWords *w = wordsOf(p.KIND);
+        const TWords *w = wordsOf(p.kind);
         stored = QLatin1String(t ? w->yes : w->no);
         break;
     }
@@ -161,87 +161,87 @@ bool TSimParams::SET(const QString &name, const QString &value, QString *why) {
     return true;
 }
 
-TMountSettings TSimParams::SETTINGS() const {
+TMountSettings TSimParams::settings() const {
     TMountSettings s;
-    s.SLEW_RATE = number(VALUE(QStringLiteral("Slew_Rate")));
-    s.PARK_DEC = angle(VALUE(QStringLiteral("Park_Dec")));
+    s.slewRate = number(VALUE(QStringLiteral("Slew_Rate")));
+    s.parkDec = angle(VALUE(QStringLiteral("Park_Dec")));
     s.LAT = angle(VALUE(QStringLiteral("Latitude")));
     s.LONG = angle(VALUE(QStringLiteral("Longitude")));
-    s.HORIZON = number(VALUE(QStringLiteral("Horizon")));
-    s.SUN_CHECK = VALUE(QStringLiteral("Sun_Check")) == QLatin1String("True");
-    s.SUN_LIMIT = number(VALUE(QStringLiteral("Sun_Limit")));
-    s.LIMIT = number(VALUE(QStringLiteral("Meridian_Limit")));
-    s.FLIP_RANGE = number(VALUE(QStringLiteral("Flip_Range")));
-    s.AUTO_FLIP = VALUE(QStringLiteral("Auto_Flip")) == QLatin1String("On");
-    s.IO_LOOP = VALUE(QStringLiteral("Loop")) == QLatin1String("Yes");
+    s.horizon = number(VALUE(QStringLiteral("Horizon")));
+    s.sunCheck = VALUE(QStringLiteral("Sun_Check")) == QLatin1String("True");
+    s.sunLimit = number(VALUE(QStringLiteral("Sun_Limit")));
+    s.limit = number(VALUE(QStringLiteral("Meridian_Limit")));
+    s.flipRange = number(VALUE(QStringLiteral("Flip_Range")));
+    s.autoFlip = VALUE(QStringLiteral("Auto_Flip")) == QLatin1String("On");
+    s.ioLoop = VALUE(QStringLiteral("Loop")) == QLatin1String("Yes");
     return s;
 }
 
 QByteArray TSimParams::TEXT() const {
     QByteArray text;
     QString section;
-    for (const TSimParam &p : table) {
+    for (const TSimParam &p : table_) {
         if (p.SECTION != section) {
             section = p.SECTION;
-            text += CTRL_SECTION_LINE(section);
+            text += ctrlSectionLine(section);
         }
-        text += PARAM_LINE(p.NAME, WRITTEN_VALUE(p));
+        text += paramLine(p.NAME, writtenValue(p));
     }
     return text;
 }
 
-QList<QByteArray> TSimParams::ANSWER() const {
+QList<QByteArray> TSimParams::answer() const {
     const QByteArray text = TEXT();
     QList<QByteArray> packets;
     // Every line starts in a fresh packet.
     for (const QByteArray &line : text.split('\n'))
         if (!line.isEmpty())
-            packets += CTRL_TEXT_PACKETS(line + '\n');
-    packets += CTRL_TEXT_PACKETS(DIGEST_LINE(text));
-    packets += ENCODE_CTRL_PARAM_END();
+            packets += ctrlTextPackets(line + '\n');
+    packets += ctrlTextPackets(digestLine(text));
+    packets += encodeCtrlParamEnd();
     return packets;
 }
 
-bool TSimParams::FEED(TInbox &inbox, const TConsoleMsg &msg, QList<QByteArray> &reply) {
-    if (msg.KIND == TConsoleMsg::Kind::PARAM_TEXT) {
-        if (inbox.RECEIVED.size() + msg.TEXT.size() > MAX_TRANSFER) {
-            inbox.OVERFLOW_ = true; // this transfer cannot be checked any more
-            inbox.RECEIVED.clear();
+bool TSimParams::feed(TInbox &inbox, const TConsoleMsg &msg, QList<QByteArray> &reply) {
+    if (msg.kind == TConsoleMsg::Kind::ParamText) {
+        if (inbox.received.size() + msg.TEXT.size() > MAX_TRANSFER) {
+            inbox.overflow = true; // this transfer cannot be checked any more
+            inbox.received.clear();
         }
-        if (!inbox.OVERFLOW_)
-            inbox.RECEIVED += msg.TEXT;
+        if (!inbox.overflow)
+            inbox.received += msg.TEXT;
         return false;
     }
-    if (msg.KIND != TConsoleMsg::Kind::PARAM_END)
+    if (msg.kind != TConsoleMsg::Kind::ParamEnd)
         return false;
-    if (inbox.RECEIVED.isEmpty() && !inbox.OVERFLOW_) {
+    if (inbox.received.isEmpty() && !inbox.overflow) {
         log(QStringLiteral("parameter end without text: nothing to apply"));
         return false;
     }
     // The last line is the digest of everything before it.
-    bool good = !inbox.OVERFLOW_ && inbox.RECEIVED.endsWith('\n');
+    bool good = !inbox.overflow && inbox.received.endsWith('\n');
     QByteArray content;
     if (good) {
-        const QByteArray body = inbox.RECEIVED.chopped(1);
+        const QByteArray body = inbox.received.chopped(1);
         const qsizetype cut = body.lastIndexOf('\n');
-        content = inbox.RECEIVED.left(cut + 1);
-        const QString digest = convert::TRIM(QString::fromUtf8(body.mid(cut + 1)));
-        good = !content.isEmpty() && MD5_HEX(content) == digest;
+        content = inbox.received.left(cut + 1);
+        const QString digest = convert::trim(QString::fromUtf8(body.mid(cut + 1)));
+        good = !content.isEmpty() && mD5Hex(content) == digest;
     }
-    inbox.RECEIVED.clear();
-    inbox.OVERFLOW_ = false;
+    inbox.received.clear();
+    inbox.overflow = false;
     if (good) {
-        inbox.RETRIES = 0;
+        inbox.retries = 0;
         const int applied = apply(content);
         log(QStringLiteral("parameters accepted: %1 setting(s) applied").arg(applied));
         return true;
     }
-    if (++inbox.RETRIES <= MAX_RETRIES) {
+    if (++inbox.retries <= MAX_RETRIES) {
         log(QStringLiteral("parameter digest wrong: asking the console to send again"));
-        reply.append(ENCODE_CTRL_PARAM_END());
+        reply.append(encodeCtrlParamEnd());
     } else {
         log(QStringLiteral("parameter digest wrong again: giving up"));
-        inbox.RETRIES = 0;
+        inbox.retries = 0;
     }
     return false;
 }
@@ -249,16 +249,16 @@ bool TSimParams::FEED(TInbox &inbox, const TConsoleMsg &msg, QList<QByteArray> &
 int TSimParams::apply(const QByteArray &text) {
     int applied = 0;
     for (const QByteArray &raw : text.split('\n')) {
-        const QString line = convert::TRIM(QString::fromUtf8(raw));
+        const QString line = convert::trim(QString::fromUtf8(raw));
         if (line.isEmpty() || line.startsWith(QLatin1String("#[")) ||
             line.startsWith(QLatin1Char('[')))
             continue; // names are unique, sections only group them
         QString name, value, why;
-        if (!SPLIT_PARAM_LINE(line, name, value)) {
+        if (!splitParamLine(line, name, value)) {
             log(QStringLiteral("parameter line ignored: %1").arg(line));
             continue;
         }
-        if (SET(name, READ_VALUE(value), &why))
+        if (set(name, readValue(value), &why))
             ++applied;
         else
             log(QStringLiteral("parameter ignored: %1").arg(why));
@@ -266,7 +266,7 @@ int TSimParams::apply(const QByteArray &text) {
     return applied;
 }
 
-bool TSimParams::LOAD(const QString &path, QString *why) {
+bool TSimParams::load(const QString &path, QString *why) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (why)
@@ -280,7 +280,7 @@ bool TSimParams::LOAD(const QString &path, QString *why) {
     return true;
 }
 
-bool TSimParams::SAVE(const QString &path, QString *why) const {
+bool TSimParams::save(const QString &path, QString *why) const {
     QByteArray text = TEXT();
     text.replace("\n", "\r\n");
     return safe_file::saveFile(path, text, why);

@@ -20,13 +20,13 @@
 namespace sim {
 
 struct TSimParam {
-    enum class Kind { TEXT, NUMBER, ANGLE, TRUE_FALSE, YES_NO, ON_OFF };
+    enum class Kind { TEXT, NUMBER, ANGLE, TrueFalse, YesNo, OnOff };
     QString SECTION;
     QString NAME;
     QString VALUE; // as the controller writes it
-    Kind KIND = Kind::TEXT;
-    double MIN = 0; // NUMBER: degrees or plain number; ANGLE: degrees
-    double MAX = 0;
+    Kind kind = Kind::TEXT;
+    double min = 0; // NUMBER: degrees or plain number; ANGLE: degrees
+    double max = 0;
 };
 
 class TSimParams {
@@ -34,40 +34,40 @@ public:
     // The default table.
     TSimParams();
 
-    const QList<TSimParam> &TABLE() const { return table; }
+    const QList<TSimParam> &table() const { return table_; }
     // The value of a setting (names without regard to case); empty for an unknown name.
     QString VALUE(const QString &name) const;
     // Sets a setting after checking the value against its kind and range; false (and why)
     // when the name is unknown or the value does not fit.
-    bool SET(const QString &name, const QString &value, QString *why = nullptr);
+    bool set(const QString &name, const QString &value, QString *why = nullptr);
 
     // The mount settings the table describes.
-    TMountSettings SETTINGS() const;
+    TMountSettings settings() const;
 
     // All lines of the table as the controller sends them (no digest).
     QByteArray TEXT() const;
     // The answer to a parameter request: text packets of every line, the digest line, the end.
-    QList<QByteArray> ANSWER() const;
+    QList<QByteArray> answer() const;
 
     // What one console has sent of its current transfer.
     struct TInbox {
-        QByteArray RECEIVED;
-        bool OVERFLOW_ = false; // more than MAX_TRANSFER: the transfer cannot be checked
-        int RETRIES = 0;        // digest mismatches in a row
+        QByteArray received;
+        bool overflow = false; // more than MAX_TRANSFER: the transfer cannot be checked
+        int retries = 0;        // digest mismatches in a row
     };
     // One parameter packet from a console (text or end). Returns true when a transfer was
     // accepted and applied; reply gets what to send back (an empty end packet after a digest
     // mismatch: the console then sends again, at most MAX_RETRIES times in a row).
-    bool FEED(TInbox &inbox, const ctrl_protocol::TConsoleMsg &msg, QList<QByteArray> &reply);
+    bool feed(TInbox &inbox, const ctrl_protocol::TConsoleMsg &msg, QList<QByteArray> &reply);
     static constexpr int MAX_RETRIES = 3;
     // Largest transfer text kept from a console, in bytes.
     static constexpr int MAX_TRANSFER = 64 * 1024;
 
     // File: lines as in TEXT(); unknown names and bad values are skipped (reported in why).
-    bool LOAD(const QString &path, QString *why = nullptr);
-    bool SAVE(const QString &path, QString *why = nullptr) const;
+    bool load(const QString &path, QString *why = nullptr);
+    bool save(const QString &path, QString *why = nullptr) const;
 
-    void SET_LOG(std::function<void(const QString &)> log) { logger = std::move(log); }
+    void setLog(std::function<void(const QString &)> log) { logger = std::move(log); }
 
 private:
     int find(const QString &name) const;
@@ -75,14 +75,14 @@ private:
     int apply(const QByteArray &text);
     void log(const QString &text) const;
 
-    QList<TSimParam> table;
+    QList<TSimParam> table_;
     std::function<void(const QString &)> logger;
 };
 
 // The value as the controller writes it on a line: text values in double quotes with \' and
 // \" escapes whenever they hold a quote, an apostrophe or ";".
-QString WRITTEN_VALUE(const TSimParam &param);
+QString writtenValue(const TSimParam &param);
 // A value read from a line: enclosing double quotes removed and \' \" undone.
-QString READ_VALUE(const QString &raw);
+QString readValue(const QString &raw);
 
 } // namespace sim

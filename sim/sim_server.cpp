@@ -37,10 +37,10 @@ QString printable(const QByteArray &text) {
 
 } // namespace
 
-QString DESCRIBE_CONSOLE(const TConsoleMsg &msg) {
-    const double ra = double(quint32(msg.RA_RAW)) / 4294967296.0 * 1296000.0;
-    const double dec = WIRE_TO_ANGLE(msg.DE_RAW);
-    switch (msg.KIND) {
+QString describeConsole(const TConsoleMsg &msg) {
+    const double ra = double(quint32(msg.raRaw)) / 4294967296.0 * 1296000.0;
+    const double dec = wireToAngle(msg.deRaw);
+    switch (msg.kind) {
     case TConsoleMsg::Kind::INVALID:
         return QStringLiteral("malformed message");
     case TConsoleMsg::Kind::GOTO:
@@ -49,60 +49,60 @@ QString DESCRIBE_CONSOLE(const TConsoleMsg &msg) {
         if (msg.BUTTONS & 4096)
             return QStringLiteral("calibrate at RA %1 Dec %2").arg(hours(ra), degrees(dec));
         return QStringLiteral("buttons %1 speed %2").arg(msg.BUTTONS).arg(msg.SPEED);
-    case TConsoleMsg::Kind::IO_DIRECTION:
+    case TConsoleMsg::Kind::IoDirection:
         return QStringLiteral("IO directions block %1 inputs %2")
-            .arg(msg.BLOCK)
-            .arg(hex16(msg.BITS));
-    case TConsoleMsg::Kind::IO_SET:
-        return QStringLiteral("IO set block %1 outputs %2").arg(msg.BLOCK).arg(hex16(msg.BITS));
+            .arg(msg.block)
+            .arg(hex16(msg.bits));
+    case TConsoleMsg::Kind::IoSet:
+        return QStringLiteral("IO set block %1 outputs %2").arg(msg.block).arg(hex16(msg.bits));
     case TConsoleMsg::Kind::EMERGENCY:
         return msg.VALUE ? QStringLiteral("emergency stop") : QStringLiteral("emergency release");
-    case TConsoleMsg::Kind::CALIBRATE_REF:
+    case TConsoleMsg::Kind::CalibrateRef:
         return QStringLiteral("set reference");
-    case TConsoleMsg::Kind::PARAM_REQUEST:
+    case TConsoleMsg::Kind::ParamRequest:
         return QStringLiteral("parameter request");
-    case TConsoleMsg::Kind::PARAM_TEXT:
+    case TConsoleMsg::Kind::ParamText:
         return QStringLiteral("parameter text %1").arg(printable(msg.TEXT));
-    case TConsoleMsg::Kind::PARAM_END:
+    case TConsoleMsg::Kind::ParamEnd:
         return QStringLiteral("parameter end");
     case TConsoleMsg::Kind::UNKNOWN:
         break;
     }
-    return QStringLiteral("unknown message type %1").arg(msg.TYPE);
+    return QStringLiteral("unknown message type %1").arg(msg.type);
 }
 
-QString DESCRIBE_CTRL(const QByteArray &bytes) {
-    const TCtrlMsg msg = DECODE_CTRL(bytes);
-    switch (msg.KIND) {
+QString describeCtrl(const QByteArray &bytes) {
+    const TCtrlMsg msg = decodeCtrl(bytes);
+    switch (msg.kind) {
     case TCtrlMsg::Kind::POSITION:
         return QStringLiteral("position LST %1 RA %2 Dec %3 state %4")
-            .arg(hours(msg.POS.LST), hours(msg.POS.RA), degrees(msg.POS.DE))
-            .arg(msg.POS.STATE);
+            .arg(hours(msg.pos.LST), hours(msg.pos.RA), degrees(msg.pos.DE))
+            .arg(msg.pos.state);
     case TCtrlMsg::Kind::ALERT: {
         QString text =
-            QStringLiteral("alert flags %1 value %2").arg(msg.ALERT.FLAGS).arg(msg.ALERT.VALUE);
-        if (msg.ALERT.FLAGS & MSG_EXT)
-            text += QStringLiteral(" extension %1").arg(msg.ALERT.EXT);
-        if (msg.ALERT.FLAGS & MSG_GOTO)
+            QStringLiteral("alert flags %1 value %2").arg(msg.alert.flags).arg(msg.alert.VALUE);
+        if (msg.alert.flags & MSG_EXT)
+            text += QStringLiteral(" extension %1").arg(msg.alert.ext);
+        if (msg.alert.flags & MSG_GOTO)
             text += QStringLiteral(" target RA %1 Dec %2")
-                        .arg(hours(msg.ALERT.RA), degrees(msg.ALERT.DE));
+                        .arg(hours(msg.alert.RA), degrees(msg.alert.DE));
         return text;
     }
-    case TCtrlMsg::Kind::IO_REPORT:
-        return QStringLiteral("IO report block %1 bits %2").arg(msg.BLOCK).arg(hex16(msg.BITS));
-    case TCtrlMsg::Kind::EMERGENCY_STATE:
+    case TCtrlMsg::Kind::IoReport:
+        return QStringLiteral("IO report block %1 bits %2").arg(msg.block).arg(hex16(msg.bits));
+    case TCtrlMsg::Kind::EmergencyState:
         return QStringLiteral("emergency state %1").arg(msg.VALUE);
-    case TCtrlMsg::Kind::PARAM_TEXT:
+    case TCtrlMsg::Kind::ParamText:
         return QStringLiteral("parameter text %1").arg(printable(msg.TEXT));
-    case TCtrlMsg::Kind::PARAM_END:
+    case TCtrlMsg::Kind::ParamEnd:
         return QStringLiteral("parameter end");
     default:
-        return QStringLiteral("message type %1").arg(msg.TYPE);
+        return QStringLiteral("message type %1").arg(msg.type);
     }
 }
 
 TSimServer::TSimServer(const TSimOptions &opts, QObject *parent) : QObject(parent), options(opts) {
-    params.SET_LOG([this](const QString &text) { log(text); });
+    params.setLog([this](const QString &text) { log(text); });
     connect(&tickTimer, &QTimer::timeout, this, &TSimServer::onTick);
     connect(&reportTimer, &QTimer::timeout, this, &TSimServer::onReport);
 }
@@ -117,7 +117,7 @@ TSimServer::~TSimServer() {
 }
 
 void TSimServer::log(const QString &text) const {
-    if (!options.VERBOSE)
+    if (!options.verbose)
         return;
     const QString line =
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("hh:mm:ss.zzz ")) + text;
@@ -125,44 +125,44 @@ void TSimServer::log(const QString &text) const {
     std::fflush(stderr);
 }
 
-bool TSimServer::START(QString *error) {
+bool TSimServer::start(QString *error) {
     auto fail = [&](const QString &why) {
         if (error)
             *error = why;
         return false;
     };
-    if (!options.PARAM_FILE.isEmpty() && QFile::exists(options.PARAM_FILE)) {
+    if (!options.paramFile.isEmpty() && QFile::exists(options.paramFile)) {
         QString why;
-        if (!params.LOAD(options.PARAM_FILE, &why))
-            return fail(QStringLiteral("cannot read %1: %2").arg(options.PARAM_FILE, why));
+        if (!params.load(options.paramFile, &why))
+            return fail(QStringLiteral("cannot read %1: %2").arg(options.paramFile, why));
     }
     // Settings given on the command line win over the file.
     auto set = [&](const char *name, const QString &value) {
         QString why;
-        if (!params.SET(QString::fromLatin1(name), value, &why))
+        if (!params.set(QString::fromLatin1(name), value, &why))
             log(QStringLiteral("option ignored: %1").arg(why));
     };
     if (options.LAT)
         set("Latitude", degrees(*options.LAT));
     if (options.LONG)
         set("Longitude", degrees(*options.LONG));
-    if (options.SUN_LIMIT)
-        set("Sun_Limit", QString::number(*options.SUN_LIMIT));
-    if (options.SLEW_RATE)
-        set("Slew_Rate", QString::number(*options.SLEW_RATE));
-    if (options.FLIP_RANGE)
-        set("Flip_Range", QString::number(*options.FLIP_RANGE));
-    if (options.LIMIT)
-        set("Meridian_Limit", QString::number(*options.LIMIT));
-    if (options.IO_LOOP)
+    if (options.sunLimit)
+        set("Sun_Limit", QString::number(*options.sunLimit));
+    if (options.slewRate)
+        set("Slew_Rate", QString::number(*options.slewRate));
+    if (options.flipRange)
+        set("Flip_Range", QString::number(*options.flipRange));
+    if (options.limit)
+        set("Meridian_Limit", QString::number(*options.limit));
+    if (options.ioLoop)
         set("Loop", QStringLiteral("Yes"));
 
     const QDateTime start =
-        options.START_TIME.isValid() ? options.START_TIME : QDateTime::currentDateTimeUtc();
-    mount = std::make_unique<TMount>(params.SETTINGS(), JULIAN_DATE(start.toMSecsSinceEpoch()));
-    mount->SET_LOG([this](const QString &text) { log(text); });
+        options.startTime.isValid() ? options.startTime : QDateTime::currentDateTimeUtc();
+    mount_ = std::make_unique<TMount>(params.settings(), julianDate(start.toMSecsSinceEpoch()));
+    mount_->setLog([this](const QString &text) { log(text); });
     if (options.ofDate)
-        mount->SET_SUN_SOURCE(planetsSunOfDate);
+        mount_->setSunSource(planetsSunOfDate);
 
     QHostAddress address;
     if (!address.setAddress(options.HOST))
@@ -177,7 +177,7 @@ bool TSimServer::START(QString *error) {
     clock.start();
     lastTickMs = 0;
     tickTimer.start(TICK_MS);
-    reportTimer.start(qMax(1, int(1000.0 / options.RATE)));
+    reportTimer.start(qMax(1, int(1000.0 / options.rate)));
     return true;
 }
 
@@ -207,7 +207,7 @@ void TSimServer::onNewConnection() {
         log(QStringLiteral("console connected from %1:%2")
                 .arg(socket->peerAddress().toString())
                 .arg(socket->peerPort()));
-        for (const QByteArray &report : mount->GREETING())
+        for (const QByteArray &report : mount_->greeting())
             send(socket, report);
     }
 }
@@ -262,9 +262,9 @@ void TSimServer::onReadyRead(QTcpSocket *socket) {
     if (!client)
         return;
     const QByteArray bytes = socket->readAll();
-    const qsizetype before = client->framer.PENDING();
-    const QList<QByteArray> messages = client->framer.FEED(bytes);
-    const qsizetype dropped = before + bytes.size() - client->framer.PENDING() -
+    const qsizetype before = client->framer.pending();
+    const QList<QByteArray> messages = client->framer.feed(bytes);
+    const qsizetype dropped = before + bytes.size() - client->framer.pending() -
                               messages.size() * qsizetype(CONSOLE_MSG_LEN);
     if (dropped > 0)
         log(QStringLiteral("in  %1 byte(s) dropped: length field not 20").arg(dropped));
@@ -276,42 +276,42 @@ void TSimServer::onReadyRead(QTcpSocket *socket) {
 }
 
 void TSimServer::handle(TClient &from, const QByteArray &message) {
-    const TConsoleMsg msg = DECODE_CONSOLE(message);
-    log(QStringLiteral("in  ") + DESCRIBE_CONSOLE(msg));
-    switch (msg.KIND) {
+    const TConsoleMsg msg = decodeConsole(message);
+    log(QStringLiteral("in  ") + describeConsole(msg));
+    switch (msg.kind) {
     case TConsoleMsg::Kind::INVALID:
     case TConsoleMsg::Kind::UNKNOWN:
         break; // logged above, ignored
-    case TConsoleMsg::Kind::PARAM_REQUEST:
-        for (const QByteArray &packet : params.ANSWER())
+    case TConsoleMsg::Kind::ParamRequest:
+        for (const QByteArray &packet : params.answer())
             send(from.socket, packet);
         break;
-    case TConsoleMsg::Kind::PARAM_TEXT:
-    case TConsoleMsg::Kind::PARAM_END: {
+    case TConsoleMsg::Kind::ParamText:
+    case TConsoleMsg::Kind::ParamEnd: {
         QList<QByteArray> reply;
-        if (params.FEED(from.inbox, msg, reply))
+        if (params.feed(from.inbox, msg, reply))
             applySettings();
         for (const QByteArray &packet : reply)
             send(from.socket, packet);
         break;
     }
     default:
-        mount->HANDLE(msg);
+        mount_->HANDLE(msg);
         break;
     }
     flushOutbox();
 }
 
-bool TSimServer::SAVE_PARAMS(QString *why) const {
-    return options.PARAM_FILE.isEmpty() || params.SAVE(options.PARAM_FILE, why);
+bool TSimServer::saveParams(QString *why) const {
+    return options.paramFile.isEmpty() || params.save(options.paramFile, why);
 }
 
 void TSimServer::applySettings() {
-    mount->SET_SETTINGS(params.SETTINGS());
+    mount_->setSettings(params.settings());
     QString why;
-    if (!SAVE_PARAMS(&why)) {
+    if (!saveParams(&why)) {
         std::fprintf(stderr, "mountrix_sim: cannot save %s: %s\n",
-                     options.PARAM_FILE.toLocal8Bit().constData(), why.toLocal8Bit().constData());
+                     options.paramFile.toLocal8Bit().constData(), why.toLocal8Bit().constData());
         std::fflush(stderr);
     }
 }
@@ -327,7 +327,7 @@ void TSimServer::send(QTcpSocket *to, const QByteArray &message) {
         return;
     }
     to->write(message);
-    log(QStringLiteral("out ") + DESCRIBE_CTRL(message));
+    log(QStringLiteral("out ") + describeCtrl(message));
 }
 
 void TSimServer::broadcast(const QByteArray &message) {
@@ -339,21 +339,21 @@ void TSimServer::broadcast(const QByteArray &message) {
 }
 
 void TSimServer::flushOutbox() {
-    for (const QByteArray &report : mount->TAKE_OUTBOX())
+    for (const QByteArray &report : mount_->takeOutbox())
         broadcast(report);
 }
 
 void TSimServer::onTick() {
     const qint64 now = clock.elapsed();
-    const double seconds = double(now - lastTickMs) / 1000.0 * options.TIME_SCALE;
+    const double seconds = double(now - lastTickMs) / 1000.0 * options.timeScale;
     lastTickMs = now;
-    mount->ADVANCE(seconds);
+    mount_->advance(seconds);
     flushOutbox();
 }
 
 void TSimServer::onReport() {
     if (!clients.empty())
-        broadcast(mount->POSITION_REPORT());
+        broadcast(mount_->positionReport());
 }
 
 } // namespace sim

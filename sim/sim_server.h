@@ -21,8 +21,8 @@ class QTcpSocket;
 namespace sim {
 
 // Readable form of a console message and of a controller message (for --verbose).
-QString DESCRIBE_CONSOLE(const ctrl_protocol::TConsoleMsg &msg);
-QString DESCRIBE_CTRL(const QByteArray &msg);
+QString describeConsole(const ctrl_protocol::TConsoleMsg &msg);
+QString describeCtrl(const QByteArray &msg);
 
 class TSimServer : public QObject {
     Q_OBJECT
@@ -38,15 +38,15 @@ public:
     ~TSimServer() override;
 
     // Loads the parameter file, applies the command-line settings and starts listening.
-    bool START(QString *error = nullptr);
+    bool start(QString *error = nullptr);
     quint16 PORT() const;
-    int CLIENT_COUNT() const { return int(clients.size()); }
+    int clientCount() const { return int(clients.size()); }
 
     // Writes the parameter table to the --param-file, when one was given (true when there is
     // none); the reason of a failure goes to `why`.
-    bool SAVE_PARAMS(QString *why = nullptr) const;
+    bool saveParams(QString *why = nullptr) const;
 
-    TMount &MOUNT() { return *mount; }
+    TMount &mount() { return *mount_; }
     TSimParams &PARAMS() { return params; }
 
 private Q_SLOTS:
@@ -76,7 +76,7 @@ private:
 
     TSimOptions options;
     TSimParams params;
-    std::unique_ptr<TMount> mount;
+    std::unique_ptr<TMount> mount_;
     QTcpServer *server = nullptr;
     std::vector<std::unique_ptr<TClient>> clients;
     QTimer tickTimer;

@@ -37,9 +37,9 @@ public:
         if (device.isNull())
             return; // no audio output: silence
         QAudioFormat format;
-        format.setChannelCount(pcmFormat.CHANNELS);
-        format.setSampleRate(pcmFormat.SAMPLE_RATE);
-        format.setSampleFormat(sampleFormat(pcmFormat.SAMPLE));
+        format.setChannelCount(pcmFormat.channels);
+        format.setSampleRate(pcmFormat.sampleRate);
+        format.setSampleFormat(sampleFormat(pcmFormat.sample));
         sink = new QAudioSink(device, format, this);
         auto *buffer = new QBuffer(sink); // the samples go with their output
         buffer->setData(pcm);

@@ -66,7 +66,7 @@ bool ConsoleModel::targetRefused() const {
 // Every public call runs here: nothing it throws leaves it, and each value that changed is
 // signalled once, after the call, when the model is consistent again.
 template <class Body> void ConsoleModel::handle(Body &&body) {
-    guard::RUN(reporter_, [&] {
+    guard::run(reporter_, [&] {
         const Shown before{line_,           lineColour_,    targetRefused(),
                            positionColour_, fieldsEnabled_, flipLamp_};
         try {
@@ -245,7 +245,7 @@ void ConsoleModel::showWarning(const QString &text) {
 
 void ConsoleModel::onAlert(const cp::TAlert &alert) {
     handle([&] {
-        const int flags = alert.FLAGS;
+        const int flags = alert.flags;
         const int value = alert.VALUE;
         if (flags & cp::MSG_SUN)
             onSun(value);
@@ -262,9 +262,9 @@ void ConsoleModel::onAlert(const cp::TAlert &alert) {
         }
         // (An emergency extension goes to the emergency window through the session.)
         if (flags & cp::MSG_EXT) {
-            if (alert.EXT == cp::MSG_EXT_FPR)
+            if (alert.ext == cp::MSG_EXT_FPR)
                 onFlip(FLIP_PASSED);
-            else if (alert.EXT == cp::MSG_EXT_STP)
+            else if (alert.ext == cp::MSG_EXT_STP)
                 timedWarning(texts_.range, true);
         }
     });
@@ -272,7 +272,7 @@ void ConsoleModel::onAlert(const cp::TAlert &alert) {
 
 void ConsoleModel::onPosition(const cp::TPosition &position) {
     handle([&] {
-        lastState_ = position.STATE;
+        lastState_ = position.state;
         if (lastState_ == cp::CTRL_POINTING)
             goToTaken();
         updatePositionColour();

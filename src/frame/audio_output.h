@@ -10,12 +10,12 @@ namespace sound {
 // The sample layout of PCM data.
 struct TPcmFormat {
     enum class TSample { UINT8, INT16, INT32, FLOAT };
-    int CHANNELS = 0;
-    int SAMPLE_RATE = 0; // frames per second
-    TSample SAMPLE = TSample::INT16;
+    int channels = 0;
+    int sampleRate = 0; // frames per second
+    TSample sample = TSample::INT16;
 
     int bytesPerFrame() const {
-        return CHANNELS * (SAMPLE == TSample::UINT8 ? 1 : SAMPLE == TSample::INT16 ? 2 : 4);
+        return channels * (sample == TSample::UINT8 ? 1 : sample == TSample::INT16 ? 2 : 4);
     }
 };
 

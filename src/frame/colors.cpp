@@ -9,7 +9,7 @@ namespace colors {
 
 bool NIGHT_VIEW = false;
 
-QColor COLOR(quint32 value) {
+QColor color(quint32 value) {
     if (value & 0x80000000u) {
         const QPalette palette = QGuiApplication::palette();
         switch (value & 0xFFu) {
@@ -83,7 +83,7 @@ double contrast(double a, double b) {
 
 } // namespace
 
-QPalette NIGHT_PALETTE() {
+QPalette nightPalette() {
     QPalette p;
     const auto set = [&p](QPalette::ColorRole role, int level, int disabled) {
         p.setColor(role, red(level));
@@ -119,7 +119,7 @@ QColor belowHorizonInk() {
     return NIGHT_VIEW ? red(DISABLED_RED + 2) : QColor(Qt::gray);
 }
 
-QColor NIGHT_FILL(const QColor &day) {
+QColor nightFill(const QColor &day) {
     if (neutral(day))
         return red(int(std::lround((1 - luminance(day)) * DARK_FILL_SPAN)));
     // Signals keep their urgency: red the brightest, yellow between, the others dark.
@@ -129,18 +129,18 @@ QColor NIGHT_FILL(const QColor &day) {
     return red(fromRed <= YELLOW_HUE ? CAUTION_FILL : STATE_FILL);
 }
 
-QColor NIGHT_INK(const QColor &day) {
+QColor nightInk(const QColor &day) {
     const double lum = luminance(day);
     if (neutral(day))
         return red(INK_BASE + int(std::lround((1 - lum) * INK_SPAN)));
     return red(INK_BASE + int(std::lround(lum * INK_SPAN)));
 }
 
-QColor INK_ON(const QColor &nightFill) {
+QColor inkOn(const QColor &nightFill) {
     return nightFill.red() >= BLACK_TEXT_FROM ? QColor(0, 0, 0) : red(BRIGHT_RED);
 }
 
-QImage NIGHT_IMAGE(const QImage &day) {
+QImage nightImage(const QImage &day) {
     QImage image = day.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
@@ -155,15 +155,15 @@ QImage NIGHT_IMAGE(const QImage &day) {
     return image;
 }
 
-QColor SHOWN_INK(const QColor &day) {
-    return NIGHT_VIEW ? NIGHT_INK(day) : day;
+QColor shownInk(const QColor &day) {
+    return NIGHT_VIEW ? nightInk(day) : day;
 }
 
 double contrastRatio(const QColor &a, const QColor &b) {
     return contrast(relativeLuminance(a), relativeLuminance(b));
 }
 
-QColor CONTRAST_TEXT(const QColor &BACKGROUND) {
+QColor contrastText(const QColor &BACKGROUND) {
     const QColor black(0, 0, 0);
     const QColor offWhite(245, 245, 245);
     const double bg = relativeLuminance(BACKGROUND);

@@ -17,7 +17,7 @@ constexpr quint32 CL_RED = 0x000000FF;
 
 // The QColor of a colour number. A system colour not in the table above gives the palette's
 // Window colour.
-QColor COLOR(quint32 value);
+QColor color(quint32 value);
 
 // ---------------------------------------------------------------------------------------------
 // Night view. Only the red channel is lit: texts red 236..255 of 255 on backgrounds black or
@@ -29,25 +29,25 @@ extern bool NIGHT_VIEW;
 
 // The application palette of the night view: black and near-black backgrounds, dim red text.
 // Every role has its own colour, so a colour taken from it tells its role.
-QPalette NIGHT_PALETTE();
+QPalette nightPalette();
 
 // A background colour of the day view in the night view. Greys and whites (a background) become
 // black or nearly so. A signal colour keeps its urgency in the brightness of its red: red (the
 // warning, an invalid field) a nearly full fill, with black text; orange and yellow (the flip
 // range) a dark one and green and the other hues (the lock) a darker one, both with bright text.
-QColor NIGHT_FILL(const QColor &day);
+QColor nightFill(const QColor &day);
 // A text or line colour of the day view in the night view: black (the usual text) becomes the
 // brightest red, greys and white slightly dimmer reds, all readable on the night backgrounds.
-QColor NIGHT_INK(const QColor &day);
+QColor nightInk(const QColor &day);
 // Readable text on a night fill: black on the brighter fills, bright red on the darker ones.
-QColor INK_ON(const QColor &nightFill);
+QColor inkOn(const QColor &nightFill);
 // The contrast of two colours as a readability measure: relative luminance of sRGB, 1 (none)
 // to 21 (black on white).
 double contrastRatio(const QColor &a, const QColor &b);
 // A picture in the night view: its luminance in dim red, transparency kept.
-QImage NIGHT_IMAGE(const QImage &day);
+QImage nightImage(const QImage &day);
 // A text or line colour as it is shown now: day as it is, night through NIGHT_INK.
-QColor SHOWN_INK(const QColor &day);
+QColor shownInk(const QColor &day);
 
 // The ink of a row below the horizon: grey in the day view, the night palette's dim red of a
 // control that cannot be used in the night view, so nothing but red is lit at night.
@@ -55,6 +55,6 @@ QColor belowHorizonInk();
 
 // Text colour that stays readable on BACKGROUND: black, or an off-white on dark colours,
 // whichever contrasts more (relative luminance as for sRGB screens).
-QColor CONTRAST_TEXT(const QColor &BACKGROUND);
+QColor contrastText(const QColor &BACKGROUND);
 
 } // namespace colors

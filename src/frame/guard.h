@@ -18,7 +18,7 @@ namespace guard {
 using TReporter = std::function<void(const QString &)>;
 
 // Runs body; an exception leaving it goes to report (or to the log when report is empty).
-template <class Body> void RUN(const TReporter &report, Body &&body) noexcept {
+template <class Body> void run(const TReporter &report, Body &&body) noexcept {
     QString text;
     try {
         std::forward<Body>(body)();
@@ -76,13 +76,13 @@ void invokePrefix(const Handler &handler, Receiver *receiver, Tuple &args) {
 // the receiver (a member of the receiver, or static). A handler that may open a dialog is
 // connected queued when its signal can come from a timer or a socket handler.
 template <class Sender, class SignalClass, class... SigArgs, class Receiver, class Handler>
-QMetaObject::Connection CONNECT(Sender *sender, void (SignalClass::*signal)(SigArgs...),
+QMetaObject::Connection connect(Sender *sender, void (SignalClass::*signal)(SigArgs...),
                                 Receiver *receiver, Handler handler, const TReporter *report,
                                 Qt::ConnectionType type = Qt::AutoConnection) {
     return QObject::connect(
         sender, signal, receiver,
         [receiver, handler, report](SigArgs... args) {
-            RUN(*report, [&] {
+            run(*report, [&] {
                 std::tuple<SigArgs &...> all(args...);
                 detail::invokePrefix<sizeof...(SigArgs)>(handler, receiver, all);
             });

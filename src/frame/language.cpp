@@ -54,11 +54,11 @@ bool exists(const QString &fileName) {
 
 } // namespace
 
-TOBJECT_LIST PARSE_LANGUAGE(const QByteArray &CONTENT) {
+TOBJECT_LIST parseLanguage(const QByteArray &CONTENT) {
     TOBJECT_LIST list;
     QString form;
     QString type;
-    for (const QString &line : text_lines::SPLIT(CONTENT)) {
+    for (const QString &line : text_lines::split(CONTENT)) {
         if (line.isEmpty())
             continue;
         if (line.front() == QLatin1Char('[')) {
@@ -100,8 +100,8 @@ TOBJECT_LIST readLanguage(const QString &FILENAME, QString *PROBLEM, bool named,
         // A file that is not there or cannot be opened is passed over as it always was; one
         // that is never a language file is named. The naming stays English: the file left
         // unread is the one that would have held the operator's words, so the table is empty.
-        const bool unfit = read == safe_file::TReadResult::TOO_LARGE ||
-                           read == safe_file::TReadResult::NOT_REGULAR ||
+        const bool unfit = read == safe_file::TReadResult::TooLarge ||
+                           read == safe_file::TReadResult::NotRegular ||
                            (named && read == safe_file::TReadResult::UNREADABLE);
         if (PROBLEM && unfit)
             *PROBLEM = QStringLiteral("The language file %1 %2: the windows keep their "
@@ -109,7 +109,7 @@ TOBJECT_LIST readLanguage(const QString &FILENAME, QString *PROBLEM, bool named,
                            .arg(QDir::toNativeSeparators(FILENAME), why);
         return {};
     }
-    return PARSE_LANGUAGE(content);
+    return parseLanguage(content);
 }
 
 } // namespace
@@ -119,7 +119,7 @@ TOBJECT_LIST READ_LANGUAGE(const QString &FILENAME, QString *PROBLEM) {
     return readLanguage(FILENAME, PROBLEM, false, read);
 }
 
-QStringList USER_LANGUAGES() {
+QStringList userLanguages() {
     QStringList languages;
     const QString list = qEnvironmentVariable("LANGUAGE");
     for (const QString &entry : list.split(QLatin1Char(':'), Qt::SkipEmptyParts))
@@ -136,7 +136,7 @@ QStringList USER_LANGUAGES() {
     return languages;
 }
 
-QString LOCAL_FILE_NAME(const QString &FILE_NAME, const QStringList &LANGUAGES) {
+QString localFileName(const QString &FILE_NAME, const QStringList &LANGUAGES) {
     for (const QString &entry : LANGUAGES) {
         const QString full = localeName(entry);
         if (full.isEmpty() || full == QLatin1String("C") || full == QLatin1String("POSIX"))
@@ -152,7 +152,7 @@ QString LOCAL_FILE_NAME(const QString &FILE_NAME, const QStringList &LANGUAGES) 
 }
 
 QString INIT(const QString &FILE_NAME) {
-    const QString path = system_init::EXTEND_PATH(LOCAL_FILE_NAME(FILE_NAME, USER_LANGUAGES()));
+    const QString path = system_init::EXTEND_PATH(localFileName(FILE_NAME, userLanguages()));
     QString problem;
     OBJECT_LIST = READ_LANGUAGE(path, &problem);
     LOADED_FILE = QFileInfo::exists(path) && problem.isEmpty() ? path : QString();

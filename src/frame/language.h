@@ -37,7 +37,7 @@ extern TOBJECT_LIST OBJECT_LIST;
 extern QString LOADED_FILE;
 
 // The entries of a language file's content (UTF-8, lines ended by CR LF or LF), in file order.
-TOBJECT_LIST PARSE_LANGUAGE(const QByteArray &CONTENT);
+TOBJECT_LIST parseLanguage(const QByteArray &CONTENT);
 
 // The language file is read up to this size (bytes); a real one holds some ten kilobytes.
 constexpr qint64 MAX_FILE_BYTES = 1024 * 1024;
@@ -51,14 +51,14 @@ TOBJECT_LIST READ_LANGUAGE(const QString &FILENAME, QString *PROBLEM = nullptr);
 // The user's languages, most wanted first, as the environment names them: the list in LANGUAGE
 // (separated by ":"), then the first of LC_ALL, LC_MESSAGES and LANG that is set; without any of
 // them the system's user-interface languages. Entries look like "de_DE.UTF-8", "de" or "en-GB".
-QStringList USER_LANGUAGES();
+QStringList userLanguages();
 
 // The file to read for FILE_NAME ("mountrix_remote.lng") and the user's LANGUAGES: for each
 // language in order, "mountrix_remote.de_DE.lng" and then "mountrix_remote.de.lng" when that file
 // exists (EXTEND_PATH: a bare name lies in the program folder). The base file holds the English
 // texts, so an English language without a file of its own chooses it, as do "C" and "POSIX"
 // locales and a list without any language that has a file.
-QString LOCAL_FILE_NAME(const QString &FILE_NAME, const QStringList &LANGUAGES);
+QString localFileName(const QString &FILE_NAME, const QStringList &LANGUAGES);
 
 // Loads the table from the file for FILE_NAME and the user's languages (LOCAL_FILE_NAME). A
 // missing file leaves the table empty, without a message. Returns READ_LANGUAGE's message for

@@ -70,7 +70,7 @@ void LatestWork::finished(quint64 generation, Apply apply) {
     if (waiting)
         startWaiting();
     else if (generation == latest.load() && apply)
-        guard::RUN(report ? *report : guard::TReporter(), apply);
+        guard::run(report ? *report : guard::TReporter(), apply);
     // What the result held (or what it replaced) is freed elsewhere.
     disposeElsewhere(std::move(apply));
 }

@@ -9,9 +9,9 @@
 namespace params {
 
 // Units whose values the console reads as decimal integers (GET_IPARAM).
-bool NUMBER_UNIT(const QString &UNITS);
+bool numberUnit(const QString &UNITS);
 // The unit of colour numbers ("$00BBGGRR", read with GET_IPARAM).
-bool COLOR_UNIT(const QString &UNITS);
+bool colorUnit(const QString &UNITS);
 
 // False when the console cannot use TEXT as the value of ENTRY:
 // - an entry with allowed values (switches and lists) takes exactly one of them, letter case
@@ -20,6 +20,6 @@ bool COLOR_UNIT(const QString &UNITS);
 // - a number ("#", "sec", "mil sec") or a colour ("color") must convert as GET_IPARAM
 //   converts it (decimal, or hexadecimal after "$"), within 32 bits.
 // Every other value is free text and always usable.
-bool VALUE_USABLE(const param_t &ENTRY, const QString &TEXT);
+bool valueUsable(const param_t &ENTRY, const QString &TEXT);
 
 } // namespace params

@@ -145,7 +145,7 @@ QString defaultOf(const ParamSpec &spec) {
 std::optional<quint16> portOf(const QString &text) {
     static const ParamSpec anyPort = port("", "");
     int value = 0;
-    if (!usable(anyPort, text) || !params::TO_IPARAM(text, value))
+    if (!usable(anyPort, text) || !params::toIparam(text, value))
         return std::nullopt;
     return quint16(value);
 }
@@ -157,7 +157,7 @@ bool numberOf(const ParamSpec &spec, const QString &text, double &value) {
         return ok;
     }
     int whole = 0;
-    if (!params::TO_IPARAM(text, whole))
+    if (!params::toIparam(text, whole))
         return false;
     value = whole;
     return true;
@@ -166,7 +166,7 @@ bool numberOf(const ParamSpec &spec, const QString &text, double &value) {
 std::optional<double> angleOf(const QString &text) {
     const QString trimmed = text.trimmed();
     double value = 0;
-    if (convert::TRY_STRTOFLOAT(trimmed, value))
+    if (convert::tryStrtofloat(trimmed, value))
         value *= 3600; // decimal degrees
     else if (trimmed.contains(QLatin1Char('d')))
         try {
@@ -203,7 +203,7 @@ bool usable(const ParamSpec &spec, const QString &text) {
     }
     case Kind::Colour: {
         int value = 0;
-        return params::TO_IPARAM(text, value);
+        return params::toIparam(text, value);
     }
     case Kind::Angle: {
         const std::optional<double> arcseconds = angleOf(text);

@@ -174,7 +174,7 @@ int GET_IPARAM(const QString &NAME) {
     return toInt32(GET_PARAM(NAME));
 }
 
-bool TO_IPARAM(const QString &TEXT, int &VALUE) {
+bool toIparam(const QString &TEXT, int &VALUE) {
     bool ok = false;
     VALUE = toInt32(TEXT, &ok);
     return ok;
@@ -243,7 +243,7 @@ QString putAside(const QString &path, const QString &why) {
     for (int n = 1; QFileInfo::exists(aside); ++n)
         aside = path + QStringLiteral(".unreadable") + QString::number(n);
     if (!QDir().rename(path, aside))
-        throw IO_ERROR(QStringLiteral("The parameter file %1 %2 and could not be moved aside")
+        throw IoError(QStringLiteral("The parameter file %1 %2 and could not be moved aside")
                            .arg(path, why)
                            .toStdString());
     return aside;
@@ -255,8 +255,8 @@ QString replaceByDefaults(const QString &path, const QString &why) {
     const QString aside = putAside(path, why);
     try {
         saveTo(path, QString(), safe_file::FileWriter());
-    } catch (const IO_ERROR &error) {
-        throw IO_ERROR(QStringLiteral("%1 (the previous file was kept as %2)")
+    } catch (const IoError &error) {
+        throw IoError(QStringLiteral("%1 (the previous file was kept as %2)")
                            .arg(QString::fromLocal8Bit(error.what()), aside)
                            .toStdString());
     }
@@ -265,7 +265,7 @@ QString replaceByDefaults(const QString &path, const QString &why) {
 
 } // namespace
 
-bool IS_BINARY(const QByteArray &CONTENT) {
+bool isBinary(const QByteArray &CONTENT) {
     for (const char c : CONTENT) {
         const auto byte = static_cast<unsigned char>(c);
         // tab, line feed, vertical tab, form feed, carriage return, and 0x1A that old editors
@@ -279,7 +279,7 @@ bool IS_BINARY(const QByteArray &CONTENT) {
 TLoadNotes LOAD_PARAM(const QString &FILENAME, const QString &SECTION) {
     const QString &path = FILENAME;
     TLoadNotes notes;
-    notes.LINES.assign(PARAM_LIST.size(), 0);
+    notes.lines.assign(PARAM_LIST.size(), 0);
     QByteArray content;
     QString why;
     const safe_file::TReadResult read = safe_file::readFile(path, MAX_FILE_BYTES, content, &why);
@@ -290,7 +290,7 @@ TLoadNotes LOAD_PARAM(const QString &FILENAME, const QString &SECTION) {
     bool usable = read == safe_file::TReadResult::OK;
     // Not a text file (damaged, or another file at its place): read as it is it would give
     // nothing, and the next save would replace it without a word.
-    if (usable && IS_BINARY(content)) {
+    if (usable && isBinary(content)) {
         usable = false;
         why = QStringLiteral("is not a text file");
     }
@@ -298,8 +298,8 @@ TLoadNotes LOAD_PARAM(const QString &FILENAME, const QString &SECTION) {
     // for a parameter file, binary) may hold the user's settings: it is put aside before the
     // defaults take its place.
     if (!usable) {
-        notes.PUT_ASIDE = replaceByDefaults(path, why);
-        notes.WHY = why;
+        notes.putAside = replaceByDefaults(path, why);
+        notes.why = why;
         return notes;
     }
 
@@ -328,7 +328,7 @@ TLoadNotes LOAD_PARAM(const QString &FILENAME, const QString &SECTION) {
             if (record.NAME == name && (SECTION.isEmpty() || record.SECTION == SECTION)) {
                 record.VALUE = value;
                 record.MODIFIED = true;
-                notes.LINES[i] = lineNumber;
+                notes.lines[i] = lineNumber;
             }
         }
     }
@@ -374,7 +374,7 @@ QByteArray newContent(const QString &path, const QString &SECTION) {
         const safe_file::TReadResult read =
             safe_file::readFile(path, MAX_FILE_BYTES, content, &why);
         if (read != safe_file::TReadResult::OK && read != safe_file::TReadResult::MISSING)
-            throw IO_ERROR(QStringLiteral("Unable to write the parameter file %1: the file %2, "
+            throw IoError(QStringLiteral("Unable to write the parameter file %1: the file %2, "
                                           "and its other sections would be lost")
                                .arg(path, why)
                                .toStdString());
@@ -425,7 +425,7 @@ void saveTo(const QString &path, const QString &SECTION, const safe_file::FileWr
     QString reason;
     if (!WRITER.save(path, out, &reason,
                      keepBackup ? std::function<void()>(copyToBackup) : nullptr))
-        throw IO_ERROR(QStringLiteral("Unable to write the parameter file %1: %2")
+        throw IoError(QStringLiteral("Unable to write the parameter file %1: %2")
                            .arg(path, reason)
                            .toStdString());
 }
@@ -472,7 +472,7 @@ QFileInfoList saveTemporaries() {
 
 } // namespace
 
-QString RECOVER_PARAM_FILE() {
+QString recoverParamFile() {
     const QString path = system_init::CONFIGPATH + system_init::CONFIGFILE;
     const QFileInfo target(path);
     if (system_init::CONFIGFILE.isEmpty() || target.exists() || target.isSymLink())
@@ -488,7 +488,7 @@ QString RECOVER_PARAM_FILE() {
     QByteArray content;
     QString why;
     const safe_file::TReadResult read = safe_file::readFile(backup, MAX_FILE_BYTES, content, &why);
-    if (read == safe_file::TReadResult::TOO_LARGE || read == safe_file::TReadResult::UNREADABLE) {
+    if (read == safe_file::TReadResult::TooLarge || read == safe_file::TReadResult::UNREADABLE) {
         // The first save would remove it for the new backup: it is put aside, as an unusable
         // parameter file is.
         return QStringLiteral("The parameter file %1 was missing, and its backup %2 %3: the "
@@ -504,7 +504,7 @@ QString RECOVER_PARAM_FILE() {
         .arg(path, backup);
 }
 
-void CLEAR_PARAMS() {
+void clearParams() {
     ++tableGeneration;
     PARAM_LIST.clear();
     PARAM_LEN = 0;

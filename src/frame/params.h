@@ -50,7 +50,7 @@ QString GET_PARAM(const QString &NAME);
 int GET_IPARAM(const QString &NAME);
 // The integer GET_IPARAM reads from a value: decimal with an optional sign, or hexadecimal
 // after "$" (colours); false and 0 when the text is no such number or does not fit 32 bits.
-bool TO_IPARAM(const QString &TEXT, int &VALUE);
+bool toIparam(const QString &TEXT, int &VALUE);
 bool GET_BPARAM(const QString &NAME);
 void SET_PARAM(const QString &NAME, const QString &VALUE, const QString &SECTION = QString());
 VALUE_LIST SPLIT_VALUES(const QString &STR, const QString &SEP);
@@ -61,7 +61,7 @@ void GET_SECTIONS(SECTION_LIST &list, bool HIDDEN, const PARAM_LIST_T &table);
 constexpr qint64 MAX_FILE_BYTES = 1024 * 1024;
 
 // The input/output error of the parameter file.
-class IO_ERROR : public std::runtime_error {
+class IoError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -70,13 +70,13 @@ public:
 struct TLoadNotes {
     // Per record of PARAM_LIST: the line of the file (from 1) whose value the record holds;
     // 0 when no line of the file set it.
-    std::vector<int> LINES;
+    std::vector<int> lines;
     // Where a file that could not be read, or that is no text file at all, was put aside
     // before the defaults took its place; empty when the file was read.
-    QString PUT_ASIDE;
+    QString putAside;
     // Why it was put aside, to follow the file's name: "is not a text file", "is larger than
     // 1 MB", "is not a regular file", "cannot be read (Permission denied)".
-    QString WHY;
+    QString why;
 };
 
 // LOAD_PARAM reads the parameter file FILENAME (and writes the defaults there when there is
@@ -102,17 +102,17 @@ void CREATE_BACKUP();
 // unreadable) is put aside as ".unreadable", with a message, before a save could remove it. Earlier
 // versions renamed the file to its backup before the new one was in place, so a crash between the
 // two left no parameter file at all.
-QString RECOVER_PARAM_FILE();
+QString recoverParamFile();
 
 // True when bytes cannot be a parameter file: control characters that no text editor writes
 // (NUL, as in UTF-16 or binary data, and the other C0 codes apart from tab, line and page
 // breaks and the old end-of-file mark).
-bool IS_BINARY(const QByteArray &CONTENT);
+bool isBinary(const QByteArray &CONTENT);
 
 // Registers the 32 defaults (the default parameter set).
 void INIT_PARAM();
 
 // Empties the console's table (tests and a fresh start only).
-void CLEAR_PARAMS();
+void clearParams();
 
 } // namespace params

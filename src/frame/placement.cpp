@@ -47,7 +47,7 @@ std::vector<QPoint> places(const QRect &main, const QSize &size, const QList<QRe
 
 } // namespace
 
-QPoint BESIDE(const QRect &MAIN, const QSize &SIZE, const QRect &AVAILABLE,
+QPoint beside(const QRect &MAIN, const QSize &SIZE, const QRect &AVAILABLE,
               const QList<QRect> &TAKEN) {
     const auto inside = [&](QPoint p) {
         if (AVAILABLE.isEmpty())

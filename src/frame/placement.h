@@ -21,7 +21,7 @@ constexpr int GAP = 20;
 // of MAIN wins, then the least of TAKEN[0], of TAKEN[1] and so on (the caller lists the windows
 // that matter most first), then the nearest. An empty AVAILABLE (no screen known) limits
 // nothing.
-QPoint BESIDE(const QRect &MAIN, const QSize &SIZE, const QRect &AVAILABLE,
+QPoint beside(const QRect &MAIN, const QSize &SIZE, const QRect &AVAILABLE,
               const QList<QRect> &TAKEN = {});
 
 } // namespace placement

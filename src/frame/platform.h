@@ -96,9 +96,9 @@ qint64 sendNow(qintptr handle, const char *data, qint64 size);
 
 enum class TAcceptResult {
     ACCEPTED,       // `handle` is the new connection (non-blocking, closed on exec)
-    NONE_WAITING,   // no connection is waiting
+    NoneWaiting,   // no connection is waiting
     GONE,           // the connection went away before it was taken; others may wait
-    NO_DESCRIPTORS, // the process or the system has no descriptor or memory left for it; it
+    NoDescriptors, // the process or the system has no descriptor or memory left for it; it
                     // stays waiting
     FAILED,         // any other error of the listening socket
     UNSUPPORTED     // not on this system: use the socket library's own accepting

@@ -23,14 +23,14 @@ public:
 
     // The handlers are installed (false where the system has none, or another object holds
     // them).
-    bool ACTIVE() const { return notifier != nullptr; }
+    bool active() const { return notifier != nullptr; }
 
 Q_SIGNALS:
     // The number of the signal that asked the program to end (SIGTERM or SIGINT).
-    void TERMINATION(int SIGNO);
+    void termination(int SIGNO);
 
 private:
-    void ONREADABLE();
+    void onreadable();
 
     QSocketNotifier *notifier = nullptr;
     bool requested = false;

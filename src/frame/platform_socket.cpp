@@ -198,7 +198,7 @@ TAcceptResult acceptConnection(qintptr listener, qintptr &handle) {
 #if EWOULDBLOCK != EAGAIN
     case EWOULDBLOCK:
 #endif
-        return TAcceptResult::NONE_WAITING;
+        return TAcceptResult::NoneWaiting;
     case ECONNABORTED:
     case EPROTO:
     case EINTR:
@@ -207,7 +207,7 @@ TAcceptResult acceptConnection(qintptr listener, qintptr &handle) {
     case ENFILE:
     case ENOBUFS:
     case ENOMEM:
-        return TAcceptResult::NO_DESCRIPTORS;
+        return TAcceptResult::NoDescriptors;
     default:
         return TAcceptResult::FAILED;
     }

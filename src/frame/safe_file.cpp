@@ -188,11 +188,11 @@ TReadResult readFile(const QString &path, qint64 maxBytes, QByteArray &content, 
                       QString(words.unreadable).arg(QString::fromStdString(failure.message())),
                       error);
     if (status.type() != std::filesystem::file_type::regular)
-        return failed(TReadResult::NOT_REGULAR, words.notRegular, error);
+        return failed(TReadResult::NotRegular, words.notRegular, error);
     const QFileInfo info(path);
     const QString tooLarge = QString(words.tooLarge).arg(sizeText(maxBytes));
     if (info.size() > maxBytes)
-        return failed(TReadResult::TOO_LARGE, tooLarge, error);
+        return failed(TReadResult::TooLarge, tooLarge, error);
     QFile file(path);
     const auto unreadable = [&] {
         return failed(TReadResult::UNREADABLE, QString(words.unreadable).arg(file.errorString()),
@@ -205,7 +205,7 @@ TReadResult readFile(const QString &path, qint64 maxBytes, QByteArray &content, 
     if (file.error() != QFileDevice::NoError)
         return unreadable();
     if (data.size() > maxBytes)
-        return failed(TReadResult::TOO_LARGE, tooLarge, error);
+        return failed(TReadResult::TooLarge, tooLarge, error);
     content = std::move(data);
     return TReadResult::OK;
 }

@@ -60,8 +60,8 @@ bool saveFile(const QString &path, const QByteArray &data, QString *error = null
 enum class TReadResult {
     OK,          // `content` holds the whole file
     MISSING,     // nothing at that path (or an empty path)
-    NOT_REGULAR, // a folder, FIFO, device or socket
-    TOO_LARGE,   // more than maxBytes
+    NotRegular, // a folder, FIFO, device or socket
+    TooLarge,   // more than maxBytes
     UNREADABLE   // it could not be opened or read; the system's reason is in `error`
 };
 // The words of the reasons, English unless a window gives them in the operator's language

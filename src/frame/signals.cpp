@@ -9,7 +9,7 @@ QList<WH> WIN_HND;
 namespace {
 
 // The registration that wins for NAME: the last one, exact and case-sensitive.
-const WH *LAST_ENTRY(const QString &NAME) {
+const WH *lastEntry(const QString &NAME) {
     for (auto it = WIN_HND.crbegin(); it != WIN_HND.crend(); ++it)
         if (it->NAME == NAME)
             return &*it;
@@ -19,11 +19,11 @@ const WH *LAST_ENTRY(const QString &NAME) {
 // The handle registered last under NAME, or 0 when there is none or that window no longer
 // exists (its address may since belong to another object).
 quint64 HANDLE(const QString &NAME) {
-    const WH *entry = LAST_ENTRY(NAME);
-    return entry && entry->OBJ ? entry->HNDL : 0;
+    const WH *entry = lastEntry(NAME);
+    return entry && entry->obj ? entry->HNDL : 0;
 }
 
-void POST(const QString &WINDOW, quint32 SIGNAL, qint64 PARAM, TPayload payload) {
+void post(const QString &WINDOW, quint32 SIGNAL, qint64 PARAM, TPayload payload) {
     const quint64 handle = HANDLE(WINDOW);
     if (handle == 0)
         return; // lost without a report; the payload is freed here
@@ -34,7 +34,7 @@ void POST(const QString &WINDOW, quint32 SIGNAL, qint64 PARAM, TPayload payload)
     QCoreApplication::postEvent(target, new TMessageEvent(SIGNAL, PARAM, std::move(payload)));
 }
 
-template <class T> qint64 ADDRESS(const std::unique_ptr<T> &p) {
+template <class T> qint64 address(const std::unique_ptr<T> &p) {
     return qint64(reinterpret_cast<quintptr>(p.get()));
 }
 
@@ -66,22 +66,22 @@ TMessageEvent *MESSAGE(QEvent *e, quint32 SIGNAL) {
 }
 
 void(SIGNAL)(const QString &WINDOW, quint32 SIGNAL, qint64 PARAM) {
-    POST(WINDOW, SIGNAL, PARAM, std::monostate{});
+    post(WINDOW, SIGNAL, PARAM, std::monostate{});
 }
 
 void(SIGNAL)(const QString &WINDOW, quint32 SIGNAL, std::unique_ptr<Tpoint_data> DATA) {
-    const qint64 param = ADDRESS(DATA);
-    POST(WINDOW, SIGNAL, param, std::move(DATA));
+    const qint64 param = address(DATA);
+    post(WINDOW, SIGNAL, param, std::move(DATA));
 }
 
 void(SIGNAL)(const QString &WINDOW, quint32 SIGNAL, std::unique_ptr<TSig_data> DATA) {
-    const qint64 param = ADDRESS(DATA);
-    POST(WINDOW, SIGNAL, param, std::move(DATA));
+    const qint64 param = address(DATA);
+    post(WINDOW, SIGNAL, param, std::move(DATA));
 }
 
 void(SIGNAL)(const QString &WINDOW, quint32 SIGNAL, std::unique_ptr<THWdata> DATA) {
-    const qint64 param = ADDRESS(DATA);
-    POST(WINDOW, SIGNAL, param, std::move(DATA));
+    const qint64 param = address(DATA);
+    post(WINDOW, SIGNAL, param, std::move(DATA));
 }
 
 } // namespace signals_

@@ -115,7 +115,7 @@ constexpr quint32 WM_LAST = WM_CLOSE;
 struct WH {
     QString NAME;
     quint64 HNDL = 0;
-    QPointer<QObject> OBJ;
+    QPointer<QObject> obj;
 };
 
 // Registrations in order of registration; the program never removes entries.
@@ -141,7 +141,7 @@ public:
     qint64 PARAM() const { return param; }
 
     // The payload if it is of class T and nobody took it yet; ownership passes to the caller.
-    template <class T> std::unique_ptr<T> TAKE_PAYLOAD() {
+    template <class T> std::unique_ptr<T> takePayload() {
         if (auto *p = std::get_if<std::unique_ptr<T>>(&payload))
             return std::move(*p);
         return nullptr;

@@ -13,7 +13,7 @@ double WIN_RESIZE = 1.0;
 namespace {
 
 // Nearest integer, halves to even (the default rounding mode).
-qint32 ROUND(double value) {
+qint32 round(double value) {
     return qint32(std::nearbyint(value));
 }
 
@@ -27,17 +27,17 @@ bool RESIZEABLE(const QString &NAME) {
     return !NON_RESIZE.contains(NAME, Qt::CaseInsensitive);
 }
 
-int FIND_FORM(const QString &FORM) {
+int findForm(const QString &FORM) {
     for (int i = int(FORM_LIST.size()) - 1; i >= 0; --i)
         if (!FORM_LIST[size_t(i)].FORM.empty() && FORM_LIST[size_t(i)].FORM[0].NAME == FORM)
             return i;
     return -1;
 }
 
-void STORE_FORM(const win_list &RECORDS, int MENU_COUNT) {
+void storeForm(const win_list &RECORDS, int MENU_COUNT) {
     if (RECORDS.FORM.empty())
         return;
-    const int index = FIND_FORM(RECORDS.FORM[0].NAME);
+    const int index = findForm(RECORDS.FORM[0].NAME);
     if (index < 0)
         FORM_LIST.push_back(RECORDS);
     else
@@ -59,7 +59,7 @@ win_obj GET_CTRL(const QString &FORM, const QString &NAME) {
     return win_obj();
 }
 
-bool RECORDS_FONT(const QString &KIND) {
+bool recordsFont(const QString &KIND) {
     static const QStringList kinds = {QStringLiteral("TButton"),   QStringLiteral("TLabel"),
                                       QStringLiteral("TEdit"),     QStringLiteral("TStaticText"),
                                       QStringLiteral("TComboBox"), QStringLiteral("TCheckBox"),
@@ -67,25 +67,25 @@ bool RECORDS_FONT(const QString &KIND) {
     return kinds.contains(KIND);
 }
 
-TScaled SCALE(const win_obj &DESIGN, const QString &KIND, double H_VAL, double W_VAL,
+TScaled scale(const win_obj &DESIGN, const QString &KIND, double H_VAL, double W_VAL,
               double RESIZE) {
     TScaled scaled;
-    scaled.TOP = ROUND(DESIGN.TOP * H_VAL);
-    scaled.LEFT = ROUND(DESIGN.LEFT * W_VAL);
+    scaled.TOP = round(DESIGN.TOP * H_VAL);
+    scaled.LEFT = round(DESIGN.LEFT * W_VAL);
     if (KIND == QLatin1String("TBevel")) {
-        scaled.HEIGHT = ROUND(DESIGN.HEIGHT * H_VAL);
-        scaled.WIDTH = ROUND(DESIGN.WIDTH * W_VAL);
+        scaled.HEIGHT = round(DESIGN.HEIGHT * H_VAL);
+        scaled.WIDTH = round(DESIGN.WIDTH * W_VAL);
         return scaled;
     }
-    scaled.HEIGHT = ROUND(DESIGN.HEIGHT * RESIZE);
-    scaled.WIDTH = ROUND(DESIGN.WIDTH * RESIZE);
+    scaled.HEIGHT = round(DESIGN.HEIGHT * RESIZE);
+    scaled.WIDTH = round(DESIGN.WIDTH * RESIZE);
     // A check box records its font but keeps it, as images and containers do.
-    if (RECORDS_FONT(KIND) && KIND != QLatin1String("TCheckBox") && DESIGN.FONTSIZE > 0)
-        scaled.FONTSIZE = std::max(MIN_FONT_PIXELS, ROUND(DESIGN.FONTSIZE * RESIZE));
+    if (recordsFont(KIND) && KIND != QLatin1String("TCheckBox") && DESIGN.FONTSIZE > 0)
+        scaled.FONTSIZE = std::max(MIN_FONT_PIXELS, round(DESIGN.FONTSIZE * RESIZE));
     return scaled;
 }
 
-bool FACTORS(const win_obj &WINDOW, int HEIGHT, int WIDTH, double &H_VAL, double &W_VAL,
+bool factors(const win_obj &WINDOW, int HEIGHT, int WIDTH, double &H_VAL, double &W_VAL,
              double &RESIZE) {
     if (WINDOW.HEIGHT <= 0 || WINDOW.WIDTH <= 0)
         return false;
@@ -95,7 +95,7 @@ bool FACTORS(const win_obj &WINDOW, int HEIGHT, int WIDTH, double &H_VAL, double
     return true;
 }
 
-void CLEAR() {
+void clear() {
     FORM_LIST.clear();
     NON_RESIZE.clear();
     WIN_SCALE = false;

@@ -51,10 +51,10 @@ void ADD_NONRESIZE(const QString &NAME);
 bool RESIZEABLE(const QString &NAME);
 
 // Index of the last window whose entry 0 has exactly the name FORM; -1 when none has.
-int FIND_FORM(const QString &FORM);
+int findForm(const QString &FORM);
 // Records a window: replaces the records of the window named by entry 0, or appends them. The
 // names of MENU_COUNT records at the end (the menu items) are added to NON_RESIZE.
-void STORE_FORM(const win_list &RECORDS, int MENU_COUNT);
+void storeForm(const win_list &RECORDS, int MENU_COUNT);
 
 // A copy of the record NAME of the window FORM (both without regard to case). Without such a
 // window or record: an empty record.
@@ -62,7 +62,7 @@ win_obj GET_CTRL(const QString &FORM, const QString &NAME);
 
 // Whether a control of this kind records its font and text. All of them but the check box have
 // their font scaled.
-bool RECORDS_FONT(const QString &KIND);
+bool recordsFont(const QString &KIND);
 
 // Geometry of a control after rescaling. FONTSIZE 0: the font stays as it is.
 struct TScaled {
@@ -75,15 +75,15 @@ struct TScaled {
 
 // The rule of the control's kind, applied to its design record. Values are rounded to the
 // nearest integer, halves to even.
-TScaled SCALE(const win_obj &DESIGN, const QString &KIND, double H_VAL, double W_VAL,
+TScaled scale(const win_obj &DESIGN, const QString &KIND, double H_VAL, double W_VAL,
               double RESIZE);
 
 // The factors of a window now HEIGHT x WIDTH for its design record; RESIZE is the smaller of
 // H_VAL and W_VAL. False when the design size is not positive (nothing to scale from).
-bool FACTORS(const win_obj &WINDOW, int HEIGHT, int WIDTH, double &H_VAL, double &W_VAL,
+bool factors(const win_obj &WINDOW, int HEIGHT, int WIDTH, double &H_VAL, double &W_VAL,
              double &RESIZE);
 
 // Forgets every record and the shared scale (tests and a fresh start only).
-void CLEAR();
+void clear();
 
 } // namespace size

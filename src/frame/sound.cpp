@@ -20,7 +20,7 @@ constexpr quint16 WAVE_EXTENSIBLE = 0xFFFE;
 
 } // namespace
 
-bool PARSE_WAV(const QByteArray &IMAGE, TPcmFormat &FORMAT, QByteArray &PCM) {
+bool parseWav(const QByteArray &IMAGE, TPcmFormat &FORMAT, QByteArray &PCM) {
     if (IMAGE.size() < 12 || !IMAGE.startsWith("RIFF") || IMAGE.mid(8, 4) != "WAVE")
         return false;
     TPcmFormat format;
@@ -46,17 +46,17 @@ bool PARSE_WAV(const QByteArray &IMAGE, TPcmFormat &FORMAT, QByteArray &PCM) {
             }
             if (channels == 0 || channels > 8 || rate == 0 || rate > 384000)
                 return false;
-            format.CHANNELS = channels;
-            format.SAMPLE_RATE = int(rate);
+            format.channels = channels;
+            format.sampleRate = int(rate);
             using TSample = TPcmFormat::TSample;
             if (tag == WAVE_PCM && bits == 8)
-                format.SAMPLE = TSample::UINT8;
+                format.sample = TSample::UINT8;
             else if (tag == WAVE_PCM && bits == 16)
-                format.SAMPLE = TSample::INT16;
+                format.sample = TSample::INT16;
             else if (tag == WAVE_PCM && bits == 32)
-                format.SAMPLE = TSample::INT32;
+                format.sample = TSample::INT32;
             else if (tag == WAVE_FLOAT && bits == 32)
-                format.SAMPLE = TSample::FLOAT;
+                format.sample = TSample::FLOAT;
             else
                 return false;
             haveFormat = true;
@@ -78,7 +78,7 @@ bool PARSE_WAV(const QByteArray &IMAGE, TPcmFormat &FORMAT, QByteArray &PCM) {
     return false;
 }
 
-std::unique_ptr<TAudioOutput> LOAD_AUDIO_OUTPUT() {
+std::unique_ptr<TAudioOutput> loadAudioOutput() {
     using TCreate = TAudioOutput *(*)();
     const QString folder = QCoreApplication::applicationDirPath();
     // Built: beside the program. Installed: bin/ beside the package's library folder.
@@ -120,26 +120,26 @@ QString TSound::ADD(const QString &SOUND_NAME, const QString &SOUND_FILE) {
 void TSound::PLAY(const QString &SOUND_NAME) {
     for (const TSOUNDLIST &entry : std::as_const(LIST)) {
         if (entry.NAME == SOUND_NAME)
-            START(entry);
+            start(entry);
     }
 }
 
-bool TSound::PLAYING() const {
+bool TSound::playing() const {
     return output && output->playing();
 }
 
-void TSound::START(const TSOUNDLIST &ENTRY) {
-    if (ON_START)
-        ON_START(ENTRY.NAME, ENTRY.SOUND);
+void TSound::start(const TSOUNDLIST &ENTRY) {
+    if (onStart)
+        onStart(ENTRY.NAME, ENTRY.SOUND);
     if (output)
         output->stop();
     TPcmFormat format;
     QByteArray pcm;
-    if (!PARSE_WAV(ENTRY.SOUND, format, pcm))
+    if (!parseWav(ENTRY.SOUND, format, pcm))
         return; // an empty or unreadable image only stops the sound
     if (!outputLoaded) {
         outputLoaded = true; // tried once: a module that is missing stays missing
-        output = LOAD_AUDIO_OUTPUT();
+        output = loadAudioOutput();
     }
     if (output)
         output->start(format, pcm);

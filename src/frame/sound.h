@@ -23,12 +23,12 @@ struct TSOUNDLIST {
 // The PCM samples of a WAV image and their format. False (and nothing filled) when the image
 // is not a RIFF/WAVE file with integer PCM of 8, 16 or 32 bits or 32-bit float samples, or
 // has no samples. A data chunk longer than the image is cut at its end.
-bool PARSE_WAV(const QByteArray &IMAGE, TPcmFormat &FORMAT, QByteArray &PCM);
+bool parseWav(const QByteArray &IMAGE, TPcmFormat &FORMAT, QByteArray &PCM);
 
 // The audio output module: loaded once per process, beside the program or in the installed
 // library folder. Null (and the reason on the standard error output, once) when it cannot be
 // loaded: the console then plays no sound.
-std::unique_ptr<TAudioOutput> LOAD_AUDIO_OUTPUT();
+std::unique_ptr<TAudioOutput> loadAudioOutput();
 
 class TSound : public QObject {
     Q_OBJECT
@@ -52,14 +52,14 @@ public:
     void PLAY(const QString &SOUND_NAME);
 
     // Is a sound being played on an audio device right now.
-    bool PLAYING() const;
+    bool playing() const;
 
     // Called with the entry's name and image at every start of this table, before the output
     // is touched (tests watch the starts through it; empty by default).
-    std::function<void(const QString &NAME, const QByteArray &IMAGE)> ON_START;
+    std::function<void(const QString &NAME, const QByteArray &IMAGE)> onStart;
 
 private:
-    void START(const TSOUNDLIST &ENTRY);
+    void start(const TSOUNDLIST &ENTRY);
 
     std::unique_ptr<TAudioOutput> output; // loaded with the first sound that plays
     bool outputLoaded = false;

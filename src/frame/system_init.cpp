@@ -133,19 +133,19 @@ namespace {
 
 // Loads the parameter file over DEFAULTS (the table as registered) and replaces the values
 // that the console cannot use by their defaults, noting what it did in START_NOTES.
-void CHECK_PARAM_FILE(const params::PARAM_LIST_T &DEFAULTS) {
+void checkParamFile(const params::PARAM_LIST_T &DEFAULTS) {
     const QString file = CONFIGPATH + CONFIGFILE;
     const params::TLoadNotes loaded = params::LOAD_PARAM(file, QString());
-    if (!loaded.PUT_ASIDE.isEmpty())
+    if (!loaded.putAside.isEmpty())
         START_NOTES << QStringLiteral("The parameter file %1 %2. It was kept as %3, and the "
                                       "default settings are used.")
-                           .arg(file, loaded.WHY, loaded.PUT_ASIDE);
+                           .arg(file, loaded.why, loaded.putAside);
     const param_values::TFindings findings =
-        param_values::CHECK_PARAMS(params::PARAM_LIST, DEFAULTS, loaded.LINES);
+        param_values::checkParams(params::PARAM_LIST, DEFAULTS, loaded.lines);
     for (const param_values::TFinding &finding : findings)
-        params::SET_PARAM(finding.NAME, finding.USED);
+        params::SET_PARAM(finding.NAME, finding.used);
     if (!findings.empty())
-        START_NOTES << param_values::REPORT_TEXT(findings, file);
+        START_NOTES << param_values::reportText(findings, file);
 }
 
 } // namespace
@@ -158,10 +158,10 @@ void INIT(const QStringList &ARGS, const std::function<void()> &PLANETARIUM_SETU
     const params::PARAM_LIST_T defaults = params::PARAM_LIST;
     std::exception_ptr fileError;
     try {
-        const QString recovered = params::RECOVER_PARAM_FILE();
+        const QString recovered = params::recoverParamFile();
         if (!recovered.isEmpty())
             START_NOTES << recovered;
-        CHECK_PARAM_FILE(defaults);
+        checkParamFile(defaults);
     } catch (...) {
         // The catalogues and the planetarium do not depend on the parameter file.
         fileError = std::current_exception();

@@ -4,7 +4,7 @@
 
 namespace text_lines {
 
-QStringList SPLIT(const QByteArray &CONTENT) {
+QStringList split(const QByteArray &CONTENT) {
     QByteArray bytes = CONTENT;
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);

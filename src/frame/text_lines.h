@@ -9,6 +9,6 @@ namespace text_lines {
 // The lines of CONTENT without their CR LF or LF ends. A leading byte-order mark is dropped (an
 // editor may add one, and it would otherwise become part of the first line); the line end after
 // the last line starts no further, empty line.
-QStringList SPLIT(const QByteArray &CONTENT);
+QStringList split(const QByteArray &CONTENT);
 
 } // namespace text_lines

@@ -27,7 +27,7 @@ void DriverLink::connected(qint64 now) {
     lastMessage = -1;
     lastPosition = -1;
     usualGap = 0;
-    framer.RESET();
+    framer.reset();
     for (const QByteArray &message : owedStops.writeAll(connection))
         write(message);
 }
@@ -43,10 +43,10 @@ QList<DriverLink::Received> DriverLink::received(const QByteArray &bytes, qint64
     QList<Received> messages;
     if (!standing)
         return messages;
-    for (const QByteArray &bytesOfOne : framer.FEED(bytes)) {
-        const cp::TCtrlMsg message = cp::DECODE_CTRL(bytesOfOne);
-        if (message.KIND == cp::TCtrlMsg::Kind::INVALID ||
-            message.KIND == cp::TCtrlMsg::Kind::UNKNOWN)
+    for (const QByteArray &bytesOfOne : framer.feed(bytes)) {
+        const cp::TCtrlMsg message = cp::decodeCtrl(bytesOfOne);
+        if (message.kind == cp::TCtrlMsg::Kind::INVALID ||
+            message.kind == cp::TCtrlMsg::Kind::UNKNOWN)
             continue;
         noteMessage(message, now);
         messages.append({bytesOfOne, message});
@@ -58,24 +58,24 @@ void DriverLink::noteMessage(const cp::TCtrlMsg &message, qint64 now) {
     lastMessage = now;
     alive = true;
     silent = false;
-    switch (message.KIND) {
+    switch (message.kind) {
     case cp::TCtrlMsg::Kind::POSITION:
         if (lastPosition >= 0)
             usualGap = ctrl_session::nextUsualGap(usualGap, now - lastPosition);
         lastPosition = now;
-        if (message.POS.STATE > cp::CTRL_STATE_LIMIT)
+        if (message.pos.state > cp::CTRL_STATE_LIMIT)
             return;
-        owedStops.onPosition(connection, message.POS.STATE);
+        owedStops.onPosition(connection, message.pos.state);
         // The mount's own state confirms a stop that was given.
-        if (message.POS.STATE == cp::CTRL_EMERGENCY && emergencyNow == EmergencyState::StopWaiting)
+        if (message.pos.state == cp::CTRL_EMERGENCY && emergencyNow == EmergencyState::StopWaiting)
             emergencyNow = EmergencyState::Stopped;
         break;
     case cp::TCtrlMsg::Kind::ALERT:
         // An emergency the controller reports as an alert is its emergency state too.
-        if ((message.ALERT.FLAGS & cp::MSG_EXT) && message.ALERT.EXT == cp::MSG_EXT_EMR)
+        if ((message.alert.flags & cp::MSG_EXT) && message.alert.ext == cp::MSG_EXT_EMR)
             onEmergencyReport(1);
         break;
-    case cp::TCtrlMsg::Kind::EMERGENCY_STATE:
+    case cp::TCtrlMsg::Kind::EmergencyState:
         onEmergencyReport(message.VALUE);
         break;
     default:
@@ -105,7 +105,7 @@ Quiet DriverLink::tick(qint64 now) {
 }
 
 Sent DriverLink::write(const QByteArray &message) {
-    return standing && writer(message) ? Sent::SENT : Sent::NOT_CONNECTED;
+    return standing && writer(message) ? Sent::SENT : Sent::NotConnected;
 }
 
 Sent DriverLink::owe(OwedKind kind, const QByteArray &message) {
@@ -120,17 +120,17 @@ Sent DriverLink::owe(OwedKind kind, const QByteArray &message) {
 Sent DriverLink::request(const QByteArray &message) {
     // A connection that has delivered nothing yet may lead nowhere.
     if (!live())
-        return Sent::NOT_CONNECTED;
+        return Sent::NotConnected;
     if (silent)
-        return Sent::NOT_RESPONDING;
+        return Sent::NotResponding;
     return write(message);
 }
 
 Sent DriverLink::move(const QByteArray &message) {
     const Sent result = request(message);
     if (result == Sent::SENT) {
-        const bool press = cp::MSG_TYPE(message) == cp::MT_BUTTONS &&
-                           (cp::GET16(message, 4) & (signals_::BUP | signals_::BDOWN |
+        const bool press = cp::msgType(message) == cp::MT_BUTTONS &&
+                           (cp::geT16(message, 4) & (signals_::BUP | signals_::BDOWN |
                                                      signals_::BLEFT | signals_::BRIGHT)) != 0;
         owedStops.onMoveSent(connection, press);
     }
@@ -138,7 +138,7 @@ Sent DriverLink::move(const QByteArray &message) {
 }
 
 Sent DriverLink::stop() {
-    return owe(OwedKind::Stop, cp::ENCODE_BUTTONS(signals_::BSTOP, 0));
+    return owe(OwedKind::Stop, cp::encodeButtons(signals_::BSTOP, 0));
 }
 
 Sent DriverLink::press(quint16 direction, int speed) {
@@ -147,7 +147,7 @@ Sent DriverLink::press(quint16 direction, int speed) {
         next &= quint16(~((signals_::BUP | signals_::BDOWN) & ~direction));
     if (direction & (signals_::BLEFT | signals_::BRIGHT))
         next &= quint16(~((signals_::BLEFT | signals_::BRIGHT) & ~direction));
-    const Sent result = move(cp::ENCODE_BUTTONS(next, quint16(speed)));
+    const Sent result = move(cp::encodeButtons(next, quint16(speed)));
     // Held only when the controller was told: a refused press moves nothing.
     if (result == Sent::SENT) {
         heldDirections = next;
@@ -158,7 +158,7 @@ Sent DriverLink::press(quint16 direction, int speed) {
 
 Sent DriverLink::release(quint16 direction) {
     heldDirections &= quint16(~direction);
-    const QByteArray message = cp::ENCODE_BUTTONS(heldDirections, quint16(heldSpeed));
+    const QByteArray message = cp::encodeButtons(heldDirections, quint16(heldSpeed));
     // Directions still held go on moving the mount on purpose; the last release is owed.
     if (heldDirections != 0)
         return write(message);
@@ -177,12 +177,12 @@ void DriverLink::releaseAll() {
     if (heldDirections == 0)
         return;
     heldDirections = 0;
-    owe(OwedKind::Release, cp::ENCODE_BUTTONS(0, quint16(heldSpeed)));
+    owe(OwedKind::Release, cp::encodeButtons(0, quint16(heldSpeed)));
 }
 
 void DriverLink::emergency(bool stop) {
-    QByteArray message = cp::ENCODE_EMERGENCY(stop);
-    cp::PUT16(message, 6, quint16(stop ? 1 : 0)); // the message's own value: 1 stop, 0 release
+    QByteArray message = cp::encodeEmergency(stop);
+    cp::puT16(message, 6, quint16(stop ? 1 : 0)); // the message's own value: 1 stop, 0 release
     owe(OwedKind::Emergency, message);
     emergencyNow = stop ? EmergencyState::StopWaiting : EmergencyState::ReleaseWaiting;
 }

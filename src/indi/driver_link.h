@@ -29,7 +29,7 @@ qint64 steadyMs();
 
 // What became of a command. KEPT: a stop, release or emergency stop that found no connection
 // to be written to; it goes out first on the next one.
-enum class Sent { SENT, NOT_CONNECTED, NOT_RESPONDING, KEPT };
+enum class Sent { SENT, NotConnected, NotResponding, KEPT };
 
 class DriverLink {
 public:

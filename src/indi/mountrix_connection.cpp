@@ -55,7 +55,7 @@ bool MountrixTelescope::Handshake() {
 bool MountrixTelescope::waitForController() {
     // A connection is trusted once the controller has said something on it: a port that
     // accepts and stays silent is no controller.
-    const qint64 until = steadyMs() + link.watchdog.SILENT;
+    const qint64 until = steadyMs() + link.watchdog.silent;
     while (!link.live()) {
         const qint64 left = until - steadyMs();
         pollfd waitFor{PortFD, POLLIN, 0};
@@ -161,7 +161,7 @@ void MountrixTelescope::keepConnecting() {
         pollfd answer{attemptFd, POLLOUT, 0};
         const int ready = ::poll(&answer, 1, 0);
         // Given its time: a link across WiFi or a VPN takes a while to answer.
-        if (ready == 0 && now - attemptAt < link.watchdog.CONNECT_TIMEOUT)
+        if (ready == 0 && now - attemptAt < link.watchdog.connectTimeout)
             return;
         int error = 0;
         socklen_t size = sizeof error;

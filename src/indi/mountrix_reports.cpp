@@ -24,8 +24,8 @@ constexpr double NOTIFY_HOURS = 1e-6;
 constexpr double NOTIFY_DEGREES = 1e-6;
 constexpr quint8 TARGET_FLAGS = cp::MSG_LOCK | cp::MSG_PARK | cp::MSG_FLRNG;
 
-enum { LIGHT_SUN, LIGHT_HORIZON, LIGHT_FLIP, LIGHT_RANGE, LIGHT_LOCK };
-enum { TEXT_LINK, TEXT_STATE, TEXT_REFUSAL };
+enum { LightSun, LightHorizon, LightFlip, LightRange, LightLock };
+enum { TextLink, TextState, TextRefusal };
 
 bool slewing(qint32 state) {
     return state == cp::CTRL_POINTING || state == cp::CTRL_MOVING || state == cp::CTRL_FLIP ||
@@ -52,41 +52,41 @@ INDI::Telescope::TelescopeStatus scopeStatus(qint32 state) {
 } // namespace
 
 void MountrixTelescope::initOwnProperties() {
-    IUFillSwitch(&EquinoxS[0], "J2000", "J2000", ISS_ON);
-    IUFillSwitch(&EquinoxS[1], "JNOW", "JNow", ISS_OFF);
-    IUFillSwitchVector(&EquinoxSP, EquinoxS, 2, getDeviceName(), "MOUNT_EQUINOX", "Mount equinox",
+    IUFillSwitch(&equinoxS[0], "J2000", "J2000", ISS_ON);
+    IUFillSwitch(&equinoxS[1], "JNOW", "JNow", ISS_OFF);
+    IUFillSwitchVector(&equinoxSp, equinoxS, 2, getDeviceName(), "MOUNT_EQUINOX", "Mount equinox",
                        OPTIONS_TAB, IP_RW, ISR_1OFMANY, 60, IPS_IDLE);
-    IUFillLight(&AlertL[LIGHT_SUN], "SUN", "Sun in view", IPS_IDLE);
-    IUFillLight(&AlertL[LIGHT_HORIZON], "HORIZON", "Below horizon", IPS_IDLE);
-    IUFillLight(&AlertL[LIGHT_FLIP], "FLIP", "Flip range / passed", IPS_IDLE);
-    IUFillLight(&AlertL[LIGHT_RANGE], "RANGE", "Stopped at the range limit", IPS_IDLE);
-    IUFillLight(&AlertL[LIGHT_LOCK], "LOCK", "Locked on target", IPS_IDLE);
-    IUFillLightVector(&AlertLP, AlertL, 5, getDeviceName(), "MOUNTRIX_ALERTS", "Alerts",
+    IUFillLight(&alertL[LightSun], "SUN", "Sun in view", IPS_IDLE);
+    IUFillLight(&alertL[LightHorizon], "HORIZON", "Below horizon", IPS_IDLE);
+    IUFillLight(&alertL[LightFlip], "FLIP", "Flip range / passed", IPS_IDLE);
+    IUFillLight(&alertL[LightRange], "RANGE", "Stopped at the range limit", IPS_IDLE);
+    IUFillLight(&alertL[LightLock], "LOCK", "Locked on target", IPS_IDLE);
+    IUFillLightVector(&alertLp, alertL, 5, getDeviceName(), "MOUNTRIX_ALERTS", "Alerts",
                       MAIN_CONTROL_TAB, IPS_IDLE);
-    IUFillSwitch(&EmergencyS[0], "STOP", "Stop", ISS_OFF);
-    IUFillSwitch(&EmergencyS[1], "RELEASE", "Release", ISS_ON);
-    IUFillSwitchVector(&EmergencySP, EmergencyS, 2, getDeviceName(), "MOUNTRIX_EMERGENCY",
+    IUFillSwitch(&emergencyS[0], "STOP", "Stop", ISS_OFF);
+    IUFillSwitch(&emergencyS[1], "RELEASE", "Release", ISS_ON);
+    IUFillSwitchVector(&emergencySp, emergencyS, 2, getDeviceName(), "MOUNTRIX_EMERGENCY",
                        "Emergency stop", MAIN_CONTROL_TAB, IP_RW, ISR_1OFMANY, 0, IPS_IDLE);
-    IUFillText(&StatusT[TEXT_LINK], "LINK", "Link", "Not connected");
-    IUFillText(&StatusT[TEXT_STATE], "STATE", "Mount state", "");
-    IUFillText(&StatusT[TEXT_REFUSAL], "REFUSAL", "Last refusal", "");
-    IUFillTextVector(&StatusTP, StatusT, 3, getDeviceName(), "MOUNTRIX_STATUS", "Controller",
+    IUFillText(&statusT[TextLink], "LINK", "Link", "Not connected");
+    IUFillText(&statusT[TextState], "STATE", "Mount state", "");
+    IUFillText(&statusT[TextRefusal], "REFUSAL", "Last refusal", "");
+    IUFillTextVector(&statusTp, statusT, 3, getDeviceName(), "MOUNTRIX_STATUS", "Controller",
                      MAIN_CONTROL_TAB, IP_RO, 0, IPS_IDLE);
-    IUFillNumber(&LstN[0], "LST", "Sidereal time (h)", "%010.6m", 0, 24, 0, 0);
-    IUFillNumberVector(&LstNP, LstN, 1, getDeviceName(), "MOUNTRIX_LST", "Controller's time",
+    IUFillNumber(&lstN[0], "LST", "Sidereal time (h)", "%010.6m", 0, 24, 0, 0);
+    IUFillNumberVector(&lstNp, lstN, 1, getDeviceName(), "MOUNTRIX_LST", "Controller's time",
                        MAIN_CONTROL_TAB, IP_RO, 0, IPS_IDLE);
 }
 
 void MountrixTelescope::handle(const DriverLink::Received &received) {
-    switch (received.message.KIND) {
+    switch (received.message.kind) {
     case cp::TCtrlMsg::Kind::POSITION:
-        onPosition(received.message.POS);
+        onPosition(received.message.pos);
         break;
     case cp::TCtrlMsg::Kind::ALERT:
-        onAlert(received.message.ALERT);
+        onAlert(received.message.alert);
         break;
-    case cp::TCtrlMsg::Kind::PARAM_TEXT:
-    case cp::TCtrlMsg::Kind::PARAM_END:
+    case cp::TCtrlMsg::Kind::ParamText:
+    case cp::TCtrlMsg::Kind::ParamEnd:
         onParameters(received.bytes);
         break;
     default:
@@ -99,18 +99,18 @@ void MountrixTelescope::askForSite() {
         return;
     paramExchange = {};
     siteRepeats = 0;
-    siteAsked = link.request(cp::ENCODE_PARAM_REQUEST()) == Sent::SENT;
+    siteAsked = link.request(cp::encodeParamRequest()) == Sent::SENT;
 }
 
 void MountrixTelescope::onParameters(const QByteArray &packet) {
     switch (
-        cp::RECEIVE_PARAM_PACKET(paramExchange, packet, controllerParams, controllerParamCount)) {
-    case cp::TReceiveResult::DIGEST_OK:
+        cp::receiveParamPacket(paramExchange, packet, controllerParams, controllerParamCount)) {
+    case cp::TReceiveResult::DigestOk:
         takeSite();
         break;
-    case cp::TReceiveResult::DIGEST_WRONG:
+    case cp::TReceiveResult::DigestWrong:
         if (++siteRepeats <= 3)
-            link.request(cp::ENCODE_PARAM_REQUEST());
+            link.request(cp::encodeParamRequest());
         break;
     default:
         break;
@@ -150,10 +150,10 @@ void MountrixTelescope::takeSite() {
 }
 
 void MountrixTelescope::onPosition(const cp::TPosition &position) {
-    LstN[0].value = position.LST_RANGED() / ARCSEC_PER_HOUR;
-    if (position.STATE > cp::CTRL_STATE_LIMIT)
+    lstN[0].value = position.lstRanged() / ARCSEC_PER_HOUR;
+    if (position.state > cp::CTRL_STATE_LIMIT)
         return;
-    double ra = position.RA_RANGED(), dec = position.DE;
+    double ra = position.raRanged(), dec = position.DE;
     if (!mountSpeaksJNow()) {
         const visibility::EquatorialPosition p =
             equinox::j2000ToApparent(ra, dec, QDateTime::currentDateTimeUtc());
@@ -164,12 +164,12 @@ void MountrixTelescope::onPosition(const cp::TPosition &position) {
     }
     reportRa = ra / ARCSEC_PER_HOUR;
     reportDec = dec / ARCSEC_PER_DEGREE;
-    mountState = position.STATE;
+    mountState = position.state;
     haveReport = true;
 }
 
 void MountrixTelescope::onAlert(const cp::TAlert &alert) {
-    const quint8 flags = alert.FLAGS, value = alert.VALUE;
+    const quint8 flags = alert.flags, value = alert.VALUE;
     if (flags & cp::MSG_SUN) {
         sunAlert = value == 1;
         if (sunAlert) {
@@ -202,9 +202,9 @@ void MountrixTelescope::onAlert(const cp::TAlert &alert) {
         }
     }
     if (flags & cp::MSG_EXT) {
-        if (alert.EXT == cp::MSG_EXT_FPR)
+        if (alert.ext == cp::MSG_EXT_FPR)
             flipPassed = true;
-        else if (alert.EXT == cp::MSG_EXT_STP) {
+        else if (alert.ext == cp::MSG_EXT_STP) {
             rangeStop = true;
             LOG_WARN("The mount stopped at the range limit.");
         }
@@ -224,26 +224,26 @@ void MountrixTelescope::onSilent() {
 }
 
 void MountrixTelescope::refuse(const QString &why) {
-    setText(TEXT_REFUSAL, why);
+    setText(TextRefusal, why);
     LOGF_WARN("%s.", why.toUtf8().constData());
 }
 
 void MountrixTelescope::setText(int index, const QString &text) {
     const QByteArray bytes = text.toUtf8();
-    if (StatusT[index].text && bytes == StatusT[index].text)
+    if (statusT[index].text && bytes == statusT[index].text)
         return;
-    IUSaveText(&StatusT[index], bytes.constData());
-    StatusTP.s = link.responding() ? IPS_OK : IPS_ALERT;
+    IUSaveText(&statusT[index], bytes.constData());
+    statusTp.s = link.responding() ? IPS_OK : IPS_ALERT;
     if (isConnected())
-        IDSetText(&StatusTP, nullptr);
+        IDSetText(&statusTp, nullptr);
 }
 
 void MountrixTelescope::publish() {
     const bool responding = link.responding() && haveReport;
-    setText(TEXT_LINK, !link.live()         ? QStringLiteral("Not connected")
+    setText(TextLink, !link.live()         ? QStringLiteral("Not connected")
                        : !link.responding() ? QStringLiteral("Not responding")
                                             : QStringLiteral("Connected"));
-    setText(TEXT_STATE, haveReport ? cp::CTRL_STATE_TEXT(mountState) : QString());
+    setText(TextState, haveReport ? cp::ctrlStateText(mountState) : QString());
     IPState state = IPS_IDLE;
     if (!responding || mountState == cp::CTRL_EMERGENCY || !refusal.isEmpty())
         state = IPS_ALERT;
@@ -280,9 +280,9 @@ void MountrixTelescope::publish() {
             IDSetNumber(&EqNP, nullptr);
     }
     // The sidereal time once a second of time, not with every report.
-    if (responding && std::fabs(LstN[0].value - shownLst) >= 1.0 / 3600) {
-        shownLst = LstN[0].value;
-        IDSetNumber(&LstNP, nullptr);
+    if (responding && std::fabs(lstN[0].value - shownLst) >= 1.0 / 3600) {
+        shownLst = lstN[0].value;
+        IDSetNumber(&lstNp, nullptr);
     }
     publishAlerts();
     publishEmergency();
@@ -298,13 +298,13 @@ void MountrixTelescope::publishAlerts() {
     };
     bool changed = false;
     for (int i = 0; i < 5; ++i) {
-        changed = changed || AlertL[i].s != lights[i];
-        AlertL[i].s = lights[i];
+        changed = changed || alertL[i].s != lights[i];
+        alertL[i].s = lights[i];
     }
     const IPState overall = link.responding() ? IPS_OK : IPS_ALERT;
-    if (changed || AlertLP.s != overall) {
-        AlertLP.s = overall;
-        IDSetLight(&AlertLP, nullptr);
+    if (changed || alertLp.s != overall) {
+        alertLp.s = overall;
+        IDSetLight(&alertLp, nullptr);
     }
 }
 
@@ -321,13 +321,13 @@ void MountrixTelescope::publishEmergency(bool answer) {
         state = IPS_ALERT;
         message = "EMERGENCY STOP: confirmed by the controller.";
     }
-    if (!answer && state == EmergencySP.s && (EmergencyS[0].s == ISS_ON) == stop)
+    if (!answer && state == emergencySp.s && (emergencyS[0].s == ISS_ON) == stop)
         return;
-    EmergencyS[0].s = stop ? ISS_ON : ISS_OFF;
-    EmergencyS[1].s = stop ? ISS_OFF : ISS_ON;
-    EmergencySP.s = state;
+    emergencyS[0].s = stop ? ISS_ON : ISS_OFF;
+    emergencyS[1].s = stop ? ISS_OFF : ISS_ON;
+    emergencySp.s = state;
     if (isConnected())
-        IDSetSwitch(&EmergencySP, "%s", message);
+        IDSetSwitch(&emergencySp, "%s", message);
 }
 
 } // namespace mountrix_indi

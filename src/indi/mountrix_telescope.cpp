@@ -70,10 +70,10 @@ bool MountrixTelescope::initProperties() {
 void MountrixTelescope::ISGetProperties(const char *dev) {
     INDI::Telescope::ISGetProperties(dev);
     // The controller's equinox is known before connecting: the first report is read in it.
-    defineProperty(&EquinoxSP);
+    defineProperty(&equinoxSp);
     // Once: every client's request for the properties comes here.
     if (!equinoxLoaded)
-        loadConfig(true, EquinoxSP.name);
+        loadConfig(true, equinoxSp.name);
     equinoxLoaded = true;
 }
 
@@ -84,18 +84,18 @@ bool MountrixTelescope::updateProperties() {
         defineProperty(&SlewRateSP);
         defineProperty(&GuideNSNP);
         defineProperty(&GuideWENP);
-        defineProperty(&EmergencySP);
-        defineProperty(&AlertLP);
-        defineProperty(&StatusTP);
-        defineProperty(&LstNP);
+        defineProperty(&emergencySp);
+        defineProperty(&alertLp);
+        defineProperty(&statusTp);
+        defineProperty(&lstNp);
     } else {
         deleteProperty(SlewRateSP.name);
         deleteProperty(GuideNSNP.name);
         deleteProperty(GuideWENP.name);
-        deleteProperty(EmergencySP.name);
-        deleteProperty(AlertLP.name);
-        deleteProperty(StatusTP.name);
-        deleteProperty(LstNP.name);
+        deleteProperty(emergencySp.name);
+        deleteProperty(alertLp.name);
+        deleteProperty(statusTp.name);
+        deleteProperty(lstNp.name);
     }
     return true;
 }
@@ -113,15 +113,15 @@ bool MountrixTelescope::ISNewNumber(const char *dev, const char *name, double va
 bool MountrixTelescope::ISNewSwitch(const char *dev, const char *name, ISState *states,
                                     char *names[], int n) {
     if (dev && !strcmp(dev, getDeviceName())) {
-        if (!strcmp(name, EquinoxSP.name)) {
-            IUUpdateSwitch(&EquinoxSP, states, names, n);
-            EquinoxSP.s = IPS_OK;
-            IDSetSwitch(&EquinoxSP, nullptr); // the next report is read in it
+        if (!strcmp(name, equinoxSp.name)) {
+            IUUpdateSwitch(&equinoxSp, states, names, n);
+            equinoxSp.s = IPS_OK;
+            IDSetSwitch(&equinoxSp, nullptr); // the next report is read in it
             return true;
         }
-        if (!strcmp(name, EmergencySP.name)) {
-            IUUpdateSwitch(&EmergencySP, states, names, n);
-            const bool stop = EmergencySP.sp[0].s == ISS_ON;
+        if (!strcmp(name, emergencySp.name)) {
+            IUUpdateSwitch(&emergencySp, states, names, n);
+            const bool stop = emergencySp.sp[0].s == ISS_ON;
             if (stop || link.emergencyState() != ctrl_session::EmergencyState::Released)
                 link.emergency(stop);
             else
@@ -135,7 +135,7 @@ bool MountrixTelescope::ISNewSwitch(const char *dev, const char *name, ISState *
 
 bool MountrixTelescope::saveConfigItems(FILE *fp) {
     INDI::Telescope::saveConfigItems(fp);
-    IUSaveConfigSwitch(fp, &EquinoxSP);
+    IUSaveConfigSwitch(fp, &equinoxSp);
     IUSaveConfigSwitch(fp, &SlewRateSP);
     return true;
 }
@@ -143,7 +143,7 @@ bool MountrixTelescope::saveConfigItems(FILE *fp) {
 // ---- Commands ----
 
 bool MountrixTelescope::mountSpeaksJNow() const {
-    return EquinoxS[1].s == ISS_ON;
+    return equinoxS[1].s == ISS_ON;
 }
 
 bool MountrixTelescope::refuseUnlessSent(Sent result, const char *what) {
@@ -151,10 +151,10 @@ bool MountrixTelescope::refuseUnlessSent(Sent result, const char *what) {
     case Sent::SENT:
     case Sent::KEPT:
         return true;
-    case Sent::NOT_CONNECTED:
+    case Sent::NotConnected:
         refuse(QStringLiteral("%1 refused: the controller is not connected").arg(what));
         return false;
-    case Sent::NOT_RESPONDING:
+    case Sent::NotResponding:
         refuse(QStringLiteral("%1 refused: the controller is not responding").arg(what));
         return false;
     }
@@ -174,8 +174,8 @@ bool MountrixTelescope::sendPosition(double ra, double dec, bool calibrate) {
         raArcsec = p.ra;
         decArcsec = p.dec;
     }
-    const QByteArray message = calibrate ? cp::ENCODE_CALIBRATE(raArcsec, decArcsec)
-                                         : cp::ENCODE_GOTO(raArcsec, decArcsec);
+    const QByteArray message = calibrate ? cp::encodeCalibrate(raArcsec, decArcsec)
+                                         : cp::encodeGoto(raArcsec, decArcsec);
     if (!refuseUnlessSent(link.move(message), calibrate ? "Sync" : "Go-to"))
         return false;
     refusal.clear();
@@ -238,19 +238,19 @@ bool MountrixTelescope::SetSlewRate(int index) {
 }
 
 bool MountrixTelescope::Park() {
-    if (!refuseUnlessSent(link.move(cp::ENCODE_BUTTONS(signals_::BPARK, 256)), "Park"))
+    if (!refuseUnlessSent(link.move(cp::encodeButtons(signals_::BPARK, 256)), "Park"))
         return false;
     TrackState = SCOPE_PARKING;
     return true;
 }
 
 bool MountrixTelescope::UnPark() {
-    return refuseUnlessSent(link.move(cp::ENCODE_BUTTONS(signals_::BUNPARK, 512)), "Unpark");
+    return refuseUnlessSent(link.move(cp::encodeButtons(signals_::BUNPARK, 512)), "Unpark");
 }
 
 bool MountrixTelescope::SetTrackEnabled(bool enabled) {
     if (enabled)
-        return refuseUnlessSent(link.move(cp::ENCODE_BUTTONS(signals_::BTRACK, 0)), "Track");
+        return refuseUnlessSent(link.move(cp::encodeButtons(signals_::BTRACK, 0)), "Track");
     link.stop();
     return true;
 }

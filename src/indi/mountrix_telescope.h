@@ -131,16 +131,16 @@ private:
     int pulseTimer[2] = {-1, -1}; // NS, WE
     quint16 pulseDirection[2] = {0, 0};
 
-    ISwitch EquinoxS[2];
-    ISwitchVectorProperty EquinoxSP;
-    ILight AlertL[5];
-    ILightVectorProperty AlertLP;
-    ISwitch EmergencyS[2];
-    ISwitchVectorProperty EmergencySP;
-    IText StatusT[3]{};
-    ITextVectorProperty StatusTP;
-    INumber LstN[1];
-    INumberVectorProperty LstNP;
+    ISwitch equinoxS[2];
+    ISwitchVectorProperty equinoxSp;
+    ILight alertL[5];
+    ILightVectorProperty alertLp;
+    ISwitch emergencyS[2];
+    ISwitchVectorProperty emergencySp;
+    IText statusT[3]{};
+    ITextVectorProperty statusTp;
+    INumber lstN[1];
+    INumberVectorProperty lstNp;
 };
 
 } // namespace mountrix_indi

@@ -57,11 +57,11 @@ ClientGateway::ClientGateway(ctrl_session::CtrlSession &session, QObject *parent
     qRegisterMetaType<ClientRequest>();
     qRegisterMetaType<GatewayResult>();
     using ctrl_session::CtrlSession;
-    guard::CONNECT(&session, &CtrlSession::planetariumRequest, this, &ClientGateway::onPlanetarium,
-                   &session.REPORT);
-    guard::CONNECT(&session, &CtrlSession::stopGiven, this, &ClientGateway::onStop,
-                   &session.REPORT);
-    guard::CONNECT(&session, &CtrlSession::ticked, this, &ClientGateway::tick, &session.REPORT);
+    guard::connect(&session, &CtrlSession::planetariumRequest, this, &ClientGateway::onPlanetarium,
+                   &session.report);
+    guard::connect(&session, &CtrlSession::stopGiven, this, &ClientGateway::onStop,
+                   &session.report);
+    guard::connect(&session, &CtrlSession::ticked, this, &ClientGateway::tick, &session.report);
 }
 
 void ClientGateway::setListOpen(std::function<bool()> open) {
@@ -70,11 +70,11 @@ void ClientGateway::setListOpen(std::function<bool()> open) {
 
 QString ClientGateway::reasonFor(TSendResult result) {
     switch (result) {
-    case TSendResult::NOT_CONNECTED:
+    case TSendResult::NotConnected:
         return QStringLiteral("not connected");
-    case TSendResult::NOT_RESPONDING:
+    case TSendResult::NotResponding:
         return QStringLiteral("not responding");
-    case TSendResult::NO_POSITION:
+    case TSendResult::NoPosition:
         return QStringLiteral("no position");
     case TSendResult::REFUSED:
         return QStringLiteral("refused");
@@ -160,7 +160,7 @@ GatewayResult ClientGateway::goTo(const ClientOrigin &origin, const ClientReques
     const bool placed = !std::isnan(j2000.ra) && !std::isnan(j2000.dec);
     if (listOpen && listOpen()) {
         if (!placed)
-            return fromSession(TSendResult::NO_POSITION);
+            return fromSession(TSendResult::NoPosition);
         GatewayResult result;
         result.toList = true;
         Q_EMIT pointForList(origin, j2000.ra, j2000.dec);
@@ -169,7 +169,7 @@ GatewayResult ClientGateway::goTo(const ClientOrigin &origin, const ClientReques
     if (latched())
         return refused(QStringLiteral("emergency stop"));
     if (!asSpoken && !placed)
-        return fromSession(TSendResult::NO_POSITION);
+        return fromSession(TSendResult::NoPosition);
     const TSendResult sent = asSpoken ? session.planetariumGoTo(request.ra, request.dec)
                                       : session.goTo(j2000.ra, j2000.dec);
     if (sent == TSendResult::SENT)
@@ -180,7 +180,7 @@ GatewayResult ClientGateway::goTo(const ClientOrigin &origin, const ClientReques
 GatewayResult ClientGateway::sync(const ClientOrigin &origin, const ClientRequest &request) {
     const visibility::EquatorialPosition j2000 = toJ2000(request);
     if (std::isnan(j2000.ra) || std::isnan(j2000.dec))
-        return fromSession(TSendResult::NO_POSITION);
+        return fromSession(TSendResult::NoPosition);
     const TSendResult sent = session.calibrate(j2000.ra, j2000.dec);
     if (sent == TSendResult::SENT)
         Q_EMIT syncSent(origin, j2000.ra, j2000.dec);
@@ -219,7 +219,7 @@ GatewayResult ClientGateway::pulse(Client &client, const ClientRequest &request)
         client.pulses[request.direction] = session.time().nowMs() + duration;
         // To the millisecond where the cycle's 10 ms steps would round it up (guiding).
         QTimer::singleShot(duration, Qt::PreciseTimer, this, [this] {
-            guard::RUN(session.REPORT, [this] { endPulses(session.time().nowMs()); });
+            guard::run(session.report, [this] { endPulses(session.time().nowMs()); });
         });
     }
     return fromSession(sent);

@@ -24,7 +24,7 @@ constexpr int MAX_BUFFERED = 256;
 
 // A message the console reads from a controller; not one of a length or type it never sends.
 bool isControllerMessage(const QByteArray &message) {
-    const ctrl_protocol::TCtrlMsg::Kind kind = ctrl_protocol::DECODE_CTRL(message).KIND;
+    const ctrl_protocol::TCtrlMsg::Kind kind = ctrl_protocol::decodeCtrl(message).kind;
     return kind != ctrl_protocol::TCtrlMsg::Kind::INVALID &&
            kind != ctrl_protocol::TCtrlMsg::Kind::UNKNOWN;
 }
@@ -282,7 +282,7 @@ void ControllerFinder::onConnected(Probe *probe) {
 }
 
 void ControllerFinder::onReadable(Probe *probe) {
-    for (const QByteArray &message : probe->framer.FEED(probe->socket->readAll()))
+    for (const QByteArray &message : probe->framer.feed(probe->socket->readAll()))
         if (isControllerMessage(message)) {
             win(probe);
             return;

@@ -35,10 +35,10 @@ TSendResult CtrlSession::reportCommand(const QString &command, TSendResult resul
 TSendResult CtrlSession::send(const QByteArray &message) {
     // A connection that has delivered nothing yet may lead nowhere: nothing that moves the
     // mount goes into it.
-    if (!CTRL || !CTRL->CONNECTED() || !linkUp)
-        return TSendResult::NOT_CONNECTED;
+    if (!CTRL || !CTRL->connected() || !linkUp_)
+        return TSendResult::NotConnected;
     if (silent)
-        return TSendResult::NOT_RESPONDING;
+        return TSendResult::NotResponding;
     return sendAlways(message);
 }
 
@@ -55,7 +55,7 @@ void CtrlSession::noteMoveSent(bool press) {
 
 TSendResult CtrlSession::sendAlways(const QByteArray &message) {
     if (!CTRL || !CTRL->TCPSEND(message, int(message.size())))
-        return TSendResult::NOT_CONNECTED;
+        return TSendResult::NotConnected;
     return TSendResult::SENT;
 }
 
@@ -73,12 +73,12 @@ visibility::EquatorialPosition CtrlSession::toJ2000(double ra, double de) const 
 
 void CtrlSession::toJ2000(cp::TCtrlMsg &message) const {
     double *ra = nullptr, *de = nullptr;
-    if (message.KIND == cp::TCtrlMsg::Kind::POSITION) {
-        ra = &message.POS.RA;
-        de = &message.POS.DE;
-    } else if (message.KIND == cp::TCtrlMsg::Kind::ALERT && (message.ALERT.FLAGS & cp::MSG_GOTO)) {
-        ra = &message.ALERT.RA;
-        de = &message.ALERT.DE;
+    if (message.kind == cp::TCtrlMsg::Kind::POSITION) {
+        ra = &message.pos.RA;
+        de = &message.pos.DE;
+    } else if (message.kind == cp::TCtrlMsg::Kind::ALERT && (message.alert.flags & cp::MSG_GOTO)) {
+        ra = &message.alert.RA;
+        de = &message.alert.DE;
     }
     if (!ra || equinox::mountEquinox() == equinox::MountEquinox::J2000)
         return;
@@ -96,8 +96,8 @@ TSendResult CtrlSession::sendPosition(double ra, double de, bool calibrate) {
     const visibility::EquatorialPosition p = toMount(ra, de);
     // Never a made-up position: without a moment to convert for, nothing moves.
     if (std::isnan(p.ra) || std::isnan(p.dec))
-        return TSendResult::NO_POSITION;
-    return sendMove(calibrate ? cp::ENCODE_CALIBRATE(p.ra, p.dec) : cp::ENCODE_GOTO(p.ra, p.dec));
+        return TSendResult::NoPosition;
+    return sendMove(calibrate ? cp::encodeCalibrate(p.ra, p.dec) : cp::encodeGoto(p.ra, p.dec));
 }
 
 TSendResult CtrlSession::sendMove(const QByteArray &message, bool press) {
@@ -115,31 +115,31 @@ TSendResult CtrlSession::goTo(double ra, double de) {
 TSendResult CtrlSession::planetariumGoTo(double ra, double de) {
     return reportCommand(
         QStringLiteral("go-to %1 (mount's equinox)").arg(placeText(ra, de)),
-        sendMove(cp::ENCODE_GOTO(convert::textRoundedRa(ra), convert::textRoundedDec(de))));
+        sendMove(cp::encodeGoto(convert::textRoundedRa(ra), convert::textRoundedDec(de))));
 }
 
 TSendResult CtrlSession::track() {
     return reportCommand(QStringLiteral("track"),
-                         sendMove(cp::ENCODE_BUTTONS(signals_::BTRACK, 0)));
+                         sendMove(cp::encodeButtons(signals_::BTRACK, 0)));
 }
 
 TSendResult CtrlSession::park() {
     return reportCommand(QStringLiteral("park"),
-                         sendMove(cp::ENCODE_BUTTONS(signals_::BPARK, 256)));
+                         sendMove(cp::encodeButtons(signals_::BPARK, 256)));
 }
 
 TSendResult CtrlSession::unpark() {
     return reportCommand(QStringLiteral("unpark"),
-                         sendMove(cp::ENCODE_BUTTONS(signals_::BUNPARK, 512)));
+                         sendMove(cp::encodeButtons(signals_::BUNPARK, 512)));
 }
 
 TSendResult CtrlSession::flip() {
-    return reportCommand(QStringLiteral("flip"), sendMove(cp::ENCODE_BUTTONS(signals_::BFLIP, 0)));
+    return reportCommand(QStringLiteral("flip"), sendMove(cp::encodeButtons(signals_::BFLIP, 0)));
 }
 
 TSendResult CtrlSession::unflip() {
     return reportCommand(QStringLiteral("unflip"),
-                         sendMove(cp::ENCODE_BUTTONS(signals_::BUNFLIP, 0)));
+                         sendMove(cp::encodeButtons(signals_::BUNFLIP, 0)));
 }
 
 TSendResult CtrlSession::calibrate(double ra, double de) {
@@ -149,7 +149,7 @@ TSendResult CtrlSession::calibrate(double ra, double de) {
 
 TSendResult CtrlSession::calibrateReference() {
     return reportCommand(QStringLiteral("set reference position"),
-                         sendMove(cp::ENCODE_CALIBRATE_REF()));
+                         sendMove(cp::encodeCalibrateRef()));
 }
 
 TSendResult CtrlSession::owedResult(OwedKind kind) const {
@@ -159,7 +159,7 @@ TSendResult CtrlSession::owedResult(OwedKind kind) const {
 }
 
 TSendResult CtrlSession::stop() {
-    owe(OwedKind::Stop, cp::ENCODE_BUTTONS(signals_::BSTOP, 0));
+    owe(OwedKind::Stop, cp::encodeButtons(signals_::BSTOP, 0));
     const TSendResult result = owedResult(OwedKind::Stop);
     reportCommand(QStringLiteral("stop"), result);
     Q_EMIT stopGiven();
@@ -170,7 +170,7 @@ TSendResult CtrlSession::press(quint16 direction, int speed) {
     quint16 next = held | direction;
     if (direction & signals_::BUP)
         next &= quint16(~signals_::BDOWN);
-    const TSendResult result = sendMove(cp::ENCODE_BUTTONS(next, quint16(speed)), true);
+    const TSendResult result = sendMove(cp::encodeButtons(next, quint16(speed)), true);
     // Held only when the controller was told: a refused press moves nothing.
     if (result == TSendResult::SENT) {
         held = next;
@@ -186,7 +186,7 @@ TSendResult CtrlSession::release(quint16 direction, int speed) {
         mask |= signals_::BDOWN;
     held &= quint16(~mask);
     heldSpeed = speed;
-    const QByteArray message = cp::ENCODE_BUTTONS(held, quint16(speed));
+    const QByteArray message = cp::encodeButtons(held, quint16(speed));
     // Directions still held go on moving the mount on purpose; the last release is owed.
     const QString command = QStringLiteral("release %1").arg(directionNames(direction));
     if (held != 0)
@@ -199,13 +199,13 @@ void CtrlSession::releaseAll() {
     if (held == 0)
         return;
     held = 0;
-    owe(OwedKind::Release, cp::ENCODE_BUTTONS(0, quint16(heldSpeed)));
+    owe(OwedKind::Release, cp::encodeButtons(0, quint16(heldSpeed)));
 }
 
 void CtrlSession::emergency(bool stop) {
     const int value = stop ? 1 : 0;
-    QByteArray message = cp::ENCODE_EMERGENCY(stop);
-    cp::PUT16(message, 6, quint16(value)); // the message's own value: 1 stop, 0 release
+    QByteArray message = cp::encodeEmergency(stop);
+    cp::puT16(message, 6, quint16(value)); // the message's own value: 1 stop, 0 release
     owe(OwedKind::Emergency, message);
     setEmergency(stop ? EmergencyState::StopWaiting : EmergencyState::ReleaseWaiting);
     reportCommand(stop ? QStringLiteral("emergency stop")
@@ -216,7 +216,7 @@ void CtrlSession::emergency(bool stop) {
 }
 
 void CtrlSession::onEmergencyReport(int value) {
-    Q_EMIT EMERGENCY(value);
+    Q_EMIT emergency(value);
     const EmergencyStep step = emergencyReported(emergencyNow, value);
     if (step.answer)
         emergency(*step.answer);

@@ -22,8 +22,8 @@ constexpr int MAX_TRANSFER_BYTES = 1024 * 1024;
 
 QByteArray message(int length, int type) {
     QByteArray msg(length, '\0');
-    PUT16(msg, 0, quint16(length));
-    PUT16(msg, 2, quint16(type));
+    puT16(msg, 0, quint16(length));
+    puT16(msg, 2, quint16(type));
     return msg;
 }
 
@@ -45,7 +45,7 @@ QString oneLine(QString text) {
 
 } // namespace
 
-QString CTRL_STATE_TEXT(qint32 state) {
+QString ctrlStateText(qint32 state) {
     const QStringList texts = CTRL_STATE_TEXTS.split(QLatin1Char(';'));
     if (state < 0 || state >= texts.size())
         return QString();
@@ -55,7 +55,7 @@ QString CTRL_STATE_TEXT(qint32 state) {
 // ---------------------------------------------------------------------------------------------
 // Angle encoding
 
-qint32 ANGLE_TO_WIRE(double arcsec) {
+qint32 angleToWire(double arcsec) {
     if (!std::isfinite(arcsec))
         return 0;
     // Divide first, then scale, as the console always did; nearbyint rounds ties to even in
@@ -67,7 +67,7 @@ qint32 ANGLE_TO_WIRE(double arcsec) {
     return qint32(quint32(quint64(steps)));
 }
 
-double WIRE_TO_ANGLE_F32(qint32 raw) {
+double wireToAngleF32(qint32 raw) {
     // Every step in single precision: the console's received angles carry about seven digits.
     volatile float value = float(raw);
     value = value * (1.0f / 4294967296.0f);
@@ -75,99 +75,99 @@ double WIRE_TO_ANGLE_F32(qint32 raw) {
     return double(value);
 }
 
-double WIRE_TO_ANGLE(qint32 raw) {
+double wireToAngle(qint32 raw) {
     return double(raw) / WIRE_CIRCLE * 1296000.0;
 }
 
-double WIRE_TO_RA_F32(qint32 raw) {
-    return convert::RANGELOOP(WIRE_TO_ANGLE_F32(raw), 0, 1296000);
+double wireToRaF32(qint32 raw) {
+    return convert::RANGELOOP(wireToAngleF32(raw), 0, 1296000);
 }
 
-int MSG_LENGTH(const QByteArray &msg) {
-    return msg.size() < 4 ? -1 : GET16(msg, 0);
+int msgLength(const QByteArray &msg) {
+    return msg.size() < 4 ? -1 : geT16(msg, 0);
 }
 
-int MSG_TYPE(const QByteArray &msg) {
-    return msg.size() < 4 ? -1 : GET16(msg, 2);
+int msgType(const QByteArray &msg) {
+    return msg.size() < 4 ? -1 : geT16(msg, 2);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Console -> controller
 
-QByteArray ENCODE_GOTO(double ra, double dec) {
+QByteArray encodeGoto(double ra, double dec) {
     QByteArray msg = message(CONSOLE_MSG_LEN, MT_POSITION);
-    PUT32(msg, 12, ANGLE_TO_WIRE(ra));
-    PUT32(msg, 16, ANGLE_TO_WIRE(dec));
+    puT32(msg, 12, angleToWire(ra));
+    puT32(msg, 16, angleToWire(dec));
     return msg;
 }
 
-QByteArray ENCODE_BUTTONS(quint16 buttons, quint16 speed) {
+QByteArray encodeButtons(quint16 buttons, quint16 speed) {
     QByteArray msg = message(CONSOLE_MSG_LEN, MT_BUTTONS);
-    PUT16(msg, 4, buttons);
-    PUT16(msg, 6, speed);
+    puT16(msg, 4, buttons);
+    puT16(msg, 6, speed);
     return msg;
 }
 
-QByteArray ENCODE_CALIBRATE(double ra, double dec) {
-    QByteArray msg = ENCODE_BUTTONS(signals_::BCAL, 0);
-    PUT32(msg, 12, ANGLE_TO_WIRE(ra));
-    PUT32(msg, 16, ANGLE_TO_WIRE(dec));
+QByteArray encodeCalibrate(double ra, double dec) {
+    QByteArray msg = encodeButtons(signals_::BCAL, 0);
+    puT32(msg, 12, angleToWire(ra));
+    puT32(msg, 16, angleToWire(dec));
     return msg;
 }
 
-QByteArray ENCODE_IO_DIRECTION(quint16 block, quint16 mask) {
+QByteArray encodeIoDirection(quint16 block, quint16 mask) {
     QByteArray msg = message(CONSOLE_MSG_LEN, MT_IO);
-    PUT16(msg, 4, block);
-    PUT16(msg, 6, mask);
+    puT16(msg, 4, block);
+    puT16(msg, 6, mask);
     return msg;
 }
 
-QByteArray ENCODE_IO_SET(quint16 block, quint16 bits) {
+QByteArray encodeIoSet(quint16 block, quint16 bits) {
     QByteArray msg = message(CONSOLE_MSG_LEN, MT_IO);
-    PUT16(msg, 4, IO_SET);
-    PUT16(msg, 6, block);
-    PUT16(msg, 8, bits);
+    puT16(msg, 4, IO_SET);
+    puT16(msg, 6, block);
+    puT16(msg, 8, bits);
     return msg;
 }
 
-QByteArray ENCODE_EMERGENCY(bool stop) {
+QByteArray encodeEmergency(bool stop) {
     QByteArray msg = message(CONSOLE_MSG_LEN, MT_IO);
-    PUT16(msg, 4, IO_EMERGENCY);
-    PUT16(msg, 6, stop ? 1 : 0);
+    puT16(msg, 4, IO_EMERGENCY);
+    puT16(msg, 6, stop ? 1 : 0);
     return msg;
 }
 
-QByteArray ENCODE_CALIBRATE_REF() {
+QByteArray encodeCalibrateRef() {
     QByteArray msg = message(CONSOLE_MSG_LEN, MT_IO);
-    PUT16(msg, 4, IO_CALIBRATE);
+    puT16(msg, 4, IO_CALIBRATE);
     return msg;
 }
 
-QByteArray ENCODE_PARAM_REQUEST() {
+QByteArray encodeParamRequest() {
     QByteArray msg = message(CONSOLE_MSG_LEN, MT_PARAM);
-    PUT16(msg, 4, PARAM_REQUEST);
+    puT16(msg, 4, PARAM_REQUEST);
     return msg;
 }
 
-QByteArray ENCODE_PARAM_END() {
+QByteArray encodeParamEnd() {
     QByteArray msg = message(CONSOLE_MSG_LEN, MT_PARAM);
-    PUT16(msg, 4, PARAM_END);
+    puT16(msg, 4, PARAM_END);
     return msg;
 }
 
-QList<QByteArray> CONSOLE_TEXT_PACKETS(const QByteArray &text) {
+QList<QByteArray> consoleTextPackets(const QByteArray &text) {
     QList<QByteArray> packets;
     QByteArray packet = message(CONSOLE_MSG_LEN, MT_PARAM);
-    PUT16(packet, 4, PARAM_TEXT);
+    puT16(packet, 4, PARAM_TEXT);
     int fill = 6;
     for (char c : text) {
         packet[fill++] = c;
         if (fill == 20) { // byte 19 filled: out it goes
             packets.append(packet);
             packet.fill('\0', CONSOLE_MSG_LEN);
-            PUT16(packet, 0, CONSOLE_MSG_LEN);
-            PUT16(packet, 2, MT_PARAM);
-            PUT16(packet, 4, PARAM_TEXT);
+            puT16(packet, 0, CONSOLE_MSG_LEN);
+            puT16(packet, 2, MT_PARAM);
+            puT16(packet, 4, PARAM_TEXT);
             fill = 6;
         }
     }
@@ -175,50 +175,50 @@ QList<QByteArray> CONSOLE_TEXT_PACKETS(const QByteArray &text) {
     return packets;
 }
 
-TConsoleMsg DECODE_CONSOLE(const QByteArray &msg) {
+TConsoleMsg decodeConsole(const QByteArray &msg) {
     TConsoleMsg out;
-    if (msg.size() != CONSOLE_MSG_LEN || MSG_LENGTH(msg) != CONSOLE_MSG_LEN)
+    if (msg.size() != CONSOLE_MSG_LEN || msgLength(msg) != CONSOLE_MSG_LEN)
         return out;
-    out.TYPE = MSG_TYPE(msg);
-    out.KIND = TConsoleMsg::Kind::UNKNOWN;
-    const quint16 code = GET16(msg, 4);
-    switch (out.TYPE) {
+    out.type = msgType(msg);
+    out.kind = TConsoleMsg::Kind::UNKNOWN;
+    const quint16 code = geT16(msg, 4);
+    switch (out.type) {
     case MT_POSITION:
-        out.KIND = TConsoleMsg::Kind::GOTO;
-        out.RA_RAW = GET32(msg, 12);
-        out.DE_RAW = GET32(msg, 16);
+        out.kind = TConsoleMsg::Kind::GOTO;
+        out.raRaw = geT32(msg, 12);
+        out.deRaw = geT32(msg, 16);
         break;
     case MT_BUTTONS:
-        out.KIND = TConsoleMsg::Kind::BUTTONS;
+        out.kind = TConsoleMsg::Kind::BUTTONS;
         out.BUTTONS = code;
-        out.SPEED = GET16(msg, 6);
-        out.RA_RAW = GET32(msg, 12);
-        out.DE_RAW = GET32(msg, 16);
+        out.SPEED = geT16(msg, 6);
+        out.raRaw = geT32(msg, 12);
+        out.deRaw = geT32(msg, 16);
         break;
     case MT_IO:
         if (code == IO_SET) {
-            out.KIND = TConsoleMsg::Kind::IO_SET;
-            out.BLOCK = GET16(msg, 6);
-            out.BITS = GET16(msg, 8);
+            out.kind = TConsoleMsg::Kind::IoSet;
+            out.block = geT16(msg, 6);
+            out.bits = geT16(msg, 8);
         } else if (code == IO_EMERGENCY) {
-            out.KIND = TConsoleMsg::Kind::EMERGENCY;
-            out.VALUE = GET16(msg, 6);
+            out.kind = TConsoleMsg::Kind::EMERGENCY;
+            out.VALUE = geT16(msg, 6);
         } else if (code == IO_CALIBRATE) {
-            out.KIND = TConsoleMsg::Kind::CALIBRATE_REF;
+            out.kind = TConsoleMsg::Kind::CalibrateRef;
         } else if (code != 0) {
-            out.KIND = TConsoleMsg::Kind::IO_DIRECTION;
-            out.BLOCK = code;
-            out.BITS = GET16(msg, 6);
+            out.kind = TConsoleMsg::Kind::IoDirection;
+            out.block = code;
+            out.bits = geT16(msg, 6);
         }
         break;
     case MT_PARAM:
         if (code == PARAM_REQUEST) {
-            out.KIND = TConsoleMsg::Kind::PARAM_REQUEST;
+            out.kind = TConsoleMsg::Kind::ParamRequest;
         } else if (code == PARAM_TEXT) {
-            out.KIND = TConsoleMsg::Kind::PARAM_TEXT;
+            out.kind = TConsoleMsg::Kind::ParamText;
             out.TEXT = nonZeroBytes(msg, 6, 19);
         } else if (code == PARAM_END) {
-            out.KIND = TConsoleMsg::Kind::PARAM_END;
+            out.kind = TConsoleMsg::Kind::ParamEnd;
         }
         break;
     default:
@@ -230,41 +230,41 @@ TConsoleMsg DECODE_CONSOLE(const QByteArray &msg) {
 // ---------------------------------------------------------------------------------------------
 // Controller -> console
 
-QByteArray ENCODE_POSITION(double lst, double ra, double dec, qint32 state) {
+QByteArray encodePosition(double lst, double ra, double dec, qint32 state) {
     QByteArray msg = message(CTRL_MSG_LEN, MT_POSITION);
-    PUT32(msg, 8, ANGLE_TO_WIRE(lst));
-    PUT32(msg, 12, ANGLE_TO_WIRE(ra));
-    PUT32(msg, 16, ANGLE_TO_WIRE(dec));
-    PUT32(msg, 20, state);
+    puT32(msg, 8, angleToWire(lst));
+    puT32(msg, 12, angleToWire(ra));
+    puT32(msg, 16, angleToWire(dec));
+    puT32(msg, 20, state);
     return msg;
 }
 
-QByteArray ENCODE_ALERT(quint8 flags, quint8 value, quint16 extCode, double ra, double dec) {
+QByteArray encodeAlert(quint8 flags, quint8 value, quint16 extCode, double ra, double dec) {
     QByteArray msg = message(CTRL_MSG_LEN, MT_ALERT);
     msg[4] = char(flags);
     msg[5] = char(value);
-    PUT16(msg, 6, extCode);
-    PUT32(msg, 12, ANGLE_TO_WIRE(ra));
-    PUT32(msg, 16, ANGLE_TO_WIRE(dec));
+    puT16(msg, 6, extCode);
+    puT32(msg, 12, angleToWire(ra));
+    puT32(msg, 16, angleToWire(dec));
     return msg;
 }
 
-QByteArray ENCODE_IO_REPORT(quint16 block, quint16 bits) {
+QByteArray encodeIoReport(quint16 block, quint16 bits) {
     QByteArray msg = message(CTRL_MSG_LEN, MT_IO);
-    PUT16(msg, 4, IO_REPORT);
-    PUT16(msg, 6, block);
-    PUT16(msg, 8, bits);
+    puT16(msg, 4, IO_REPORT);
+    puT16(msg, 6, block);
+    puT16(msg, 8, bits);
     return msg;
 }
 
-QByteArray ENCODE_EMERGENCY_STATE(quint16 value) {
+QByteArray encodeEmergencyState(quint16 value) {
     QByteArray msg = message(CTRL_MSG_LEN, MT_IO);
-    PUT16(msg, 4, IO_EMERGENCY_STATE);
-    PUT16(msg, 6, value);
+    puT16(msg, 4, IO_EMERGENCY_STATE);
+    puT16(msg, 6, value);
     return msg;
 }
 
-QList<QByteArray> CTRL_TEXT_PACKETS(const QByteArray &line) {
+QList<QByteArray> ctrlTextPackets(const QByteArray &line) {
     QByteArray text;
     text.reserve(line.size() + 1);
     for (char c : line)
@@ -282,61 +282,61 @@ QList<QByteArray> CTRL_TEXT_PACKETS(const QByteArray &line) {
     return packets;
 }
 
-QByteArray ENCODE_CTRL_PARAM_END() {
+QByteArray encodeCtrlParamEnd() {
     return message(CTRL_MSG_LEN, MT_PARAM);
 }
 
-double TPosition::LST_RANGED() const {
+double TPosition::lstRanged() const {
     return convert::RANGELOOP(LST, 0, 1296000);
 }
 
-double TPosition::RA_RANGED() const {
+double TPosition::raRanged() const {
     return convert::RANGELOOP(RA, 0, 1296000);
 }
 
-TCtrlMsg DECODE_CTRL(const QByteArray &msg) {
+TCtrlMsg decodeCtrl(const QByteArray &msg) {
     TCtrlMsg out;
-    if (msg.size() != CTRL_MSG_LEN || MSG_LENGTH(msg) != CTRL_MSG_LEN)
+    if (msg.size() != CTRL_MSG_LEN || msgLength(msg) != CTRL_MSG_LEN)
         return out;
-    out.TYPE = MSG_TYPE(msg);
-    out.KIND = TCtrlMsg::Kind::UNKNOWN;
-    switch (out.TYPE) {
+    out.type = msgType(msg);
+    out.kind = TCtrlMsg::Kind::UNKNOWN;
+    switch (out.type) {
     case MT_POSITION:
-        out.KIND = TCtrlMsg::Kind::POSITION;
-        out.POS.LST = WIRE_TO_ANGLE_F32(GET32(msg, 8));
-        out.POS.RA = WIRE_TO_ANGLE_F32(GET32(msg, 12));
-        out.POS.DE = WIRE_TO_ANGLE(GET32(msg, 16));
-        out.POS.STATE = GET32(msg, 20);
+        out.kind = TCtrlMsg::Kind::POSITION;
+        out.pos.LST = wireToAngleF32(geT32(msg, 8));
+        out.pos.RA = wireToAngleF32(geT32(msg, 12));
+        out.pos.DE = wireToAngle(geT32(msg, 16));
+        out.pos.state = geT32(msg, 20);
         break;
     case MT_ALERT:
-        out.KIND = TCtrlMsg::Kind::ALERT;
-        out.ALERT.FLAGS = quint8(msg[4]);
-        out.ALERT.VALUE = quint8(msg[5]);
-        out.ALERT.EXT = GET16(msg, 6);
+        out.kind = TCtrlMsg::Kind::ALERT;
+        out.alert.flags = quint8(msg[4]);
+        out.alert.VALUE = quint8(msg[5]);
+        out.alert.ext = geT16(msg, 6);
         // The go-to target comes back into the target fields: read in double precision, so
         // that they show the tenth of a second that went out (the float product is off by up
         // to 0.08 arcseconds).
-        out.ALERT.RA = convert::RANGELOOP(WIRE_TO_ANGLE(GET32(msg, 12)), 0, 1296000);
-        out.ALERT.DE = WIRE_TO_ANGLE(GET32(msg, 16));
+        out.alert.RA = convert::RANGELOOP(wireToAngle(geT32(msg, 12)), 0, 1296000);
+        out.alert.DE = wireToAngle(geT32(msg, 16));
         break;
     case MT_IO: {
-        const quint16 code = GET16(msg, 4);
+        const quint16 code = geT16(msg, 4);
         if (code == IO_REPORT) {
-            out.KIND = TCtrlMsg::Kind::IO_REPORT;
-            out.BLOCK = GET16(msg, 6);
-            out.BITS = GET16(msg, 8);
+            out.kind = TCtrlMsg::Kind::IoReport;
+            out.block = geT16(msg, 6);
+            out.bits = geT16(msg, 8);
         } else if (code == IO_EMERGENCY_STATE) {
-            out.KIND = TCtrlMsg::Kind::EMERGENCY_STATE;
-            out.VALUE = GET16(msg, 6);
+            out.kind = TCtrlMsg::Kind::EmergencyState;
+            out.VALUE = geT16(msg, 6);
         }
         break;
     }
     case MT_PARAM:
         if (msg[4] != '\0') {
-            out.KIND = TCtrlMsg::Kind::PARAM_TEXT;
+            out.kind = TCtrlMsg::Kind::ParamText;
             out.TEXT = nonZeroBytes(msg, 4, 23);
         } else {
-            out.KIND = TCtrlMsg::Kind::PARAM_END;
+            out.kind = TCtrlMsg::Kind::ParamEnd;
         }
         break;
     default:
@@ -348,15 +348,15 @@ TCtrlMsg DECODE_CTRL(const QByteArray &msg) {
 // ---------------------------------------------------------------------------------------------
 // Text lines of the parameter exchange
 
-QString MD5_HEX(const QByteArray &text) {
+QString mD5Hex(const QByteArray &text) {
     return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
 }
 
-QByteArray DIGEST_LINE(const QByteArray &text) {
-    return MD5_HEX(text).toLatin1() + '\n';
+QByteArray digestLine(const QByteArray &text) {
+    return mD5Hex(text).toLatin1() + '\n';
 }
 
-TReceivedValue RECEIVED_VALUE(const QString &value) {
+TReceivedValue receivedValue(const QString &value) {
     TReceivedValue out;
     out.VALUE = value;
     if (value == QLatin1String("True") || value == QLatin1String("False")) {
@@ -382,16 +382,16 @@ TReceivedValue RECEIVED_VALUE(const QString &value) {
     return out;
 }
 
-bool SPLIT_PARAM_LINE(const QString &line, QString &name, QString &value) {
+bool splitParamLine(const QString &line, QString &name, QString &value) {
     const qsizetype eq = line.indexOf(QLatin1Char('='));
     if (eq < 0)
         return false;
-    name = convert::TRIM(line.left(eq));
-    value = convert::TRIM(line.mid(eq + 1));
+    name = convert::trim(line.left(eq));
+    value = convert::trim(line.mid(eq + 1));
     return true;
 }
 
-QString QUOTE_VALUE(const QString &value) {
+QString quoteValue(const QString &value) {
     const bool angle = value.contains(QLatin1Char('d')) && value.contains(QLatin1Char('\'')) &&
                        value.contains(QLatin1Char('"'));
     if (!angle && !value.contains(QLatin1Char(';')))
@@ -408,7 +408,7 @@ QString QUOTE_VALUE(const QString &value) {
     return quoted;
 }
 
-QString SENT_VALUE(const QString &value, const QString &source) {
+QString sentValue(const QString &value, const QString &source) {
     QString out = value;
     const params::VALUE_LIST words = params::SPLIT_VALUES(source, QStringLiteral(";"));
     // An empty word is treated as missing: sending it would erase the controller's setting.
@@ -416,28 +416,28 @@ QString SENT_VALUE(const QString &value, const QString &source) {
         out = words[1];
     else if (value == QLatin1String("No") && !words.isEmpty() && !words[0].isEmpty())
         out = words[0];
-    return QUOTE_VALUE(out);
+    return quoteValue(out);
 }
 
-QByteArray PARAM_LINE(const QString &name, const QString &value) {
+QByteArray paramLine(const QString &name, const QString &value) {
     return (oneLine(name) + QLatin1String(" = ") + oneLine(value)).toUtf8() + '\n';
 }
 
-QByteArray CONSOLE_SECTION_LINE(const QString &section) {
+QByteArray consoleSectionLine(const QString &section) {
     return (QLatin1String("#[") + oneLine(section) + QLatin1Char(']')).toUtf8() + '\n';
 }
 
-QByteArray CTRL_SECTION_LINE(const QString &section) {
+QByteArray ctrlSectionLine(const QString &section) {
     return (QLatin1Char('[') + oneLine(section) + QLatin1Char(']')).toUtf8() + '\n';
 }
 
 // ---------------------------------------------------------------------------------------------
 // The console's exchange
 
-TReceiveResult RECEIVE_PARAM_PACKET(TParamExchange &state, const QByteArray &packet,
+TReceiveResult receiveParamPacket(TParamExchange &state, const QByteArray &packet,
                                     params::PARAM_LIST_T &table, int &count) {
-    const TCtrlMsg msg = DECODE_CTRL(packet);
-    if (msg.KIND == TCtrlMsg::Kind::PARAM_TEXT) {
+    const TCtrlMsg msg = decodeCtrl(packet);
+    if (msg.kind == TCtrlMsg::Kind::ParamText) {
         state.DATASTR.append(msg.TEXT);
         if (state.DATASTR.size() > MAX_LINE_BYTES) // a line that never ends
             state.DATASTR.clear();
@@ -458,11 +458,11 @@ TReceiveResult RECEIVE_PARAM_PACKET(TParamExchange &state, const QByteArray &pac
         QString name;
         QString value;
         if (text.startsWith(QLatin1Char('['))) {
-            const QString trimmed = convert::TRIM(text);
+            const QString trimmed = convert::trim(text);
             state.SECTION = trimmed.mid(1, qMax<qsizetype>(trimmed.size() - 2, 0));
             state.DATASTR.clear();
-        } else if (SPLIT_PARAM_LINE(text, name, value)) {
-            const TReceivedValue received = RECEIVED_VALUE(value);
+        } else if (splitParamLine(text, name, value)) {
+            const TReceivedValue received = receivedValue(value);
             params::PARAM_REMOTE_ADD(table, count, name, received.VALUE, state.SECTION,
                                      received.POS_VAL, QString(), received.SOURCE);
             state.DATASTR.clear();
@@ -470,19 +470,19 @@ TReceiveResult RECEIVE_PARAM_PACKET(TParamExchange &state, const QByteArray &pac
         // Any other line (the digest) stays in DATASTR.
         return TReceiveResult::NONE;
     }
-    if (msg.KIND != TCtrlMsg::Kind::PARAM_END)
+    if (msg.kind != TCtrlMsg::Kind::ParamEnd)
         return TReceiveResult::NONE;
 
     TReceiveResult result;
     if (state.MD5_STR.isEmpty()) {
-        result = TReceiveResult::SEND_AGAIN;
+        result = TReceiveResult::SendAgain;
     } else {
         const int total = int(state.MD5_STR.size());
         const int last = qBound(0, state.LAST_LEN, total);
         state.REMOTE_HASH = QString::fromUtf8(state.MD5_STR.mid(total - last, qMax(last - 1, 0)));
         state.MD5_STR.truncate(total - last);
-        result = MD5_HEX(state.MD5_STR) == state.REMOTE_HASH ? TReceiveResult::DIGEST_OK
-                                                             : TReceiveResult::DIGEST_WRONG;
+        result = mD5Hex(state.MD5_STR) == state.REMOTE_HASH ? TReceiveResult::DigestOk
+                                                             : TReceiveResult::DigestWrong;
     }
     state.SECTION.clear();
     state.MD5_STR.clear();
@@ -490,13 +490,13 @@ TReceiveResult RECEIVE_PARAM_PACKET(TParamExchange &state, const QByteArray &pac
     return result;
 }
 
-void BEGIN_SEND(TParamExchange &state) {
+void beginSend(TParamExchange &state) {
     state.SEND_MODIFIED = false;
     state.SEND_COUNT = 0;
     state.MD5_STR.clear();
 }
 
-TSendStep SEND_STEP(TParamExchange &state, const params::PARAM_LIST_T &table) {
+TSendStep sendStep(TParamExchange &state, const params::PARAM_LIST_T &table) {
     TSendStep step;
     const int size = int(table.size());
     state.SEND_COUNT = qBound(0, state.SEND_COUNT, size);
@@ -508,26 +508,26 @@ TSendStep SEND_STEP(TParamExchange &state, const params::PARAM_LIST_T &table) {
         QByteArray line;
         if (entry.SECTION != state.SECTION) {
             state.SECTION = entry.SECTION;
-            line = CONSOLE_SECTION_LINE(entry.SECTION);
-            step.SECTION_LINE = true;
+            line = consoleSectionLine(entry.SECTION);
+            step.sectionLine = true;
         } else {
-            line = PARAM_LINE(entry.NAME, SENT_VALUE(entry.VALUE, entry.SOURCE));
+            line = paramLine(entry.NAME, sentValue(entry.VALUE, entry.SOURCE));
             ++state.SEND_COUNT;
         }
         state.MD5_STR.append(line);
-        step.PACKETS = CONSOLE_TEXT_PACKETS(line);
-        step.LINE_PACKETS = int(step.PACKETS.size());
+        step.packets = consoleTextPackets(line);
+        step.linePackets = int(step.packets.size());
         return step;
     }
     if (state.SEND_MODIFIED) {
-        const QByteArray digest = DIGEST_LINE(state.MD5_STR);
+        const QByteArray digest = digestLine(state.MD5_STR);
         state.MD5_STR.clear();
-        step.PACKETS = CONSOLE_TEXT_PACKETS(digest);
-        step.LINE_PACKETS = int(step.PACKETS.size());
-        step.PACKETS.append(ENCODE_PARAM_END());
-        step.END = true;
+        step.packets = consoleTextPackets(digest);
+        step.linePackets = int(step.packets.size());
+        step.packets.append(encodeParamEnd());
+        step.end = true;
     }
-    step.DONE = true;
+    step.done = true;
     state.SECTION.clear();
     state.DATASTR.clear();
     return step;

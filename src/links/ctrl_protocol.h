@@ -73,7 +73,7 @@ inline const QString CTRL_STATE_TEXTS =
     QStringLiteral("Free;Free Lock;Stop;Tracking;Pointing;Moving;No Control;Flipping;Parking;"
                    "Parked;EMERGENCY STOP");
 // The default text of one state; empty for values outside 0..10.
-QString CTRL_STATE_TEXT(qint32 state);
+QString ctrlStateText(qint32 state);
 
 // Alert flags (byte 4 of the alert report: which states the report carries) and the state bits
 // (byte 5, same positions).
@@ -95,60 +95,60 @@ constexpr quint16 MSG_EXT_STP = 3; // stopped at the range limit
 
 // Arcseconds to the wire: arcsec / 1296000 * 2^32 rounded to the nearest integer, ties to
 // even, low 32 bits. Not-a-number and infinities give 0.
-qint32 ANGLE_TO_WIRE(double arcsec);
+qint32 angleToWire(double arcsec);
 // Wire to arcseconds, the product computed in 32-bit float (about seven digits, a step of
 // 1/16 arcsecond near 648000) and widened afterwards. Signed reading: -648000 .. +648000.
-double WIRE_TO_ANGLE_F32(qint32 raw);
+double wireToAngleF32(qint32 raw);
 // Wire to arcseconds in double precision. Signed reading.
-double WIRE_TO_ANGLE(qint32 raw);
+double wireToAngle(qint32 raw);
 // A right ascension or sidereal time: the float product brought into 0 <= x < 1296000 by one
 // whole circle (RANGELOOP).
-double WIRE_TO_RA_F32(qint32 raw);
+double wireToRaF32(qint32 raw);
 
 // Little-endian access to message bytes; reads outside the message give 0 and writes outside
 // it are skipped.
-inline quint16 GET16(const QByteArray &msg, int base) {
+inline quint16 geT16(const QByteArray &msg, int base) {
     return le_bytes::read16(msg, base);
 }
-inline qint32 GET32(const QByteArray &msg, int base) {
+inline qint32 geT32(const QByteArray &msg, int base) {
     return qint32(le_bytes::read32(msg, base));
 }
-inline void PUT16(QByteArray &msg, int base, quint16 value) {
+inline void puT16(QByteArray &msg, int base, quint16 value) {
     le_bytes::write16(msg, base, value);
 }
-inline void PUT32(QByteArray &msg, int base, qint32 value) {
+inline void puT32(QByteArray &msg, int base, qint32 value) {
     le_bytes::write32(msg, base, quint32(value));
 }
 
 // Length and type of a message; -1 when it is shorter than its header.
-int MSG_LENGTH(const QByteArray &msg);
-int MSG_TYPE(const QByteArray &msg);
+int msgLength(const QByteArray &msg);
+int msgType(const QByteArray &msg);
 
 // ---------------------------------------------------------------------------------------------
 // Console -> controller (20 bytes)
 
 // Type 0: go-to, time field 4-11 zero, RA 12-15, Dec 16-19 (the planetarium's go-to layout).
-QByteArray ENCODE_GOTO(double ra, double dec);
+QByteArray encodeGoto(double ra, double dec);
 // Type 2: button word and speed. Track 2/0, Stop 4/0, Flip 1024/0, UnFlip 2048/0, Park 256/256,
 // Unpark 512/512, manual slewing: the held direction flags and speed 1..3.
-QByteArray ENCODE_BUTTONS(quint16 buttons, quint16 speed);
+QByteArray encodeButtons(quint16 buttons, quint16 speed);
 // Type 2 with BCAL: calibrate at the given position (RA 12-15, Dec 16-19).
-QByteArray ENCODE_CALIBRATE(double ra, double dec);
+QByteArray encodeCalibrate(double ra, double dec);
 // Type 3: direction mask of an IO block (bit set = input).
-QByteArray ENCODE_IO_DIRECTION(quint16 block, quint16 mask);
+QByteArray encodeIoDirection(quint16 block, quint16 mask);
 // Type 3 code 103: new output bits of an IO block.
-QByteArray ENCODE_IO_SET(quint16 block, quint16 bits);
+QByteArray encodeIoSet(quint16 block, quint16 bits);
 // Type 3 code 104: true = emergency stop, false = release.
-QByteArray ENCODE_EMERGENCY(bool stop);
+QByteArray encodeEmergency(bool stop);
 // Type 3 code 105: set the current position as the reference.
-QByteArray ENCODE_CALIBRATE_REF();
+QByteArray encodeCalibrateRef();
 // Type 4: sub-code 1 request of the parameter set, sub-code 0 end of the parameter text.
-QByteArray ENCODE_PARAM_REQUEST();
-QByteArray ENCODE_PARAM_END();
+QByteArray encodeParamRequest();
+QByteArray encodeParamEnd();
 // Type 4 sub-code 2: text cut into packets of 14 bytes in bytes 6-19. A packet goes out as
 // soon as byte 19 is filled; the last one is zero after the text, so a text whose length is a
 // multiple of 14 (including the empty text) ends with a packet without text.
-QList<QByteArray> CONSOLE_TEXT_PACKETS(const QByteArray &text);
+QList<QByteArray> consoleTextPackets(const QByteArray &text);
 
 // A console message as the controller reads it.
 struct TConsoleMsg {
@@ -156,60 +156,60 @@ struct TConsoleMsg {
         INVALID,       // not 20 bytes or length field not 20
         GOTO,          // RA_RAW, DE_RAW
         BUTTONS,       // BUTTONS, SPEED; with BCAL also RA_RAW, DE_RAW
-        IO_DIRECTION,  // BLOCK, BITS = direction mask
-        IO_SET,        // BLOCK, BITS = output bits
+        IoDirection,  // BLOCK, BITS = direction mask
+        IoSet,        // BLOCK, BITS = output bits
         EMERGENCY,     // VALUE: 1 stop, 0 release (any non-zero counts as stop)
-        CALIBRATE_REF, // code 105
-        PARAM_REQUEST,
-        PARAM_TEXT, // TEXT: the non-zero bytes of 6-19
-        PARAM_END,
+        CalibrateRef, // code 105
+        ParamRequest,
+        ParamText, // TEXT: the non-zero bytes of 6-19
+        ParamEnd,
         UNKNOWN // a type or sub-code nobody sends
     };
-    Kind KIND = Kind::INVALID;
-    int TYPE = -1;
+    Kind kind = Kind::INVALID;
+    int type = -1;
     quint16 BUTTONS = 0;
     quint16 SPEED = 0;
-    quint16 BLOCK = 0;
-    quint16 BITS = 0;
+    quint16 block = 0;
+    quint16 bits = 0;
     quint16 VALUE = 0;
-    qint32 RA_RAW = 0;
-    qint32 DE_RAW = 0;
+    qint32 raRaw = 0;
+    qint32 deRaw = 0;
     QByteArray TEXT;
 };
-TConsoleMsg DECODE_CONSOLE(const QByteArray &msg);
+TConsoleMsg decodeConsole(const QByteArray &msg);
 
 // ---------------------------------------------------------------------------------------------
 // Controller -> console (24 bytes)
 
 // Type 0: position report. Bytes 4-7 zero, 8-11 sidereal time, 12-15 RA, 16-19 Dec, 20-23 state.
-QByteArray ENCODE_POSITION(double lst, double ra, double dec, qint32 state);
+QByteArray encodePosition(double lst, double ra, double dec, qint32 state);
 // Type 2: alert report. The extension code goes into 6-7 and the target into 12-19 as given;
 // the console reads them only when MSG_EXT / MSG_GOTO are among the flags.
-QByteArray ENCODE_ALERT(quint8 flags, quint8 value, quint16 extCode = 0, double ra = 0,
+QByteArray encodeAlert(quint8 flags, quint8 value, quint16 extCode = 0, double ra = 0,
                         double dec = 0);
 // Type 3 code 4: current bits of an IO block.
-QByteArray ENCODE_IO_REPORT(quint16 block, quint16 bits);
+QByteArray encodeIoReport(quint16 block, quint16 bits);
 // Type 3 code 6: emergency state value.
-QByteArray ENCODE_EMERGENCY_STATE(quint16 value);
+QByteArray encodeEmergencyState(quint16 value);
 // Type 4: one line of parameter text in packets of up to 20 bytes in bytes 4-23; the packet
 // that holds the line feed is zero after it. A line feed is appended when missing.
-QList<QByteArray> CTRL_TEXT_PACKETS(const QByteArray &line);
+QList<QByteArray> ctrlTextPackets(const QByteArray &line);
 // Type 4 with byte 4 = 0: end of the parameter text.
-QByteArray ENCODE_CTRL_PARAM_END();
+QByteArray encodeCtrlParamEnd();
 
 struct TPosition {
     double LST = 0; // sidereal time as read (float product, -648000 .. 648000)
     double RA = 0;  // telescope RA as read (float product, -648000 .. 648000)
     double DE = 0;  // telescope Dec (double product)
-    qint32 STATE = 0;
+    qint32 state = 0;
     // LST and RA brought into 0 <= x < 1296000.
-    double LST_RANGED() const;
-    double RA_RANGED() const;
+    double lstRanged() const;
+    double raRanged() const;
 };
 struct TAlert {
-    quint8 FLAGS = 0;
+    quint8 flags = 0;
     quint8 VALUE = 0;
-    quint16 EXT = 0; // bytes 6-7
+    quint16 ext = 0; // bytes 6-7
     double RA = 0;   // target RA in 0 <= RA < 1296000 (double precision)
     double DE = 0;   // target Dec as read (double precision)
 };
@@ -219,22 +219,22 @@ struct TCtrlMsg {
         INVALID,         // not 24 bytes or length field not 24
         POSITION,        // POS
         ALERT,           // ALERT
-        IO_REPORT,       // BLOCK, BITS
-        EMERGENCY_STATE, // VALUE
-        PARAM_TEXT,      // TEXT: the non-zero bytes of 4-23
-        PARAM_END,       // byte 4 = 0
+        IoReport,       // BLOCK, BITS
+        EmergencyState, // VALUE
+        ParamText,      // TEXT: the non-zero bytes of 4-23
+        ParamEnd,       // byte 4 = 0
         UNKNOWN
     };
-    Kind KIND = Kind::INVALID;
-    int TYPE = -1;
-    TPosition POS;
-    TAlert ALERT;
-    quint16 BLOCK = 0;
-    quint16 BITS = 0;
+    Kind kind = Kind::INVALID;
+    int type = -1;
+    TPosition pos;
+    TAlert alert;
+    quint16 block = 0;
+    quint16 bits = 0;
     quint16 VALUE = 0;
     QByteArray TEXT;
 };
-TCtrlMsg DECODE_CTRL(const QByteArray &msg);
+TCtrlMsg decodeCtrl(const QByteArray &msg);
 
 // ---------------------------------------------------------------------------------------------
 // Parameter-set exchange: text lines
@@ -246,9 +246,9 @@ TCtrlMsg DECODE_CTRL(const QByteArray &msg);
 constexpr int MAX_PARAM_VALUE_CHARS = 256;
 
 // MD5 (RFC 1321) of the bytes as 32 lowercase hexadecimal characters.
-QString MD5_HEX(const QByteArray &text);
+QString mD5Hex(const QByteArray &text);
 // The digest line of a transfer: MD5_HEX(text) and a line feed.
-QByteArray DIGEST_LINE(const QByteArray &text);
+QByteArray digestLine(const QByteArray &text);
 
 // A value as the console stores it after receiving it from the controller.
 struct TReceivedValue {
@@ -259,24 +259,24 @@ struct TReceivedValue {
 // "True"/"False" -> "Yes"/"No" with source "False;True"; "Yes"/"No" and "On"/"Off" keep their
 // words with their own lists; a value that begins with a double quote loses its first and last
 // character and has \' and \" undone. VALUE is already trimmed.
-TReceivedValue RECEIVED_VALUE(const QString &value);
+TReceivedValue receivedValue(const QString &value);
 // Splits "name = value" at the first "=" into trimmed parts; false without "=".
-bool SPLIT_PARAM_LINE(const QString &line, QString &name, QString &value);
+bool splitParamLine(const QString &line, QString &name, QString &value);
 
 // The value as the console sends it: "Yes" and "No" go back through the source list (entry 2
 // and 1; a missing or empty entry leaves the value unchanged); an angle in the degrees form
 // (it holds d, an apostrophe and a double quote) or a value with ";" gets a backslash before
 // every apostrophe and double quote and is enclosed in double quotes.
-QString SENT_VALUE(const QString &value, const QString &source);
+QString sentValue(const QString &value, const QString &source);
 // Quotes a value the same way when it needs it (angle in degrees form or ";").
-QString QUOTE_VALUE(const QString &value);
+QString quoteValue(const QString &value);
 // The parameter line "name = value" + line feed, UTF-8. Line feeds, carriage returns and zero
 // characters inside name or value become blanks: they would cut the line or the packet.
-QByteArray PARAM_LINE(const QString &name, const QString &value);
+QByteArray paramLine(const QString &name, const QString &value);
 // The console's section line "#[section]" + line feed.
-QByteArray CONSOLE_SECTION_LINE(const QString &section);
+QByteArray consoleSectionLine(const QString &section);
 // The controller's section line "[section]" + line feed.
-QByteArray CTRL_SECTION_LINE(const QString &section);
+QByteArray ctrlSectionLine(const QString &section);
 
 // ---------------------------------------------------------------------------------------------
 // Parameter-set exchange: the console's state machines on plain data.
@@ -296,29 +296,29 @@ struct TParamExchange {
 
 enum class TReceiveResult {
     NONE,         // text taken, nothing to do
-    DIGEST_OK,    // end packet, digest matches: the parameter set has arrived
-    DIGEST_WRONG, // end packet, digest differs: request the set again
-    SEND_AGAIN    // end packet with no text before it: send the modified entries again
+    DigestOk,    // end packet, digest matches: the parameter set has arrived
+    DigestWrong, // end packet, digest differs: request the set again
+    SendAgain    // end packet with no text before it: send the modified entries again
 };
 // One type-4 packet from the controller (24 bytes; anything else is ignored and gives NONE).
 // Complete parameter lines are stored in table with PARAM_REMOTE_ADD as they arrive.
-TReceiveResult RECEIVE_PARAM_PACKET(TParamExchange &state, const QByteArray &packet,
+TReceiveResult receiveParamPacket(TParamExchange &state, const QByteArray &packet,
                                     params::PARAM_LIST_T &table, int &count);
 
 // Begins a send: SEND_MODIFIED false, SEND_COUNT 0, MD5_STR empty.
-void BEGIN_SEND(TParamExchange &state);
+void beginSend(TParamExchange &state);
 // One step of the parameter sender over the editor's list. Returns the packets to send this
 // step, in order (empty when nothing goes out). LINE_PACKETS counts the packets of the text
 // line (the caller waits after each of them); when END is true the last packet is the end
 // packet (the caller waits before it). DONE: the sender has finished; the caller clears its
 // send flag and SECTION and DATASTR are empty again.
 struct TSendStep {
-    QList<QByteArray> PACKETS;
-    int LINE_PACKETS = 0;
-    bool SECTION_LINE = false; // the line was a section line
-    bool END = false;
-    bool DONE = false;
+    QList<QByteArray> packets;
+    int linePackets = 0;
+    bool sectionLine = false; // the line was a section line
+    bool end = false;
+    bool done = false;
 };
-TSendStep SEND_STEP(TParamExchange &state, const params::PARAM_LIST_T &table);
+TSendStep sendStep(TParamExchange &state, const params::PARAM_LIST_T &table);
 
 } // namespace ctrl_protocol

@@ -25,15 +25,15 @@ CtrlSession::CtrlSession(const clock_::Clock &clock, QObject *parent)
 CtrlSession::CtrlSession(std::unique_ptr<clock_::Clock> own, const clock_::Clock *given,
                          QObject *parent)
     : QObject(parent),
-      TRANSFER(new param_transfer::TParamTransfer(
+      transfer(new param_transfer::TParamTransfer(
           [this](const QByteArray &message) { return send(message) == TSendResult::SENT; },
-          [this] { return OBJECT_LINE ? OBJECT_LINE() : QString(); }, this)),
+          [this] { return objectLine ? objectLine() : QString(); }, this)),
       ownClock(std::move(own)), clock(given ? *given : *ownClock) {
-    TRANSFER->REPORT = [this](const QString &text) { guard::RUN(REPORT, [&] { REPORT(text); }); };
-    guard::CONNECT(this, &CtrlSession::PARAM_PACKET, TRANSFER,
-                   &param_transfer::TParamTransfer::RECEIVE, &REPORT);
-    guard::CONNECT(this, &CtrlSession::LINK_DOWN, TRANSFER,
-                   &param_transfer::TParamTransfer::LINK_LOST, &REPORT);
+    transfer->report = [this](const QString &text) { guard::run(report, [&] { report(text); }); };
+    guard::connect(this, &CtrlSession::paramPacket, transfer,
+                   &param_transfer::TParamTransfer::receive, &report);
+    guard::connect(this, &CtrlSession::linkDown, transfer,
+                   &param_transfer::TParamTransfer::linkLost, &report);
     scanPlan = [] { return scan_plan::machinePlan(); };
 }
 
@@ -42,25 +42,25 @@ CtrlSession::~CtrlSession() {
         CTRL->disconnect(this);
 }
 
-void CtrlSession::START() {
-    if (started)
+void CtrlSession::start() {
+    if (started_)
         return;
     startWithoutCycle();
     cycle = new QTimer(this);
     cycle->setInterval(TICK_MS);
-    guard::CONNECT(cycle, &QTimer::timeout, this, &CtrlSession::TICK, &REPORT);
+    guard::connect(cycle, &QTimer::timeout, this, &CtrlSession::tick, &report);
     cycle->start();
 }
 
 void CtrlSession::startWithoutCycle() {
-    if (started)
+    if (started_)
         return;
-    started = true;
-    Q_EMIT LINK_DOWN();
+    started_ = true;
+    Q_EMIT linkDown();
     Q_EMIT linkChanged(LinkState::NotConnected);
-    NEW_CTRL();
+    newCtrl();
     if (!fixedController && settings::planetariumServer())
-        NEW_STELL();
+        newStell();
 }
 
 void CtrlSession::useController(const QString &host, int port) {
@@ -75,28 +75,28 @@ int CtrlSession::targetPort() const {
     return fixedController ? fixedController->second : settings::remotePort();
 }
 
-void CtrlSession::NEW_CTRL() {
+void CtrlSession::newCtrl() {
     if (CTRL) {
         TTCP_Client *old = CTRL;
         // Nothing more is wanted from it, not even its disconnect: the link state is ours.
         old->disconnect(this);
-        old->DISCONNECT(false);
+        old->disconnect(false);
         old->deleteLater();
     }
     loseConnection();
     attemptRunning = true;
     attemptAt = clock.nowMs();
     auto *client = new TTCP_Client(targetHost(), targetPort(), this);
-    guard::CONNECT(client, &TTCP_Client::DATA_ARRIVED, this, &CtrlSession::ONDATA, &REPORT);
-    guard::CONNECT(client, &TTCP_Client::MESSAGES, this, &CtrlSession::ONMESSAGES, &REPORT);
-    guard::CONNECT(client, &TTCP_Client::CONNECTED_EVENT, this, &CtrlSession::ONCONNECTED, &REPORT);
-    guard::CONNECT(client, &TTCP_Client::DISCONNECTED_EVENT, this, &CtrlSession::ONDISCONNECTED,
-                   &REPORT);
+    guard::connect(client, &TTCP_Client::dataArrived, this, &CtrlSession::ondata, &report);
+    guard::connect(client, &TTCP_Client::messagesArrived, this, &CtrlSession::onmessages, &report);
+    guard::connect(client, &TTCP_Client::connectedEvent, this, &CtrlSession::onconnected, &report);
+    guard::connect(client, &TTCP_Client::disconnectedEvent, this, &CtrlSession::ondisconnected,
+                   &report);
     CTRL = client;
-    Q_EMIT CLIENT_CHANGED(client);
+    Q_EMIT clientChanged(client);
 }
 
-void CtrlSession::NEW_STELL() {
+void CtrlSession::newStell() {
     if (STELL)
         delete STELL.data(); // closed now: the new server may want the same port at once
     if (!settings::planetariumServer())
@@ -106,13 +106,13 @@ void CtrlSession::NEW_STELL() {
     if (!port)
         return;
     auto *server = new TTCP_SERVER(*port, this);
-    guard::CONNECT(server, &TTCP_SERVER::DATA_ARRIVED, this, &CtrlSession::ONDATA, &REPORT);
-    guard::CONNECT(server, &TTCP_SERVER::RECEIVED, this, &CtrlSession::ONPLANETARIUM, &REPORT);
+    guard::connect(server, &TTCP_SERVER::dataArrived, this, &CtrlSession::ondata, &report);
+    guard::connect(server, &TTCP_SERVER::received, this, &CtrlSession::onplanetarium, &report);
     STELL = server;
 }
 
-void CtrlSession::TICK() {
-    if (!started)
+void CtrlSession::tick() {
+    if (!started_)
         return;
     if (connected)
         watch();
@@ -127,13 +127,13 @@ void CtrlSession::keepTrying() {
         CTRL && CTRL->HOST() == targetHost() && int(CTRL->PORT()) == targetPort();
     if (!sameAddress) {
         // The editor changed the address: a new client, at once.
-        NEW_CTRL();
+        newCtrl();
         return;
     }
-    if (attemptRunning && CTRL->CONNECTING()) {
+    if (attemptRunning && CTRL->connecting()) {
         // Given its time: a link across WiFi or a VPN takes tens or hundreds of milliseconds
         // to answer. An answer already in is taken rather than thrown away.
-        if (now - attemptAt < WATCHDOG.CONNECT_TIMEOUT || CTRL->POLL_CONNECT())
+        if (now - attemptAt < watchdog.connectTimeout || CTRL->pollConnect())
             return;
     } else if (attemptRunning) {
         noteFailure(); // refused, or the name could not be looked up
@@ -145,16 +145,16 @@ void CtrlSession::keepTrying() {
 void CtrlSession::startAttempt() {
     attemptRunning = true;
     attemptAt = clock.nowMs();
-    CTRL->RESTART();
+    CTRL->restart();
 }
 
 void CtrlSession::noteFailure() {
     attemptRunning = false;
     ++failures;
-    retryAt = clock.nowMs() + retryDelay(WATCHDOG, failures);
+    retryAt = clock.nowMs() + retryDelay(watchdog, failures);
 }
 
-void CtrlSession::REQUEST_SCAN() {
+void CtrlSession::requestScan() {
     if (SCANNING())
         return;
     auto *search = new controller_finder::ControllerFinder(
@@ -165,19 +165,19 @@ void CtrlSession::REQUEST_SCAN() {
     // machine's own addresses it would pass for a controller.
     if (STELL && STELL->listening())
         search->skipOwnPort(STELL->serverPort());
-    guard::CONNECT(
+    guard::connect(
         search, &controller_finder::ControllerFinder::progress, this,
-        [this, search] { Q_EMIT scanProgress(search->progressLine()); }, &REPORT);
-    guard::CONNECT(search, &controller_finder::ControllerFinder::found, this,
-                   &CtrlSession::onScanFound, &REPORT);
-    guard::CONNECT(
+        [this, search] { Q_EMIT scanProgress(search->progressLine()); }, &report);
+    guard::connect(search, &controller_finder::ControllerFinder::found, this,
+                   &CtrlSession::onScanFound, &report);
+    guard::connect(
         search, &controller_finder::ControllerFinder::nothingFound, this,
         [this, search] {
             const QString line = search->nothingFoundLine();
             endScan();
             Q_EMIT scanExhausted(line);
         },
-        &REPORT);
+        &report);
     finder = search;
     search->start();
     Q_EMIT scanProgress(search->progressLine());
@@ -190,8 +190,8 @@ void CtrlSession::onScanFound(const QString &host, quint16 port) {
     params::SET_PARAM(QStringLiteral("TCP_Remote_Port"), QString::number(port),
                       QStringLiteral("connect"));
     if (!CTRL || CTRL->HOST() != host || CTRL->PORT() != port)
-        NEW_CTRL();
-    Q_EMIT SCAN_ANSWER(host, port);
+        newCtrl();
+    Q_EMIT scanAnswer(host, port);
 }
 
 void CtrlSession::endScan() {
@@ -218,14 +218,14 @@ bool CtrlSession::emergencyIsPending() const {
 }
 
 LinkState CtrlSession::linkState() const {
-    if (!linkUp)
+    if (!linkUp_)
         return LinkState::NotConnected;
     return silent ? LinkState::NotResponding : LinkState::Connected;
 }
 
 void CtrlSession::watch() {
     const qint64 quiet = clock.nowMs() - (lastMessage < 0 ? connectedAt : lastMessage);
-    switch (quietVerdict(WATCHDOG, quiet, usualGap, linkUp, silent)) {
+    switch (quietVerdict(watchdog, quiet, usualGap, linkUp_, silent)) {
     case Quiet::Drop:
         dropLink();
         break;
@@ -242,22 +242,22 @@ void CtrlSession::goSilent() {
     // A direction held now would go on moving the mount: released, and told so (and owed, for
     // the release may be lost with this connection).
     releaseAll();
-    Q_EMIT NOT_RESPONDING();
+    Q_EMIT notResponding();
     Q_EMIT linkChanged(LinkState::NotResponding);
 }
 
 void CtrlSession::dropLink() {
     // A reset, not a close: what still waits to be sent must never arrive later, after and over
     // the commands of the next connection.
-    CTRL->DISCONNECT(true);
-    ONDISCONNECTED();
+    CTRL->disconnect(true);
+    ondisconnected();
 }
 
 void CtrlSession::loseConnection() {
     if (!connected)
         return;
     connected = false;
-    const bool wasLive = linkUp;
+    const bool wasLive = linkUp_;
     if (moveUnconfirmed)
         Q_EMIT commandUncertain();
     moveUnconfirmed = false;
@@ -268,27 +268,27 @@ void CtrlSession::loseConnection() {
     if (wasLive) {
         failures = 0;
         retryAt = clock.nowMs();
-        SET_LINK(false);
+        setLink(false);
     } else {
         noteFailure();
     }
 }
 
-void CtrlSession::SET_LINK(bool up) {
-    linkUp = up;
+void CtrlSession::setLink(bool up) {
+    linkUp_ = up;
     silent = false;
     held = 0;
     // A controller that comes back may have restarted: its outputs are what it reports next.
     if (up)
         ioReports.clear();
     if (up)
-        Q_EMIT LINK_UP();
+        Q_EMIT linkUp();
     else
-        Q_EMIT LINK_DOWN();
+        Q_EMIT linkDown();
     Q_EMIT linkChanged(up ? LinkState::Connected : LinkState::NotConnected);
 }
 
-void CtrlSession::ONCONNECTED() {
+void CtrlSession::onconnected() {
     connected = true;
     attemptRunning = false;
     ++connection;
@@ -307,22 +307,22 @@ void CtrlSession::ONCONNECTED() {
     }
 }
 
-void CtrlSession::ONDISCONNECTED() {
+void CtrlSession::ondisconnected() {
     loseConnection();
 }
 
-void CtrlSession::ONDATA() {
-    Q_EMIT DATA_ARRIVED();
+void CtrlSession::ondata() {
+    Q_EMIT dataArrived();
 }
 
-void CtrlSession::ONMESSAGES(const QList<QByteArray> &messages) {
+void CtrlSession::onmessages(const QList<QByteArray> &messages) {
     // The planetarium draws the telescope from the reports as the controller sent them: every
     // usable report of this read goes to each client in one write, before anything is shown.
     if (STELL) {
         QByteArray reports;
         for (const QByteArray &message : messages) {
-            const cp::TCtrlMsg msg = cp::DECODE_CTRL(message);
-            if (msg.KIND == cp::TCtrlMsg::Kind::POSITION && msg.POS.STATE <= cp::CTRL_STATE_LIMIT)
+            const cp::TCtrlMsg msg = cp::decodeCtrl(message);
+            if (msg.kind == cp::TCtrlMsg::Kind::POSITION && msg.pos.state <= cp::CTRL_STATE_LIMIT)
                 reports += message;
         }
         if (!reports.isEmpty())
@@ -340,8 +340,8 @@ void CtrlSession::noteReport(bool position) {
     const qint64 now = clock.nowMs();
     lastMessage = now;
     moveUnconfirmed = false;
-    if (!linkUp)
-        SET_LINK(true);
+    if (!linkUp_)
+        setLink(true);
     if (position) {
         if (lastPosition >= 0)
             usualGap = nextUsualGap(usualGap, now - lastPosition);
@@ -349,71 +349,71 @@ void CtrlSession::noteReport(bool position) {
     }
     if (silent) {
         silent = false;
-        Q_EMIT RESPONDING_AGAIN();
+        Q_EMIT respondingAgain();
         Q_EMIT linkChanged(LinkState::Connected);
     }
 }
 
 void CtrlSession::onReceived(const QByteArray &message) {
-    cp::TCtrlMsg msg = cp::DECODE_CTRL(message);
+    cp::TCtrlMsg msg = cp::decodeCtrl(message);
     // Only a message the console reads shows that a controller is there: one with another
     // length field, or of a type or code it does not know, is ignored whole.
-    if (msg.KIND == cp::TCtrlMsg::Kind::INVALID || msg.KIND == cp::TCtrlMsg::Kind::UNKNOWN)
+    if (msg.kind == cp::TCtrlMsg::Kind::INVALID || msg.kind == cp::TCtrlMsg::Kind::UNKNOWN)
         return;
-    noteReport(msg.KIND == cp::TCtrlMsg::Kind::POSITION);
+    noteReport(msg.kind == cp::TCtrlMsg::Kind::POSITION);
     // What the console shows and compares is J2000, whatever the controller speaks.
     toJ2000(msg);
 
-    switch (msg.KIND) {
+    switch (msg.kind) {
     case cp::TCtrlMsg::Kind::POSITION:
         // Kept in 0..1296000 even when the rest of the report is refused.
-        lstm = msg.POS.LST_RANGED();
-        Q_EMIT SIDEREAL_TIME(lstm);
-        if (msg.POS.STATE > cp::CTRL_STATE_LIMIT)
+        lstm = msg.pos.lstRanged();
+        Q_EMIT siderealTime(lstm);
+        if (msg.pos.state > cp::CTRL_STATE_LIMIT)
             return;
-        owedStops.onPosition(connection, msg.POS.STATE);
+        owedStops.onPosition(connection, msg.pos.state);
         // The mount's own state confirms a stop that was given.
-        if (msg.POS.STATE == cp::CTRL_EMERGENCY && emergencyNow == EmergencyState::StopWaiting)
+        if (msg.pos.state == cp::CTRL_EMERGENCY && emergencyNow == EmergencyState::StopWaiting)
             setEmergency(EmergencyState::Stopped);
-        Q_EMIT POSITION(msg.POS);
+        Q_EMIT position(msg.pos);
         break;
     case cp::TCtrlMsg::Kind::ALERT:
-        Q_EMIT ALERT(msg.ALERT);
+        Q_EMIT alert(msg.alert);
         // An emergency the controller reports as an alert is its emergency state too.
-        if ((msg.ALERT.FLAGS & cp::MSG_EXT) && msg.ALERT.EXT == cp::MSG_EXT_EMR) {
+        if ((msg.alert.flags & cp::MSG_EXT) && msg.alert.ext == cp::MSG_EXT_EMR) {
             owedStops.onEmergencyState(connection, 1);
             onEmergencyReport(1);
         }
         break;
-    case cp::TCtrlMsg::Kind::IO_REPORT:
-        ioReports[int(msg.BLOCK)] = msg.BITS;
-        Q_EMIT IO_REPORT(msg.BLOCK, msg.BITS);
+    case cp::TCtrlMsg::Kind::IoReport:
+        ioReports[int(msg.block)] = msg.bits;
+        Q_EMIT ioReport(msg.block, msg.bits);
         break;
-    case cp::TCtrlMsg::Kind::EMERGENCY_STATE:
+    case cp::TCtrlMsg::Kind::EmergencyState:
         owedStops.onEmergencyState(connection, msg.VALUE);
         onEmergencyReport(msg.VALUE);
         break;
-    case cp::TCtrlMsg::Kind::PARAM_TEXT:
-    case cp::TCtrlMsg::Kind::PARAM_END:
-        Q_EMIT PARAM_PACKET(message);
+    case cp::TCtrlMsg::Kind::ParamText:
+    case cp::TCtrlMsg::Kind::ParamEnd:
+        Q_EMIT paramPacket(message);
         break;
     default:
         break;
     }
 }
 
-void CtrlSession::ONPLANETARIUM(QTcpSocket *socket, const QByteArray &message) {
+void CtrlSession::onplanetarium(QTcpSocket *socket, const QByteArray &message) {
     // Any client may ask; the answer goes to the mount, not back to it.
-    const planetarium_protocol::TGoto request = planetarium_protocol::DECODE_GOTO(message);
-    if (!request.VALID)
+    const planetarium_protocol::TGoto request = planetarium_protocol::decodeGoto(message);
+    if (!request.valid)
         return;
     QPointer<CtrlSession> self(this);
     const ClientOrigin origin{QStringLiteral("Stellarium"),
-                              ipconnect::detail::DOTTED(socket->peerAddress()),
-                              STELL ? STELL->CLIENT_ID(socket) : 0};
+                              ipconnect::detail::dotted(socket->peerAddress()),
+                              STELL ? STELL->clientId(socket) : 0};
     Q_EMIT planetariumRequest(origin, request.RA, request.DE);
     if (self)
-        Q_EMIT PLANETARIUM_GOTO(request.RA, request.DE);
+        Q_EMIT planetariumGoto(request.RA, request.DE);
 }
 
 // ---- The IO panel's commands and the last IO report of each block ----
@@ -421,19 +421,19 @@ void CtrlSession::ONPLANETARIUM(QTcpSocket *socket, const QByteArray &message) {
 TSendResult CtrlSession::setOutputs(int block, quint16 bits) {
     return reportCommand(
         QStringLiteral("IO outputs of block %1: %2").arg(block).arg(bits, 4, 16, QLatin1Char('0')),
-        send(cp::ENCODE_IO_SET(quint16(block), bits)));
+        send(cp::encodeIoSet(quint16(block), bits)));
 }
 
 TSendResult CtrlSession::announceInputs(int block, quint16 inputMask) {
     if (!CTRL)
-        return TSendResult::NOT_CONNECTED;
+        return TSendResult::NotConnected;
     if (silent)
-        return TSendResult::NOT_RESPONDING;
-    const QByteArray packet = cp::ENCODE_IO_DIRECTION(quint16(block), inputMask);
+        return TSendResult::NotResponding;
+    const QByteArray packet = cp::encodeIoDirection(quint16(block), inputMask);
     // Past the client's connected test: while the connection is being set up the bytes wait
     // for it.
-    return CTRL->SEND_DIRECT(packet, int(packet.size())) ? TSendResult::SENT
-                                                         : TSendResult::NOT_CONNECTED;
+    return CTRL->sendDirect(packet, int(packet.size())) ? TSendResult::SENT
+                                                         : TSendResult::NotConnected;
 }
 
 std::optional<quint16> CtrlSession::reportedIo(int block) const {

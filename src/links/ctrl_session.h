@@ -53,7 +53,7 @@ namespace ctrl_session {
 // release or emergency stop that found no connection; it goes out first on the next one.
 // REFUSED: a served client's request that the client gateway refused before the session
 // (client_gateway.h); the session itself never answers it.
-enum class TSendResult { SENT, NOT_CONNECTED, NOT_RESPONDING, NO_POSITION, KEPT, REFUSED };
+enum class TSendResult { SENT, NotConnected, NotResponding, NoPosition, KEPT, REFUSED };
 
 // A position (arcseconds) and direction bits (BUP ...) in words, as the journal names them.
 QString placeText(double ra, double de);
@@ -74,9 +74,9 @@ public:
     QPointer<ipconnect::TTCP_Client> CTRL;
     QPointer<ipconnect::TTCP_SERVER> STELL;
 
-    TWatchdog WATCHDOG;
+    TWatchdog watchdog;
     // Receives the text of an exception that left one of the session's handlers.
-    guard::TReporter REPORT;
+    guard::TReporter report;
     // What the scan searches (this machine's private networks by default; tests give their
     // own, none when empty), the ports it probes, its times and its object-line texts.
     std::function<scan_plan::Plan()> scanPlan;
@@ -86,14 +86,14 @@ public:
     // The moment, in UTC, a position of date is computed for: the system clock by default.
     std::function<QDateTime()> utcNow = [] { return QDateTime::currentDateTimeUtc(); };
     // The current object line, which a parameter transfer saves and brings back.
-    std::function<QString()> OBJECT_LINE;
+    std::function<QString()> objectLine;
     // The exchange of the controller's parameter set over this session's link.
-    param_transfer::TParamTransfer *const TRANSFER;
+    param_transfer::TParamTransfer *const transfer;
 
     // Builds the links (the controller client from TCP_Remote_Host / TCP_Remote_Port, the
     // planetarium server when TCP_Server is on) and starts the 10 ms cycle.
-    void START();
-    bool STARTED() const { return started; }
+    void start();
+    bool started() const { return started_; }
     // The session's clock: the one the console's timed rules run on.
     const clock_::Clock &time() const { return clock; }
     // Builds the links without the cycle's timer: the caller ticks (tests on simulated time).
@@ -105,19 +105,19 @@ public:
 
     // Replaces the controller client by a new one for the current parameters (the old one is
     // disconnected and released).
-    void NEW_CTRL();
+    void newCtrl();
     // Closes the planetarium server and opens a new one on TCP_Server_Port when TCP_Server is
     // on (none for a port outside 0..65535).
-    void NEW_STELL();
+    void newStell();
 
     // One tick of the cycle: link upkeep, scan, watchdog; then ticked().
-    void TICK();
+    void tick();
 
     // The scan: searches the machine's private networks for a controller, many addresses at
     // once (controller_finder.h), while the link keeps trying its own address. A controller
     // that answers becomes TCP_Remote_Host and TCP_Remote_Port and is connected at once; the
     // probed addresses never enter the parameter store.
-    void REQUEST_SCAN();
+    void requestScan();
     void cancelScan();
     bool SCANNING() const;
 
@@ -186,10 +186,10 @@ public:
 
     LinkState linkState() const;
     // The link is live: connected, and the controller has delivered a message on it.
-    bool LINK_IS_UP() const { return linkUp; }
+    bool linkIsUp() const { return linkUp_; }
     // A connection stands, live or not yet.
-    bool CONNECTION_STANDS() const { return connected; }
-    bool RESPONDING() const { return linkUp && !silent; }
+    bool connectionStands() const { return connected; }
+    bool responding() const { return linkUp_ && !silent; }
     // The last sidereal time, arcseconds of angle in 0..1296000.
     double LSTM() const { return lstm; }
 
@@ -197,30 +197,30 @@ Q_SIGNALS:
     // After every tick of the cycle (the console's other periodic work follows it).
     void ticked();
     // Bytes arrived on either link (the link indicator).
-    void DATA_ARRIVED();
+    void dataArrived();
     // A position report whose state is usable, its position in J2000 (the planetarium gets the
     // controller's bytes); LSTM() is updated before even when it is not.
-    void POSITION(const ctrl_protocol::TPosition &position);
-    void SIDEREAL_TIME(double lstm);
+    void position(const ctrl_protocol::TPosition &position);
+    void siderealTime(double lstm);
     // An alert; a go-to target it carries is in J2000.
-    void ALERT(const ctrl_protocol::TAlert &alert);
-    void IO_REPORT(quint16 block, quint16 bits);
+    void alert(const ctrl_protocol::TAlert &alert);
+    void ioReport(quint16 block, quint16 bits);
     // The controller reports its emergency state (1 stopped, 0 released).
-    void EMERGENCY(int value);
+    void emergency(int value);
     void emergencyStateChanged(ctrl_session::EmergencyState state);
     // A type-4 packet of the parameter exchange.
-    void PARAM_PACKET(const QByteArray &packet);
+    void paramPacket(const QByteArray &packet);
     // The scan's progress, as the object line words it (what is searched, how far).
     void scanProgress(const QString &line);
     // A controller answered the scan at host:port; its address is stored.
-    void SCAN_ANSWER(const QString &host, quint16 port);
+    void scanAnswer(const QString &host, quint16 port);
     // The scan probed every address without an answer (the line names what was searched),
     // or was cancelled.
     void scanExhausted(const QString &line);
     void scanCancelled();
     // A planetarium client asks for a go-to (arcseconds, in the controller's equinox: toJ2000
     // gives the position to show).
-    void PLANETARIUM_GOTO(double ra, double de);
+    void planetariumGoto(double ra, double de);
     // The same request with the client it came from (the client gateway serves it).
     void planetariumRequest(const ClientOrigin &origin, double ra, double de);
     // A command reached the session (every one the console's windows or a client gave, not
@@ -230,27 +230,27 @@ Q_SIGNALS:
     // A stop or an emergency stop was given, from anywhere (the client gateway releases every
     // client's directions).
     void stopGiven();
-    void CLIENT_CHANGED(ipconnect::TTCP_Client *client);
+    void clientChanged(ipconnect::TTCP_Client *client);
     void linkChanged(ctrl_session::LinkState state);
     // A command that could move the mount went into a connection that was then lost before the
     // controller reported anything after it: it may or may not have been carried out. Nothing
     // is repeated.
     void commandUncertain();
-    void LINK_UP();
-    void LINK_DOWN();
-    void NOT_RESPONDING();
-    void RESPONDING_AGAIN();
+    void linkUp();
+    void linkDown();
+    void notResponding();
+    void respondingAgain();
 
 private:
     CtrlSession(std::unique_ptr<clock_::Clock> own, const clock_::Clock *given, QObject *parent);
-    void ONCONNECTED();
-    void ONDISCONNECTED();
-    void ONMESSAGES(const QList<QByteArray> &messages);
+    void onconnected();
+    void ondisconnected();
+    void onmessages(const QList<QByteArray> &messages);
     void onReceived(const QByteArray &message);
     void toJ2000(ctrl_protocol::TCtrlMsg &message) const;
     TSendResult sendPosition(double ra, double de, bool calibrate);
-    void ONDATA();
-    void ONPLANETARIUM(QTcpSocket *socket, const QByteArray &message);
+    void ondata();
+    void onplanetarium(QTcpSocket *socket, const QByteArray &message);
     void onScanFound(const QString &host, quint16 port);
     void endScan();
     void keepTrying();
@@ -260,7 +260,7 @@ private:
     void goSilent();
     void dropLink();
     void loseConnection();
-    void SET_LINK(bool up);
+    void setLink(bool up);
     void noteReport(bool position);
     void owe(OwedKind kind, const QByteArray &message);
     void noteMoveSent(bool press);
@@ -278,9 +278,9 @@ private:
     const clock_::Clock &clock;
     QTimer *cycle = nullptr;
     QPointer<controller_finder::ControllerFinder> finder;
-    bool started = false;
+    bool started_ = false;
     bool connected = false; // a connection stands (its connect event came)
-    bool linkUp = false;    // ... and has delivered a valid message: live
+    bool linkUp_ = false;    // ... and has delivered a valid message: live
     std::optional<std::pair<QString, int>> fixedController; // useController's address
     bool silent = false;
     quint16 held = 0;  // manual directions held
@@ -288,7 +288,7 @@ private:
     OwedStops owedStops;
     int connection = 0;           // number of the current (or last) connection
     bool attemptRunning = false;  // an attempt of ours has not had its answer yet
-    qint64 attemptAt = 0;         // ms on the clock when it started
+    qint64 attemptAt = 0;         // ms on the clock when it started_
     qint64 retryAt = 0;           // ms on the clock before which no new attempt starts
     int failures = 0;             // attempts in a row that gave no live link
     bool moveUnconfirmed = false; // a moving command went out after the last message

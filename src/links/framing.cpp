@@ -19,9 +19,9 @@ bool knownType(quint16 type) {
 TFramer::TFramer(int expected, TBadLength onBad, int maxBuffered)
     : expected(expected), onBad(onBad), maxBuffered(maxBuffered) {}
 
-void TFramer::RESET() {
+void TFramer::reset() {
     buffer.clear();
-    failed = false;
+    failed_ = false;
     hunting = false;
 }
 
@@ -32,9 +32,9 @@ qsizetype TFramer::nextHeader(qsizetype from) const {
     return -1;
 }
 
-QList<QByteArray> TFramer::FEED(const QByteArray &bytes) {
+QList<QByteArray> TFramer::feed(const QByteArray &bytes) {
     QList<QByteArray> messages;
-    if (failed)
+    if (failed_)
         return messages;
     buffer.append(bytes);
 
@@ -62,7 +62,7 @@ QList<QByteArray> TFramer::FEED(const QByteArray &bytes) {
                 continue;
             }
         } else if (length < MIN_LENGTH || length > MAX_LENGTH) {
-            failed = true;
+            failed_ = true;
             buffer.clear();
             return messages;
         }

@@ -34,16 +34,16 @@ public:
 
     // Appends the bytes of one read and returns the whole messages now available, in order.
     // After FAILED() it returns nothing.
-    QList<QByteArray> FEED(const QByteArray &bytes);
+    QList<QByteArray> feed(const QByteArray &bytes);
 
     // DISCONNECT policy: the peer sent an impossible length and must be dropped.
-    bool FAILED() const { return failed; }
+    bool failed() const { return failed_; }
 
     // Bytes waiting for the rest of their message.
-    int PENDING() const { return int(buffer.size()); }
+    int pending() const { return int(buffer.size()); }
 
     // Forgets pending bytes and the failed state (a new connection on the same framer).
-    void RESET();
+    void reset();
 
 private:
     // DROP policy: index of the first plausible header at or after `from`, or -1 when the
@@ -53,7 +53,7 @@ private:
     int expected;
     TBadLength onBad;
     int maxBuffered;
-    bool failed = false;
+    bool failed_ = false;
     // DROP policy: after a bad length, no message starts before the next plausible header.
     bool hunting = false;
     QByteArray buffer;

@@ -19,10 +19,10 @@ QString limited(const QString &line) {
 
 TConfigLine itemLine(const QString &line) {
     TConfigLine item;
-    item.KIND = TLineKind::ITEM;
-    item.FIELDS = SPLIT_ITEM(line);
-    item.BITS_OK = TO_BITS(item.FIELDS[3], item.BITS);
-    item.DEVICE = IO_DEVICE(item.FIELDS[4]);
+    item.kind = TLineKind::ITEM;
+    item.fields = splitItem(line);
+    item.bitsOk = toBits(item.fields[3], item.bits);
+    item.device = IO_DEVICE(item.fields[4]);
     return item;
 }
 
@@ -37,7 +37,7 @@ int IO_DEVICE(const QString &NAME) {
     return -1;
 }
 
-QStringList SPLIT_ITEM(const QString &LINE) {
+QStringList splitItem(const QString &LINE) {
     QStringList fields;
     QString rest = LINE;
     for (int i = 0; i < 4; ++i) {
@@ -53,7 +53,7 @@ QStringList SPLIT_ITEM(const QString &LINE) {
     return fields;
 }
 
-bool TO_BITS(const QString &TEXT, qint32 &VALUE) {
+bool toBits(const QString &TEXT, qint32 &VALUE) {
     static const QRegularExpression plain(QStringLiteral("^[+-]?[0-9]+$"));
     bool ok = false;
     const qlonglong value = plain.match(TEXT).hasMatch() ? TEXT.toLongLong(&ok, 10) : 0;
@@ -63,7 +63,7 @@ bool TO_BITS(const QString &TEXT, qint32 &VALUE) {
     return ok;
 }
 
-QList<TConfigLine> PARSE(const QByteArray &CONTENT) {
+QList<TConfigLine> parse(const QByteArray &CONTENT) {
     QList<TConfigLine> out;
     QList<QByteArray> lines = CONTENT.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
@@ -79,16 +79,16 @@ QList<TConfigLine> PARSE(const QByteArray &CONTENT) {
             continue;
         if (first == QLatin1Char('[')) {
             TConfigLine group;
-            group.KIND = TLineKind::GROUP;
+            group.kind = TLineKind::GROUP;
             group.CAPTION = line.mid(1, line.size() - 2);
             out << group;
         } else if (first == QLatin1Char('&')) {
             const QString command = line.mid(1, 79).trimmed();
             TConfigLine column;
             if (command.compare(QLatin1String("group"), Qt::CaseInsensitive) == 0)
-                column.KIND = TLineKind::GROUP_COLUMN;
+                column.kind = TLineKind::GroupColumn;
             else if (command.compare(QLatin1String("item"), Qt::CaseInsensitive) == 0)
-                column.KIND = TLineKind::ITEM_COLUMN;
+                column.kind = TLineKind::ItemColumn;
             else
                 continue;
             out << column;

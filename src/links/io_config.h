@@ -21,21 +21,21 @@ constexpr int LINE_LIMIT = 255; // characters of a configuration line that are r
 // 1 MB took some 50 ms, too long for the window thread; 256 kB takes about 12 ms.
 constexpr qint64 MAX_FILE_BYTES = 256 * 1024;
 
-enum class TLineKind { GROUP, GROUP_COLUMN, ITEM_COLUMN, ITEM };
+enum class TLineKind { GROUP, GroupColumn, ItemColumn, ITEM };
 
 struct TConfigLine {
-    TLineKind KIND = TLineKind::ITEM;
+    TLineKind kind = TLineKind::ITEM;
     QString CAPTION;      // GROUP: the group's caption
-    QStringList FIELDS;   // ITEM: label, kind, data, bits, device as SPLIT_ITEM cuts them
-    bool BITS_OK = false; // ITEM: the bits field is an integer (TO_BITS)
-    qint32 BITS = 0;      // ITEM: the bits when BITS_OK, else 0
-    int DEVICE = -1;      // ITEM: IO_DEVICE of the device field
+    QStringList fields;   // ITEM: label, kind, data, bits, device as SPLIT_ITEM cuts them
+    bool bitsOk = false; // ITEM: the bits field is an integer (TO_BITS)
+    qint32 bits = 0;      // ITEM: the bits when BITS_OK, else 0
+    int device = -1;      // ITEM: IO_DEVICE of the device field
 
     bool operator==(const TConfigLine &) const = default;
 };
 
 // The records of a configuration file's content (UTF-8, lines ended by CR LF or LF).
-QList<TConfigLine> PARSE(const QByteArray &CONTENT);
+QList<TConfigLine> parse(const QByteArray &CONTENT);
 
 // The device number of a device name (compared after upper-casing): "NONE" 0, "USBDOME" 1;
 // -1 for any other name.
@@ -43,10 +43,10 @@ int IO_DEVICE(const QString &NAME);
 
 // The five fields of an item line: label, kind, data list, bits, device. Each of the first four
 // ends at the next ":" (empty when none is left); the fifth is the rest. Not trimmed.
-QStringList SPLIT_ITEM(const QString &LINE);
+QStringList splitItem(const QString &LINE);
 
 // The bits field as a 32-bit integer: optional sign and decimal digits, nothing else. False
 // (and VALUE 0) otherwise.
-bool TO_BITS(const QString &TEXT, qint32 &VALUE);
+bool toBits(const QString &TEXT, qint32 &VALUE);
 
 } // namespace io_config

@@ -20,7 +20,7 @@ namespace ipconnect {
 QList<TTCPc> CONNECTIONS;
 bool SRV_CONNECTED_STATE = false;
 
-QByteArray NEWBUF() {
+QByteArray newbuf() {
     return QByteArray(BUFSIZE, '\0');
 }
 
@@ -35,14 +35,14 @@ qint32 READBUF(const QByteArray &BUF, qint32 BASE, qint32 LEN) {
 namespace detail {
 
 // A message copied into a zero-padded BUFSIZE buffer.
-QByteArray PADDED(const QByteArray &message) {
-    QByteArray buf = NEWBUF();
+QByteArray padded(const QByteArray &message) {
+    QByteArray buf = newbuf();
     const qsizetype n = qMin<qsizetype>(message.size(), BUFSIZE);
     std::copy_n(message.constData(), n, buf.data());
     return buf;
 }
 
-QByteArray FIRST(const QByteArray &BUF, int LEN) {
+QByteArray first(const QByteArray &BUF, int LEN) {
     if (LEN <= 0)
         return {};
     return BUF.left(LEN);
@@ -53,7 +53,7 @@ QByteArray FIRST(const QByteArray &BUF, int LEN) {
 // notifier, two wake-ups of the event loop and, on an idle machine, tens of microseconds per
 // message. What the system does not take now, and everything behind bytes already waiting,
 // goes through the object, in order, and is handed over at once.
-bool WRITE_NOW(QTcpSocket *socket, const QByteArray &bytes) {
+bool writeNow(QTcpSocket *socket, const QByteArray &bytes) {
     qint64 sent = 0;
     if (socket->bytesToWrite() == 0)
         sent = qMax<qint64>(
@@ -67,7 +67,7 @@ bool WRITE_NOW(QTcpSocket *socket, const QByteArray &bytes) {
 }
 
 // A peer address as dotted IPv4 text (an IPv4 peer mapped into IPv6 included).
-QString DOTTED(const QHostAddress &address) {
+QString dotted(const QHostAddress &address) {
     bool ok = false;
     const quint32 v4 = address.toIPv4Address(&ok);
     return ok ? QHostAddress(v4).toString() : address.toString();
@@ -80,7 +80,7 @@ using namespace detail;
 // ---- client
 
 TTCP_Client::TTCP_Client(const QString &HOST, int PORT, QObject *parent)
-    : QObject(parent), TCP_CLNT(new QTcpSocket(this)), RCVDATA(NEWBUF()), host(HOST),
+    : QObject(parent), TCP_CLNT(new QTcpSocket(this)), RCVDATA(newbuf()), host(HOST),
       port(quint16(PORT)), address(HOST.trimmed()),
       framer(24, framing::TBadLength::DROP, MAX_PENDING) {
     TCP_CLNT->setReadBufferSize(MAX_PENDING);
@@ -91,26 +91,26 @@ TTCP_Client::TTCP_Client(const QString &HOST, int PORT, QObject *parent)
             TCP_CLNT->abort();
             return;
         }
-        ONCONNECT();
+        onconnect();
     });
-    connect(TCP_CLNT, &QTcpSocket::disconnected, this, &TTCP_Client::ONDISCONNECT);
-    connect(TCP_CLNT, &QTcpSocket::readyRead, this, &TTCP_Client::ONRECEIVE);
+    connect(TCP_CLNT, &QTcpSocket::disconnected, this, &TTCP_Client::ondisconnect);
+    connect(TCP_CLNT, &QTcpSocket::readyRead, this, &TTCP_Client::onreceive);
 
     startAttempt();
 }
 
-void TTCP_Client::RESTART() {
+void TTCP_Client::restart() {
     // An attempt under way is abandoned with its socket; a failed one's socket is used again.
     if (attempting)
         dropHandle();
     TCP_CLNT->abort();
-    framer.RESET();
+    framer.reset();
     CONNECTED_STATE = false;
     startAttempt();
 }
 
 void TTCP_Client::startAttempt() {
-    ++ATTEMPTS;
+    ++attempts;
     CONNECTTIME = QDateTime::currentDateTimeUtc(); // UTC: no time-zone file read per attempt
     SCANNING = false;
     const QString name = host.trimmed();
@@ -133,7 +133,7 @@ void TTCP_Client::watchAttempt() {
     // the network takes: nobody asks in between.
     if (!notifier) {
         notifier = new QSocketNotifier(QSocketNotifier::Write, this);
-        connect(notifier, &QSocketNotifier::activated, this, [this] { POLL_CONNECT(); });
+        connect(notifier, &QSocketNotifier::activated, this, [this] { pollConnect(); });
     }
     notifier->setSocket(handle);
     notifier->setEnabled(true);
@@ -146,18 +146,18 @@ TTCP_Client::~TTCP_Client() {
     dropHandle();
 }
 
-bool TTCP_Client::CONNECTED() const {
+bool TTCP_Client::connected() const {
     return TCP_CLNT->state() == QAbstractSocket::ConnectedState;
 }
 
-bool TTCP_Client::CONNECTING() const {
+bool TTCP_Client::connecting() const {
     if (attempting)
         return true;
     const auto state = TCP_CLNT->state();
     return state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState;
 }
 
-bool TTCP_Client::POLL_CONNECT() {
+bool TTCP_Client::pollConnect() {
     if (attempting) {
         switch (platform::connectState(handle, address, port)) {
         case platform::TConnectState::PENDING:
@@ -176,7 +176,7 @@ bool TTCP_Client::POLL_CONNECT() {
             break;
         }
     }
-    return CONNECTED();
+    return connected();
 }
 
 void TTCP_Client::adoptHandle() {
@@ -191,8 +191,8 @@ void TTCP_Client::adoptHandle() {
     }
     TCP_CLNT->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     QPointer<TTCP_Client> self(this);
-    ONCONNECT();
-    if (self && !waiting.isEmpty() && CONNECTED()) {
+    onconnect();
+    if (self && !waiting.isEmpty() && connected()) {
         TCP_CLNT->write(waiting);
         TCP_CLNT->flush();
     }
@@ -214,13 +214,13 @@ void TTCP_Client::dropHandle() {
 }
 
 bool TTCP_Client::TCPSEND(const QByteArray &BUF, int LEN) {
-    if (!CONNECTED())
+    if (!connected())
         return false;
-    return SEND_DIRECT(BUF, LEN);
+    return sendDirect(BUF, LEN);
 }
 
-bool TTCP_Client::SEND_DIRECT(const QByteArray &BUF, int LEN) {
-    const QByteArray bytes = FIRST(BUF, LEN);
+bool TTCP_Client::sendDirect(const QByteArray &BUF, int LEN) {
+    const QByteArray bytes = first(BUF, LEN);
     if (bytes.isEmpty())
         return false;
     if (attempting) {
@@ -233,12 +233,12 @@ bool TTCP_Client::SEND_DIRECT(const QByteArray &BUF, int LEN) {
     // Hand the bytes to the system now: one send is one message on the wire, even when the
     // caller then blocks the window thread for a moment between packets. While the connection
     // is still being set up the socket keeps them and sends them once it stands.
-    if (CONNECTED())
-        return WRITE_NOW(TCP_CLNT, bytes);
+    if (connected())
+        return writeNow(TCP_CLNT, bytes);
     return TCP_CLNT->write(bytes) == bytes.size();
 }
 
-void TTCP_Client::DISCONNECT(bool FORCED) {
+void TTCP_Client::disconnect(bool FORCED) {
     dropHandle();
     if (FORCED) {
         platform::resetOnClose(TCP_CLNT->socketDescriptor());
@@ -247,31 +247,31 @@ void TTCP_Client::DISCONNECT(bool FORCED) {
         TCP_CLNT->disconnectFromHost();
 }
 
-void TTCP_Client::ONCONNECT() {
+void TTCP_Client::onconnect() {
     CONNECTED_STATE = true;
     SCANNING = false;
-    Q_EMIT CONNECTED_EVENT();
+    Q_EMIT connectedEvent();
 }
 
-void TTCP_Client::ONDISCONNECT() {
+void TTCP_Client::ondisconnect() {
     CONNECTED_STATE = false;
-    framer.RESET();
-    Q_EMIT DISCONNECTED_EVENT();
+    framer.reset();
+    Q_EMIT disconnectedEvent();
 }
 
-void TTCP_Client::ONRECEIVE() {
-    const QList<QByteArray> messages = framer.FEED(TCP_CLNT->readAll());
+void TTCP_Client::onreceive() {
+    const QList<QByteArray> messages = framer.feed(TCP_CLNT->readAll());
     QPointer<TTCP_Client> self(this);
-    Q_EMIT DATA_ARRIVED();
+    Q_EMIT dataArrived();
     if (!self)
         return;
     if (!messages.isEmpty())
-        Q_EMIT MESSAGES(messages);
+        Q_EMIT messagesArrived(messages);
     for (const QByteArray &message : messages) {
         if (!self)
             return;
-        RCVDATA = PADDED(message);
-        Q_EMIT RECEIVED(message);
+        RCVDATA = padded(message);
+        Q_EMIT received(message);
     }
 }
 

@@ -29,7 +29,7 @@ namespace ipconnect {
 constexpr int BUFSIZE = 129;
 
 // A zeroed message buffer of BUFSIZE bytes.
-QByteArray NEWBUF();
+QByteArray newbuf();
 
 // Stores VAL in LEN bytes from index BASE, least significant byte first, as a 32-bit unsigned
 // number (negative values in two's complement; bytes past the fourth are 0). LEN <= 0 writes
@@ -68,20 +68,20 @@ public:
     quint16 PORT() const { return port; }
 
     // The socket reports connected.
-    bool CONNECTED() const;
+    bool connected() const;
     // The connection attempt is still under way.
-    bool CONNECTING() const;
+    bool connecting() const;
     // Abandons the attempt or connection and starts a new attempt to the same host and port,
     // on the same objects (the socket of a refused attempt serves the next one where the
     // system allows it). Every attempt is watched: its answer is taken as soon as the system
     // has it, however long the network takes; the owner decides when one has taken too long.
-    void RESTART();
+    void restart();
     // Connection attempts started by this client.
-    int ATTEMPTS = 0;
+    int attempts = 0;
     // Takes the result of an attempt that has completed in the system but whose event has not
     // been handled yet (asked before the owner abandons an attempt, so that a connection made a
     // moment ago is not dropped for a new one). Returns CONNECTED().
-    bool POLL_CONNECT();
+    bool pollConnect();
 
     // Sends the first LEN bytes of BUF when connected, otherwise drops them silently.
     // Returns whether they were handed to the socket.
@@ -90,24 +90,24 @@ public:
     // The socket's own send, without the connected test (IO panel packets): bytes written while
     // the connection is still being set up go out once it stands; on a closed socket they are
     // dropped silently.
-    bool SEND_DIRECT(const QByteArray &BUF, int LEN);
+    bool sendDirect(const QByteArray &BUF, int LEN);
 
     // Closes the connection; forced drops unsent bytes at once, the system's too (a reset).
-    void DISCONNECT(bool FORCED);
+    void disconnect(bool FORCED);
 
 Q_SIGNALS:
-    void CONNECTED_EVENT();
-    void DISCONNECTED_EVENT();
-    void DATA_ARRIVED();
+    void connectedEvent();
+    void disconnectedEvent();
+    void dataArrived();
     // All whole messages of one read, in order, before RECEIVED hands them on one by one (an
     // owner that forwards them does it in one write).
-    void MESSAGES(const QList<QByteArray> &MESSAGES);
-    void RECEIVED(const QByteArray &MESSAGE); // one whole 24-byte message
+    void messagesArrived(const QList<QByteArray> &MESSAGES);
+    void received(const QByteArray &MESSAGE); // one whole 24-byte message
 
 private:
-    void ONCONNECT();
-    void ONDISCONNECT();
-    void ONRECEIVE();
+    void onconnect();
+    void ondisconnect();
+    void onreceive();
     // POLL_CONNECT runs as soon as the attempt has an answer.
     void startAttempt();
     void watchAttempt();
@@ -144,15 +144,15 @@ class TTCP_SERVER;
 struct TTCPc {
     QTcpSocket *CONN = nullptr;
     quint32 HNDL = 0;
-    TTCP_SERVER *OWNER = nullptr;
-    framing::TFramer FRAMER{20, framing::TBadLength::DISCONNECT, MAX_PENDING};
-    qint64 HALF_SINCE = -1;
-    qint64 UNREAD_SINCE = -1;
+    TTCP_SERVER *owner = nullptr;
+    framing::TFramer framer{20, framing::TBadLength::DISCONNECT, MAX_PENDING};
+    qint64 halfSince = -1;
+    qint64 unreadSince = -1;
     quint64 ID = 0; // newClientId() at acceptance
     // When it was accepted or last completed a message (ms on the owner's clock), and whether
     // it has ever completed one.
-    qint64 LAST_WHOLE = -1;
-    bool SPOKEN = false;
+    qint64 lastWhole = -1;
+    bool spoken = false;
 };
 
 // Accepted connections in order of acceptance, and whether at least one is open.
@@ -210,8 +210,8 @@ public:
 
     // This server's stuck times in milliseconds (tests shorten them); changes apply from the
     // next check.
-    int HALF_MESSAGE_TIMEOUT = HALF_MESSAGE_TIMEOUT_MS;
-    int UNREAD_TIMEOUT = UNREAD_TIMEOUT_MS;
+    int halfMessageTimeout = HALF_MESSAGE_TIMEOUT_MS;
+    int unreadTimeout = UNREAD_TIMEOUT_MS;
 
     bool listening() const;
     quint16 serverPort() const; // the port actually listened on (useful after port 0)
@@ -224,32 +224,32 @@ public:
 
     // How long SLOT (one of this server's) has been stuck, in milliseconds: the longer of its
     // two stuck times, or -1 when it is not stuck.
-    qint64 STUCK_FOR(const TTCPc &SLOT) const;
+    qint64 stuckFor(const TTCPc &SLOT) const;
     // The number given to SOCKET's connection when it was accepted (0: not one of this
     // server's).
-    quint64 CLIENT_ID(const QTcpSocket *SOCKET) const;
+    quint64 clientId(const QTcpSocket *SOCKET) const;
 
 Q_SIGNALS:
-    void DATA_ARRIVED(QTcpSocket *SOCKET);
-    void RECEIVED(QTcpSocket *SOCKET, const QByteArray &MESSAGE); // one whole message (4..128)
+    void dataArrived(QTcpSocket *SOCKET);
+    void received(QTcpSocket *SOCKET, const QByteArray &MESSAGE); // one whole message (4..128)
 
 private:
     void TCPACCEPT();
-    void ADD_CLIENT(QTcpSocket *socket);
+    void addClient(QTcpSocket *socket);
     void TCPDISCONNECT(QTcpSocket *socket);
-    void ONRECEIVE(QTcpSocket *socket);
-    void PAUSE_ACCEPTING();
-    void RESUME_ACCEPTING();
+    void onreceive(QTcpSocket *socket);
+    void pauseAccepting();
+    void resumeAccepting();
     // Drops a client with an abort (unsent bytes discarded) and forgets it.
-    void DROP_CLIENT(QTcpSocket *socket);
+    void dropClient(QTcpSocket *socket);
     // Brings the slots' unread times up to date with their sockets, at time now.
-    void TAKE_UNREAD(qint64 now);
+    void takeUnread(qint64 now);
     // Starts the stuck check unless it runs.
     void watchStuck();
     // The stuck check: drops the clients stuck beyond their time; stops when none is stuck.
-    void CHECK_STUCK();
+    void checkStuck();
     // At the cap: drops the client that has gone longest without completing a message.
-    void DROP_QUIETEST();
+    void dropQuietest();
 
     QSocketNotifier *acceptNotifier = nullptr; // the listening socket is readable
     QTimer *acceptRetry;

@@ -9,13 +9,13 @@ class QTcpSocket;
 namespace ipconnect::detail {
 
 // A message copied into a zero-padded BUFSIZE buffer.
-QByteArray PADDED(const QByteArray &message);
+QByteArray padded(const QByteArray &message);
 // The first LEN bytes of BUF (none for LEN <= 0).
-QByteArray FIRST(const QByteArray &BUF, int LEN);
+QByteArray first(const QByteArray &BUF, int LEN);
 // Writes BYTES to a connected socket, at once where the system takes them; false when the
 // socket object refused them.
-bool WRITE_NOW(QTcpSocket *socket, const QByteArray &bytes);
+bool writeNow(QTcpSocket *socket, const QByteArray &bytes);
 // A peer address as dotted IPv4 text (an IPv4 peer mapped into IPv6 included).
-QString DOTTED(const QHostAddress &address);
+QString dotted(const QHostAddress &address);
 
 } // namespace ipconnect::detail

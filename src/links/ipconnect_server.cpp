@@ -28,14 +28,14 @@ bool CHECK_PEER(const QString &ADDR) {
 }
 
 TTCP_SERVER::TTCP_SERVER(int PORT, QObject *parent)
-    : QObject(parent), TCP_SERV(new QTcpServer(this)), RCVDATA(NEWBUF()),
+    : QObject(parent), TCP_SERV(new QTcpServer(this)), RCVDATA(newbuf()),
       acceptRetry(new QTimer(this)), watch(new QTimer(this)) {
-    connect(TCP_SERV, &QTcpServer::acceptError, this, &TTCP_SERVER::PAUSE_ACCEPTING);
+    connect(TCP_SERV, &QTcpServer::acceptError, this, &TTCP_SERVER::pauseAccepting);
     acceptRetry->setSingleShot(true);
     acceptRetry->setInterval(ACCEPT_RETRY_MS);
-    connect(acceptRetry, &QTimer::timeout, this, &TTCP_SERVER::RESUME_ACCEPTING);
+    connect(acceptRetry, &QTimer::timeout, this, &TTCP_SERVER::resumeAccepting);
     clock.start();
-    connect(watch, &QTimer::timeout, this, &TTCP_SERVER::CHECK_STUCK);
+    connect(watch, &QTimer::timeout, this, &TTCP_SERVER::checkStuck);
     SRV_CONNECTED_STATE = false;
     CONNECTIONCOUNT = 0;
     if (!TCP_SERV->listen(QHostAddress::AnyIPv4, quint16(PORT)))
@@ -50,7 +50,7 @@ TTCP_SERVER::TTCP_SERVER(int PORT, QObject *parent)
 TTCP_SERVER::~TTCP_SERVER() {
     TCP_SERV->disconnect(this);
     for (qsizetype i = CONNECTIONS.size() - 1; i >= 0; --i) {
-        if (CONNECTIONS[i].OWNER != this)
+        if (CONNECTIONS[i].owner != this)
             continue;
         QTcpSocket *socket = CONNECTIONS[i].CONN;
         CONNECTIONS.removeAt(i);
@@ -74,7 +74,7 @@ bool TTCP_SERVER::accepting() const {
     return listening() && !paused;
 }
 
-void TTCP_SERVER::PAUSE_ACCEPTING() {
+void TTCP_SERVER::pauseAccepting() {
     // Out of descriptors (or another failure of the listening socket): the waiting
     // connections stay in the system's queue until a descriptor is free.
     if (acceptNotifier)
@@ -85,7 +85,7 @@ void TTCP_SERVER::PAUSE_ACCEPTING() {
     acceptRetry->start();
 }
 
-void TTCP_SERVER::RESUME_ACCEPTING() {
+void TTCP_SERVER::resumeAccepting() {
     if (!paused)
         return;
     acceptRetry->stop();
@@ -107,7 +107,7 @@ void TTCP_SERVER::TCPACCEPT() {
         case platform::TAcceptResult::ACCEPTED: {
             auto *socket = new QTcpSocket(this);
             if (socket->setSocketDescriptor(handle, QAbstractSocket::ConnectedState)) {
-                ADD_CLIENT(socket);
+                addClient(socket);
             } else {
                 platform::closeHandle(handle);
                 delete socket;
@@ -116,11 +116,11 @@ void TTCP_SERVER::TCPACCEPT() {
         }
         case platform::TAcceptResult::GONE:
             break;
-        case platform::TAcceptResult::NONE_WAITING:
+        case platform::TAcceptResult::NoneWaiting:
             return;
-        case platform::TAcceptResult::NO_DESCRIPTORS:
+        case platform::TAcceptResult::NoDescriptors:
         case platform::TAcceptResult::FAILED:
-            PAUSE_ACCEPTING();
+            pauseAccepting();
             return;
         case platform::TAcceptResult::UNSUPPORTED:
             // The socket library's own accepting serves instead.
@@ -128,7 +128,7 @@ void TTCP_SERVER::TCPACCEPT() {
             acceptNotifier = nullptr;
             connect(TCP_SERV, &QTcpServer::newConnection, this, [this] {
                 while (QTcpSocket *socket = TCP_SERV->nextPendingConnection())
-                    ADD_CLIENT(socket);
+                    addClient(socket);
             });
             TCP_SERV->resumeAccepting();
             return;
@@ -136,101 +136,101 @@ void TTCP_SERVER::TCPACCEPT() {
     }
 }
 
-void TTCP_SERVER::ADD_CLIENT(QTcpSocket *socket) {
+void TTCP_SERVER::addClient(QTcpSocket *socket) {
     // The peer first: a refused address never costs a served client its place.
-    if (!CHECK_PEER(DOTTED(socket->peerAddress()))) {
+    if (!CHECK_PEER(dotted(socket->peerAddress()))) {
         socket->abort();
         socket->deleteLater();
         return;
     }
     if (CONNECTIONCOUNT >= MAX_CLIENTS)
-        DROP_QUIETEST();
+        dropQuietest();
     socket->setReadBufferSize(MAX_PENDING);
     // A go-to's bytes and the reports go out at once, as on the controller's link.
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     TTCPc slot;
     slot.CONN = socket;
     slot.HNDL = quint32(socket->socketDescriptor());
-    slot.OWNER = this;
+    slot.owner = this;
     slot.ID = newClientId();
-    slot.LAST_WHOLE = clock.elapsed();
+    slot.lastWhole = clock.elapsed();
     CONNECTIONS.append(slot);
     ++CONNECTIONCOUNT;
     SRV_CONNECTED_STATE = true;
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { TCPDISCONNECT(socket); });
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ONRECEIVE(socket); });
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onreceive(socket); });
     // Bytes that waited in the socket object went to the system: the client is taking them.
     connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
         for (TTCPc &slot : CONNECTIONS) {
             if (slot.CONN == socket) {
-                slot.UNREAD_SINCE = socket->bytesToWrite() > 0 ? clock.elapsed() : -1;
+                slot.unreadSince = socket->bytesToWrite() > 0 ? clock.elapsed() : -1;
                 return;
             }
         }
     });
 }
 
-void TTCP_SERVER::DROP_CLIENT(QTcpSocket *socket) {
+void TTCP_SERVER::dropClient(QTcpSocket *socket) {
     // A reset: what waits unsent, in the socket object or in the system, is discarded.
     platform::resetOnClose(socket->socketDescriptor());
     socket->abort();
     TCPDISCONNECT(socket); // in case the socket had already left the connected state
 }
 
-qint64 TTCP_SERVER::STUCK_FOR(const TTCPc &SLOT) const {
+qint64 TTCP_SERVER::stuckFor(const TTCPc &SLOT) const {
     const qint64 now = clock.elapsed();
     qint64 stuck = -1;
-    if (SLOT.HALF_SINCE >= 0)
-        stuck = now - SLOT.HALF_SINCE;
-    if (SLOT.UNREAD_SINCE >= 0)
-        stuck = qMax(stuck, now - SLOT.UNREAD_SINCE);
+    if (SLOT.halfSince >= 0)
+        stuck = now - SLOT.halfSince;
+    if (SLOT.unreadSince >= 0)
+        stuck = qMax(stuck, now - SLOT.unreadSince);
     return stuck;
 }
 
-quint64 TTCP_SERVER::CLIENT_ID(const QTcpSocket *SOCKET) const {
+quint64 TTCP_SERVER::clientId(const QTcpSocket *SOCKET) const {
     for (const TTCPc &slot : std::as_const(CONNECTIONS))
-        if (slot.OWNER == this && slot.CONN == SOCKET)
+        if (slot.owner == this && slot.CONN == SOCKET)
             return slot.ID;
     return 0;
 }
 
-void TTCP_SERVER::TAKE_UNREAD(qint64 now) {
+void TTCP_SERVER::takeUnread(qint64 now) {
     for (TTCPc &slot : CONNECTIONS) {
-        if (slot.OWNER != this)
+        if (slot.owner != this)
             continue;
         if (slot.CONN->bytesToWrite() <= 0)
-            slot.UNREAD_SINCE = -1;
-        else if (slot.UNREAD_SINCE < 0)
-            slot.UNREAD_SINCE = now;
-        if (slot.FRAMER.PENDING() == 0)
-            slot.HALF_SINCE = -1;
+            slot.unreadSince = -1;
+        else if (slot.unreadSince < 0)
+            slot.unreadSince = now;
+        if (slot.framer.pending() == 0)
+            slot.halfSince = -1;
     }
 }
 
 void TTCP_SERVER::watchStuck() {
     if (watch->isActive())
         return;
-    const int shorter = qMin(HALF_MESSAGE_TIMEOUT, UNREAD_TIMEOUT);
+    const int shorter = qMin(halfMessageTimeout, unreadTimeout);
     watch->start(qBound(10, shorter / 10, 1000));
 }
 
-void TTCP_SERVER::CHECK_STUCK() {
+void TTCP_SERVER::checkStuck() {
     const qint64 now = clock.elapsed();
-    TAKE_UNREAD(now);
+    takeUnread(now);
     QList<QTcpSocket *> expired;
     bool stuck = false;
     for (const TTCPc &slot : std::as_const(CONNECTIONS)) {
-        if (slot.OWNER != this)
+        if (slot.owner != this)
             continue;
-        if ((slot.HALF_SINCE >= 0 && now - slot.HALF_SINCE >= HALF_MESSAGE_TIMEOUT) ||
-            (slot.UNREAD_SINCE >= 0 && now - slot.UNREAD_SINCE >= UNREAD_TIMEOUT))
+        if ((slot.halfSince >= 0 && now - slot.halfSince >= halfMessageTimeout) ||
+            (slot.unreadSince >= 0 && now - slot.unreadSince >= unreadTimeout))
             expired.append(slot.CONN);
-        else if (slot.HALF_SINCE >= 0 || slot.UNREAD_SINCE >= 0)
+        else if (slot.halfSince >= 0 || slot.unreadSince >= 0)
             stuck = true;
     }
     QPointer<TTCP_SERVER> self(this);
     for (QTcpSocket *socket : std::as_const(expired)) {
-        DROP_CLIENT(socket);
+        dropClient(socket);
         if (!self)
             return;
     }
@@ -238,19 +238,19 @@ void TTCP_SERVER::CHECK_STUCK() {
         watch->stop();
 }
 
-void TTCP_SERVER::DROP_QUIETEST() {
+void TTCP_SERVER::dropQuietest() {
     const TTCPc *quietest = nullptr;
     for (const TTCPc &slot : std::as_const(CONNECTIONS)) {
-        if (slot.OWNER != this)
+        if (slot.owner != this)
             continue;
         // Never spoken before spoken; then the longest without a message (the first accepted
         // among equals).
-        if (!quietest || (!slot.SPOKEN && quietest->SPOKEN) ||
-            (slot.SPOKEN == quietest->SPOKEN && slot.LAST_WHOLE < quietest->LAST_WHOLE))
+        if (!quietest || (!slot.spoken && quietest->spoken) ||
+            (slot.spoken == quietest->spoken && slot.lastWhole < quietest->lastWhole))
             quietest = &slot;
     }
     if (quietest)
-        DROP_CLIENT(quietest->CONN);
+        dropClient(quietest->CONN);
 }
 
 void TTCP_SERVER::TCPDISCONNECT(QTcpSocket *socket) {
@@ -265,41 +265,41 @@ void TTCP_SERVER::TCPDISCONNECT(QTcpSocket *socket) {
             SRV_CONNECTED_STATE = false;
         // Its descriptor is free once the socket is gone.
         if (paused)
-            QTimer::singleShot(0, this, &TTCP_SERVER::RESUME_ACCEPTING);
+            QTimer::singleShot(0, this, &TTCP_SERVER::resumeAccepting);
         return;
     }
 }
 
-void TTCP_SERVER::ONRECEIVE(QTcpSocket *socket) {
+void TTCP_SERVER::onreceive(QTcpSocket *socket) {
     auto slot = std::find_if(CONNECTIONS.begin(), CONNECTIONS.end(),
                              [socket](const TTCPc &c) { return c.CONN == socket; });
     if (slot == CONNECTIONS.end()) {
         socket->readAll();
         return;
     }
-    const int pendingBefore = slot->FRAMER.PENDING();
-    const QList<QByteArray> messages = slot->FRAMER.FEED(socket->readAll());
-    const bool failed = slot->FRAMER.FAILED();
+    const int pendingBefore = slot->framer.pending();
+    const QList<QByteArray> messages = slot->framer.feed(socket->readAll());
+    const bool failed = slot->framer.failed();
     if (!messages.isEmpty()) {
-        slot->LAST_WHOLE = clock.elapsed();
-        slot->SPOKEN = true;
+        slot->lastWhole = clock.elapsed();
+        slot->spoken = true;
     }
     // Half a message: its time runs from its first byte; more of it does not move it.
-    if (slot->FRAMER.PENDING() == 0 || failed) {
-        slot->HALF_SINCE = -1;
-    } else if (pendingBefore == 0 || !messages.isEmpty() || slot->HALF_SINCE < 0) {
-        slot->HALF_SINCE = clock.elapsed();
+    if (slot->framer.pending() == 0 || failed) {
+        slot->halfSince = -1;
+    } else if (pendingBefore == 0 || !messages.isEmpty() || slot->halfSince < 0) {
+        slot->halfSince = clock.elapsed();
         watchStuck();
     }
 
     QPointer<TTCP_SERVER> self(this);
     QPointer<QTcpSocket> alive(socket);
-    Q_EMIT DATA_ARRIVED(socket);
+    Q_EMIT dataArrived(socket);
     for (const QByteArray &message : messages) {
         if (!self || !alive)
             return;
-        RCVDATA = PADDED(message);
-        Q_EMIT RECEIVED(socket, message);
+        RCVDATA = padded(message);
+        Q_EMIT received(socket, message);
     }
     // A length no message of this link can have: the peer is not speaking our protocol.
     if (failed && self && alive) {
@@ -311,7 +311,7 @@ void TTCP_SERVER::ONRECEIVE(QTcpSocket *socket) {
 void TTCP_SERVER::TCPSEND(const QByteArray &BUF, int LEN) {
     if (!SRV_CONNECTED_STATE)
         return;
-    const QByteArray bytes = FIRST(BUF, LEN);
+    const QByteArray bytes = first(BUF, LEN);
     if (bytes.isEmpty())
         return;
     // The sockets, not a copy of the table: the unread times are set in the table while sending
@@ -319,7 +319,7 @@ void TTCP_SERVER::TCPSEND(const QByteArray &BUF, int LEN) {
     // lives on until the event loop runs and is skipped as no longer connected.
     QVarLengthArray<QTcpSocket *, 8> sockets;
     for (const TTCPc &slot : std::as_const(CONNECTIONS))
-        if (slot.OWNER == this)
+        if (slot.owner == this)
             sockets.append(slot.CONN);
     bool queued = false;
     for (QTcpSocket *socket : std::as_const(sockets)) {
@@ -329,13 +329,13 @@ void TTCP_SERVER::TCPSEND(const QByteArray &BUF, int LEN) {
             queued = true;
             continue; // this client stopped reading; skip it rather than queue without end
         }
-        WRITE_NOW(socket, bytes); // an error on one client leaves the others served
+        writeNow(socket, bytes); // an error on one client leaves the others served
         if (socket->bytesToWrite() > 0)
             queued = true;
     }
     // Bytes wait for a client: its unread time starts unless it runs.
     if (queued) {
-        TAKE_UNREAD(clock.elapsed());
+        takeUnread(clock.elapsed());
         watchStuck();
     }
 }

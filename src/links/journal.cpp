@@ -50,21 +50,21 @@ QString Journal::path() const {
 
 void Journal::watch(ctrl_session::CtrlSession &session, ClientGateway &gateway) {
     QPointer<ClientGateway> from(&gateway);
-    guard::CONNECT(
+    guard::connect(
         &session, &ctrl_session::CtrlSession::commandHandled, this,
         [this, from](const QString &command, TSendResult result) {
             // The gateway's calls are written with their origin, below.
             if (!from || !from->acting())
                 write(QStringLiteral("console"), command, resultText(result));
         },
-        &session.REPORT);
-    guard::CONNECT(
+        &session.report);
+    guard::connect(
         &gateway, &ClientGateway::requestHandled, this,
         [this](const ClientOrigin &origin, const ClientRequest &request,
                const GatewayResult &result) {
             write(originText(origin), requestText(request), resultText(result));
         },
-        &session.REPORT);
+        &session.report);
 }
 
 void Journal::write(const QString &origin, const QString &command, const QString &result) {

@@ -7,8 +7,8 @@ namespace ctrl_session {
 Quiet quietVerdict(const TWatchdog &watchdog, qint64 quiet, qint64 usualGap, bool live,
                    bool silent) {
     // Three usual gaps between reports, for a controller that reports slowly.
-    const qint64 silentMs = std::max<qint64>(watchdog.SILENT, 3 * usualGap);
-    const qint64 dropMs = std::max<qint64>(watchdog.DROP, 10 * usualGap);
+    const qint64 silentMs = std::max<qint64>(watchdog.silent, 3 * usualGap);
+    const qint64 dropMs = std::max<qint64>(watchdog.drop, 10 * usualGap);
     if (quiet >= dropMs)
         return Quiet::Drop;
     if (live && !silent && quiet >= silentMs)
@@ -37,7 +37,7 @@ EmergencyStep emergencyReported(EmergencyState now, int value) {
 
 qint64 retryDelay(const TWatchdog &watchdog, int failures) {
     const int shift = std::min(std::max(failures - 1, 0), 10);
-    return std::min<qint64>(qint64(watchdog.RETRY_FIRST) << shift, watchdog.RETRY_MAX);
+    return std::min<qint64>(qint64(watchdog.retryFirst) << shift, watchdog.retryMax);
 }
 
 } // namespace ctrl_session

@@ -10,13 +10,13 @@ namespace ctrl_session {
 
 // Watchdog and connection times in milliseconds.
 struct TWatchdog {
-    int SILENT = 3000;          // nothing arrived this long: not responding
-    int DROP = 10000;           // nothing arrived this long: the connection is dropped
-    int CONNECT_TIMEOUT = 5000; // an attempt without an answer this long is given up (a lost
+    int silent = 3000;          // nothing arrived this long: not responding
+    int drop = 10000;           // nothing arrived this long: the connection is dropped
+    int connectTimeout = 5000; // an attempt without an answer this long is given up (a lost
                                 // connection request is repeated by the system after 1 s and
                                 // 3 s, which this lets through)
-    int RETRY_FIRST = 100;      // back-off after the first failed attempt in a row
-    int RETRY_MAX = 800;        // the longest back-off: a controller that comes back is reached
+    int retryFirst = 100;      // back-off after the first failed attempt in a row
+    int retryMax = 800;        // the longest back-off: a controller that comes back is reached
                                 // within a second
 };
 

@@ -12,14 +12,14 @@ namespace lx200 {
 
 Lx200Mount::Lx200Mount(ctrl_session::CtrlSession &session, QObject *parent)
     : QObject(parent), session_(session) {
-    connect(&session, &ctrl_session::CtrlSession::POSITION, this, &Lx200Mount::onPosition);
+    connect(&session, &ctrl_session::CtrlSession::position, this, &Lx200Mount::onPosition);
 }
 
 void Lx200Mount::onPosition(const ctrl_protocol::TPosition &position) {
     havePosition = true;
-    raJ2000 = position.RA_RANGED();
+    raJ2000 = position.raRanged();
     decJ2000 = position.DE;
-    state = position.STATE;
+    state = position.state;
     converted = false;
 }
 

@@ -26,7 +26,7 @@ bool inMotion(int state) {
 
 // The value an emergency message asks for: 1 stop, 0 release (bytes 6-7).
 int emergencyValue(const QByteArray &message) {
-    return cp::GET16(message, 6) != 0 ? 1 : 0;
+    return cp::geT16(message, 6) != 0 ? 1 : 0;
 }
 
 } // namespace

@@ -165,25 +165,25 @@ void ParamScript::start() {
     if (!unfit.isEmpty())
         return finish(FileError,
                       QStringLiteral("cannot save in %1: %2").arg(options.saveFile, unfit));
-    const guard::TReporter *report = &session.REPORT;
-    session.REPORT = [this](const QString &text) { finish(Failed, text); };
-    TParamTransfer *transfer = session.TRANSFER;
-    transfer->SET_ANSWER_TIMEOUT(std::min(options.timeoutMs, TParamTransfer::ANSWER_MS));
-    guard::CONNECT(&session, &ctrl_session::CtrlSession::LINK_UP, this, &ParamScript::onLinkUp,
+    const guard::TReporter *report = &session.report;
+    session.report = [this](const QString &text) { finish(Failed, text); };
+    TParamTransfer *transfer = session.transfer;
+    transfer->setAnswerTimeout(std::min(options.timeoutMs, TParamTransfer::ANSWER_MS));
+    guard::connect(&session, &ctrl_session::CtrlSession::linkUp, this, &ParamScript::onLinkUp,
                    report);
-    guard::CONNECT(&session, &ctrl_session::CtrlSession::LINK_DOWN, this, &ParamScript::onLinkDown,
+    guard::connect(&session, &ctrl_session::CtrlSession::linkDown, this, &ParamScript::onLinkDown,
                    report);
-    guard::CONNECT(transfer, &TParamTransfer::ARRIVED, this, &ParamScript::onArrived, report);
-    guard::CONNECT(transfer, &TParamTransfer::FAILED, this, &ParamScript::onFailed, report);
-    guard::CONNECT(transfer, &TParamTransfer::SENT, this, &ParamScript::onSent, report);
-    guard::CONNECT(&deadline, &QTimer::timeout, this, &ParamScript::onDeadline, report);
-    guard::CONNECT(&connectLimit, &QTimer::timeout, this, &ParamScript::onDeadline, report);
-    guard::CONNECT(
+    guard::connect(transfer, &TParamTransfer::arrived, this, &ParamScript::onArrived, report);
+    guard::connect(transfer, &TParamTransfer::failed, this, &ParamScript::onFailed, report);
+    guard::connect(transfer, &TParamTransfer::sent, this, &ParamScript::onSent, report);
+    guard::connect(&deadline, &QTimer::timeout, this, &ParamScript::onDeadline, report);
+    guard::connect(&connectLimit, &QTimer::timeout, this, &ParamScript::onDeadline, report);
+    guard::connect(
         &settle, &QTimer::timeout, this, [this] { fetch(Phase::Confirming); }, report);
     deadline.start(options.timeoutMs);
     connectLimit.start(std::min(options.timeoutMs, CONNECT_MS));
     session.useController(options.host, options.port);
-    session.START();
+    session.start();
 }
 
 bool ParamScript::readLoadFile() {
@@ -210,7 +210,7 @@ bool ParamScript::readLoadFile() {
 
 void ParamScript::fetch(Phase next) {
     phase = next;
-    session.TRANSFER->REQUEST(); // a request that cannot go out ends in FAILED
+    session.transfer->request(); // a request that cannot go out ends in FAILED
 }
 
 void ParamScript::onLinkUp() {
@@ -267,7 +267,7 @@ void ParamScript::onArrived() {
 }
 
 void ParamScript::saveSet() {
-    const params::PARAM_LIST_T &set = session.TRANSFER->REM_PARAMS;
+    const params::PARAM_LIST_T &set = session.transfer->REM_PARAMS;
     QString error;
     if (!safe_file::saveFile(options.saveFile, psf::write(set), &error))
         return finish(FileError,
@@ -279,7 +279,7 @@ void ParamScript::saveSet() {
 }
 
 void ParamScript::compareAndSend() {
-    params::PARAM_LIST_T &set = session.TRANSFER->REM_PARAMS;
+    params::PARAM_LIST_T &set = session.transfer->REM_PARAMS;
     sent = psf::compare(set, file.records);
     for (const psf::Difference &d : sent.differing)
         say(QStringLiteral("%1: %2 -> %3").arg(d.name, d.current, d.fromFile));
@@ -297,7 +297,7 @@ void ParamScript::compareAndSend() {
         return confirm();
     psf::apply(set, sent);
     phase = Phase::Sending;
-    session.TRANSFER->sendModified();
+    session.transfer->sendModified();
 }
 
 void ParamScript::onSent() {
@@ -308,7 +308,7 @@ void ParamScript::onSent() {
 }
 
 void ParamScript::confirm() {
-    const QList<psf::Difference> refused = psf::notTaken(session.TRANSFER->REM_PARAMS, sent);
+    const QList<psf::Difference> refused = psf::notTaken(session.transfer->REM_PARAMS, sent);
     QStringList problems;
     if (!refused.isEmpty()) {
         QStringList values;

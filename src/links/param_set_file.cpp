@@ -86,7 +86,7 @@ QString editorValue(const params::param_t &entry, const QString &fileValue) {
     // "Yes", while "On" and "Off" stay as they are.
     for (const QString &word : twoWords(entry))
         if (fileValue.compare(word, Qt::CaseInsensitive) == 0)
-            return ctrl_protocol::RECEIVED_VALUE(word).VALUE;
+            return ctrl_protocol::receivedValue(word).VALUE;
     return fileValue;
 }
 
@@ -108,13 +108,13 @@ QByteArray write(const params::PARAM_LIST_T &set) {
 
 Contents parse(const QByteArray &bytes) {
     Contents contents;
-    const QStringList lines = text_lines::SPLIT(bytes);
+    const QStringList lines = text_lines::split(bytes);
     const QList<QByteArray> raw = rawLines(bytes);
     QString section;
     QHash<QString, int> firstLine; // upper-cased name -> line
     for (int i = 0; i < lines.size(); ++i) {
         const int number = i + 1;
-        const QString line = convert::TRIM(lines[i]);
+        const QString line = convert::trim(lines[i]);
         const auto problem = [&](const QString &what) {
             contents.problems << QStringLiteral("line %1: %2").arg(number).arg(what);
         };
@@ -125,20 +125,20 @@ Contents parse(const QByteArray &bytes) {
         const bool isSection = line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'));
         const QString why =
             unfit(i < raw.size() ? raw[i] : QByteArray(), line,
-                  isSection || eq < 0 ? QString() : convert::TRIM(line.mid(eq + 1)));
+                  isSection || eq < 0 ? QString() : convert::trim(line.mid(eq + 1)));
         if (!why.isEmpty()) {
             problem(why);
             continue;
         }
         if (isSection) {
-            section = convert::TRIM(line.mid(1, line.size() - 2));
+            section = convert::trim(line.mid(1, line.size() - 2));
             continue;
         }
         if (eq < 0) {
             problem(QStringLiteral("neither a [section], a \"name = value\" entry nor a comment"));
             continue;
         }
-        Record record{section, convert::TRIM(line.left(eq)), convert::TRIM(line.mid(eq + 1)),
+        Record record{section, convert::trim(line.left(eq)), convert::trim(line.mid(eq + 1)),
                       number};
         if (record.name.isEmpty()) {
             problem(QStringLiteral("an entry without a name"));

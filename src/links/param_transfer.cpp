@@ -4,21 +4,21 @@ namespace param_transfer {
 
 using namespace ctrl_protocol;
 
-TParamTransfer::TParamTransfer(SEND_FN send, TEXT_FN objectText, QObject *parent)
-    : QObject(parent), send(std::move(send)), objectText(std::move(objectText)) {
+TParamTransfer::TParamTransfer(SendFn send, TextFn currentLine, QObject *parent)
+    : QObject(parent), send(std::move(send)), currentLine(std::move(currentLine)) {
     answerTimer.setSingleShot(true);
     answerTimer.setInterval(ANSWER_MS);
-    guard::CONNECT(&answerTimer, &QTimer::timeout, this, &TParamTransfer::onAnswerTimeout, &REPORT);
+    guard::connect(&answerTimer, &QTimer::timeout, this, &TParamTransfer::onAnswerTimeout, &report);
     // The gaps on the wire are lower limits the controller relies on: a coarse timer could
     // end a few milliseconds early.
     pacer.setSingleShot(true);
     pacer.setTimerType(Qt::PreciseTimer);
-    guard::CONNECT(&pacer, &QTimer::timeout, this, &TParamTransfer::onPacer, &REPORT);
+    guard::connect(&pacer, &QTimer::timeout, this, &TParamTransfer::onPacer, &report);
 }
 
 TParamTransfer::~TParamTransfer() = default;
 
-void TParamTransfer::SET_ANSWER_TIMEOUT(int ms) {
+void TParamTransfer::setAnswerTimeout(int ms) {
     answerTimer.setInterval(ms);
 }
 
@@ -27,15 +27,15 @@ void TParamTransfer::SET_ANSWER_TIMEOUT(int ms) {
 
 void TParamTransfer::saveObjectText() {
     // While the other direction runs, the object line shows its text, not the object's.
-    if (!requesting && !sending)
-        OBJ_SAVE = objectText ? objectText() : QString();
+    if (!requesting && !sending_)
+        OBJ_SAVE = currentLine ? currentLine() : QString();
 }
 
 void TParamTransfer::restoreObjectText() {
     if (requesting)
-        Q_EMIT OBJECT_TEXT(texts.receiving);
-    else if (!sending)
-        Q_EMIT OBJECT_TEXT(OBJ_SAVE);
+        Q_EMIT objectText(texts.receiving);
+    else if (!sending_)
+        Q_EMIT objectText(OBJ_SAVE);
     // A running send shows its progress again at its next line.
 }
 
@@ -46,7 +46,7 @@ void TParamTransfer::showProgress() {
     else
         MSG_COUNT = 0;
     ++MSG_COUNT;
-    Q_EMIT OBJECT_TEXT(text);
+    Q_EMIT objectText(text);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -59,36 +59,36 @@ void TParamTransfer::resetReceiver() {
     collecting = false;
 }
 
-bool TParamTransfer::REQUEST() {
+bool TParamTransfer::request() {
     if (requesting)
         return true;
     saveObjectText();
     repeats = 0;
     resetReceiver();
-    if (!send || !send(ENCODE_PARAM_REQUEST())) {
-        Q_EMIT FAILED(texts.noLink);
+    if (!send || !send(encodeParamRequest())) {
+        Q_EMIT failed(texts.noLink);
         return false;
     }
     requesting = true;
     answerTimer.start();
-    Q_EMIT OBJECT_TEXT(texts.receiving);
+    Q_EMIT objectText(texts.receiving);
     return true;
 }
 
-void TParamTransfer::RECEIVE(const QByteArray &message) {
-    const TCtrlMsg::Kind kind = DECODE_CTRL(message).KIND;
-    if (kind != TCtrlMsg::Kind::PARAM_TEXT && kind != TCtrlMsg::Kind::PARAM_END)
+void TParamTransfer::receive(const QByteArray &message) {
+    const TCtrlMsg::Kind kind = decodeCtrl(message).kind;
+    if (kind != TCtrlMsg::Kind::ParamText && kind != TCtrlMsg::Kind::ParamEnd)
         return;
     if (requesting)
         answerTimer.start(); // the controller is answering: the wait starts again
     // A new set is assembled beside the current one, which it replaces only when complete.
-    if (kind == TCtrlMsg::Kind::PARAM_TEXT && !collecting) {
+    if (kind == TCtrlMsg::Kind::ParamText && !collecting) {
         incoming = REM_PARAMS;
         incomingLen = int(incoming.size());
         collecting = true;
     }
-    const TReceiveResult result = RECEIVE_PARAM_PACKET(receiver, message, incoming, incomingLen);
-    if (kind == TCtrlMsg::Kind::PARAM_END) {
+    const TReceiveResult result = receiveParamPacket(receiver, message, incoming, incomingLen);
+    if (kind == TCtrlMsg::Kind::ParamEnd) {
         collecting = false;
         onDigest(result);
     }
@@ -96,15 +96,15 @@ void TParamTransfer::RECEIVE(const QByteArray &message) {
 
 void TParamTransfer::onDigest(TReceiveResult result) {
     switch (result) {
-    case TReceiveResult::DIGEST_OK:
+    case TReceiveResult::DigestOk:
         REM_PARAMS = std::move(incoming);
         REM_PARAM_LEN = int(REM_PARAMS.size());
         incoming.clear();
         if (requesting)
             endRequest(QString());
-        Q_EMIT ARRIVED(REM_PARAMS);
+        Q_EMIT arrived(REM_PARAMS);
         break;
-    case TReceiveResult::DIGEST_WRONG:
+    case TReceiveResult::DigestWrong:
         incoming.clear();
         if (!requesting)
             break; // nobody asked for this set
@@ -112,13 +112,13 @@ void TParamTransfer::onDigest(TReceiveResult result) {
             endRequest(texts.digest);
         } else {
             ++repeats;
-            if (send(ENCODE_PARAM_REQUEST()))
+            if (send(encodeParamRequest()))
                 answerTimer.start();
             else
                 endRequest(texts.noLink);
         }
         break;
-    case TReceiveResult::SEND_AGAIN:
+    case TReceiveResult::SendAgain:
         sendModified();
         break;
     case TReceiveResult::NONE:
@@ -131,7 +131,7 @@ void TParamTransfer::endRequest(const QString &failure) {
     answerTimer.stop();
     restoreObjectText();
     if (!failure.isEmpty())
-        Q_EMIT FAILED(failure);
+        Q_EMIT failed(failure);
 }
 
 void TParamTransfer::onAnswerTimeout() {
@@ -141,40 +141,40 @@ void TParamTransfer::onAnswerTimeout() {
     endRequest(texts.noAnswer);
 }
 
-void TParamTransfer::LINK_LOST() {
+void TParamTransfer::linkLost() {
     resetReceiver();
-    const bool busy = requesting || sending;
+    const bool busy = requesting || sending_;
     requesting = false;
     answerTimer.stop();
-    sending = false;
+    sending_ = false;
     sendAgain = false;
     pacer.stop();
     queue.clear();
     if (!busy)
         return;
-    Q_EMIT OBJECT_TEXT(OBJ_SAVE);
-    Q_EMIT FAILED(texts.linkLost);
+    Q_EMIT objectText(OBJ_SAVE);
+    Q_EMIT failed(texts.linkLost);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Sending
 
 void TParamTransfer::sendModified() {
-    if (sending) {
+    if (sending_) {
         sendAgain = true;
         return;
     }
     saveObjectText();
-    sending = true;
+    sending_ = true;
     sentAny = false;
     lastStep = false;
     queue.clear();
-    BEGIN_SEND(sender);
+    beginSend(sender);
     pacer.start(0);
 }
 
 void TParamTransfer::onPacer() {
-    if (!sending)
+    if (!sending_)
         return;
     if (queue.isEmpty())
         nextStep();
@@ -184,18 +184,18 @@ void TParamTransfer::onPacer() {
 
 void TParamTransfer::nextStep() {
     showProgress();
-    const TSendStep step = SEND_STEP(sender, REM_PARAMS);
-    lastStep = step.DONE;
+    const TSendStep step = sendStep(sender, REM_PARAMS);
+    lastStep = step.done;
     queue.clear();
-    for (int i = 0; i < int(step.PACKETS.size()); ++i) {
+    for (int i = 0; i < int(step.packets.size()); ++i) {
         int wait = 0;
-        if (step.SECTION_LINE)
+        if (step.sectionLine)
             wait = SECTION_GAP_MS;
-        else if (i < step.LINE_PACKETS - 1)
+        else if (i < step.linePackets - 1)
             wait = PACKET_GAP_MS;
-        else if (i == step.LINE_PACKETS - 1 && step.END)
+        else if (i == step.linePackets - 1 && step.end)
             wait = END_GAP_MS;
-        queue.append({step.PACKETS[i], wait});
+        queue.append({step.packets[i], wait});
     }
     if (!queue.isEmpty())
         sendNextPacket();
@@ -221,16 +221,16 @@ void TParamTransfer::sendNextPacket() {
 }
 
 void TParamTransfer::endSend(const QString &failure) {
-    sending = false;
+    sending_ = false;
     pacer.stop();
     queue.clear();
     const bool again = sendAgain && failure.isEmpty();
     sendAgain = false;
     restoreObjectText();
     if (failure.isEmpty())
-        Q_EMIT SENT();
+        Q_EMIT sent();
     else
-        Q_EMIT FAILED(failure);
+        Q_EMIT failed(failure);
     if (again)
         sendModified();
 }

@@ -35,9 +35,9 @@
 namespace param_transfer {
 
 // Hands one 20-byte message to the controller link; false when it could not go out.
-using SEND_FN = std::function<bool(const QByteArray &)>;
+using SendFn = std::function<bool(const QByteArray &)>;
 // The current text of the object line.
-using TEXT_FN = std::function<QString()>;
+using TextFn = std::function<QString()>;
 
 inline const QString RECEIVING_TEXT = QStringLiteral("Receiving parameters");
 inline const QString SENDING_TEXT = QStringLiteral("Send parameters");
@@ -69,11 +69,11 @@ public:
     static constexpr int END_GAP_MS = 100;
     static constexpr int STEP_MS = 10;
 
-    TParamTransfer(SEND_FN send, TEXT_FN objectText, QObject *parent = nullptr);
+    TParamTransfer(SendFn send, TextFn currentLine, QObject *parent = nullptr);
     ~TParamTransfer() override;
 
     // Receives the text of an exception that left one of the transfer's timer handlers.
-    guard::TReporter REPORT;
+    guard::TReporter report;
     TTexts texts;
 
     // The controller's parameter set as last received (and as edited in place since).
@@ -82,29 +82,29 @@ public:
 
     // Requests the set. False (and FAILED) when the request could not be sent; a request while
     // one is waiting for its answer does nothing and gives true.
-    bool REQUEST();
+    bool request();
     // One message from the controller; everything but type 4 is ignored.
-    void RECEIVE(const QByteArray &message);
+    void receive(const QByteArray &message);
     // The controller link went down: a transfer in progress ends with FAILED, and nothing of a
     // half-received set is kept.
-    void LINK_LOST();
+    void linkLost();
     // Sends the modified entries of REM_PARAMS. While a send runs, another one follows it.
     void sendModified();
 
-    bool RECEIVING() const { return requesting; }
-    bool SENDING() const { return sending; }
+    bool receiving() const { return requesting; }
+    bool sending() const { return sending_; }
     // Milliseconds the controller has to answer (tests shorten it).
-    void SET_ANSWER_TIMEOUT(int ms);
+    void setAnswerTimeout(int ms);
 
 Q_SIGNALS:
     // A complete set with a matching digest has replaced REM_PARAMS.
-    void ARRIVED(const params::PARAM_LIST_T &table);
+    void arrived(const params::PARAM_LIST_T &table);
     // The text for the object line.
-    void OBJECT_TEXT(const QString &text);
+    void objectText(const QString &text);
     // A transfer ended without success; the object line has its text back already.
-    void FAILED(const QString &message);
+    void failed(const QString &message);
     // A send has finished: its digest and end packet are out (or nothing was modified).
-    void SENT();
+    void sent();
 
 private:
     void onAnswerTimeout();
@@ -124,8 +124,8 @@ private:
         int waitAfterMs = 0;
     };
 
-    SEND_FN send;
-    TEXT_FN objectText;
+    SendFn send;
+    TextFn currentLine;
     QString OBJ_SAVE;
     int MSG_COUNT = 0;
 
@@ -140,7 +140,7 @@ private:
     ctrl_protocol::TParamExchange sender;
     QList<TQueued> queue; // packets of the current line, in order
     bool lastStep = false;
-    bool sending = false;
+    bool sending_ = false;
     bool sendAgain = false;
     bool sentAny = false; // a packet of this send went out
     QTimer pacer;

@@ -4,39 +4,39 @@
 
 namespace planetarium_protocol {
 
-TGoto DECODE_GOTO(const QByteArray &msg) {
+TGoto decodeGoto(const QByteArray &msg) {
     TGoto out;
-    if (msg.size() != GOTO_LEN || ctrl_protocol::MSG_LENGTH(msg) != GOTO_LEN ||
-        ctrl_protocol::MSG_TYPE(msg) != 0)
+    if (msg.size() != GOTO_LEN || ctrl_protocol::msgLength(msg) != GOTO_LEN ||
+        ctrl_protocol::msgType(msg) != 0)
         return out;
-    out.VALID = true;
-    out.RA_RAW = ctrl_protocol::GET32(msg, 12);
-    out.DE_RAW = ctrl_protocol::GET32(msg, 16);
-    out.RA = ctrl_protocol::WIRE_TO_RA_F32(out.RA_RAW);
-    out.DE = ctrl_protocol::WIRE_TO_ANGLE_F32(out.DE_RAW);
+    out.valid = true;
+    out.raRaw = ctrl_protocol::geT32(msg, 12);
+    out.deRaw = ctrl_protocol::geT32(msg, 16);
+    out.RA = ctrl_protocol::wireToRaF32(out.raRaw);
+    out.DE = ctrl_protocol::wireToAngleF32(out.deRaw);
     return out;
 }
 
-QByteArray ENCODE_GOTO(double ra, double dec) {
+QByteArray encodeGoto(double ra, double dec) {
     // The console's go-to to the controller has exactly this layout.
-    return ctrl_protocol::ENCODE_GOTO(ra, dec);
+    return ctrl_protocol::encodeGoto(ra, dec);
 }
 
-TPositionReport DECODE_POSITION(const QByteArray &msg) {
+TPositionReport decodePosition(const QByteArray &msg) {
     TPositionReport out;
-    const ctrl_protocol::TCtrlMsg decoded = ctrl_protocol::DECODE_CTRL(msg);
-    if (decoded.KIND != ctrl_protocol::TCtrlMsg::Kind::POSITION)
+    const ctrl_protocol::TCtrlMsg decoded = ctrl_protocol::decodeCtrl(msg);
+    if (decoded.kind != ctrl_protocol::TCtrlMsg::Kind::POSITION)
         return out;
-    out.VALID = true;
-    out.LST = decoded.POS.LST_RANGED();
-    out.RA = decoded.POS.RA_RANGED();
-    out.DE = decoded.POS.DE;
-    out.STATUS = decoded.POS.STATE;
+    out.valid = true;
+    out.LST = decoded.pos.lstRanged();
+    out.RA = decoded.pos.raRanged();
+    out.DE = decoded.pos.DE;
+    out.status = decoded.pos.state;
     return out;
 }
 
-QByteArray ENCODE_POSITION(double lst, double ra, double dec, qint32 status) {
-    return ctrl_protocol::ENCODE_POSITION(lst, ra, dec, status);
+QByteArray encodePosition(double lst, double ra, double dec, qint32 status) {
+    return ctrl_protocol::encodePosition(lst, ra, dec, status);
 }
 
 } // namespace planetarium_protocol

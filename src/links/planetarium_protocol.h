@@ -16,27 +16,27 @@ constexpr int GOTO_LEN = 20;
 constexpr int POSITION_LEN = 24;
 
 struct TGoto {
-    bool VALID = false; // length field 20 and type 0
-    qint32 RA_RAW = 0;
-    qint32 DE_RAW = 0;
+    bool valid = false; // length field 20 and type 0
+    qint32 raRaw = 0;
+    qint32 deRaw = 0;
     double RA = 0; // arcseconds, 0 <= RA < 1296000 (32-bit float product, RANGELOOP)
     double DE = 0; // arcseconds, signed reading (32-bit float product)
 };
 // Reads a go-to request. Anything but a 20-byte record with length 20 and type 0 is invalid.
-TGoto DECODE_GOTO(const QByteArray &msg);
+TGoto decodeGoto(const QByteArray &msg);
 // A go-to request for a position in arcseconds (rounded to the nearest step, ties to even).
-QByteArray ENCODE_GOTO(double ra, double dec);
+QByteArray encodeGoto(double ra, double dec);
 
 struct TPositionReport {
-    bool VALID = false; // 24 bytes, length field 24 and type 0
+    bool valid = false; // 24 bytes, length field 24 and type 0
     double LST = 0;     // bytes 8-11, 0 <= LST < 1296000 (float product)
     double RA = 0;      // 0 <= RA < 1296000 (float product)
     double DE = 0;      // double product
-    qint32 STATUS = 0;
+    qint32 status = 0;
 };
 // The position report as a planetarium reads it.
-TPositionReport DECODE_POSITION(const QByteArray &msg);
+TPositionReport decodePosition(const QByteArray &msg);
 // A position report (the same bytes as the controller's position report).
-QByteArray ENCODE_POSITION(double lst, double ra, double dec, qint32 status);
+QByteArray encodePosition(double lst, double ra, double dec, qint32 status);
 
 } // namespace planetarium_protocol

@@ -137,7 +137,7 @@ TConfigRewrite rewriteConfig(const QList<QByteArray> &lines, const QByteArray &e
     return result;
 }
 
-QByteArray VERSION_TEXT(const QList<QByteArray> &lines) {
+QByteArray versionText(const QList<QByteArray> &lines) {
     for (const QByteArray &line : lines) {
         if (!line.contains("version"))
             continue;
@@ -159,7 +159,7 @@ QByteArray VERSION_TEXT(const QList<QByteArray> &lines) {
     return {};
 }
 
-QList<QByteArray> STAMP_TEMPLATE(const QList<QByteArray> &lines, const QByteArray &version,
+QList<QByteArray> stampTemplate(const QList<QByteArray> &lines, const QByteArray &version,
                                  std::optional<quint16> port, const QByteArray &equinox) {
     QList<QByteArray> out;
     out.reserve(lines.size());
@@ -215,7 +215,7 @@ bool setupTelescopes(const QString &folder, const QString &templatePath,
             return false;
         // Without a version the list would not be valid JSON and the plug-in would drop it:
         // the list the user has stays.
-        version = VERSION_TEXT(modelLines.lines);
+        version = versionText(modelLines.lines);
         if (version.isEmpty())
             return false;
     } else {
@@ -232,7 +232,7 @@ bool setupTelescopes(const QString &folder, const QString &templatePath,
     if (!QDir().mkpath(pluginFolder(folder)))
         return false;
     return writeLines(plugin + QStringLiteral("telescopes.json"),
-                      STAMP_TEMPLATE(templ.lines, version, port, equinox), templ.lineEnd);
+                      stampTemplate(templ.lines, version, port, equinox), templ.lineEnd);
 }
 
 void SETUP_STELARIUM(const QString &folder, const QString &templatePath,

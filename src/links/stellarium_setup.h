@@ -68,14 +68,14 @@ TConfigRewrite rewriteConfig(const QList<QByteArray> &lines,
 // The version text of a device-model file's lines: the value after the first ":" of the first
 // line that contains "version", without the separator that follows it ("0.4.1" with its quotes
 // for a line  "version": "0.4.1",  ). Empty when no line holds a version.
-QByteArray VERSION_TEXT(const QList<QByteArray> &lines);
+QByteArray versionText(const QList<QByteArray> &lines);
 
 // The template's lines with the version text appended to each line that contains "version";
 // on the other lines the value after the first ":" of a "tcp_port" line becomes port, that
 // of a "host_name" line SERVER_HOST in quotes and that of an "equinox" line the equinox in
 // quotes, keeping the "," that followed the old value. Without a port (no server the
 // planetarium could reach) the template's port stays.
-QList<QByteArray> STAMP_TEMPLATE(const QList<QByteArray> &lines, const QByteArray &version,
+QList<QByteArray> stampTemplate(const QList<QByteArray> &lines, const QByteArray &version,
                                  std::optional<quint16> port,
                                  const QByteArray &equinox = EQUINOX_J2000);
 

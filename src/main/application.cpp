@@ -40,17 +40,17 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv) {
 
 bool Application::notify(QObject *receiver, QEvent *event) {
     // The last resort: handlers connected through guard::CONNECT report their own errors.
-    return GUARDED([&] { return QApplication::notify(receiver, event); }, &REPORT_ERROR);
+    return guarded([&] { return QApplication::notify(receiver, event); }, &reportError);
 }
 
-bool Application::GUARDED(const std::function<bool()> &handler,
+bool Application::guarded(const std::function<bool()> &handler,
                           const std::function<void(const QString &)> &report) {
     bool handled = false;
-    guard::RUN(report, [&] { handled = handler(); });
+    guard::run(report, [&] { handled = handler(); });
     return handled;
 }
 
-void Application::REPORT_ERROR(const QString &text) {
+void Application::reportError(const QString &text) {
     // Shown without a loop of its own: a report can come from the cycle's tick or a socket
     // handler, which go on while the operator reads it. Reports that come while one is on the
     // screen join it (the last few), so a fault that repeats cannot bury the screen in boxes.
@@ -75,13 +75,13 @@ void Application::REPORT_ERROR(const QString &text) {
 TApp_Windows::TApp_Windows() = default;
 TApp_Windows::~TApp_Windows() {
     // Reverse order of creation: the main window goes last.
-    F_Emergency.reset();
+    fEmergency.reset();
     IO_Control.reset();
     FScope.reset();
-    F_Manual.reset();
-    F_preselect.reset();
-    F_presel_add.reset();
-    F_list.reset();
+    fManual.reset();
+    fPreselect.reset();
+    fPreselAdd.reset();
+    fList.reset();
     param_view.reset();
     Main_View.reset();
     lx200.reset();
@@ -93,12 +93,12 @@ TApp_Windows::~TApp_Windows() {
 
 namespace {
 
-const guard::TReporter REPORT = &Application::REPORT_ERROR;
+const guard::TReporter REPORT = &Application::reportError;
 
 // The auxiliary windows that matter most when a window opening finds no free place: the
 // emergency stop is the last to be covered.
 QList<const QWidget *> firstWindows(const TApp_Windows &w) {
-    return {w.F_Emergency.get(), w.FScope.get(), w.F_Manual.get()};
+    return {w.fEmergency.get(), w.FScope.get(), w.fManual.get()};
 }
 
 // Every window goes and the event loop ends, a dialog's loop included: exit, not quit, which
@@ -120,7 +120,7 @@ void endConsole() {
 Tparam_view *TApp_Windows::paramEditor() {
     if (!param_view) {
         param_view = std::make_unique<Tparam_view>();
-        param_view->REPORT = REPORT;
+        param_view->report = REPORT;
     }
     return param_view.get();
 }
@@ -130,59 +130,59 @@ TFScope *TApp_Windows::scope() {
         return FScope.get();
     FScope = std::make_unique<TFScope>();
     TFScope *view = FScope.get();
-    guard::CONNECT(
-        session.get(), &ctrl_session::CtrlSession::POSITION, view,
+    guard::connect(
+        session.get(), &ctrl_session::CtrlSession::position, view,
         [view](const ctrl_protocol::TPosition &position) {
             view->LSTM = position.LST;
             view->RA = position.RA;
             view->DE = position.DE;
-            view->REPAINT();
+            view->repaint();
         },
         &REPORT);
     return view;
 }
 
 TF_Emergency *TApp_Windows::emergency() {
-    if (!F_Emergency) {
-        F_Emergency = std::make_unique<TF_Emergency>(session.get());
-        F_Emergency->REPORT = REPORT;
+    if (!fEmergency) {
+        fEmergency = std::make_unique<TF_Emergency>(session.get());
+        fEmergency->report = REPORT;
     }
-    return F_Emergency.get();
+    return fEmergency.get();
 }
 
 TF_list *TApp_Windows::catalogue() {
-    if (!F_list) {
-        F_list = std::make_unique<TF_list>();
-        F_list->REPORT = REPORT;
+    if (!fList) {
+        fList = std::make_unique<TF_list>();
+        fList->report = REPORT;
     }
-    return F_list.get();
+    return fList.get();
 }
 
 TF_presel_add *TApp_Windows::addDialog() {
-    if (!F_presel_add) {
-        F_presel_add = std::make_unique<TF_presel_add>();
-        F_presel_add->REPORT = REPORT;
+    if (!fPreselAdd) {
+        fPreselAdd = std::make_unique<TF_presel_add>();
+        fPreselAdd->report = REPORT;
     }
-    return F_presel_add.get();
+    return fPreselAdd.get();
 }
 
 TF_preselect *TApp_Windows::preselect() {
-    if (F_preselect)
-        return F_preselect.get();
-    F_preselect = std::make_unique<TF_preselect>(catalogue(), addDialog());
-    TF_preselect *list = F_preselect.get();
-    list->REPORT = REPORT;
-    list->RESTORE_LAST(); // the list the operator left, also after a crash
+    if (fPreselect)
+        return fPreselect.get();
+    fPreselect = std::make_unique<TF_preselect>(catalogue(), addDialog());
+    TF_preselect *list = fPreselect.get();
+    list->report = REPORT;
+    list->restoreLast(); // the list the operator left, also after a crash
     TMain_View *main = Main_View.get();
-    guard::CONNECT(list, &TF_preselect::pointChosen, main, &TMain_View::ONCHAGENEXT, &REPORT);
+    guard::connect(list, &TF_preselect::pointChosen, main, &TMain_View::ONCHAGENEXT, &REPORT);
     // Queued: a planetarium go-to arrives in a socket handler and the advance in the cycle's
     // tick, and the list may open its add dialog or report an entry it cannot send; neither
     // may hold the link or the cycle.
-    guard::CONNECT(main, &TMain_View::pointForPreselect, list, &TF_preselect::ONPOINT, &REPORT,
+    guard::connect(main, &TMain_View::pointForPreselect, list, &TF_preselect::ONPOINT, &REPORT,
                    Qt::QueuedConnection);
-    guard::CONNECT(model.get(), &console::ConsoleModel::advancePreselect, list,
+    guard::connect(model.get(), &console::ConsoleModel::advancePreselect, list,
                    &TF_preselect::ONNEXT, &REPORT, Qt::QueuedConnection);
-    guard::CONNECT(
+    guard::connect(
         model.get(), &console::ConsoleModel::focusPreselect, list,
         [list] {
             if (!list->isActiveWindow())
@@ -193,14 +193,14 @@ TF_preselect *TApp_Windows::preselect() {
 }
 
 TF_Manual *TApp_Windows::manual() {
-    if (F_Manual)
-        return F_Manual.get();
-    F_Manual = std::make_unique<TF_Manual>(session.get());
-    F_Manual->REPORT = REPORT;
+    if (fManual)
+        return fManual.get();
+    fManual = std::make_unique<TF_Manual>(session.get());
+    fManual->report = REPORT;
     // A direction given while the mount is parked or stopped gets the main window's hint.
-    guard::CONNECT(F_Manual.get(), &TF_Manual::DIRECTION_PRESSED, Main_View.get(),
-                   &TMain_View::ONMANUALCOMMAND, &REPORT);
-    return F_Manual.get();
+    guard::connect(fManual.get(), &TF_Manual::directionPressed, Main_View.get(),
+                   &TMain_View::onmanualcommand, &REPORT);
+    return fManual.get();
 }
 
 TIO_Control *TApp_Windows::ioPanel() {
@@ -208,13 +208,13 @@ TIO_Control *TApp_Windows::ioPanel() {
         return IO_Control.get();
     IO_Control = std::make_unique<TIO_Control>();
     TIO_Control *io = IO_Control.get();
-    io->REPORT = REPORT;
+    io->report = REPORT;
     // It sends through the session, which refuses its commands while the controller is not
     // responding, and shows the inputs the controller reports (the session keeps the last
     // report of each block for its first build).
     io->session = session.get();
-    guard::CONNECT(
-        session.get(), &ctrl_session::CtrlSession::IO_REPORT, io,
+    guard::connect(
+        session.get(), &ctrl_session::CtrlSession::ioReport, io,
         [io](quint16 block, quint16 bits) { io->IO_SHOW(block, bits); }, &REPORT);
     return io;
 }
@@ -236,14 +236,14 @@ void showEmergency(TApp_Windows &w) {
 void wireRequests(TApp_Windows &w) {
     TMain_View *main = w.Main_View.get();
     TApp_Windows *all = &w;
-    guard::CONNECT(
+    guard::connect(
         main, &TMain_View::manualRequested, main,
         [all] {
             // Placed as it opens; an open window stays where the operator put it.
             all->manual()->show();
         },
         &REPORT);
-    guard::CONNECT(
+    guard::connect(
         main, &TMain_View::scopeRequested, main,
         [all] {
             // Asked for again while open: placed anew, as when it opens.
@@ -253,11 +253,11 @@ void wireRequests(TApp_Windows &w) {
             scope->show();
         },
         &REPORT);
-    guard::CONNECT(
+    guard::connect(
         main, &TMain_View::preselectRequested, main, [all] { all->preselect()->show(); }, &REPORT);
-    guard::CONNECT(
+    guard::connect(
         main, &TMain_View::ioPanelRequested, main, [all] { all->ioPanel()->show(); }, &REPORT);
-    guard::CONNECT(
+    guard::connect(
         main, &TMain_View::activated, main,
         [all](bool first) {
             if (first) {
@@ -268,17 +268,17 @@ void wireRequests(TApp_Windows &w) {
             showEmergency(*all);
         },
         &REPORT);
-    guard::CONNECT(
+    guard::connect(
         main, &TMain_View::serversChanged, main, [all] { all->lx200->reopen(); }, &REPORT);
-    guard::CONNECT(
+    guard::connect(
         w.session.get(), &ctrl_session::CtrlSession::emergencyStateChanged, main,
         [all] { showEmergency(*all); }, &REPORT);
-    guard::CONNECT(main, &TMain_View::closed, main, &endConsole, &REPORT);
-    main->PRESELECT_SHOWN = [all] { return all->F_preselect && all->F_preselect->isVisible(); };
+    guard::connect(main, &TMain_View::closed, main, &endConsole, &REPORT);
+    main->preselectShown = [all] { return all->fPreselect && all->fPreselect->isVisible(); };
     // A client's go-to becomes a candidate while the observing list is open.
-    w.gateway->setListOpen(main->PRESELECT_SHOWN);
+    w.gateway->setListOpen(main->preselectShown);
     main->showGateway(w.gateway.get());
-    main->CHOOSE_OBJECT = [all]() -> std::optional<signals_::Tpoint_data> {
+    main->chooseObject = [all]() -> std::optional<signals_::Tpoint_data> {
         TF_list *list = all->catalogue();
         if (list->exec() != QDialog::Accepted)
             return std::nullopt;
@@ -290,7 +290,7 @@ void wireRequests(TApp_Windows &w) {
 void wireEditors(TApp_Windows &w) {
     TMain_View *main = w.Main_View.get();
     TApp_Windows *all = &w;
-    main->OPEN_JOURNAL = [all]() -> std::optional<std::pair<QString, bool>> {
+    main->openJournal = [all]() -> std::optional<std::pair<QString, bool>> {
         // Opened by the desktop's viewer for text files; the lines of the last half second
         // follow in the file as the worker writes them.
         all->journal->flushSoon();
@@ -301,15 +301,15 @@ void wireEditors(TApp_Windows &w) {
             return std::make_pair(path, true);
         return std::nullopt;
     };
-    main->EDIT_OWN_PARAMS = [all] {
-        const int result = all->paramEditor()->EDIT_OWN();
+    main->editOwnParams = [all] {
+        const int result = all->paramEditor()->editOwn();
         return result != Tparam_view::MR_CANCEL && result != QDialog::Rejected;
     };
-    main->EDIT_REMOTE_PARAMS = [all](params::PARAM_LIST_T &table) {
+    main->editRemoteParams = [all](params::PARAM_LIST_T &table) {
         if (all->param_view && all->param_view->isVisible())
             return false;
         Tparam_view *editor = all->paramEditor();
-        editor->EDIT_REMOTE(table);
+        editor->editRemote(table);
         return editor->REM_PARAM_SEND;
     };
 }
@@ -317,15 +317,15 @@ void wireEditors(TApp_Windows &w) {
 // The one place where windows meet: the session's cycle drives the model.
 void wireWindows(TApp_Windows &w) {
     using ctrl_session::CtrlSession;
-    w.session->REPORT = REPORT;
+    w.session->report = REPORT;
     console::ConsoleModel *model = w.model.get();
     model->setReporter(REPORT);
     TApp_Windows *all = &w;
     // The model's timed texts and the observing list's advance follow the session's cycle.
-    guard::CONNECT(
+    guard::connect(
         w.session.get(), &CtrlSession::ticked, model,
         [model, all] {
-            model->setPreselectVisible(all->F_preselect && all->F_preselect->isVisible());
+            model->setPreselectVisible(all->fPreselect && all->fPreselect->isVisible());
             model->tick();
         },
         &REPORT);
@@ -335,11 +335,11 @@ void wireWindows(TApp_Windows &w) {
 
 } // namespace
 
-void END_ON_SIGNAL(int SIGNO) {
+void endOnSignal(int SIGNO) {
     // The close's own save, answered without a dialog: a failure is told and the console ends.
-    telescope::SAVE_ON_CLOSE([](const QString &, const QString &REASON) {
+    telescope::saveOnClose([](const QString &, const QString &REASON) {
         std::fprintf(stderr, "mountrix_remote: %s\n", REASON.toLocal8Bit().constData());
-        return telescope::TSaveFailed::CLOSE_WITHOUT_SAVING;
+        return telescope::TSaveFailed::CloseWithoutSaving;
     });
     std::fprintf(stderr, "mountrix_remote: ended by signal %d\n", SIGNO);
     std::fflush(stderr);

@@ -37,11 +37,11 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 
     // Runs an event handler; an exception leaving it goes to report and counts as not handled.
-    static bool GUARDED(const std::function<bool()> &handler,
+    static bool guarded(const std::function<bool()> &handler,
                         const std::function<void(const QString &)> &report);
     // The general error report: the text in a message box that does not wait (no modal loop),
     // so it may be given from a timer or a socket handler; reports while it is shown join it.
-    static void REPORT_ERROR(const QString &text);
+    static void reportError(const QString &text);
 };
 
 // The controller session, the console model and the program's windows, owned for the whole
@@ -60,13 +60,13 @@ struct TApp_Windows {
     std::unique_ptr<Journal> journal;
     std::unique_ptr<TMain_View> Main_View;
     std::unique_ptr<Tparam_view> param_view;
-    std::unique_ptr<TF_list> F_list;
-    std::unique_ptr<TF_presel_add> F_presel_add;
-    std::unique_ptr<TF_preselect> F_preselect;
-    std::unique_ptr<TF_Manual> F_Manual;
+    std::unique_ptr<TF_list> fList;
+    std::unique_ptr<TF_presel_add> fPreselAdd;
+    std::unique_ptr<TF_preselect> fPreselect;
+    std::unique_ptr<TF_Manual> fManual;
     std::unique_ptr<TFScope> FScope;
     std::unique_ptr<TIO_Control> IO_Control;
-    std::unique_ptr<TF_Emergency> F_Emergency;
+    std::unique_ptr<TF_Emergency> fEmergency;
 
     // The windows built when first needed: made and wired at the first call.
     Tparam_view *paramEditor();
@@ -89,7 +89,7 @@ struct TApp_Windows {
 // asks nothing and waits for nobody: a save that fails is reported on the standard error
 // output and taken as "Close without saving", and a dialog that is open is closed as when
 // cancelled, its event loop ending with the others.
-void END_ON_SIGNAL(int SIGNO);
+void endOnSignal(int SIGNO);
 
 // Creates the controller session and the nine windows, the main window first (its creation
 // runs the start-up routine, so every later window sees the loaded parameters), and wires them.

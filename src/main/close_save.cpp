@@ -13,7 +13,7 @@
 
 namespace telescope {
 
-TSaveFailed ASK_SAVE_FAILED_BOX(QWidget *PARENT, const QString &FILE, const QString &REASON) {
+TSaveFailed askSaveFailedBox(QWidget *PARENT, const QString &FILE, const QString &REASON) {
     const auto words = [](const char *name, const char *english) {
         return language::GETCAPTION(QStringLiteral("Main_View"), QLatin1String(name),
                                     QLatin1String(english));
@@ -35,10 +35,10 @@ TSaveFailed ASK_SAVE_FAILED_BOX(QWidget *PARENT, const QString &FILE, const QStr
     box.exec();
     if (box.clickedButton() == retry)
         return TSaveFailed::RETRY;
-    return box.clickedButton() == discard ? TSaveFailed::CLOSE_WITHOUT_SAVING : TSaveFailed::CANCEL;
+    return box.clickedButton() == discard ? TSaveFailed::CloseWithoutSaving : TSaveFailed::CANCEL;
 }
 
-bool SAVE_ON_CLOSE(const TAskSaveFailed &ASK) {
+bool saveOnClose(const TAskSaveFailed &ASK) {
     if (!settings::autoSave())
         return true;
     const QString file = system_init::CONFIGPATH + system_init::CONFIGFILE;
@@ -53,7 +53,7 @@ bool SAVE_ON_CLOSE(const TAskSaveFailed &ASK) {
         switch (ASK ? ASK(file, reason) : TSaveFailed::CANCEL) {
         case TSaveFailed::RETRY:
             break;
-        case TSaveFailed::CLOSE_WITHOUT_SAVING:
+        case TSaveFailed::CloseWithoutSaving:
             return true;
         case TSaveFailed::CANCEL:
             return false;

@@ -138,8 +138,8 @@ int main(int argc, char **argv) {
     // SIGTERM and SIGINT end the console as closing its main window does, without a question.
     // Taken from here on: a request during the start is served once the event loop runs.
     platform::TTerminationSignals termination;
-    static const guard::TReporter report = &Application::REPORT_ERROR;
-    guard::CONNECT(&termination, &platform::TTerminationSignals::TERMINATION, &app, &END_ON_SIGNAL,
+    static const guard::TReporter report = &Application::reportError;
+    guard::connect(&termination, &platform::TTerminationSignals::termination, &app, &endOnSignal,
                    &report);
     const std::unique_ptr<TApp_Windows> windows = createWindows();
     windows->Main_View->show();

@@ -6,9 +6,9 @@
 #include "links/client_gateway.h"
 
 void TMain_View::showGateway(ClientGateway *gateway) {
-    GATEWAY = gateway;
+    gateway = gateway;
     const auto on = [this, gateway](auto signal, auto handler) {
-        guard::CONNECT(gateway, signal, this, handler, &REPORT);
+        guard::connect(gateway, signal, this, handler, &report);
     };
     on(&ClientGateway::goToSent, &TMain_View::onClientGoTo);
     on(&ClientGateway::syncSent, &TMain_View::onClientSync);
@@ -17,26 +17,26 @@ void TMain_View::showGateway(ClientGateway *gateway) {
 }
 
 void TMain_View::ONSTELLARIUMRCV(double RA, double DE) {
-    if (!GATEWAY)
+    if (!gateway)
         return;
     ClientRequest request;
     request.kind = RequestKind::GoTo;
     request.ra = RA;
     request.dec = DE;
     request.equinox = Equinox::Controller;
-    GATEWAY->submit({QStringLiteral("Stellarium"), QString(), newClientId()}, request);
+    gateway->submit({QStringLiteral("Stellarium"), QString(), newClientId()}, request);
 }
 
 void TMain_View::onClientGoTo(const ClientOrigin &origin, double raJ2000, double decJ2000) {
     // The client names no object: the line says who sent the mount there instead.
-    MODEL->setCurrentObject(GOTO_FROM_MSG.arg(origin.address, origin.protocol));
-    MODEL->goToSent();
-    SET_TARGET(raJ2000, decJ2000);
+    model->setCurrentObject(gotoFromMsg.arg(origin.address, origin.protocol));
+    model->goToSent();
+    setTarget(raJ2000, decJ2000);
 }
 
 void TMain_View::onClientSync(const ClientOrigin &origin, double raJ2000, double decJ2000) {
-    MODEL->setCurrentObject(SYNC_FROM_MSG.arg(origin.address, origin.protocol));
-    SET_TARGET(raJ2000, decJ2000);
+    model->setCurrentObject(syncFromMsg.arg(origin.address, origin.protocol));
+    setTarget(raJ2000, decJ2000);
 }
 
 void TMain_View::onClientPoint(const ClientOrigin &, double raJ2000, double decJ2000) {
@@ -54,7 +54,7 @@ void TMain_View::onClientRequest(const ClientOrigin &, const ClientRequest &requ
     if ((request.kind != RequestKind::GoTo && request.kind != RequestKind::Sync) || result.toList)
         return;
     if (result.sent == ctrl_session::TSendResult::REFUSED)
-        MODEL->commandRefused(EMERGENCY_HINT_MSG);
+        model->commandRefused(emergencyHintMsg);
     else
-        SENT(result.sent, true);
+        sent(result.sent, true);
 }

@@ -39,13 +39,13 @@ protected:
         const auto mods = key->modifiers() & ~Qt::KeypadModifier;
         if (key->key() == Qt::Key_Space && mods == Qt::ControlModifier) {
             if (!key->isAutoRepeat())
-                guard::RUN(view->REPORT, [this] { view->EmergencyStopKey(); });
+                guard::run(view->report, [this] { view->emergencyStopKey(); });
             return true;
         }
         if (key->key() == Qt::Key_Escape && mods == Qt::NoModifier &&
             !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) {
             if (!key->isAutoRepeat())
-                guard::RUN(view->REPORT, [this] { view->B_StopClick(); });
+                guard::run(view->report, [this] { view->B_StopClick(); });
             return true;
         }
         return false;
@@ -58,12 +58,12 @@ private:
 // A lone number in the RA field may have been meant as degrees; it is read as hours, and the
 // field's tooltip says so ("Read as 5.5877 h") until the text changes.
 void showHoursReading(QLineEdit *field, const QString &typed, const target_text::TParsed &ra) {
-    if (!ra.OK || !ra.BARE)
+    if (!ra.OK || !ra.bare)
         return;
     const QString words =
         language::GETCAPTION(QStringLiteral("Main_View"), QStringLiteral("Read_as_hours_msg"),
                              QStringLiteral("Read as %1 h"));
-    field->setToolTip(words.arg(convert::TRIM(typed)));
+    field->setToolTip(words.arg(convert::trim(typed)));
 }
 
 // Why a target field was refused, in the words of the language file: %1 the field's name,
@@ -90,18 +90,18 @@ QString targetRefusal(const target_text::TParsed &parsed, bool rightAscension,
         why = words("Target_unreadable_msg", "%1 \"%2\" cannot be read as a position");
         break;
     }
-    return why.arg(field, convert::TRIM(typed));
+    return why.arg(field, convert::trim(typed));
 }
 
 } // namespace
 
-void TMain_View::SETUP_KEYS() {
+void TMain_View::setupKeys() {
     // Shown in the menu beside the entries they trigger.
     ui->Stop1->setShortcut(QKeySequence(Qt::Key_Escape));
     auto *emergency = new QAction(QStringLiteral("Emergency stop"), this);
     emergency->setObjectName(QStringLiteral("EmergencyStop1"));
     emergency->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space));
-    guard::CONNECT(emergency, &QAction::triggered, this, &TMain_View::EmergencyStopKey, &REPORT);
+    guard::connect(emergency, &QAction::triggered, this, &TMain_View::emergencyStopKey, &report);
     for (QMenu *menu : menuBar()->findChildren<QMenu *>()) {
         const QList<QAction *> actions = menu->actions();
         const qsizetype at = actions.indexOf(ui->Stop1);
@@ -111,76 +111,76 @@ void TMain_View::SETUP_KEYS() {
         }
     }
     // Its release beside it (from the form, after Stop): enabled while there is a stop to release.
-    ui->EmergencyRelease1->setEnabled(TF_Emergency::releasable(SESSION->emergencyState()));
-    guard::CONNECT(
-        SESSION, &ctrl_session::CtrlSession::emergencyStateChanged, this,
+    ui->EmergencyRelease1->setEnabled(TF_Emergency::releasable(session->emergencyState()));
+    guard::connect(
+        session, &ctrl_session::CtrlSession::emergencyStateChanged, this,
         [this](ctrl_session::EmergencyState state) {
             ui->EmergencyRelease1->setEnabled(TF_Emergency::releasable(state));
         },
-        &REPORT);
-    guard::CONNECT(ui->EmergencyRelease1, &QAction::triggered, this,
-                   &TMain_View::EmergencyRelease1Click, &REPORT);
+        &report);
+    guard::connect(ui->EmergencyRelease1, &QAction::triggered, this,
+                   &TMain_View::emergencyRelease1Click, &report);
     qApp->installEventFilter(new TConsoleKeys(this));
     // Enter (or leaving the field) tidies the text; it never sends anything.
-    guard::CONNECT(
+    guard::connect(
         ui->GoTo_RA, &QLineEdit::editingFinished, this,
         [this] {
             const QString typed = ui->GoTo_RA->text();
-            ui->GoTo_RA->setText(target_text::NORMALISE_RA(typed));
-            showHoursReading(ui->GoTo_RA, typed, target_text::PARSE_RA(typed));
+            ui->GoTo_RA->setText(target_text::normaliseRa(typed));
+            showHoursReading(ui->GoTo_RA, typed, target_text::parseRa(typed));
         },
-        &REPORT);
+        &report);
     // The operator's own typing (not a target set from a catalogue, a list or a report) makes
     // the fields' target a typed one.
     for (QLineEdit *field : {ui->GoTo_RA, ui->GoTo_Dec})
-        guard::CONNECT(
-            field, &QLineEdit::textEdited, this, [this] { targetTyped = true; }, &REPORT);
+        guard::connect(
+            field, &QLineEdit::textEdited, this, [this] { targetTyped = true; }, &report);
     // A reading shown for the previous text is gone with it.
-    guard::CONNECT(
+    guard::connect(
         ui->GoTo_RA, &QLineEdit::textChanged, this, [this] { ui->GoTo_RA->setToolTip(QString()); },
-        &REPORT);
-    guard::CONNECT(
+        &report);
+    guard::connect(
         ui->GoTo_Dec, &QLineEdit::editingFinished, this,
-        [this] { ui->GoTo_Dec->setText(target_text::NORMALISE_DEC(ui->GoTo_Dec->text())); },
-        &REPORT);
+        [this] { ui->GoTo_Dec->setText(target_text::normaliseDec(ui->GoTo_Dec->text())); },
+        &report);
 }
 
-void TMain_View::EmergencyStopKey() {
+void TMain_View::emergencyStopKey() {
     ONEMERGENCY(1);
 }
 
-void TMain_View::EmergencyRelease1Click() {
+void TMain_View::emergencyRelease1Click() {
     // Only a stop that is latched: a release already under way is not sent again.
-    if (TF_Emergency::releasable(SESSION->emergencyState()))
+    if (TF_Emergency::releasable(session->emergencyState()))
         ONEMERGENCY(0);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Commands
 
-void TMain_View::SENT(ctrl_session::TSendResult RESULT, bool HINT) {
+void TMain_View::sent(ctrl_session::TSendResult RESULT, bool HINT) {
     // Every command ends what was said about the one before. A send while the link is down is
     // lost (the state field says "Not connected"); a silent controller refuses it now rather
     // than execute it whenever it wakes up.
-    if (RESULT == ctrl_session::TSendResult::NOT_RESPONDING)
-        MODEL->commandRefused();
+    if (RESULT == ctrl_session::TSendResult::NotResponding)
+        model->commandRefused();
     else
-        MODEL->commandGiven(RESULT == ctrl_session::TSendResult::SENT && HINT);
+        model->commandGiven(RESULT == ctrl_session::TSendResult::SENT && HINT);
 }
 
-void TMain_View::SET_TARGET(double RA, double DE) {
+void TMain_View::setTarget(double RA, double DE) {
     targetTyped = false;
     ui->GoTo_RA->setText(target_text::raText(RA));
     ui->GoTo_Dec->setText(convert::REALTODEG(DE));
 }
 
-bool TMain_View::READ_TARGET(double &RA, double &DE) {
+bool TMain_View::readTarget(double &RA, double &DE) {
     // A text that cannot be read, or a declination beyond the pole, stops the command here:
     // nothing goes to the mount.
-    const target_text::TParsed ra = target_text::PARSE_RA(ui->GoTo_RA->text());
-    const target_text::TParsed de = target_text::PARSE_DEC(ui->GoTo_Dec->text());
+    const target_text::TParsed ra = target_text::parseRa(ui->GoTo_RA->text());
+    const target_text::TParsed de = target_text::parseDec(ui->GoTo_Dec->text());
     if (!ra.OK || !de.OK) {
-        REPORT(!ra.OK ? targetRefusal(ra, true, ui->GoTo_RA->text())
+        report(!ra.OK ? targetRefusal(ra, true, ui->GoTo_RA->text())
                       : targetRefusal(de, false, ui->GoTo_Dec->text()));
         return false;
     }
@@ -198,73 +198,73 @@ void TMain_View::B_GoToClick() {
 
 void TMain_View::goToTarget(bool UNNAMED) {
     double ra = 0, dec = 0;
-    if (!READ_TARGET(ra, dec))
+    if (!readTarget(ra, dec))
         return;
-    const ctrl_session::TSendResult result = SESSION->goTo(ra, dec);
+    const ctrl_session::TSendResult result = session->goTo(ra, dec);
     if (result == ctrl_session::TSendResult::SENT) {
         if (UNNAMED)
-            MODEL->setCurrentObject(QString());
+            model->setCurrentObject(QString());
         targetTyped = false;
-        MODEL->goToSent();
+        model->goToSent();
     }
-    SENT(result, true);
+    sent(result, true);
 }
 
 void TMain_View::B_TrackClick() {
-    SENT(SESSION->track(), true);
+    sent(session->track(), true);
 }
 
 void TMain_View::B_StopClick() {
-    SENT(SESSION->stop()); // always goes out while connected
+    sent(session->stop()); // always goes out while connected
 }
 
 void TMain_View::Park1Click() {
-    SENT(SESSION->park());
+    sent(session->park());
 }
 
 void TMain_View::UnPark1Click() {
-    SENT(SESSION->unpark());
+    sent(session->unpark());
 }
 
 void TMain_View::B_FlipClick() {
-    SENT(SESSION->flip());
+    sent(session->flip());
 }
 
 void TMain_View::B_UnFlipClick() {
-    SENT(SESSION->unflip());
+    sent(session->unflip());
 }
 
 void TMain_View::Calibrate1Click() {
     double ra = 0, dec = 0;
-    if (READ_TARGET(ra, dec))
-        SENT(SESSION->calibrate(ra, dec));
+    if (readTarget(ra, dec))
+        sent(session->calibrate(ra, dec));
 }
 
 void TMain_View::Calibrate3Click() {
-    SENT(SESSION->calibrateReference());
+    sent(session->calibrateReference());
 }
 
 void TMain_View::ONEMERGENCY(qint64 PARAM) {
     // Sent even to a controller that has gone quiet (it may only be slow), and kept for the
     // next connection while the link is down.
-    SESSION->emergency(PARAM != 0);
-    MODEL->commandGiven(false);
+    session->emergency(PARAM != 0);
+    model->commandGiven(false);
 }
 
 void TMain_View::ONCHAGENEXT(const signals_::Tpoint_data &POINT) {
-    MODEL->setCurrentObject(POINT.NAME);
-    SET_TARGET(POINT.RA, POINT.DE);
+    model->setCurrentObject(POINT.NAME);
+    setTarget(POINT.RA, POINT.DE);
     goToTarget(false);
 }
 
-void TMain_View::ONMANUALCOMMAND(int result) {
-    SENT(ctrl_session::TSendResult(result), true);
+void TMain_View::onmanualcommand(int result) {
+    sent(ctrl_session::TSendResult(result), true);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The target fields
 
-void TMain_View::MARK_TARGET(bool REFUSED) {
+void TMain_View::markTarget(bool REFUSED) {
     targetMarked = REFUSED;
     GoTo_RAChange();
     GoTo_DecChange();
@@ -273,14 +273,14 @@ void TMain_View::MARK_TARGET(bool REFUSED) {
 // The target fields: red while the text cannot be read, the warning colour while the
 // controller has refused the target they hold.
 void TMain_View::GoTo_RAChange() {
-    const bool readable = target_text::PARSE_RA(ui->GoTo_RA->text()).OK;
+    const bool readable = target_text::parseRa(ui->GoTo_RA->text()).OK;
     setBackground(ui->GoTo_RA, !readable      ? colors::CL_RED
                                : targetMarked ? settings::warnColour()
                                               : colors::CL_WINDOW);
 }
 
 void TMain_View::GoTo_DecChange() {
-    const bool readable = target_text::PARSE_DEC(ui->GoTo_Dec->text()).OK;
+    const bool readable = target_text::parseDec(ui->GoTo_Dec->text()).OK;
     setBackground(ui->GoTo_Dec, !readable      ? colors::CL_RED
                                 : targetMarked ? settings::warnColour()
                                                : colors::CL_WINDOW);

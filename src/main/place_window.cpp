@@ -36,7 +36,7 @@ void placeBeside(const QWidget *MAIN, QWidget *WINDOW, const QList<const QWidget
             size::SET_OBJECTS(WINDOW);
         }
     }
-    WINDOW->move(BESIDE(mainFrame, WINDOW->size() + frame, available, taken));
+    WINDOW->move(beside(mainFrame, WINDOW->size() + frame, available, taken));
 }
 
 namespace {

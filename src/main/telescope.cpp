@@ -46,7 +46,7 @@ void showText(Readout *field, const QString &text) {
 }
 
 // An indicator lamp of 20 x 20 pixels.
-QPixmap LAMP(const QColor &colour) {
+QPixmap lampPicture(const QColor &colour) {
     QPixmap pixmap(20, 20);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -77,14 +77,14 @@ QPixmap nightLamp(bool square, bool lit) {
 
 // Sets a lamp's picture for the day and the one the night view shows.
 void setLamp(QLabel *lamp, const QColor &colour, bool square, bool lit) {
-    lamp->setPixmap(LAMP(colour));
+    lamp->setPixmap(lampPicture(colour));
     lamp->setProperty(night_view::NIGHT_DRAWING, nightLamp(square, lit));
 }
 
 // The form gives font sizes in points at 96 dots per inch; the design sizes are character cell
 // heights in pixels (24 and 16). Each font gets the pixel size whose line height fits that cell,
 // whatever the screen's resolution and the font's own proportions.
-void PIXEL_FONTS(QWidget *root) {
+void pixelFonts(QWidget *root) {
     for (QWidget *w : root->findChildren<QWidget *>()) {
         if (!w->testAttribute(Qt::WA_SetFont))
             continue;
@@ -104,15 +104,15 @@ void PIXEL_FONTS(QWidget *root) {
 
 TMain_View::TMain_View(ctrl_session::CtrlSession *session, console::ConsoleModel *model,
                        QWidget *parent)
-    : QMainWindow(parent), SESSION(session), MODEL(model), REPORT(&Application::REPORT_ERROR),
-      ASK_SAVE_FAILED([this](const QString &FILE, const QString &REASON) {
-          return telescope::ASK_SAVE_FAILED_BOX(this, FILE, REASON);
+    : QMainWindow(parent), session(session), model(model), report(&Application::reportError),
+      askSaveFailed([this](const QString &FILE, const QString &REASON) {
+          return telescope::askSaveFailedBox(this, FILE, REASON);
       }),
       ui(new Ui::Main_View) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Main_View"));
 
-    PIXEL_FONTS(this);
+    pixelFonts(this);
     setLamp(ui->conn_led_off, QColor(70, 70, 70), false, false);
     setLamp(ui->conn_led_on, QColor(0, 200, 0), false, true);
     setLamp(ui->data_led_off, QColor(70, 70, 70), true, false);
@@ -125,11 +125,11 @@ TMain_View::TMain_View(ctrl_session::CtrlSession *session, console::ConsoleModel
 
     displayTimer = new QTimer(this);
     displayTimer->setSingleShot(true);
-    guard::CONNECT(displayTimer, &QTimer::timeout, this, &TMain_View::SHOW_POSITION, &REPORT);
+    guard::connect(displayTimer, &QTimer::timeout, this, &TMain_View::showPosition, &report);
 
-    CONNECT_HANDLERS();
-    SETUP_KEYS();
-    MENU_ENTRIES();
+    connectHandlers();
+    setupKeys();
+    menuEntries();
     FormCreate();
 }
 
@@ -138,21 +138,21 @@ TMain_View::~TMain_View() {
     // field, whose handlers must not run on a half-destroyed window.
     for (QLineEdit *field : {ui->GoTo_RA, ui->GoTo_Dec})
         field->disconnect(this);
-    SESSION->disconnect(this);
-    MODEL->disconnect(this);
-    SESSION->TRANSFER->disconnect(this);
-    SESSION->OBJECT_LINE = nullptr;
+    session->disconnect(this);
+    model->disconnect(this);
+    session->transfer->disconnect(this);
+    session->objectLine = nullptr;
     if (PLAYSND && PLAYSND->parent() == this)
         PLAYSND = nullptr;
 }
 
-void TMain_View::CONNECT_HANDLERS() {
+void TMain_View::connectHandlers() {
     // Every handler runs guarded: what it throws is reported, never unwound through Qt.
     const auto on = [this](auto *sender, auto signal, auto handler) {
-        guard::CONNECT(sender, signal, this, handler, &REPORT);
+        guard::connect(sender, signal, this, handler, &report);
     };
     // The program's one cycle is the session's: this window's periodic work follows its tick.
-    on(SESSION, &ctrl_session::CtrlSession::ticked, &TMain_View::siderialTimer);
+    on(session, &ctrl_session::CtrlSession::ticked, &TMain_View::siderialTimer);
 
     const std::pair<QPushButton *, void (TMain_View::*)()> buttons[] = {
         {ui->B_GoTo, &TMain_View::B_GoToClick},
@@ -189,55 +189,55 @@ void TMain_View::CONNECT_HANDLERS() {
     on(ui->GoTo_Dec, &QLineEdit::textChanged, &TMain_View::GoTo_DecChange);
 
     using ctrl_session::CtrlSession;
-    on(SESSION, &CtrlSession::DATA_ARRIVED, &TMain_View::LINK_ON);
-    on(SESSION, &CtrlSession::SIDEREAL_TIME, [this](double lstm) { LSTM = lstm; });
-    on(SESSION, &CtrlSession::POSITION, &TMain_View::ONCTRLRCV);
-    on(SESSION, &CtrlSession::ALERT, &TMain_View::ONALERTRCV);
-    on(SESSION, &CtrlSession::POSITION, [this](const cp::TPosition &p) { MODEL->onPosition(p); });
-    on(SESSION, &CtrlSession::LINK_DOWN, &TMain_View::ONCTRLDISC);
-    on(SESSION, &CtrlSession::LINK_UP, &TMain_View::ONCTRLCONN);
-    on(SESSION, &CtrlSession::NOT_RESPONDING, &TMain_View::ONNOTRESPONDING);
-    on(SESSION, &CtrlSession::RESPONDING_AGAIN, &TMain_View::LINK_ON);
-    on(SESSION, &CtrlSession::commandUncertain, [this] { MODEL->commandUncertain(); });
-    on(SESSION, &CtrlSession::scanProgress,
-       [this](const QString &line) { MODEL->scanProgress(line); });
-    on(SESSION, &CtrlSession::SCAN_ANSWER, &TMain_View::onScanAnswer);
-    on(SESSION, &CtrlSession::scanExhausted, [this](const QString &line) {
-        MODEL->scanExhausted(line);
+    on(session, &CtrlSession::dataArrived, &TMain_View::linkOn);
+    on(session, &CtrlSession::siderealTime, [this](double lstm) { LSTM = lstm; });
+    on(session, &CtrlSession::position, &TMain_View::ONCTRLRCV);
+    on(session, &CtrlSession::alert, &TMain_View::onalertrcv);
+    on(session, &CtrlSession::position, [this](const cp::TPosition &p) { model->onPosition(p); });
+    on(session, &CtrlSession::linkDown, &TMain_View::ONCTRLDISC);
+    on(session, &CtrlSession::linkUp, &TMain_View::onctrlconn);
+    on(session, &CtrlSession::notResponding, &TMain_View::onnotresponding);
+    on(session, &CtrlSession::respondingAgain, &TMain_View::linkOn);
+    on(session, &CtrlSession::commandUncertain, [this] { model->commandUncertain(); });
+    on(session, &CtrlSession::scanProgress,
+       [this](const QString &line) { model->scanProgress(line); });
+    on(session, &CtrlSession::scanAnswer, &TMain_View::onScanAnswer);
+    on(session, &CtrlSession::scanExhausted, [this](const QString &line) {
+        model->scanExhausted(line);
         scanEntry();
     });
-    on(SESSION, &CtrlSession::scanCancelled, [this] {
-        MODEL->scanCancelled();
+    on(session, &CtrlSession::scanCancelled, [this] {
+        model->scanCancelled();
         scanEntry();
     });
-    on(SESSION, &CtrlSession::SCAN_ANSWER, &TMain_View::scanEntry);
+    on(session, &CtrlSession::scanAnswer, &TMain_View::scanEntry);
 
     // The controller's parameter set.
     using param_transfer::TParamTransfer;
-    SESSION->OBJECT_LINE = [this] { return MODEL->objectLine(); };
-    on(SESSION->TRANSFER, &TParamTransfer::OBJECT_TEXT,
-       [this](const QString &text) { MODEL->setObjectLineText(text); });
-    on(SESSION->TRANSFER, &TParamTransfer::FAILED,
-       [this](const QString &text) { MODEL->showWarning(text); });
+    session->objectLine = [this] { return model->objectLine(); };
+    on(session->transfer, &TParamTransfer::objectText,
+       [this](const QString &text) { model->setObjectLineText(text); });
+    on(session->transfer, &TParamTransfer::failed,
+       [this](const QString &text) { model->showWarning(text); });
 
     // What the console model says, drawn.
     using console::ConsoleModel;
-    on(MODEL, &ConsoleModel::objectLineChanged, &TMain_View::showObjectLine);
-    on(MODEL, &ConsoleModel::positionStateChanged, &TMain_View::SHOW_POSITION_STATE);
-    on(MODEL, &ConsoleModel::flipLampChanged,
-       [this] { ui->data_led_on->setVisible(MODEL->flipLamp()); });
-    on(MODEL, &ConsoleModel::targetRefusedChanged, [this] { MARK_TARGET(MODEL->targetRefused()); });
-    on(MODEL, &ConsoleModel::targetReported, &TMain_View::SET_TARGET);
-    on(MODEL, &ConsoleModel::playSound, [](const QString &name) {
+    on(model, &ConsoleModel::objectLineChanged, &TMain_View::showObjectLine);
+    on(model, &ConsoleModel::positionStateChanged, &TMain_View::showPositionState);
+    on(model, &ConsoleModel::flipLampChanged,
+       [this] { ui->data_led_on->setVisible(model->flipLamp()); });
+    on(model, &ConsoleModel::targetRefusedChanged, [this] { markTarget(model->targetRefused()); });
+    on(model, &ConsoleModel::targetReported, &TMain_View::setTarget);
+    on(model, &ConsoleModel::playSound, [](const QString &name) {
         if (PLAYSND)
             PLAYSND->PLAY(name);
     });
     // The editor is a modal dialog: opened from the event loop, never from inside the receive
     // handler, so the cycle and the link go on while it is open.
-    on(SESSION->TRANSFER, &TParamTransfer::ARRIVED, [this] {
+    on(session->transfer, &TParamTransfer::arrived, [this] {
         REM_PARAMS_RECEIVED = true;
         QTimer::singleShot(0, this,
-                           [this] { guard::RUN(REPORT, [this] { REMOTE_PARAM_EDIT(); }); });
+                           [this] { guard::run(report, [this] { remoteParamEdit(); }); });
     });
 }
 
@@ -278,47 +278,47 @@ void TMain_View::FormCreate() {
     }
     if (!notes.isEmpty()) {
         const QString text = notes.join(QStringLiteral("\n\n"));
-        QTimer::singleShot(0, this, [this, text] { guard::RUN(REPORT, [&] { REPORT(text); }); });
+        QTimer::singleShot(0, this, [this, text] { guard::run(report, [&] { report(text); }); });
     }
 
     for (int state = 0; state < cp::CTRL_STATE_COUNT; ++state)
-        VIEW_STATUS[state] = cp::CTRL_STATE_TEXT(state);
+        VIEW_STATUS[state] = cp::ctrlStateText(state);
     SUN_MSG = QStringLiteral("Sun in viewer");
     HORIZON_MSG = QStringLiteral("Below horizon");
-    NOT_CONNECTED_MSG = QStringLiteral("Not connected");
-    NOT_RESPONDING_MSG = QStringLiteral("Not responding");
-    UNCERTAIN_MSG =
+    notConnectedMsg = QStringLiteral("Not connected");
+    notRespondingMsg = QStringLiteral("Not responding");
+    uncertainMsg =
         QStringLiteral("The last command may not have reached the mount: check its state");
-    NO_CONTROLLER_MSG = QStringLiteral("No controller found");
-    CANCEL_SCAN_MSG = QStringLiteral("&Cancel the search");
+    noControllerMsg = QStringLiteral("No controller found");
+    cancelScanMsg = QStringLiteral("&Cancel the search");
     scanCaption = ui->Scan1->text();
-    REFUSED_MSG = QStringLiteral("Go-to refused: %1");
-    PARKED_HINT_MSG = QStringLiteral("The mount is parked and ignores this: Unpark it first");
-    EMERGENCY_HINT_MSG =
+    refusedMsg = QStringLiteral("Go-to refused: %1");
+    parkedHintMsg = QStringLiteral("The mount is parked and ignores this: Unpark it first");
+    emergencyHintMsg =
         QStringLiteral("Emergency stop: ignored until \"Release the emergency stop\"");
-    GOTO_FROM_MSG = QStringLiteral("Go-to from %1 (%2)");
-    SYNC_FROM_MSG = QStringLiteral("Sync from %1 (%2)");
-    JOURNAL_EMPTY_MSG = QStringLiteral("No command has been written to the journal yet");
-    JOURNAL_NO_VIEWER_MSG = QStringLiteral("No program opens text files here: the journal is %1");
+    gotoFromMsg = QStringLiteral("Go-to from %1 (%2)");
+    syncFromMsg = QStringLiteral("Sync from %1 (%2)");
+    journalEmptyMsg = QStringLiteral("No command has been written to the journal yet");
+    journalNoViewerMsg = QStringLiteral("No program opens text files here: the journal is %1");
     // A timed warning with an empty text would blank the object line.
     FLIP_PASSED_MSG = QStringLiteral("Flip position passed");
     RANGE_MSG = QStringLiteral("Stopped at the range limit");
-    MODEL_TEXTS();
+    modelTexts();
 }
 
-void TMain_View::MODEL_TEXTS() {
-    console::Texts texts = MODEL->texts();
+void TMain_View::modelTexts() {
+    console::Texts texts = model->texts();
     texts.horizon = HORIZON_MSG;
     texts.sun = SUN_MSG;
     texts.flipPassed = FLIP_PASSED_MSG;
     texts.range = RANGE_MSG;
-    texts.notResponding = NOT_RESPONDING_MSG;
-    texts.noControllerFound = NO_CONTROLLER_MSG;
-    texts.uncertain = UNCERTAIN_MSG;
-    texts.refused = REFUSED_MSG;
-    texts.parkedHint = PARKED_HINT_MSG;
-    texts.emergencyHint = EMERGENCY_HINT_MSG;
-    MODEL->setTexts(texts);
+    texts.notResponding = notRespondingMsg;
+    texts.noControllerFound = noControllerMsg;
+    texts.uncertain = uncertainMsg;
+    texts.refused = refusedMsg;
+    texts.parkedHint = parkedHintMsg;
+    texts.emergencyHint = emergencyHintMsg;
+    model->setTexts(texts);
 }
 
 void TMain_View::FormActivate() {
@@ -328,11 +328,11 @@ void TMain_View::FormActivate() {
         language::useQtTranslation(language::LOADED_FILE);
         if (!languageProblem.isEmpty())
             QTimer::singleShot(0, this, [this, languageProblem] {
-                guard::RUN(REPORT, [&] { REPORT(languageProblem); });
+                guard::run(report, [&] { report(languageProblem); });
             });
         SETLANGUAGE();
         convert::SETPRIORITYLEVEL(quint8(settings::runPriority() & 0xFF));
-        SESSION->START();
+        session->start();
         ui->Version->setText(QStringLiteral("Mountrix Remote %1").arg(convert::GET_INFO()));
         SETUP_DONE = true;
         Q_EMIT activated(true);
@@ -340,7 +340,7 @@ void TMain_View::FormActivate() {
         Q_EMIT activated(false);
     }
     // The parameter may have changed in the editor.
-    SET_NIGHT_VIEW(settings::nightView());
+    setNightView(settings::nightView());
 }
 
 bool TMain_View::eventFilter(QObject *watched, QEvent *e) {
@@ -354,7 +354,7 @@ void TMain_View::closeEvent(QCloseEvent *event) {
     // FormClose: a failed save asks the operator to retry, to close without saving or to keep
     // the window open. A close event starts accepted, and an accepted one hides the window.
     event->ignore();
-    if (!SAVE_ON_CLOSE(ASK_SAVE_FAILED))
+    if (!saveOnClose(askSaveFailed))
         return;
     QMainWindow::closeEvent(event);
     // Not QCoreApplication::quit: it asks every window again, and the emergency window refuses
@@ -379,33 +379,33 @@ bool TMain_View::event(QEvent *e) {
 // ---------------------------------------------------------------------------------------------
 // Controller link
 
-void TMain_View::LINK_ON() {
+void TMain_View::linkOn() {
     // Dark while the controller is silent, whatever the planetarium sends meanwhile.
-    if (SESSION->RESPONDING())
+    if (session->responding())
         ui->conn_led_on->show();
 }
 
 void TMain_View::ONCTRLDISC() {
     ui->conn_led_on->hide();
-    ui->Control_Status->setText(NOT_CONNECTED_MSG);
+    ui->Control_Status->setText(notConnectedMsg);
     showStale(true);
 }
 
-void TMain_View::ONCTRLCONN() {
+void TMain_View::onctrlconn() {
     // The controller has spoken on a new connection: the lamp is lit. The state and the
     // position stay as they are (greyed) until its next report says what they are now, rather
     // than showing the state from before the loss as if it were current.
     ui->conn_led_on->show();
 }
 
-void TMain_View::ONNOTRESPONDING() {
-    ui->Control_Status->setText(NOT_RESPONDING_MSG);
+void TMain_View::onnotresponding() {
+    ui->Control_Status->setText(notRespondingMsg);
     ui->conn_led_on->hide();
     showStale(true);
 }
 
 void TMain_View::onScanAnswer(const QString &HOST, quint16 PORT) {
-    MODEL->scanAnswer(HOST, PORT);
+    model->scanAnswer(HOST, PORT);
 }
 
 void TMain_View::ONSTATEMESSAGE(int MSG) {
@@ -422,30 +422,30 @@ void TMain_View::ONCTRLRCV(const cp::TPosition &POS) {
     positionDue = true;
     if (displayTimer->isActive())
         return;
-    const qint64 since = SESSION->time().nowMs() - positionShownMs;
+    const qint64 since = session->time().nowMs() - positionShownMs;
     if (positionShownMs < 0 || since >= DISPLAY_MS)
-        SHOW_POSITION();
+        showPosition();
     else
         displayTimer->start(int(DISPLAY_MS - since));
 }
 
-void TMain_View::SHOW_POSITION() {
+void TMain_View::showPosition() {
     if (!positionDue)
         return;
     positionDue = false;
-    positionShownMs = SESSION->time().nowMs();
-    showText(ui->tele_RA, target_text::raText(shownPosition.RA_RANGED()));
+    positionShownMs = session->time().nowMs();
+    showText(ui->tele_RA, target_text::raText(shownPosition.raRanged()));
     showText(ui->tele_dec, convert::REALTODEG(shownPosition.DE));
     // The report's sidereal time in the same redraw, not one cycle later in a second one.
     showSidereal();
     if (staleShown)
         showStale(false);
-    ONSTATEMESSAGE(shownPosition.STATE);
+    ONSTATEMESSAGE(shownPosition.state);
 }
 
-void TMain_View::ONALERTRCV(const cp::TAlert &ALERT) {
+void TMain_View::onalertrcv(const cp::TAlert &ALERT) {
     // The model keeps the alerts' texts, timings and sounds; the window draws what it says.
-    MODEL->onAlert(ALERT);
+    model->onAlert(ALERT);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -467,13 +467,13 @@ void TMain_View::showSidereal() {
     }
 }
 
-void TMain_View::REMOTE_PARAM_EDIT() {
+void TMain_View::remoteParamEdit() {
     // Cleared before the editor opens: the ticks that run while it is open find nothing to do.
-    if (!REM_PARAMS_RECEIVED || !EDIT_REMOTE_PARAMS)
+    if (!REM_PARAMS_RECEIVED || !editRemoteParams)
         return;
     REM_PARAMS_RECEIVED = false;
-    param_transfer::TParamTransfer *transfer = SESSION->TRANSFER;
+    param_transfer::TParamTransfer *transfer = session->transfer;
     // (Edited entries go back paced by the transfer's own timer, not by the cycle.)
-    if (EDIT_REMOTE_PARAMS(transfer->REM_PARAMS))
+    if (editRemoteParams(transfer->REM_PARAMS))
         transfer->sendModified();
 }

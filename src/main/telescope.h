@@ -56,27 +56,27 @@ public:
     ~TMain_View() override;
 
     // The links and their messages (started at the first activation).
-    ctrl_session::CtrlSession *const SESSION;
+    ctrl_session::CtrlSession *const session;
     // The object line, the alerts and their sounds, the observing list's advance.
-    console::ConsoleModel *const MODEL;
+    console::ConsoleModel *const model;
     // The other windows, as the program start wires them: the object catalogue (the chosen
     // object, none when cancelled), the two parameter editors (true when the values were
     // saved or are to be sent), whether the observing list is open.
-    std::function<std::optional<signals_::Tpoint_data>()> CHOOSE_OBJECT;
-    std::function<bool()> EDIT_OWN_PARAMS;
+    std::function<std::optional<signals_::Tpoint_data>()> chooseObject;
+    std::function<bool()> editOwnParams;
     // Opens the journal of commands (File menu): empty when it opened, else the file's path
     // and whether it exists yet.
-    std::function<std::optional<std::pair<QString, bool>>()> OPEN_JOURNAL;
-    std::function<bool(params::PARAM_LIST_T &)> EDIT_REMOTE_PARAMS;
-    std::function<bool()> PRESELECT_SHOWN;
+    std::function<std::optional<std::pair<QString, bool>>()> openJournal;
+    std::function<bool(params::PARAM_LIST_T &)> editRemoteParams;
+    std::function<bool()> preselectShown;
     // The client gateway it shows (showGateway); none in a window built alone.
-    ClientGateway *GATEWAY = nullptr;
+    ClientGateway *gateway = nullptr;
     double LSTM = 0; // local sidereal time, arcseconds of angle, 0 <= LSTM < 1296000
     // Receives the text of an exception that left one of this window's handlers.
-    guard::TReporter REPORT;
+    guard::TReporter report;
     // Asked when the automatic save on close fails, with the parameter file that could not be
     // written and why: a message box with Retry, Close without saving and Cancel.
-    telescope::TAskSaveFailed ASK_SAVE_FAILED;
+    telescope::TAskSaveFailed askSaveFailed;
 
     bool SETUP_DONE = false;
     std::array<QString, 11> VIEW_STATUS; // text per controller state 0..10
@@ -84,18 +84,18 @@ public:
     QString SUN_MSG;
     QString FLIP_PASSED_MSG;
     QString RANGE_MSG;
-    QString NOT_CONNECTED_MSG;     // state field while the controller link is down
-    QString NOT_RESPONDING_MSG;    // state field and refusal while the controller is silent
-    QString NO_CONTROLLER_MSG;     // the search probed every address without an answer
-    QString UNCERTAIN_MSG;         // a command went into a connection that was then lost
-    QString CANCEL_SCAN_MSG;       // the search's menu entry while it runs
-    QString REFUSED_MSG;           // object line of a refused go-to, %1 the reason
-    QString PARKED_HINT_MSG;       // a command given to a parked mount
-    QString EMERGENCY_HINT_MSG;    // a command given to a mount in emergency stop
-    QString GOTO_FROM_MSG;         // object line of a client's go-to, %1 its address, %2 protocol
-    QString SYNC_FROM_MSG;         // object line of a client's sync, the same way
-    QString JOURNAL_EMPTY_MSG;     // the journal has no file yet
-    QString JOURNAL_NO_VIEWER_MSG; // nothing opens the journal, %1 its path
+    QString notConnectedMsg;     // state field while the controller link is down
+    QString notRespondingMsg;    // state field and refusal while the controller is silent
+    QString noControllerMsg;     // the search probed every address without an answer
+    QString uncertainMsg;         // a command went into a connection that was then lost
+    QString cancelScanMsg;       // the search's menu entry while it runs
+    QString refusedMsg;           // object line of a refused go-to, %1 the reason
+    QString parkedHintMsg;       // a command given to a parked mount
+    QString emergencyHintMsg;    // a command given to a mount in emergency stop
+    QString gotoFromMsg;         // object line of a client's go-to, %1 its address, %2 protocol
+    QString syncFromMsg;         // object line of a client's sync, the same way
+    QString journalEmptyMsg;     // the journal has no file yet
+    QString journalNoViewerMsg; // nothing opens the journal, %1 its path
 
     // Form events.
     void FormCreate();
@@ -110,11 +110,11 @@ public:
     // Controller link: adapters of the session's signals.
     void ONSTATEMESSAGE(int MSG);
     void ONCTRLRCV(const ctrl_protocol::TPosition &POS);
-    void ONALERTRCV(const ctrl_protocol::TAlert &ALERT);
+    void onalertrcv(const ctrl_protocol::TAlert &ALERT);
     void ONCTRLDISC();
-    void ONCTRLCONN();
-    void ONNOTRESPONDING();
-    void LINK_ON(); // the link indicator, at every receive event of either link
+    void onctrlconn();
+    void onnotresponding();
+    void linkOn(); // the link indicator, at every receive event of either link
     void onScanAnswer(const QString &HOST, quint16 PORT);
     // A planetarium's go-to (in the controller's equinox), handed to the client gateway as
     // one from an unnamed planetarium client: the gateway decides, the window shows.
@@ -134,16 +134,16 @@ public:
     void ONCHAGENEXT(const signals_::Tpoint_data &POINT);
     void ONEMERGENCY(qint64 PARAM);
     // Ctrl+Space from any console window.
-    void EmergencyStopKey();
+    void emergencyStopKey();
     // The Telescope menu's release of a stop, given or reported (enabled only then).
-    void EmergencyRelease1Click();
+    void emergencyRelease1Click();
     // A direction given in the manual window, and what became of it.
-    void ONMANUALCOMMAND(int result);
+    void onmanualcommand(int result);
 
     // What the console model says: the object line with its colour, the position fields'
     // colour and state.
     void showObjectLine();
-    void SHOW_POSITION_STATE();
+    void showPositionState();
 
     // Commands.
     void B_GoToClick();
@@ -165,14 +165,14 @@ public:
     // Starts the search for the controller, or cancels the one under way.
     void Scan1Click();
     void Exit1Click();
-    void Journal1Click();
-    void NightView1Click();
+    void journal1Click();
+    void nightView1Click();
     void GoTo_RAChange();
     void GoTo_DecChange();
 
     // A position report is waiting for the next refresh of the fields (at most DISPLAY_MS).
-    bool DISPLAY_PENDING() const { return positionDue; }
-    void SHOW_POSITION();
+    bool displayPending() const { return positionDue; }
+    void showPosition();
     void showSidereal();
 
     // Controls (named as in the form).
@@ -209,28 +209,28 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void CONNECT_HANDLERS();
+    void connectHandlers();
     // The menu entries beyond the commands: the windows of the File menu, Exit, the night view;
     // entries without an action are hidden.
-    void MENU_ENTRIES();
+    void menuEntries();
     // Shows the night view or the day view, with the menu entry's check mark.
-    void SET_NIGHT_VIEW(bool NIGHT);
+    void setNightView(bool NIGHT);
     // The model's texts from this window's (translated) ones.
-    void MODEL_TEXTS();
+    void modelTexts();
     // The search's menu entry: its own caption, or Cancel while a search runs.
     void scanEntry();
     // What became of a command: a refusal is said in the object line; with HINT, a command
     // that went out to a mount that will ignore it is said too.
-    void SENT(ctrl_session::TSendResult RESULT, bool HINT = false);
+    void sent(ctrl_session::TSendResult RESULT, bool HINT = false);
     void showStale(bool STALE);
-    void SETUP_KEYS();
-    bool READ_TARGET(double &RA, double &DE);
+    void setupKeys();
+    bool readTarget(double &RA, double &DE);
     // Sends the target fields' target; UNNAMED: it was typed, the object line loses the name.
     void goToTarget(bool UNNAMED);
-    void MARK_TARGET(bool REFUSED);
-    void SET_TARGET(double RA, double DE);
+    void markTarget(bool REFUSED);
+    void setTarget(double RA, double DE);
     // Cycle steps 4 and 5 and the type-4 receive path: the parameter exchange.
-    void REMOTE_PARAM_EDIT();
+    void remoteParamEdit();
 
     std::unique_ptr<Ui::Main_View> ui;
     bool REM_PARAMS_RECEIVED = false; // the controller's set has arrived, the editor is due

@@ -34,7 +34,7 @@ const char *const GREYED = "mr_greyed";
 void setTextColour(QWidget *w) {
     QPalette palette = w->palette();
     const QColor bg = night_view::dayColour(w, w->backgroundRole());
-    const QColor text = colors::CONTRAST_TEXT(bg);
+    const QColor text = colors::contrastText(bg);
     const QColor greyed((text.red() + bg.red()) / 2, (text.green() + bg.green()) / 2,
                         (text.blue() + bg.blue()) / 2);
     const QColor shown = w->property(GREYED).toBool() ? greyed : text;
@@ -48,7 +48,7 @@ void setTextColour(QWidget *w) {
 
 void setBackground(QWidget *w, quint32 colour) {
     QPalette palette = w->palette();
-    palette.setColor(w->backgroundRole(), colors::COLOR(colour));
+    palette.setColor(w->backgroundRole(), colors::color(colour));
     w->setPalette(palette);
     setTextColour(w);
 }
@@ -113,8 +113,8 @@ void TMain_View::placeVersion() {
     const QSize client = ui->centralwidget->size();
     double h = 1, w = 1, r = 1;
     if (settings::windowScale() && design.WIDTH > 0 &&
-        size::FACTORS(window, client.height(), client.width(), h, w, r)) {
-        const size::TScaled scaled = size::SCALE(design, QStringLiteral("TLabel"), h, w, r);
+        size::factors(window, client.height(), client.width(), h, w, r)) {
+        const size::TScaled scaled = size::scale(design, QStringLiteral("TLabel"), h, w, r);
         version->resize(scaled.WIDTH, scaled.HEIGHT);
         if (scaled.FONTSIZE > 0) {
             QFont font = version->font();
@@ -133,21 +133,21 @@ void TMain_View::SETLANGUAGE() {
     language::SETSTRING(form, QStringLiteral("Sun_msg"), SUN_MSG);
     language::SETSTRING(form, QStringLiteral("Flip_passed_msg"), FLIP_PASSED_MSG);
     language::SETSTRING(QStringLiteral("Main_view"), QStringLiteral("Range_msg"), RANGE_MSG);
-    language::SETSTRING(form, QStringLiteral("Not_connected_msg"), NOT_CONNECTED_MSG);
-    language::SETSTRING(form, QStringLiteral("Not_responding_msg"), NOT_RESPONDING_MSG);
-    language::SETSTRING(form, QStringLiteral("No_controller_msg"), NO_CONTROLLER_MSG);
-    language::SETSTRING(form, QStringLiteral("Uncertain_msg"), UNCERTAIN_MSG);
-    language::SETSTRING(form, QStringLiteral("Cancel_scan_msg"), CANCEL_SCAN_MSG);
-    language::SETSTRING(form, QStringLiteral("Emergency_hint_msg"), EMERGENCY_HINT_MSG);
-    language::SETSTRING(form, QStringLiteral("Refused_msg"), REFUSED_MSG);
-    language::SETSTRING(form, QStringLiteral("Parked_hint_msg"), PARKED_HINT_MSG);
-    language::SETSTRING(form, QStringLiteral("Goto_from_msg"), GOTO_FROM_MSG);
-    language::SETSTRING(form, QStringLiteral("Sync_from_msg"), SYNC_FROM_MSG);
-    language::SETSTRING(form, QStringLiteral("Journal_empty_msg"), JOURNAL_EMPTY_MSG);
-    language::SETSTRING(form, QStringLiteral("Journal_no_viewer_msg"), JOURNAL_NO_VIEWER_MSG);
-    controller_finder::translate(SESSION->scanTexts);
+    language::SETSTRING(form, QStringLiteral("Not_connected_msg"), notConnectedMsg);
+    language::SETSTRING(form, QStringLiteral("Not_responding_msg"), notRespondingMsg);
+    language::SETSTRING(form, QStringLiteral("No_controller_msg"), noControllerMsg);
+    language::SETSTRING(form, QStringLiteral("Uncertain_msg"), uncertainMsg);
+    language::SETSTRING(form, QStringLiteral("Cancel_scan_msg"), cancelScanMsg);
+    language::SETSTRING(form, QStringLiteral("Emergency_hint_msg"), emergencyHintMsg);
+    language::SETSTRING(form, QStringLiteral("Refused_msg"), refusedMsg);
+    language::SETSTRING(form, QStringLiteral("Parked_hint_msg"), parkedHintMsg);
+    language::SETSTRING(form, QStringLiteral("Goto_from_msg"), gotoFromMsg);
+    language::SETSTRING(form, QStringLiteral("Sync_from_msg"), syncFromMsg);
+    language::SETSTRING(form, QStringLiteral("Journal_empty_msg"), journalEmptyMsg);
+    language::SETSTRING(form, QStringLiteral("Journal_no_viewer_msg"), journalNoViewerMsg);
+    controller_finder::translate(session->scanTexts);
     // The parameter transfer's words in the object line.
-    param_transfer::TTexts &transfer = SESSION->TRANSFER->texts;
+    param_transfer::TTexts &transfer = session->transfer->texts;
     language::SETSTRING(form, QStringLiteral("Receiving_msg"), transfer.receiving);
     language::SETSTRING(form, QStringLiteral("Sending_msg"), transfer.sending);
     language::SETSTRING(form, QStringLiteral("No_link_msg"), transfer.noLink);
@@ -159,24 +159,24 @@ void TMain_View::SETLANGUAGE() {
     const QString shown = ui->Control_Status->text();
     language::SETMULTI(VIEW_STATUS, ui->Control_Status);
     // The state field opens with the built-in text of Stop: it shows the translated one.
-    if (shown == cp::CTRL_STATE_TEXT(cp::CTRL_STOP))
+    if (shown == cp::ctrlStateText(cp::CTRL_STOP))
         ui->Control_Status->setText(VIEW_STATUS[cp::CTRL_STOP]);
-    MODEL_TEXTS();
+    modelTexts();
     showObjectLine(); // the object line is the model's, whatever the captions say
 }
 
-void TMain_View::MENU_ENTRIES() {
+void TMain_View::menuEntries() {
     // Entries without an action of their own are not shown.
     for (QAction *idle : {ui->Calibrate2, ui->Park2})
         idle->setVisible(false);
     const auto on = [this](QAction *action, void (TMain_View::*handler)()) {
-        guard::CONNECT(action, &QAction::triggered, this, handler, &REPORT);
+        guard::connect(action, &QAction::triggered, this, handler, &report);
     };
     on(ui->Objects1, &TMain_View::B_ObjectClick);
     on(ui->Preselect1, &TMain_View::B_PreselectClick);
     on(ui->Exit1, &TMain_View::Exit1Click);
-    on(ui->Journal1, &TMain_View::Journal1Click);
-    on(ui->NightView1, &TMain_View::NightView1Click);
+    on(ui->Journal1, &TMain_View::journal1Click);
+    on(ui->NightView1, &TMain_View::nightView1Click);
 }
 
 void TMain_View::Exit1Click() {
@@ -184,23 +184,23 @@ void TMain_View::Exit1Click() {
     close();
 }
 
-void TMain_View::Journal1Click() {
-    if (!OPEN_JOURNAL)
+void TMain_View::journal1Click() {
+    if (!openJournal)
         return;
-    if (const auto failed = OPEN_JOURNAL())
-        MODEL->showWarning(failed->second ? JOURNAL_NO_VIEWER_MSG.arg(failed->first)
-                                          : JOURNAL_EMPTY_MSG);
+    if (const auto failed = openJournal())
+        model->showWarning(failed->second ? journalNoViewerMsg.arg(failed->first)
+                                          : journalEmptyMsg);
 }
 
-void TMain_View::NightView1Click() {
+void TMain_View::nightView1Click() {
     const bool night = ui->NightView1->isChecked();
     params::SET_PARAM(QStringLiteral("Night_View"),
                       night ? QStringLiteral("Yes") : QStringLiteral("No"));
-    SET_NIGHT_VIEW(night);
+    setNightView(night);
 }
 
-void TMain_View::SET_NIGHT_VIEW(bool NIGHT) {
-    night_view::SET_NIGHT_VIEW(NIGHT);
+void TMain_View::setNightView(bool NIGHT) {
+    night_view::setNightView(NIGHT);
     ui->NightView1->setChecked(NIGHT);
 }
 
@@ -216,14 +216,14 @@ void TMain_View::B_HardwareClick() {
 }
 
 void TMain_View::B_ObjectClick() {
-    if (!CHOOSE_OBJECT)
+    if (!chooseObject)
         return;
-    const std::optional<signals_::Tpoint_data> point = CHOOSE_OBJECT();
+    const std::optional<signals_::Tpoint_data> point = chooseObject();
     if (!point)
         return;
     // The model keeps the object line: a text set past it would be lost at its next change.
-    MODEL->setCurrentObject(point->NAME);
-    SET_TARGET(point->RA, point->DE);
+    model->setCurrentObject(point->NAME);
+    setTarget(point->RA, point->DE);
     goToTarget(false);
 }
 
@@ -236,12 +236,12 @@ void TMain_View::IOControl1Click() {
 }
 
 void TMain_View::Parameters1Click() {
-    if (!EDIT_OWN_PARAMS)
+    if (!editOwnParams)
         return;
     // Cancel leaves everything as it was; Save and Exit changed the running values.
-    if (EDIT_OWN_PARAMS()) {
-        SESSION->NEW_CTRL();
-        SESSION->NEW_STELL();
+    if (editOwnParams()) {
+        session->newCtrl();
+        session->newStell();
         Q_EMIT serversChanged();
     }
     FormActivate();
@@ -250,19 +250,19 @@ void TMain_View::Parameters1Click() {
 void TMain_View::Parameters2Click() {
     // "Receiving parameters" shows while it runs; the editor opens from the cycle once the set
     // is complete and its digest matches.
-    SESSION->TRANSFER->REQUEST();
+    session->transfer->request();
 }
 
 void TMain_View::Scan1Click() {
-    if (SESSION->SCANNING())
-        SESSION->cancelScan();
+    if (session->SCANNING())
+        session->cancelScan();
     else
-        SESSION->REQUEST_SCAN();
+        session->requestScan();
     scanEntry();
 }
 
 void TMain_View::scanEntry() {
-    ui->Scan1->setText(SESSION->SCANNING() ? CANCEL_SCAN_MSG : scanCaption);
+    ui->Scan1->setText(session->SCANNING() ? cancelScanMsg : scanCaption);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -303,16 +303,16 @@ QLabel *TMain_View::Version() const {
 // What the console model says
 
 void TMain_View::showObjectLine() {
-    if (ui->L_Object->text() != MODEL->objectLine())
-        ui->L_Object->setText(MODEL->objectLine());
-    telescope::setBackground(ui->L_Object, MODEL->objectLineColour());
+    if (ui->L_Object->text() != model->objectLine())
+        ui->L_Object->setText(model->objectLine());
+    telescope::setBackground(ui->L_Object, model->objectLineColour());
 }
 
-void TMain_View::SHOW_POSITION_STATE() {
-    const bool enabled = MODEL->fieldsEnabled();
+void TMain_View::showPositionState() {
+    const bool enabled = model->fieldsEnabled();
     for (QWidget *field :
          std::initializer_list<QWidget *>{ui->tele_RA, ui->tele_dec, ui->GoTo_RA, ui->GoTo_Dec})
         field->setEnabled(enabled);
-    telescope::setBackground(ui->tele_RA, MODEL->positionColour());
-    telescope::setBackground(ui->tele_dec, MODEL->positionColour());
+    telescope::setBackground(ui->tele_RA, model->positionColour());
+    telescope::setBackground(ui->tele_dec, model->positionColour());
 }

@@ -17,19 +17,19 @@ namespace catalogue {
 EFileError::EFileError(const QString &text)
     : std::runtime_error(text.toLocal8Bit().toStdString()) {}
 
-QStringList TEXT_LINES(const QByteArray &CONTENT) {
+QStringList textLines(const QByteArray &CONTENT) {
     // The content is converted as a whole: converted line by line, every line's leading
     // U+FEFF would be taken for a byte-order mark and dropped.
-    return text_lines::SPLIT(CONTENT);
+    return text_lines::split(CONTENT);
 }
 
-bool IS_SEPARATOR(QChar C) {
+bool isSeparator(QChar C) {
     return C == u' ' || C == u'\t';
 }
 
-bool IS_BLANK_LINE(const QString &LINE) {
+bool isBlankLine(const QString &LINE) {
     for (const QChar c : LINE)
-        if (!IS_SEPARATOR(c))
+        if (!isSeparator(c))
             return false;
     return true;
 }
@@ -38,20 +38,20 @@ int NEXT_WORD(QString &LN, int P) {
     if (P > 0)
         LN.remove(0, P);
     qsizetype skip = 0;
-    while (skip < LN.size() && IS_SEPARATOR(LN.at(skip)))
+    while (skip < LN.size() && isSeparator(LN.at(skip)))
         ++skip;
     LN.remove(0, skip);
     for (qsizetype i = 0; i < LN.size(); ++i)
-        if (IS_SEPARATOR(LN.at(i)))
+        if (isSeparator(LN.at(i)))
             return int(i) + 1;
     return 0;
 }
 
-obj READ_OBJECT_LINE(const QString &LINE, const QString &CAT) {
+Obj readObjectLine(const QString &LINE, const QString &CAT) {
     // Three calls of the splitter; a last word without a separator after it is not consumed,
     // so it is read again by the next call (and becomes the Dec text at the third).
     QString rest = LINE;
-    obj o;
+    Obj o;
     o.CAT = CAT;
     int p = NEXT_WORD(rest, 0);
     o.NAME = p > 0 ? rest.left(p - 1) : QString();
@@ -66,14 +66,14 @@ obj READ_OBJECT_LINE(const QString &LINE, const QString &CAT) {
         const QString word = p > 0 ? rest.left(p - 1) : rest;
         if (word.isEmpty())
             break;
-        if (!o.COMMON.isEmpty())
-            o.COMMON += u' ';
-        o.COMMON += word;
+        if (!o.common.isEmpty())
+            o.common += u' ';
+        o.common += word;
     }
     return o;
 }
 
-TObject_list PARSE_CATALOGUE(const QStringList &LINES) {
+TObject_list parseCatalogue(const QStringList &LINES) {
     TObject_list list;
     list.reserve(LINES.size());
     QString section;
@@ -83,14 +83,14 @@ TObject_list PARSE_CATALOGUE(const QStringList &LINES) {
             section = line.mid(1, line.size() - 2);
             continue;
         }
-        if (IS_BLANK_LINE(line))
+        if (isBlankLine(line))
             continue;
-        list.append(READ_OBJECT_LINE(line, section));
+        list.append(readObjectLine(line, section));
     }
     return list;
 }
 
-QByteArray READ_TEXT_FILE(const QString &FILENAME, qint64 LIMIT) {
+QByteArray readTextFile(const QString &FILENAME, qint64 LIMIT) {
     QByteArray content;
     QString why;
     switch (safe_file::readFile(FILENAME, LIMIT, content, &why)) {
@@ -106,11 +106,11 @@ QByteArray READ_TEXT_FILE(const QString &FILENAME, qint64 LIMIT) {
                          .arg(QDir::toNativeSeparators(FILENAME), why));
 }
 
-TObject_list READ_CATALOGUE(const QString &FILENAME) {
-    return PARSE_CATALOGUE(TEXT_LINES(READ_TEXT_FILE(FILENAME)));
+TObject_list readCatalogue(const QString &FILENAME) {
+    return parseCatalogue(textLines(readTextFile(FILENAME)));
 }
 
-QStringList SECTIONS(const TObject_list &LIST) {
+QStringList sections(const TObject_list &LIST) {
     QStringList sections;
     for (qsizetype i = 0; i < LIST.size(); ++i)
         if (i == 0 || LIST.at(i).CAT != LIST.at(i - 1).CAT)
@@ -118,13 +118,13 @@ QStringList SECTIONS(const TObject_list &LIST) {
     return sections;
 }
 
-bool IS_PLANETS(const QString &TYP) {
+bool isPlanets(const QString &TYP) {
     return TYP.toUpper() == QStringLiteral("PLANETS");
 }
 
-TObject_list SECTION_OBJECTS(const TObject_list &LIST, const QString &TYP) {
+TObject_list sectionObjects(const TObject_list &LIST, const QString &TYP) {
     TObject_list shown;
-    for (const obj &o : LIST)
+    for (const Obj &o : LIST)
         if (o.CAT == TYP)
             shown.append(o);
     return shown;
@@ -137,7 +137,7 @@ namespace {
 void appendSearchKey(QStringView text, QString &fold, QString &keys) {
     fold.resize(0);
     for (const QChar c : text)
-        if (c != u'_' && !IS_SEPARATOR(c))
+        if (c != u'_' && !isSeparator(c))
             fold += c;
     fold = std::move(fold).toCaseFolded();
     keys += fold;
@@ -149,12 +149,12 @@ void buildKeys(IndexedCatalogue &indexed) {
     indexed.nameStart.reserve(size_t(n) + 1);
     indexed.commonStart.reserve(size_t(n) + 1);
     QString fold;
-    for (const obj &o : indexed.objects) {
+    for (const Obj &o : indexed.objects) {
         indexed.nameStart.push_back(indexed.nameKeys.size());
         appendSearchKey(o.NAME, fold, indexed.nameKeys);
         indexed.nameKeys += u' ';
         indexed.commonStart.push_back(indexed.commonKeys.size());
-        appendSearchKey(o.COMMON, fold, indexed.commonKeys);
+        appendSearchKey(o.common, fold, indexed.commonKeys);
         indexed.commonKeys += u' ';
     }
     indexed.nameStart.push_back(indexed.nameKeys.size());
@@ -212,11 +212,11 @@ CataloguePtr indexCatalogue(TObject_list objects) {
     catalogue->objects = std::move(objects);
     catalogue->ra.reserve(size_t(catalogue->objects.size()));
     catalogue->dec.reserve(size_t(catalogue->objects.size()));
-    for (const obj &o : catalogue->objects) {
+    for (const Obj &o : catalogue->objects) {
         catalogue->ra.push_back(parsed(convert::HOURTOREAL, o.RA));
         catalogue->dec.push_back(parsed(convert::DEGTOREAL, o.DEC));
     }
-    catalogue->sections = SECTIONS(catalogue->objects);
+    catalogue->sections = sections(catalogue->objects);
     buildKeys(*catalogue);
     return catalogue;
 }
@@ -226,7 +226,7 @@ CataloguePtr readIndexed(const QString &fileName) {
     const QFileInfo status(fileName);
     const qint64 size = status.size();
     const QDateTime modified = status.lastModified();
-    TObject_list objects = READ_CATALOGUE(fileName);
+    TObject_list objects = readCatalogue(fileName);
     auto catalogue = std::const_pointer_cast<IndexedCatalogue>(indexCatalogue(std::move(objects)));
     catalogue->file = status.absoluteFilePath();
     catalogue->fileSize = size;
@@ -267,7 +267,7 @@ std::vector<int> sectionPositions(const IndexedCatalogue &indexed, const QString
     return shown;
 }
 
-TObject_list SEARCH(const TObject_list &LIST, const QString &TEXT) {
+TObject_list search(const TObject_list &LIST, const QString &TEXT) {
     IndexedCatalogue catalogue;
     catalogue.objects = LIST;
     buildKeys(catalogue);
@@ -277,16 +277,16 @@ TObject_list SEARCH(const TObject_list &LIST, const QString &TEXT) {
     return found;
 }
 
-QString LIST_LINE(const QString &NAME, const QString &RA, const QString &DEC) {
+QString listLine(const QString &NAME, const QString &RA, const QString &DEC) {
     return NAME.leftJustified(NAME_WIDTH) + RA.leftJustified(RA_WIDTH) +
            DEC.leftJustified(DEC_WIDTH);
 }
 
-QString NAME_COLUMN(const QString &NAME) {
+QString nameColumn(const QString &NAME) {
     return NAME.leftJustified(NAME_WIDTH);
 }
 
-QString FIND_OBJECT_FILE(const QString &VALUE) {
+QString findObjectFile(const QString &VALUE) {
     if (VALUE.isEmpty())
         return QString();
     if (VALUE.contains(platform::separator()) || VALUE.contains(u'/'))

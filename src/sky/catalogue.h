@@ -28,7 +28,7 @@ namespace catalogue {
 
 // One object of a catalogue file; the texts are kept as read (only "_" in the name became a
 // blank). RA and DEC are converted when the object is chosen.
-struct obj {
+struct Obj {
     QString CAT;  // section the object is listed under, empty before the first header
     QString NAME; // object name
     QString RA;   // right ascension text, hours form
@@ -36,10 +36,10 @@ struct obj {
     // The words after the Dec text joined by single blanks, empty when there are none. Only
     // searched: nothing that writes a list writes it back. Its default lets rows be built from
     // the first four texts alone (the computed planets).
-    QString COMMON{};
+    QString common{};
 };
 
-using TObject_list = QList<obj>;
+using TObject_list = QList<Obj>;
 
 // Widths of the three columns of a list line (name, RA text, Dec text).
 constexpr int NAME_WIDTH = 50;
@@ -55,7 +55,7 @@ public:
 
 // The lines of a text file without their CR LF or LF ends and without a leading byte-order
 // mark; the line end after the last line adds no empty line.
-QStringList TEXT_LINES(const QByteArray &CONTENT);
+QStringList textLines(const QByteArray &CONTENT);
 
 // The word splitter. Drops the first P characters of LN (none when P is 0), then the blanks
 // and tabs that follow, and answers the 1-based position of the first blank or tab in what is
@@ -63,16 +63,16 @@ QStringList TEXT_LINES(const QByteArray &CONTENT);
 int NEXT_WORD(QString &LN, int P);
 
 // True for blanks and tabs, the separators of words.
-bool IS_SEPARATOR(QChar C);
+bool isSeparator(QChar C);
 
 // True for a line that is empty or holds only blanks and tabs.
-bool IS_BLANK_LINE(const QString &LINE);
+bool isBlankLine(const QString &LINE);
 
 // The object of an object line, in section CAT.
-obj READ_OBJECT_LINE(const QString &LINE, const QString &CAT);
+Obj readObjectLine(const QString &LINE, const QString &CAT);
 
 // Every object of a catalogue file's text, in file order.
-TObject_list PARSE_CATALOGUE(const QStringList &LINES);
+TObject_list parseCatalogue(const QStringList &LINES);
 // Catalogue and list files are read up to this size (bytes): the largest catalogues people
 // use hold a few hundred thousand lines of some 40 characters.
 constexpr qint64 MAX_FILE_BYTES = 50 * 1024 * 1024;
@@ -80,11 +80,11 @@ constexpr qint64 MAX_FILE_BYTES = 50 * 1024 * 1024;
 // The content of a catalogue or list file, read only when it is a regular file (a FIFO or a
 // device would block or fill the memory) of at most LIMIT bytes. Throws EFileError, naming
 // the file and why, otherwise.
-QByteArray READ_TEXT_FILE(const QString &FILENAME, qint64 LIMIT = MAX_FILE_BYTES);
+QByteArray readTextFile(const QString &FILENAME, qint64 LIMIT = MAX_FILE_BYTES);
 
 // Every object of a catalogue file, in file order; throws EFileError when the file cannot be
 // read (READ_TEXT_FILE).
-TObject_list READ_CATALOGUE(const QString &FILENAME);
+TObject_list readCatalogue(const QString &FILENAME);
 
 // A catalogue as the window uses it, read once per file: the objects with what the table and
 // the search need of each, worked out when the file is read (off the window thread) so that
@@ -128,13 +128,13 @@ std::vector<int> sectionPositions(const IndexedCatalogue &indexed, const QString
 
 // Section names in file order, once per run of consecutive objects of one section: a header
 // without objects adds nothing, a name used for two separate runs comes twice.
-QStringList SECTIONS(const TObject_list &LIST);
+QStringList sections(const TObject_list &LIST);
 
 // True when the section TYP shows the computed planets: its name is PLANETS in any case.
-bool IS_PLANETS(const QString &TYP);
+bool isPlanets(const QString &TYP);
 
 // The objects of section TYP (exact name, case matters), in file order.
-TObject_list SECTION_OBJECTS(const TObject_list &LIST, const QString &TYP);
+TObject_list sectionObjects(const TObject_list &LIST, const QString &TYP);
 
 // The objects that TEXT finds, as the operator types it. Names and common names are compared
 // without regard to case and with blanks, tabs and underscores left out, so "m 42", "M42" and
@@ -142,13 +142,13 @@ TObject_list SECTION_OBJECTS(const TObject_list &LIST, const QString &TYP);
 // every object once: names equal to TEXT, names that start with it, names that contain it, then
 // objects found only by their common name. A TEXT of nothing but blanks and underscores (or
 // empty) matches nothing.
-TObject_list SEARCH(const TObject_list &LIST, const QString &TEXT);
+TObject_list search(const TObject_list &LIST, const QString &TEXT);
 
 // The list line: each text left-aligned and padded with blanks to its column width (50, 15,
 // 15); a longer text is kept whole and pushes the following columns to the right.
-QString LIST_LINE(const QString &NAME, const QString &RA, const QString &DEC);
+QString listLine(const QString &NAME, const QString &RA, const QString &DEC);
 // The name column of a list line: the name padded with blanks to 50 characters.
-QString NAME_COLUMN(const QString &NAME);
+QString nameColumn(const QString &NAME);
 
 // Default of the catalogue file parameter.
 inline const QString OBJECT_FILE_DEFAULT = QStringLiteral("objects.lst");
@@ -156,6 +156,6 @@ inline const QString OBJECT_FILE_DEFAULT = QStringLiteral("objects.lst");
 // The catalogue file that the value of Object_File names, or an empty text when there is no
 // such file. A bare file name is looked for in the documents folder, then in the program
 // folder, then in the current folder; a name with a folder is taken as it is.
-QString FIND_OBJECT_FILE(const QString &VALUE);
+QString findObjectFile(const QString &VALUE);
 
 } // namespace catalogue

@@ -14,7 +14,7 @@
 
 namespace convert {
 
-QString TRIM(const QString &s) {
+QString trim(const QString &s) {
     qsizetype b = 0;
     qsizetype e = s.size();
     while (b < e && s.at(b).unicode() <= 32)
@@ -53,8 +53,8 @@ QString wholeDigits(double v) {
 // more below it still truncates as the forms always did. Beyond about 10^12 seconds tenths no
 // longer fit an exact integer count; those values truncate straight from the double.
 struct Parts {
-    double U;
-    int M, S, P;
+    double u;
+    int M, s, P;
 };
 Parts splitParts(double A) {
     constexpr double MAX_EXACT_MILLIS = 4e15; // well below 2^53
@@ -66,11 +66,11 @@ Parts splitParts(double A) {
                 static_cast<int>(inUnit % 600 / 10), static_cast<int>(inUnit % 10)};
     }
     Parts r;
-    r.U = std::trunc(A / 3600);
-    const double inUnit = std::clamp(A - r.U * 3600, 0.0, 3599.9);
+    r.u = std::trunc(A / 3600);
+    const double inUnit = std::clamp(A - r.u * 3600, 0.0, 3599.9);
     r.M = static_cast<int>(inUnit / 60);
-    r.S = static_cast<int>(inUnit - r.M * 60);
-    r.P = std::clamp(static_cast<int>((inUnit - r.M * 60 - r.S) * 10), 0, 9);
+    r.s = static_cast<int>(inUnit - r.M * 60);
+    r.P = std::clamp(static_cast<int>((inUnit - r.M * 60 - r.s) * 10), 0, 9);
     return r;
 }
 
@@ -79,7 +79,7 @@ QString minutesSecondsTail(const Parts &p, QChar mSep, QChar sEnd) {
     out.reserve(8);
     out += JUSTIFY(QString::number(p.M), QStringLiteral("0"), 2);
     out += mSep;
-    out += JUSTIFY(QString::number(p.S), QStringLiteral("0"), 2);
+    out += JUSTIFY(QString::number(p.s), QStringLiteral("0"), 2);
     out += QLatin1Char('.');
     out += QChar(u'0' + p.P);
     out += sEnd;
@@ -96,9 +96,9 @@ void requireFinite(double v) {
 EConvertError::EConvertError(const QString &field)
     : std::runtime_error(
           (QStringLiteral("\"") + field + QStringLiteral("\" is an invalid float")).toStdString()),
-      FIELD(field) {}
+      field(field) {}
 
-void SET_NUMBER_FORMAT() {
+void setNumberFormat() {
     // Both checks are cheap; the setters run only when something changed the format.
     static const QLocale dotLocale = [] {
         QLocale c = QLocale::c();
@@ -112,7 +112,7 @@ void SET_NUMBER_FORMAT() {
         std::setlocale(LC_NUMERIC, "C");
 }
 
-bool TRY_STRTOFLOAT(const QString &TEXT, double &VALUE) {
+bool tryStrtofloat(const QString &TEXT, double &VALUE) {
     const qsizetype n = TEXT.size();
     if (n == 0 || n > 400)
         return false;
@@ -170,9 +170,9 @@ bool TRY_STRTOFLOAT(const QString &TEXT, double &VALUE) {
     return true;
 }
 
-double STRTOFLOAT(const QString &TEXT) {
+double strtofloat(const QString &TEXT) {
     double v = 0;
-    if (!TRY_STRTOFLOAT(TEXT, v))
+    if (!tryStrtofloat(TEXT, v))
         throw EConvertError(TEXT);
     return v;
 }
@@ -185,20 +185,20 @@ QString JUSTIFY(const QString &STR, const QString &JST_CHR, int WIDTH) {
 }
 
 QString REALTOHOUR(double RA) {
-    SET_NUMBER_FORMAT();
+    setNumberFormat();
     requireFinite(RA);
     const QString sign = RA < 0 ? QStringLiteral("-") : QString();
     const Parts p = splitParts(std::fabs(RA) / 15); // seconds of time
-    return sign + JUSTIFY(wholeDigits(p.U), QStringLiteral("  "), 2) + QLatin1Char('h') +
+    return sign + JUSTIFY(wholeDigits(p.u), QStringLiteral("  "), 2) + QLatin1Char('h') +
            minutesSecondsTail(p, QLatin1Char('m'), QLatin1Char('s'));
 }
 
 QString REALTODEG(double DEC) {
-    SET_NUMBER_FORMAT();
+    setNumberFormat();
     requireFinite(DEC);
     const QString sign = DEC < 0 ? QStringLiteral("-") : QStringLiteral(" ");
     const Parts p = splitParts(std::fabs(DEC));
-    return JUSTIFY(sign + wholeDigits(p.U), QStringLiteral("  "), 4) + QLatin1Char('d') +
+    return JUSTIFY(sign + wholeDigits(p.u), QStringLiteral("  "), 4) + QLatin1Char('d') +
            minutesSecondsTail(p, QLatin1Char('\''), QLatin1Char('"'));
 }
 
@@ -206,9 +206,9 @@ namespace {
 
 // Seconds in the parser's own steps on the parts it would read: units, minutes, "S.P".
 double partsSeconds(const Parts &p) {
-    double f = p.U * 60 * 60;
+    double f = p.u * 60 * 60;
     f = p.M * 60 + f;
-    return (p.S * 10 + p.P) / 10.0 + f;
+    return (p.s * 10 + p.P) / 10.0 + f;
 }
 
 } // namespace
@@ -224,20 +224,20 @@ double textRoundedDec(double DEC) {
 }
 
 double HOURTOREAL(const QString &RA) {
-    SET_NUMBER_FORMAT();
-    const QString s = TRIM(RA);
+    setNumberFormat();
+    const QString s = trim(RA);
     const qsizetype hsep = pos1(s, QLatin1Char('h'));
     const qsizetype msep = pos1(s, QLatin1Char('m'));
     const qsizetype ssep = pos1(s, QLatin1Char('s'));
     const qsizetype dot = pos1(s, QLatin1Char('.'));
-    double f = STRTOFLOAT(between(s, 0, hsep)) * 60 * 60;
-    f = STRTOFLOAT(between(s, hsep, msep)) * 60 + f;
+    double f = strtofloat(between(s, 0, hsep)) * 60 * 60;
+    f = strtofloat(between(s, hsep, msep)) * 60 + f;
     if (ssep > 0) {
-        f = STRTOFLOAT(between(s, msep, ssep)) + f;
+        f = strtofloat(between(s, msep, ssep)) + f;
         if (dot > ssep) {
             // A fraction written after the seconds letter: "5h30m20s.25".
             const QString frac = s.mid(dot, 80);
-            f = STRTOFLOAT(frac) / std::pow(10.0, static_cast<double>(frac.size())) + f;
+            f = strtofloat(frac) / std::pow(10.0, static_cast<double>(frac.size())) + f;
         }
     }
     // One product, not "/ 24 * 360": 15 is exact, so "5h35m17.3s" gives 301759.5 itself.
@@ -245,25 +245,25 @@ double HOURTOREAL(const QString &RA) {
 }
 
 double DEGTOREAL(const QString &DEC) {
-    SET_NUMBER_FORMAT();
+    setNumberFormat();
     double sign = 1;
-    QString s = TRIM(DEC);
+    QString s = trim(DEC);
     if (s.startsWith(QLatin1Char('-'))) {
         sign = -1;
-        s = TRIM(s.mid(1, 15));
+        s = trim(s.mid(1, 15));
     }
     const qsizetype dsep = pos1(s, QLatin1Char('d'));
     const qsizetype qsep = pos1(s, QLatin1Char('\''));
     const qsizetype dqsep = pos1(s, QLatin1Char('"'));
     const qsizetype dot = pos1(s, QLatin1Char('.'));
-    double f = STRTOFLOAT(between(s, 0, dsep)) * 60 * 60;
-    f = STRTOFLOAT(between(s, dsep, qsep)) * 60 + f;
+    double f = strtofloat(between(s, 0, dsep)) * 60 * 60;
+    f = strtofloat(between(s, dsep, qsep)) * 60 + f;
     if (dqsep > 0) {
-        f = STRTOFLOAT(between(s, qsep, dqsep)) + f;
+        f = strtofloat(between(s, qsep, dqsep)) + f;
         if (dot > dqsep) {
             // A fraction written after the double quote: 52d24'54".25
             const QString frac = s.mid(dot, 80);
-            f = STRTOFLOAT(frac) / std::pow(10.0, static_cast<double>(frac.size())) + f;
+            f = strtofloat(frac) / std::pow(10.0, static_cast<double>(frac.size())) + f;
         }
     }
     return sign * f;
@@ -302,7 +302,7 @@ bool CHECK_FORMAT(const QString &STR, const QString &FORMAT) {
         field.remove(QLatin1Char(' '));
         double value = 0;
         double bound = 0;
-        if (field.isEmpty() || !TRY_STRTOFLOAT(field, value) || !TRY_STRTOFLOAT(rangeStr, bound) ||
+        if (field.isEmpty() || !tryStrtofloat(field, value) || !tryStrtofloat(rangeStr, bound) ||
             std::fabs(value) > std::fabs(bound) || (!sign && field.contains(QLatin1Char('-'))))
             ok = false;
         rangeStr.clear();

@@ -21,7 +21,7 @@ namespace convert {
 
 // Removes blanks and control characters (codes up to 32) at both ends, as text fields and
 // file values are trimmed.
-QString TRIM(const QString &text);
+QString trim(const QString &text);
 
 using REAL = double;
 
@@ -40,19 +40,19 @@ constexpr double FULL_CIRCLE = 1296000.0; // arcseconds
 class EConvertError : public std::runtime_error {
 public:
     explicit EConvertError(const QString &field);
-    QString FIELD; // the offending text as it was given
+    QString field; // the offending text as it was given
 };
 
 // Establishes the process-wide number format: "." as decimal point for Qt's default locale and
 // for the C library's LC_NUMERIC. The four text conversions call it on every run.
-void SET_NUMBER_FORMAT();
+void setNumberFormat();
 
 // Number grammar of every text field: optional sign, digits with an optional "." and fraction,
 // optional exponent (e or E, optional sign, digits). No blanks, no "inf"/"nan", no hex.
 // TRY_STRTOFLOAT returns false (and leaves VALUE alone) for anything else or an overflow.
-bool TRY_STRTOFLOAT(const QString &TEXT, double &VALUE);
+bool tryStrtofloat(const QString &TEXT, double &VALUE);
 // As above, but throws EConvertError carrying TEXT.
-double STRTOFLOAT(const QString &TEXT);
+double strtofloat(const QString &TEXT);
 
 // STR with JST_CHR put in front once for every character STR is shorter than WIDTH.
 QString JUSTIFY(const QString &STR, const QString &JST_CHR, int WIDTH);

@@ -36,7 +36,7 @@ double sunDistance() {
 std::optional<visibility::EquatorialPosition> position(const preselect_list::TEntry &entry,
                                                        const QDateTime &utc) {
     try {
-        const signals_::Tpoint_data point = preselect_list::TARGET(entry, utc);
+        const signals_::Tpoint_data point = preselect_list::target(entry, utc);
         return visibility::EquatorialPosition{point.RA, point.DE};
     } catch (const std::exception &) {
         return std::nullopt; // sending it says why

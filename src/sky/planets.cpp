@@ -41,14 +41,14 @@ QStringList readLines(const QString &fileName) {
     switch (safe_file::readFile(fileName, MAX_FILE_BYTES, content, &why)) {
     case safe_file::TReadResult::OK:
         break;
-    case safe_file::TReadResult::TOO_LARGE:
-    case safe_file::TReadResult::NOT_REGULAR:
+    case safe_file::TReadResult::TooLarge:
+    case safe_file::TReadResult::NotRegular:
         throw EInOutError(QStringLiteral("File not open: the elements file %1 %2")
                               .arg(QDir::toNativeSeparators(fileName), why));
     default:
         throw EInOutError();
     }
-    kept.lines = text_lines::SPLIT(content);
+    kept.lines = text_lines::split(content);
     kept.name = fileName;
     kept.modified = info.lastModified();
     kept.size = info.size();
@@ -56,7 +56,7 @@ QStringList readLines(const QString &fileName) {
 }
 
 double field(int n, const QString &line) {
-    return convert::STRTOFLOAT(ELEMENT(n, line));
+    return convert::strtofloat(ELEMENT(n, line));
 }
 
 } // namespace
@@ -66,7 +66,7 @@ EInOutError::EInOutError() : std::runtime_error("File not open") {}
 EInOutError::EInOutError(const QString &text)
     : std::runtime_error(text.toLocal8Bit().toStdString()) {}
 
-QString ELEMENTS_FILE() {
+QString elementsFile() {
     return system_init::EXTEND_PATH(QStringLiteral("p_elem_t2.txt"));
 }
 
@@ -92,7 +92,7 @@ QString ELEMENT(int N, const QString &LINE) {
             ++start;
         line = line.mid(start);
     }
-    return convert::TRIM(current);
+    return convert::trim(current);
 }
 
 namespace {
@@ -136,8 +136,8 @@ void GET_ELEMENTS(const QString &FILENAME, const QString &PLANET, T_ELEMENT &P_E
     elementsFrom(readLines(FILENAME), PLANET, P_ELEMENTS);
 }
 
-void PARSE_ELEMENTS(const QByteArray &CONTENT, const QString &PLANET, T_ELEMENT &P_ELEMENTS) {
-    elementsFrom(text_lines::SPLIT(CONTENT), PLANET, P_ELEMENTS);
+void parseElements(const QByteArray &CONTENT, const QString &PLANET, T_ELEMENT &P_ELEMENTS) {
+    elementsFrom(text_lines::split(CONTENT), PLANET, P_ELEMENTS);
 }
 
 void MEAN_ELEMENTS(const T_ELEMENT &PLANET, double SD, double &A, double &E, double &I, double &L,
@@ -178,7 +178,7 @@ double TRUE_ANOMALY(double M, double E) {
 
 void CALCULATE(const QString &PLANET, double SD, double &RA, double &DEC, double &RVEC,
                const QString &FILENAME) {
-    const QString file = FILENAME.isEmpty() ? ELEMENTS_FILE() : FILENAME;
+    const QString file = FILENAME.isEmpty() ? elementsFile() : FILENAME;
     T_ELEMENT body;
     T_ELEMENT earth;
     GET_ELEMENTS(file, PLANET, body);

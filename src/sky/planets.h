@@ -68,7 +68,7 @@ using Tp_row = std::array<QString, 3>;
 using Tp_list = std::array<Tp_row, PLANET_COUNT>;
 
 // Full path of the elements file in the program folder.
-QString ELEMENTS_FILE();
+QString elementsFile();
 
 // Days since 2000 January 1, 12 h, from a calendar date and time (proleptic Gregorian).
 double DAY_NUMBER(double Y, double M, double D, double HOUR, double MINS);
@@ -83,7 +83,7 @@ QString ELEMENT(int N, const QString &LINE);
 // malformed number of that body's two lines.
 void GET_ELEMENTS(const QString &FILENAME, const QString &PLANET, T_ELEMENT &P_ELEMENTS);
 // The same from the content of an elements file (UTF-8, lines ended by CR LF or LF).
-void PARSE_ELEMENTS(const QByteArray &CONTENT, const QString &PLANET, T_ELEMENT &P_ELEMENTS);
+void parseElements(const QByteArray &CONTENT, const QString &PLANET, T_ELEMENT &P_ELEMENTS);
 
 // Elements at day number SD; angles in radians, the mean longitude reduced into [0, 2 pi).
 void MEAN_ELEMENTS(const T_ELEMENT &PLANET, double SD, double &A, double &E, double &I, double &L,

@@ -33,7 +33,7 @@ int NEXT_WORD(QString &LN, int P) {
     return p;
 }
 
-TEntry READ_ENTRY(const QString &LINE) {
+TEntry readEntry(const QString &LINE) {
     QString rest = LINE;
     TEntry entry;
     int p = NEXT_WORD(rest, 0);
@@ -45,67 +45,67 @@ TEntry READ_ENTRY(const QString &LINE) {
     return entry;
 }
 
-QString WRITE_ENTRY(const TEntry &ENTRY) {
-    const QString name = convert::TRIM(ENTRY.NAME).replace(u' ', u'_');
+QString writeEntry(const TEntry &ENTRY) {
+    const QString name = convert::trim(ENTRY.NAME).replace(u' ', u'_');
     // The RA text in its column; a text that fills the column or runs past it still gets one
     // blank, so that it never runs into the Dec text.
     QString coordinates = ENTRY.RA.leftJustified(catalogue::RA_WIDTH);
-    if (!coordinates.isEmpty() && !catalogue::IS_SEPARATOR(coordinates.back()))
+    if (!coordinates.isEmpty() && !catalogue::isSeparator(coordinates.back()))
         coordinates += u' ';
     coordinates += ENTRY.DEC;
-    return name + u' ' + convert::TRIM(coordinates);
+    return name + u' ' + convert::trim(coordinates);
 }
 
-TEntries PARSE_PRESELECT(const QStringList &LINES) {
+TEntries parsePreselect(const QStringList &LINES) {
     TEntries entries;
     entries.reserve(LINES.size());
     for (const QString &line : LINES)
-        entries.append(READ_ENTRY(line));
+        entries.append(readEntry(line));
     return entries;
 }
 
-QByteArray FORMAT_PRESELECT(const TEntries &ENTRIES) {
+QByteArray formatPreselect(const TEntries &ENTRIES) {
     QByteArray out;
     for (const TEntry &entry : ENTRIES)
-        out += WRITE_ENTRY(entry).toUtf8() + LINE_END;
+        out += writeEntry(entry).toUtf8() + LINE_END;
     return out;
 }
 
-TEntries READ_PRESELECT(const QString &FILENAME) {
-    return PARSE_PRESELECT(
-        catalogue::TEXT_LINES(catalogue::READ_TEXT_FILE(FILENAME, MAX_FILE_BYTES)));
+TEntries readPreselect(const QString &FILENAME) {
+    return parsePreselect(
+        catalogue::textLines(catalogue::readTextFile(FILENAME, MAX_FILE_BYTES)));
 }
 
-void WRITE_PRESELECT(const QString &FILENAME, const TEntries &ENTRIES) {
-    const QByteArray content = FORMAT_PRESELECT(ENTRIES);
+void writePreselect(const QString &FILENAME, const TEntries &ENTRIES) {
+    const QByteArray content = formatPreselect(ENTRIES);
     QString reason;
     if (!safe_file::saveFile(FILENAME, content, &reason))
         throw catalogue::EFileError(fileError(QStringLiteral("write"), FILENAME, reason));
 }
 
-void CREATE_EMPTY(const QString &FILENAME) {
+void createEmpty(const QString &FILENAME) {
     QFile file(FILENAME);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         throw catalogue::EFileError(
             fileError(QStringLiteral("create"), FILENAME, file.errorString()));
 }
 
-bool IS_PLANET_NAME(const QString &NAME) {
+bool isPlanetName(const QString &NAME) {
     // Also in the language in use: a list made with "Merkur" follows the planet too.
-    const QString upper = planets::NAME_REPLACE(convert::TRIM(NAME)).toUpper();
+    const QString upper = planets::NAME_REPLACE(convert::trim(NAME)).toUpper();
     for (const QString &planet : PLANET_NAMES)
         if (upper == planet)
             return true;
     return false;
 }
 
-signals_::Tpoint_data TARGET(const TEntry &ENTRY, const QDateTime &WHEN) {
+signals_::Tpoint_data target(const TEntry &ENTRY, const QDateTime &WHEN) {
     signals_::Tpoint_data point;
-    point.NAME = convert::TRIM(ENTRY.NAME);
+    point.NAME = convert::trim(ENTRY.NAME);
     point.SRC = signals_::SRCPRE;
     QString ra = ENTRY.RA;
     QString dec = ENTRY.DEC;
-    if (IS_PLANET_NAME(point.NAME)) {
+    if (isPlanetName(point.NAME)) {
         // Computed for the moment of sending; the texts on the entry are not used.
         const QDateTime utc = WHEN.toUTC();
         const double dn =

@@ -35,15 +35,15 @@ using TEntries = QList<TEntry>;
 int NEXT_WORD(QString &LN, int P);
 
 // The entry of one file line.
-TEntry READ_ENTRY(const QString &LINE);
+TEntry readEntry(const QString &LINE);
 // The file line of one entry: the name without blanks at both ends and with "_" for every
 // blank left in it, one blank, then the RA text and the Dec text (without blanks at both
 // ends) in their columns.
-QString WRITE_ENTRY(const TEntry &ENTRY);
+QString writeEntry(const TEntry &ENTRY);
 
-TEntries PARSE_PRESELECT(const QStringList &LINES);
+TEntries parsePreselect(const QStringList &LINES);
 // The whole file: one line per entry, each ended by CR LF.
-QByteArray FORMAT_PRESELECT(const TEntries &ENTRIES);
+QByteArray formatPreselect(const TEntries &ENTRIES);
 
 // Preselect files are read up to this size (bytes), some 6,000 entries: the window redraws
 // every entry at each change and each minute, at about 2 µs an entry, and 20 ms is as long as
@@ -52,12 +52,12 @@ constexpr qint64 MAX_FILE_BYTES = 256 * 1024;
 
 // Reads a preselect file, as catalogue::READ_TEXT_FILE reads it (a regular file of at most
 // MAX_FILE_BYTES); throws catalogue::EFileError when it cannot be read.
-TEntries READ_PRESELECT(const QString &FILENAME);
+TEntries readPreselect(const QString &FILENAME);
 // Writes the whole list to FILENAME. The new content is complete on disk before it replaces
 // the old file, so a failed save leaves the old file as it was. Throws catalogue::EFileError.
-void WRITE_PRESELECT(const QString &FILENAME, const TEntries &ENTRIES);
+void writePreselect(const QString &FILENAME, const TEntries &ENTRIES);
 // Creates FILENAME as an empty file; throws catalogue::EFileError when that fails.
-void CREATE_EMPTY(const QString &FILENAME);
+void createEmpty(const QString &FILENAME);
 
 // Names of solar-system bodies whose position is computed when an entry is sent.
 inline const std::array<QString, 10> PLANET_NAMES = {
@@ -68,12 +68,12 @@ inline const std::array<QString, 10> PLANET_NAMES = {
 
 // True when NAME, without blanks at both ends, is one of PLANET_NAMES in any case, or a
 // planet's name in the language in use (planets::NAME_REPLACE).
-bool IS_PLANET_NAME(const QString &NAME);
+bool isPlanetName(const QString &NAME);
 
 // The position ENTRY is sent with at the moment WHEN (UTC; seconds are not used): NAME is the
 // entry's name without blanks at both ends; a planet's position is computed for WHEN, any
 // other entry's texts are converted. SRC is SRCPRE. Throws convert::EConvertError for a text
 // that is no position, and planets::EInOutError when a planet's elements cannot be read.
-signals_::Tpoint_data TARGET(const TEntry &ENTRY, const QDateTime &WHEN);
+signals_::Tpoint_data target(const TEntry &ENTRY, const QDateTime &WHEN);
 
 } // namespace preselect_list

@@ -13,8 +13,8 @@ namespace {
 // One number of the text with the unit letter written after it (0 when none).
 struct TPart {
     double VALUE = 0;
-    bool FRACTION = false;
-    char UNIT = 0; // 'h', 'd', 'm', 's'
+    bool fraction = false;
+    char unit = 0; // 'h', 'd', 'm', 's'
 };
 
 char unitOf(QChar c) {
@@ -43,7 +43,7 @@ char unitOf(QChar c) {
 
 // The numbers and units of TEXT (already without its sign); nothing when it has other
 // characters, more than three numbers, or a fraction before the last number.
-std::optional<std::vector<TPart>> SPLIT(const QString &text) {
+std::optional<std::vector<TPart>> split(const QString &text) {
     std::vector<TPart> parts;
     qsizetype at = 0;
     const auto skipBlanks = [&] {
@@ -60,12 +60,12 @@ std::optional<std::vector<TPart>> SPLIT(const QString &text) {
         if (number.isEmpty() || number.count(u'.') > 1 || number == QLatin1String("."))
             return std::nullopt;
         part.VALUE = number.toDouble();
-        part.FRACTION = number.contains(u'.');
+        part.fraction = number.contains(u'.');
         while (at < text.size() && text[at] == u' ')
             ++at;
         if (at < text.size() && unitOf(text[at]) != 0)
-            part.UNIT = unitOf(text[at++]);
-        if (!parts.empty() && parts.back().FRACTION)
+            part.unit = unitOf(text[at++]);
+        if (!parts.empty() && parts.back().fraction)
             return std::nullopt;
         parts.push_back(part);
         if (parts.size() > 3)
@@ -80,14 +80,14 @@ std::optional<std::vector<TPart>> SPLIT(const QString &text) {
 // Arcseconds of the parts read as major unit, minutes and seconds; MAJOR is 'h' or 'd' and
 // the arcseconds per major unit follow from it. Nothing when a unit stands in the wrong place
 // or minutes or seconds reach 60.
-std::optional<double> COMBINE(const std::vector<TPart> &parts, char major) {
+std::optional<double> combine(const std::vector<TPart> &parts, char major) {
     static const char position[] = {0, 'm', 's'};
     double value = 0;
     const double scale = major == 'h' ? 54000.0 : 3600.0;
     for (size_t i = 0; i < parts.size(); ++i) {
         const TPart &part = parts[i];
         const char wanted = i == 0 ? major : position[i];
-        if (part.UNIT != 0 && part.UNIT != wanted)
+        if (part.unit != 0 && part.unit != wanted)
             return std::nullopt;
         if (i > 0 && part.VALUE >= 60)
             return std::nullopt;
@@ -97,15 +97,15 @@ std::optional<double> COMBINE(const std::vector<TPart> &parts, char major) {
 }
 
 struct TSigned {
-    QString BODY;
-    double SIGN = 1;
+    QString body;
+    double sign = 1;
 };
 
-TSigned STRIP_SIGN(const QString &text) {
+TSigned stripSign(const QString &text) {
     TSigned out{text, 1};
-    if (out.BODY.startsWith(u'-') || out.BODY.startsWith(u'+') || out.BODY.startsWith(u'\u2212')) {
-        out.SIGN = out.BODY.startsWith(u'+') ? 1 : -1;
-        out.BODY = out.BODY.mid(1).trimmed();
+    if (out.body.startsWith(u'-') || out.body.startsWith(u'+') || out.body.startsWith(u'\u2212')) {
+        out.sign = out.body.startsWith(u'+') ? 1 : -1;
+        out.body = out.body.mid(1).trimmed();
     }
     return out;
 }
@@ -113,7 +113,7 @@ TSigned STRIP_SIGN(const QString &text) {
 TParsed refused(const QString &field, const QString &text, Refusal kind, const QString &why) {
     TParsed result;
     result.refusal = kind;
-    result.ERROR = QStringLiteral("%1 \"%2\" %3").arg(field, text, why);
+    result.error = QStringLiteral("%1 \"%2\" %3").arg(field, text, why);
     return result;
 }
 
@@ -125,14 +125,14 @@ namespace {
 
 // Both fields: an optional sign, then up to three numbers. RIGHT_ASCENSION reads hours unless
 // the text says degrees and wraps into one turn; a declination is degrees within the poles.
-TParsed PARSE(const QString &TEXT, const QString &FIELD, bool RIGHT_ASCENSION) {
-    const QString text = convert::TRIM(TEXT);
+TParsed parse(const QString &TEXT, const QString &FIELD, bool RIGHT_ASCENSION) {
+    const QString text = convert::trim(TEXT);
     if (text.isEmpty())
         return refused(FIELD, text, Refusal::Empty, QStringLiteral("is empty"));
-    const TSigned body = STRIP_SIGN(text);
-    const auto parts = SPLIT(body.BODY);
-    const char major = RIGHT_ASCENSION && parts && parts->front().UNIT != 'd' ? 'h' : 'd';
-    const auto value = parts ? COMBINE(*parts, major) : std::nullopt;
+    const TSigned body = stripSign(text);
+    const auto parts = split(body.body);
+    const char major = RIGHT_ASCENSION && parts && parts->front().unit != 'd' ? 'h' : 'd';
+    const auto value = parts ? combine(*parts, major) : std::nullopt;
     if (!value)
         return refused(FIELD, text, Refusal::Unreadable, UNREADABLE);
     if (!RIGHT_ASCENSION && *value > 324000)
@@ -143,21 +143,21 @@ TParsed PARSE(const QString &TEXT, const QString &FIELD, bool RIGHT_ASCENSION) {
         return refused(FIELD, text, Refusal::Unreadable, UNREADABLE);
     TParsed result;
     result.OK = true;
-    result.BARE = parts->size() == 1 && parts->front().UNIT == 0;
+    result.bare = parts->size() == 1 && parts->front().unit == 0;
     result.VALUE = RIGHT_ASCENSION
-                       ? convert::CHECKBOUND(body.SIGN * *value, 0, convert::FULL_CIRCLE)
-                       : body.SIGN * *value;
+                       ? convert::CHECKBOUND(body.sign * *value, 0, convert::FULL_CIRCLE)
+                       : body.sign * *value;
     return result;
 }
 
 } // namespace
 
-TParsed PARSE_RA(const QString &TEXT, const QString &FIELD) {
-    return PARSE(TEXT, FIELD, true);
+TParsed parseRa(const QString &TEXT, const QString &FIELD) {
+    return parse(TEXT, FIELD, true);
 }
 
-TParsed PARSE_DEC(const QString &TEXT, const QString &FIELD) {
-    return PARSE(TEXT, FIELD, false);
+TParsed parseDec(const QString &TEXT, const QString &FIELD) {
+    return parse(TEXT, FIELD, false);
 }
 
 QString raText(double RA) {
@@ -167,13 +167,13 @@ QString raText(double RA) {
     return convert::REALTOHOUR(ra);
 }
 
-QString NORMALISE_RA(const QString &TEXT) {
-    const TParsed parsed = PARSE_RA(TEXT);
+QString normaliseRa(const QString &TEXT) {
+    const TParsed parsed = parseRa(TEXT);
     return parsed.OK ? raText(parsed.VALUE) : TEXT;
 }
 
-QString NORMALISE_DEC(const QString &TEXT) {
-    const TParsed parsed = PARSE_DEC(TEXT);
+QString normaliseDec(const QString &TEXT) {
+    const TParsed parsed = parseDec(TEXT);
     return parsed.OK ? convert::REALTODEG(parsed.VALUE) : TEXT;
 }
 

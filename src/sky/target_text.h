@@ -17,21 +17,21 @@ enum class Refusal { None, Empty, Unreadable, BeyondPole };
 struct TParsed {
     bool OK = false;
     double VALUE = 0; // arcseconds of angle
-    QString ERROR;    // why the text was refused, naming the field and the text
+    QString error;    // why the text was refused, naming the field and the text
     Refusal refusal = Refusal::None;
-    bool BARE = false; // a lone number without a unit: read as hours (RA) or degrees (Dec)
+    bool bare = false; // a lone number without a unit: read as hours (RA) or degrees (Dec)
 };
 
 // FIELD names the field in the refusal ("Target RA", "Target Dec").
-TParsed PARSE_RA(const QString &TEXT, const QString &FIELD = QStringLiteral("Target RA"));
-TParsed PARSE_DEC(const QString &TEXT, const QString &FIELD = QStringLiteral("Target Dec"));
+TParsed parseRa(const QString &TEXT, const QString &FIELD = QStringLiteral("Target RA"));
+TParsed parseDec(const QString &TEXT, const QString &FIELD = QStringLiteral("Target Dec"));
 
 // The console's hours form of RA brought into 0..24 h: never "24h00m00.0s", which the field
 // would refuse.
 QString raText(double RA);
 
 // The console's own text of a readable target, or the text unchanged when it cannot be read.
-QString NORMALISE_RA(const QString &TEXT);
-QString NORMALISE_DEC(const QString &TEXT);
+QString normaliseRa(const QString &TEXT);
+QString normaliseDec(const QString &TEXT);
 
 } // namespace target_text

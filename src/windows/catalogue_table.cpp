@@ -69,7 +69,7 @@ QVariant CatalogueTable::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return QVariant();
     const size_t at = size_t(entry(index.row()));
-    const catalogue::obj &o = current->source->objects.at(current->objects[at]);
+    const catalogue::Obj &o = current->source->objects.at(current->objects[at]);
     const double altitude = current->altitude[at];
     if (role == Qt::ForegroundRole)
         return horizonForeground(altitude);
@@ -90,7 +90,7 @@ QVariant CatalogueTable::data(const QModelIndex &index, int role) const {
     case AzColumn:
         return degreesText(current->azimuth[at]);
     case CommonColumn:
-        return o.COMMON;
+        return o.common;
     default:
         return QVariant();
     }
@@ -108,7 +108,7 @@ void CatalogueTable::setHeaders(const QStringList &texts) {
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
 }
 
-const catalogue::obj &CatalogueTable::object(int row) const {
+const catalogue::Obj &CatalogueTable::object(int row) const {
     return current->source->objects.at(current->objects[size_t(entry(row))]);
 }
 
@@ -221,8 +221,8 @@ void sortShown(CatalogueRows &rows, int column, bool ascending, const LatestWork
     for (size_t i = 0; i < rows.objects.size(); ++i) {
         if (i % CHECK_EVERY == 0)
             ticket.stopIfSuperseded();
-        const catalogue::obj &o = rows.source->objects.at(rows.objects[i]);
-        keys.push_back(collator.sortKey(column == CatalogueTable::NameColumn ? o.NAME : o.COMMON));
+        const catalogue::Obj &o = rows.source->objects.at(rows.objects[i]);
+        keys.push_back(collator.sortKey(column == CatalogueTable::NameColumn ? o.NAME : o.common));
     }
     ticket.stopIfSuperseded();
     std::stable_sort(rows.shown.begin(), rows.shown.end(), [&](int a, int b) {

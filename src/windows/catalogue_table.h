@@ -75,7 +75,7 @@ public:
     bool busy() const;
 
     // The object shown in ROW.
-    const catalogue::obj &object(int row) const;
+    const catalogue::Obj &object(int row) const;
     // Altitude in arcseconds of the object shown in ROW; NaN when it is not known.
     double altitude(int row) const;
 

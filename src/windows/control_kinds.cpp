@@ -9,7 +9,7 @@
 
 namespace control_kinds {
 
-QString KIND(const QWidget *CONTROL) {
+QString kind(const QWidget *CONTROL) {
     static const std::pair<const char *, const char *> table[] = {
         {"QPushButton", "TButton"},    {"QLabel", "TLabel"},       {"QLineEdit", "TEdit"},
         {"QComboBox", "TComboBox"},    {"QCheckBox", "TCheckBox"}, {"QListWidget", "TListBox"},
@@ -33,22 +33,22 @@ QString KIND(const QWidget *CONTROL) {
     return QString::fromLatin1(className);
 }
 
-QWidget *CLIENT(QWidget *FORM) {
+QWidget *client(QWidget *FORM) {
     if (auto *main = qobject_cast<QMainWindow *>(FORM); main && main->centralWidget())
         return main->centralWidget();
     // A dialog laid out as a main window (the catalogue): a menu bar above a central panel
     // that holds the controls. Seen as the panel alone, its buttons were neither translated
     // nor scaled.
-    if (MENU_BAR(FORM))
+    if (menuBar(FORM))
         if (auto *panel = FORM->findChild<QWidget *>(QStringLiteral("centralwidget"),
                                                      Qt::FindDirectChildrenOnly))
             return panel;
     return FORM;
 }
 
-QList<QWidget *> CONTROLS(QWidget *FORM) {
+QList<QWidget *> controls(QWidget *FORM) {
     QList<QWidget *> controls;
-    QWidget *client = CLIENT(FORM);
+    QWidget *client = client(FORM);
     for (QObject *child : client->children()) {
         auto *widget = qobject_cast<QWidget *>(child);
         // A menu bar of a window without a central widget is the menu, not a control.
@@ -58,7 +58,7 @@ QList<QWidget *> CONTROLS(QWidget *FORM) {
     return controls;
 }
 
-QMenuBar *MENU_BAR(QWidget *FORM) {
+QMenuBar *menuBar(QWidget *FORM) {
     if (auto *main = qobject_cast<QMainWindow *>(FORM))
         return qobject_cast<QMenuBar *>(main->menuWidget());
     return FORM->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly);

@@ -24,16 +24,16 @@ class QWidget;
 namespace control_kinds {
 
 // The kind of a control.
-QString KIND(const QWidget *CONTROL);
+QString kind(const QWidget *CONTROL);
 
 // The widget whose children are the window's controls: the central widget of a main window
 // or of a dialog with a menu bar and a panel named "centralwidget", else the window itself.
-QWidget *CLIENT(QWidget *FORM);
+QWidget *client(QWidget *FORM);
 
 // The window's controls in child order (the windows among its children left out).
-QList<QWidget *> CONTROLS(QWidget *FORM);
+QList<QWidget *> controls(QWidget *FORM);
 
 // The window's menu bar, or null.
-QMenuBar *MENU_BAR(QWidget *FORM);
+QMenuBar *menuBar(QWidget *FORM);
 
 } // namespace control_kinds

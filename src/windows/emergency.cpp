@@ -21,15 +21,15 @@ const QColor PENDING_COLOUR(255, 170, 0); // amber: asked for, not yet confirmed
 TF_Emergency::TF_Emergency(ctrl_session::CtrlSession *session, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                               Qt::WindowTitleHint),
-      SESSION(session), ui(std::make_unique<Ui::F_Emergency>()) {
+      session(session), ui(std::make_unique<Ui::F_Emergency>()) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("F_Emergency"));
     ui->Image1->setPixmap(QPixmap(system_init::EXTEND_PATH(PICTURE_FILE)));
     ui->Image1->installEventFilter(this);
     ui->Image1->setAttribute(Qt::WA_TranslucentBackground);
     ui->UnlockEnable1->menuAction()->setEnabled(false);
-    guard::CONNECT(ui->Unlock1, &QAction::triggered, this, &TF_Emergency::Unlock1Click, &REPORT);
-    SET_BACKGROUND(palette().color(QPalette::Window));
+    guard::connect(ui->Unlock1, &QAction::triggered, this, &TF_Emergency::Unlock1Click, &report);
+    setBackground(palette().color(QPalette::Window));
     FormCreate();
     size::GET_OBJECTS(this); // the design the main window's scale starts from
 }
@@ -50,11 +50,11 @@ QAction *TF_Emergency::Unlock1() const {
 }
 
 void TF_Emergency::FormCreate() {
-    guard::CONNECT(SESSION, &ctrl_session::CtrlSession::emergencyStateChanged, this,
-                   &TF_Emergency::SHOW_STATE, &REPORT);
+    guard::connect(session, &ctrl_session::CtrlSession::emergencyStateChanged, this,
+                   &TF_Emergency::showState, &report);
     title = windowTitle();
     // Built after the start: a stop given before is shown as the session knows it.
-    SHOW_STATE(SESSION->emergencyState());
+    showState(session->emergencyState());
 }
 
 void TF_Emergency::FormActivate() {
@@ -66,7 +66,7 @@ void TF_Emergency::FormActivate() {
     const QString form = objectName();
     language::SETSTRING(form, QStringLiteral("Stop_waiting_msg"), stopWaitingText);
     language::SETSTRING(form, QStringLiteral("Release_waiting_msg"), releaseWaitingText);
-    showTitle(SESSION->emergencyState());
+    showTitle(session->emergencyState());
 }
 
 void TF_Emergency::showTitle(ctrl_session::EmergencyState state) {
@@ -76,15 +76,15 @@ void TF_Emergency::showTitle(ctrl_session::EmergencyState state) {
                                                              : title);
 }
 
-bool TF_Emergency::STOPPED() const {
+bool TF_Emergency::stopped() const {
     return UnlockEnable1()->isEnabled();
 }
 
-QColor TF_Emergency::BACKGROUND() const {
+QColor TF_Emergency::background() const {
     return ui->Shape1->palette().color(QPalette::Window);
 }
 
-void TF_Emergency::SET_BACKGROUND(const QColor &colour) {
+void TF_Emergency::setBackground(const QColor &colour) {
     QPalette pal = ui->Shape1->palette();
     pal.setColor(QPalette::Window, colour);
     ui->Shape1->setPalette(pal);
@@ -94,22 +94,22 @@ void TF_Emergency::SET_BACKGROUND(const QColor &colour) {
 // release shows as waiting (written to a controller that has not answered, or kept for the
 // link).
 void TF_Emergency::Image1Click() {
-    if (!STOPPED())
-        SESSION->emergency(true);
+    if (!stopped())
+        session->emergency(true);
 }
 
 void TF_Emergency::Unlock1Click() {
-    if (STOPPED())
-        SESSION->emergency(false);
+    if (stopped())
+        session->emergency(false);
 }
 
-void TF_Emergency::SHOW_STATE(ctrl_session::EmergencyState state) {
+void TF_Emergency::showState(ctrl_session::EmergencyState state) {
     using ctrl_session::EmergencyState;
     const bool waiting =
         state == EmergencyState::StopWaiting || state == EmergencyState::ReleaseWaiting;
-    pending = waiting;
+    pending_ = waiting;
     showTitle(state);
-    SET_BACKGROUND(waiting                            ? PENDING_COLOUR
+    setBackground(waiting                            ? PENDING_COLOUR
                    : state == EmergencyState::Stopped ? STOP_COLOUR
                                                       : palette().color(QPalette::Window));
     UnlockEnable1()->setEnabled(releasable(state));
@@ -167,7 +167,7 @@ void TF_Emergency::closeEvent(QCloseEvent *e) {
     // its release while a stop is latched: the main window hides it when neither holds any
     // more, and when the console ends. (Where it opens is the main window's choice: beside
     // it, clear of its fields and buttons.)
-    if (settings::emergencyButton() || latched(SESSION->emergencyState()))
+    if (settings::emergencyButton() || latched(session->emergencyState()))
         e->ignore();
     else
         QMainWindow::closeEvent(e);

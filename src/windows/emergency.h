@@ -31,18 +31,18 @@ public:
     static inline const QString PICTURE_FILE = QStringLiteral("emergency.png");
 
     // Receives the text of an exception that left one of this window's handlers.
-    guard::TReporter REPORT;
-    ctrl_session::CtrlSession *const SESSION;
+    guard::TReporter report;
+    ctrl_session::CtrlSession *const session;
     void FormCreate();
     void FormActivate();
     void FormResize();
     void Image1Click();
     void Unlock1Click();
     // The emergency state as the session knows it: amber while waiting, red when stopped.
-    void SHOW_STATE(ctrl_session::EmergencyState state);
+    void showState(ctrl_session::EmergencyState state);
     // The caption for the state: what waits for the controller, or the window's own.
     void showTitle(ctrl_session::EmergencyState state);
-    bool PENDING() const { return pending; }
+    bool pending() const { return pending_; }
 
     // A stop that its release can withdraw: given (also one not yet confirmed or sent) or
     // reported by the controller. The release entries are enabled in these states.
@@ -52,9 +52,9 @@ public:
     static bool latched(ctrl_session::EmergencyState state);
 
     // Stopped state: the release entry is enabled.
-    bool STOPPED() const;
+    bool stopped() const;
     // The background colour shown behind the picture.
-    QColor BACKGROUND() const;
+    QColor background() const;
 
     QFrame *Shape1() const;
     QLabel *Image1() const;
@@ -68,9 +68,9 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
-    void SET_BACKGROUND(const QColor &colour);
+    void setBackground(const QColor &colour);
     std::unique_ptr<Ui::F_Emergency> ui;
-    bool pending = false;
+    bool pending_ = false;
     QString title; // the caption while nothing waits
     QString stopWaitingText = QStringLiteral("Stop waiting for the controller");
     QString releaseWaitingText = QStringLiteral("Release waiting for the controller");

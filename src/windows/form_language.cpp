@@ -13,14 +13,14 @@ namespace language {
 namespace {
 
 // The kinds whose captions come from the language file.
-bool TRANSLATED(const QString &kind) {
+bool translated(const QString &kind) {
     return kind == QLatin1String("TLabel") || kind == QLatin1String("TButton") ||
            kind == QLatin1String("TStaticText") || kind == QLatin1String("TCheckBox");
 }
 
 // A menu's direct entries, from the last to the first. A nameless entry (a separator) has no
 // entry of its own: a line without "=" in the file would otherwise give it a caption.
-void TRANSLATE_ENTRIES(QMenu *menu, const QString &section) {
+void translateEntries(QMenu *menu, const QString &section) {
     const QList<QAction *> items = menu->actions();
     // Reverse iterators, not std::views::reverse: clang 14 (the checked builds) cannot use the
     // standard library's ranges.
@@ -38,10 +38,10 @@ void TRANSLATE_ENTRIES(QMenu *menu, const QString &section) {
 void SETALL(QWidget *FORM) {
     const QString section = FORM->objectName();
     FORM->setWindowTitle(GETCAPTION(section, section, FORM->windowTitle()));
-    for (QWidget *control : control_kinds::CONTROLS(FORM))
-        if (!control->objectName().isEmpty() && TRANSLATED(control_kinds::KIND(control)))
+    for (QWidget *control : control_kinds::controls(FORM))
+        if (!control->objectName().isEmpty() && translated(control_kinds::kind(control)))
             SETCAPTION(control);
-    QMenuBar *bar = control_kinds::MENU_BAR(FORM);
+    QMenuBar *bar = control_kinds::menuBar(FORM);
     if (!bar)
         return;
     const QList<QAction *> items = bar->actions();
@@ -49,7 +49,7 @@ void SETALL(QWidget *FORM) {
         QAction *item = *it;
         if (QMenu *menu = item->menu()) {
             SETCAPTION(menu, section);
-            TRANSLATE_ENTRIES(menu, section);
+            translateEntries(menu, section);
         } else if (!item->objectName().isEmpty()) {
             SETCAPTION(item, section);
         }

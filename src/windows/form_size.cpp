@@ -21,12 +21,12 @@ namespace size {
 namespace {
 
 // The font size in pixels, also of a font given in points.
-qint32 FONT_PIXELS(const QWidget *control) {
+qint32 fontPixels(const QWidget *control) {
     const QFont &font = control->font();
     return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
 }
 
-QString TEXT_OF(const QWidget *control) {
+QString textOf(const QWidget *control) {
     if (const auto *label = qobject_cast<const QLabel *>(control))
         return label->text();
     if (const auto *button = qobject_cast<const QAbstractButton *>(control))
@@ -46,22 +46,22 @@ QString TEXT_OF(const QWidget *control) {
     return QString();
 }
 
-win_obj RECORD(const QWidget *control) {
+win_obj record(const QWidget *control) {
     win_obj record;
     record.NAME = control->objectName();
     record.TOP = control->y();
     record.LEFT = control->x();
     record.WIDTH = control->width();
     record.HEIGHT = control->height();
-    if (RECORDS_FONT(control_kinds::KIND(control))) {
-        record.FONTSIZE = FONT_PIXELS(control);
-        record.TEXT = TEXT_OF(control);
+    if (recordsFont(control_kinds::kind(control))) {
+        record.FONTSIZE = fontPixels(control);
+        record.TEXT = textOf(control);
     }
     return record;
 }
 
 // The menu items depth first: an item, then its sub-items, then the next item.
-void MENU_RECORDS(const QList<QAction *> &items, std::vector<win_obj> &out) {
+void menuRecords(const QList<QAction *> &items, std::vector<win_obj> &out) {
     for (QAction *item : items) {
         win_obj record;
         QMenu *menu = item->menu();
@@ -71,14 +71,14 @@ void MENU_RECORDS(const QList<QAction *> &items, std::vector<win_obj> &out) {
         record.TEXT = item->text();
         out.push_back(record);
         if (menu)
-            MENU_RECORDS(menu->actions(), out);
+            menuRecords(menu->actions(), out);
     }
 }
 
 // The client area's size now; a main window lays out its central widget first, so that a window
 // recorded before it was ever shown gives the size it will open with.
-QSize CLIENT_SIZE(QWidget *form) {
-    QWidget *client = control_kinds::CLIENT(form);
+QSize clientSize(QWidget *form) {
+    QWidget *client = control_kinds::client(form);
     if (client != form && form->layout())
         form->layout()->activate();
     return client->size();
@@ -90,40 +90,40 @@ void GET_OBJECTS(QWidget *FORM) {
     win_list records;
     win_obj window;
     window.NAME = FORM->objectName();
-    const QSize client = CLIENT_SIZE(FORM);
+    const QSize client = clientSize(FORM);
     window.WIDTH = client.width();
     window.HEIGHT = client.height();
     records.FORM.push_back(window);
-    for (const QWidget *control : control_kinds::CONTROLS(FORM))
-        records.FORM.push_back(RECORD(control));
+    for (const QWidget *control : control_kinds::controls(FORM))
+        records.FORM.push_back(record(control));
     const size_t controls = records.FORM.size();
-    if (QMenuBar *bar = control_kinds::MENU_BAR(FORM))
-        MENU_RECORDS(bar->actions(), records.FORM);
-    STORE_FORM(records, int(records.FORM.size() - controls));
+    if (QMenuBar *bar = control_kinds::menuBar(FORM))
+        menuRecords(bar->actions(), records.FORM);
+    storeForm(records, int(records.FORM.size() - controls));
 }
 
 void SET_OBJECTS(QWidget *FORM) {
-    const int index = FIND_FORM(FORM->objectName());
+    const int index = findForm(FORM->objectName());
     if (index < 0)
         return; // not recorded: nothing to scale from
     double h = 1, w = 1, r = 1;
-    const QSize client = control_kinds::CLIENT(FORM)->size();
-    if (FACTORS(FORM_LIST[size_t(index)].FORM[0], client.height(), client.width(), h, w, r))
+    const QSize client = control_kinds::client(FORM)->size();
+    if (factors(FORM_LIST[size_t(index)].FORM[0], client.height(), client.width(), h, w, r))
         RESIZE_ALL(FORM, h, w, r);
 }
 
 void RESIZE_ALL(QWidget *FORM, double H_VAL, double W_VAL, double RESIZE) {
-    const int index = FIND_FORM(FORM->objectName());
+    const int index = findForm(FORM->objectName());
     if (index < 0)
         return;
     const std::vector<win_obj> &records = FORM_LIST[size_t(index)].FORM;
-    const QList<QWidget *> controls = control_kinds::CONTROLS(FORM);
+    const QList<QWidget *> controls = control_kinds::controls(FORM);
     for (size_t k = 1; k < records.size() && k <= size_t(controls.size()); ++k) {
         const win_obj &design = records[k];
         QWidget *control = controls[qsizetype(k - 1)];
         if (!RESIZEABLE(design.NAME) || control->objectName() != design.NAME)
             continue;
-        const TScaled scaled = SCALE(design, control_kinds::KIND(control), H_VAL, W_VAL, RESIZE);
+        const TScaled scaled = scale(design, control_kinds::kind(control), H_VAL, W_VAL, RESIZE);
         control->setGeometry(scaled.LEFT, scaled.TOP, scaled.WIDTH, scaled.HEIGHT);
         if (scaled.FONTSIZE > 0) {
             QFont font = control->font();
@@ -140,7 +140,7 @@ void RESIZE_WIN(QWidget *FORM) {
     if (design.WIDTH <= 0 || design.HEIGHT <= 0)
         return;
     // The frame around the client area (a main window's menu bar) keeps its size.
-    const QSize extra = FORM->size() - CLIENT_SIZE(FORM);
+    const QSize extra = FORM->size() - clientSize(FORM);
     FORM->resize(int(std::nearbyint(design.WIDTH * WIN_RESIZE)) + extra.width(),
                  int(std::nearbyint(design.HEIGHT * WIN_RESIZE)) + extra.height());
     RESIZE_ALL(FORM, WIN_RESIZE, WIN_RESIZE, WIN_RESIZE);

@@ -71,9 +71,9 @@ int logicalTop(const QWidget *control) {
 EIntegerError::EIntegerError(const QString &field)
     : std::runtime_error(invalidText(field).toStdString()) {}
 
-qint32 STRTOINT(const QString &TEXT) {
+qint32 strtoint(const QString &TEXT) {
     qint32 value = 0;
-    if (!io_config::TO_BITS(TEXT, value))
+    if (!io_config::toBits(TEXT, value))
         throw EIntegerError(TEXT);
     return value;
 }
@@ -99,38 +99,38 @@ TIO_Control::TIO_Control(QWidget *parent)
     reloadBtn = form.B_Reload;
     reloadDesign = reloadBtn->size();
     reloadFont = reloadBtn->font();
-    guard::CONNECT(
-        reloadBtn, &QPushButton::clicked, this, [this] { reload(); }, &REPORT);
-    notice->setObjectName(QStringLiteral("NOTICE"));
-    notice->setTextInteractionFlags(Qt::TextSelectableByMouse); // the path can be copied
-    notice->hide();
+    guard::connect(
+        reloadBtn, &QPushButton::clicked, this, [this] { reload(); }, &report);
+    notice_->setObjectName(QStringLiteral("NOTICE"));
+    notice_->setTextInteractionFlags(Qt::TextSelectableByMouse); // the path can be copied
+    notice_->hide();
     setObjectName(QStringLiteral("IO_Control"));
     directionTimer->setSingleShot(true);
     directionTimer->setInterval(DIRECTION_DELAY_MS);
-    guard::CONNECT(
+    guard::connect(
         directionTimer, &QTimer::timeout, this,
         [this] {
             // The wait after a direction packet is over. The block keeps the value the build
             // gave it: setting it to 0 here would make its next packet switch off every output
             // the panel does not hold down.
             ++nextBlock;
-            SEND_DIRECTION();
+            sendDirection();
         },
-        &REPORT);
+        &report);
 }
 
 TIO_Control::~TIO_Control() {}
 
-bool TIO_Control::ANNOUNCING() const {
+bool TIO_Control::announcing() const {
     return directionTimer->isActive();
 }
 
-void TIO_Control::CLEAR_PANEL() {
+void TIO_Control::clearPanel() {
     directionTimer->stop();
-    notice->hide();
+    notice_->hide();
     for (TItem &item : ITEMLIST)
         item = TItem();
-    ITEMCOUNT = 0;
+    itemcount = 0;
     qDeleteAll(GROUPLIST); // the items' controls go with their groups
     GROUPLIST.clear();
 }
@@ -145,18 +145,18 @@ void TIO_Control::reload() {
 }
 
 void TIO_Control::build(bool forced) {
-    const QString path = CONFIG_FILE.isEmpty()
+    const QString path = configFile.isEmpty()
                              ? system_init::EXTEND_PATH(QStringLiteral("ioconfig.txt"))
-                             : CONFIG_FILE;
+                             : configFile;
     const QFileInfo where(path);
     QByteArray content;
     const QString problem = readConfig(path, content);
     if (!problem.isEmpty()) {
         // An earlier build stays as it is; an empty window says what is wrong with the file,
         // and the file is built again once it can be read.
-        if (ITEMCOUNT == 0) {
+        if (itemcount == 0) {
             built = false;
-            SHOW_NOTICE(where, problem);
+            showNotice(where, problem);
         }
         return;
     }
@@ -169,7 +169,7 @@ void TIO_Control::build(bool forced) {
     builtPath = path;
     builtContent = content;
 
-    CLEAR_PANEL();
+    clearPanel();
     TLayout at;
     directionMask.fill(0);
     highestBlock = 0;
@@ -186,22 +186,22 @@ void TIO_Control::build(bool forced) {
         placeReload(widest, bottom);
     };
     try {
-        for (const io_config::TConfigLine &line : io_config::PARSE(content))
+        for (const io_config::TConfigLine &line : io_config::parse(content))
             layOutLine(line, at);
     } catch (const EIntegerError &) {
         finish(); // the items built so far stay, and show the controller's outputs
         throw;
     }
-    builtSize = QSize(at.widest, at.lowest);
+    builtSize_ = QSize(at.widest, at.lowest);
     finish();
-    if (builtSize.isEmpty())
-        SHOW_NOTICE(where, words("No_items_msg", "The file holds no IO items."));
+    if (builtSize_.isEmpty())
+        showNotice(where, words("No_items_msg", "The file holds no IO items."));
     nextBlock = 1;
-    SEND_DIRECTION();
+    sendDirection();
 }
 
 void TIO_Control::layOutLine(const io_config::TConfigLine &line, TLayout &at) {
-    switch (line.KIND) {
+    switch (line.kind) {
     case io_config::TLineKind::GROUP:
         if (GROUPLIST.size() >= MAX_GROUPS) {
             at.group = nullptr; // its items have nowhere to go
@@ -218,12 +218,12 @@ void TIO_Control::layOutLine(const io_config::TConfigLine &line, TLayout &at) {
         at.itemTop = 2;
         at.itemLeft = 5;
         return;
-    case io_config::TLineKind::GROUP_COLUMN:
+    case io_config::TLineKind::GroupColumn:
         at.columnLeft = at.widest;
         at.groupTop = 10;
         at.firstOfColumn = true;
         return;
-    case io_config::TLineKind::ITEM_COLUMN:
+    case io_config::TLineKind::ItemColumn:
         if (at.group) {
             at.itemLeft = at.group->width() - 5;
             at.itemTop = 2;
@@ -237,30 +237,30 @@ void TIO_Control::layOutLine(const io_config::TConfigLine &line, TLayout &at) {
 void TIO_Control::layOutItem(const io_config::TConfigLine &line, TLayout &at) {
     // Without a group an item has nowhere to go; past the table it is dropped.
     QGroupBox *group = at.group;
-    if (!group || ITEMCOUNT >= MAX_ITEMS)
+    if (!group || itemcount >= MAX_ITEMS)
         return;
-    const QStringList &fields = line.FIELDS;
-    if (!line.BITS_OK)
+    const QStringList &fields = line.fields;
+    if (!line.bitsOk)
         throw EIntegerError(fields[3]);
-    if (line.DEVICE < 0)
+    if (line.device < 0)
         return; // not a device of ours: no block to put it in
     TItem item = GENITEM(group, at.itemTop, at.itemLeft, fields[0], fields[1], fields[2]);
-    item.BITLIST = line.BITS;
-    item.BLOCKNUM = line.DEVICE + 1;
+    item.BITLIST = line.bits;
+    item.BLOCKNUM = line.device + 1;
     highestBlock = std::max(highestBlock, item.BLOCKNUM);
     qint32 &mask = directionMask[size_t(item.BLOCKNUM)];
     QWidget *control = nullptr;
     if (item.BUTTON || item.TOGGLE) {
-        mask &= ~line.BITS;
+        mask &= ~line.bits;
         if (item.TOGGLE)
             TOGGLETEXT(item.TOGGLE, item.DATALIST);
         control =
             item.BUTTON ? static_cast<QWidget *>(item.BUTTON) : static_cast<QWidget *>(item.TOGGLE);
     } else if (item.CHK) {
-        mask |= line.BITS;
+        mask |= line.bits;
         control = item.CHK;
     }
-    ITEMLIST[size_t(ITEMCOUNT++)] = item;
+    ITEMLIST[size_t(itemcount++)] = item;
     if (!control)
         return;
     const int top = logicalTop(control);
@@ -287,7 +287,7 @@ void TIO_Control::restoreOutputs() {
         if (reported[size_t(block)])
             IODATA[size_t(block)] = *reported[size_t(block)];
     }
-    for (int i = 0; i < ITEMCOUNT; ++i) {
+    for (int i = 0; i < itemcount; ++i) {
         const TItem &item = ITEMLIST[size_t(i)];
         const size_t block = size_t(item.BLOCKNUM);
         const bool on = (IODATA[block] & item.BITLIST) != 0;
@@ -328,23 +328,23 @@ void TIO_Control::placeReload(int width, int bottom) {
            reloadBtn->y() + reloadBtn->height() + MARGIN);
 }
 
-void TIO_Control::SHOW_NOTICE(const QFileInfo &FILE, const QString &WHAT) {
+void TIO_Control::showNotice(const QFileInfo &FILE, const QString &WHAT) {
     constexpr int MARGIN = 10;     // pixels around the text
     constexpr int MIN_WIDTH = 320; // the form's design width
     // The folder on a line of its own: a path is not broken at its slashes.
     // A line break in the language file is written "\n".
-    notice->setText(
+    notice_->setText(
         words("Built_from_msg", "The IO panel is built from the file %1 in the folder\\n%2\\n%3")
             .replace(QLatin1String("\\n"), QLatin1String("\n"))
             .arg(FILE.fileName(), QDir::toNativeSeparators(FILE.absolutePath()), WHAT));
-    notice->adjustSize();
-    notice->move(MARGIN, MARGIN);
-    notice->show();
-    notice->raise();
-    placeReload(std::max(MIN_WIDTH, notice->width() + 2 * MARGIN), notice->geometry().bottom() + 1);
+    notice_->adjustSize();
+    notice_->move(MARGIN, MARGIN);
+    notice_->show();
+    notice_->raise();
+    placeReload(std::max(MIN_WIDTH, notice_->width() + 2 * MARGIN), notice_->geometry().bottom() + 1);
 }
 
-void TIO_Control::SEND_DIRECTION() {
+void TIO_Control::sendDirection() {
     if (nextBlock < 1 || nextBlock > highestBlock)
         return;
     if (session)
@@ -375,9 +375,9 @@ TItem TIO_Control::GENITEM(QGroupBox *GROUP, int TOP, int LEFT, const QString &T
         toggle->setChecked(false);
         // Room for a short caption: the caption is set after creation.
         toggle->setGeometry(LEFT + 100, TOP + offset, 75, toggle->sizeHint().height());
-        guard::CONNECT(
+        guard::connect(
             toggle, &QPushButton::toggled, this, [this, toggle] { ToggleBox1Click(toggle); },
-            &REPORT);
+            &report);
         toggle->show();
         item.TOGGLE = toggle;
     } else if (KIND.startsWith(QLatin1String("input"), Qt::CaseInsensitive)) {
@@ -393,7 +393,7 @@ TItem TIO_Control::GENITEM(QGroupBox *GROUP, int TOP, int LEFT, const QString &T
     return item;
 }
 
-int TIO_Control::FIND_ITEM(QObject *SENDER) const {
+int TIO_Control::findItem(QObject *SENDER) const {
     if (!SENDER)
         return -1;
     for (int i = 0; i < MAX_ITEMS; ++i) {
@@ -406,7 +406,7 @@ int TIO_Control::FIND_ITEM(QObject *SENDER) const {
 
 // Refused by the session while the link is down or the controller is not responding: nothing
 // waits for later. The block's value stays as the operator set it.
-void TIO_Control::SEND_IO_SET(int BLOCK) {
+void TIO_Control::sendIoSet(int BLOCK) {
     if (session)
         session->setOutputs(BLOCK, quint16(IODATA[size_t(BLOCK)]));
 }
@@ -414,25 +414,25 @@ void TIO_Control::SEND_IO_SET(int BLOCK) {
 // Releasing clears exactly the item's bits. (Masking with bits xor 255 would leave bits above
 // the eighth switched on for good in a 16-bit block.)
 void TIO_Control::Button1MouseDown(QObject *SENDER) {
-    const int i = FIND_ITEM(SENDER);
+    const int i = findItem(SENDER);
     if (i < 0 || !ITEMLIST[size_t(i)].BUTTON)
         return;
     const TItem &item = ITEMLIST[size_t(i)];
     IODATA[size_t(item.BLOCKNUM)] |= item.BITLIST;
-    SEND_IO_SET(item.BLOCKNUM);
+    sendIoSet(item.BLOCKNUM);
 }
 
 void TIO_Control::Button1MouseUp(QObject *SENDER) {
-    const int i = FIND_ITEM(SENDER);
+    const int i = findItem(SENDER);
     if (i < 0 || !ITEMLIST[size_t(i)].BUTTON)
         return;
     const TItem &item = ITEMLIST[size_t(i)];
     IODATA[size_t(item.BLOCKNUM)] &= ~item.BITLIST;
-    SEND_IO_SET(item.BLOCKNUM);
+    sendIoSet(item.BLOCKNUM);
 }
 
 void TIO_Control::ToggleBox1Click(QObject *SENDER) {
-    const int i = FIND_ITEM(SENDER);
+    const int i = findItem(SENDER);
     if (i < 0 || !ITEMLIST[size_t(i)].TOGGLE)
         return;
     const TItem &item = ITEMLIST[size_t(i)];
@@ -441,12 +441,12 @@ void TIO_Control::ToggleBox1Click(QObject *SENDER) {
         value |= item.BITLIST;
     else
         value &= ~item.BITLIST;
-    SEND_IO_SET(item.BLOCKNUM);
+    sendIoSet(item.BLOCKNUM);
     TOGGLETEXT(item.TOGGLE, item.DATALIST);
 }
 
 void TIO_Control::IO_SHOW(qint32 MESSAGE, qint32 PARAM) {
-    for (int i = 0; i < ITEMCOUNT; ++i) {
+    for (int i = 0; i < itemcount; ++i) {
         const TItem item = ITEMLIST[size_t(i)];
         if (item.BLOCKNUM != MESSAGE)
             continue;
@@ -467,14 +467,14 @@ bool TIO_Control::event(QEvent *e) {
     return QWidget::event(e);
 }
 
-bool TIO_Control::INPUT_CHECK(QObject *WATCHED) const {
-    const int i = FIND_ITEM(WATCHED);
+bool TIO_Control::inputCheck(QObject *WATCHED) const {
+    const int i = findItem(WATCHED);
     return i >= 0 && ITEMLIST[size_t(i)].CHK == WATCHED;
 }
 
 bool TIO_Control::eventFilter(QObject *watched, QEvent *e) {
     const QEvent::Type type = e->type();
-    if (dynamic_cast<QInputEvent *>(e) && INPUT_CHECK(watched))
+    if (dynamic_cast<QInputEvent *>(e) && inputCheck(watched))
         return true; // mouse and keys never tick an input
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
         type == QEvent::MouseButtonRelease) {

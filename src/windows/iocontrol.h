@@ -64,11 +64,11 @@ public:
 // The configuration file's fields, read by the library (io_config).
 using io_config::IO_DEVICE;
 using io_config::LINE_LIMIT;
-using io_config::SPLIT_ITEM;
+using io_config::splitItem;
 
 // The bits field as a 32-bit integer: optional sign and decimal digits, nothing else.
 // Throws EIntegerError otherwise.
-qint32 STRTOINT(const QString &TEXT);
+qint32 strtoint(const QString &TEXT);
 
 // Sets a toggle's caption from its data list: the part after the first ";" when on, the part
 // before it when off; without ";" the whole text when on and nothing when off.
@@ -83,19 +83,19 @@ public:
     ~TIO_Control() override;
 
     // Receives the text of an exception that left one of this window's handlers.
-    guard::TReporter REPORT;
+    guard::TReporter report;
     // The controller session, set by the program start: every packet of the panel goes through
     // it, and a build takes the last IO report of each block from it. None: nothing is sent.
     QPointer<ctrl_session::CtrlSession> session;
 
     std::array<iocontrol::TItem, iocontrol::MAX_ITEMS> ITEMLIST;
-    int ITEMCOUNT = 0; // items of the current build
+    int itemcount = 0; // items of the current build
     QList<QGroupBox *> GROUPLIST;
     // Each block's output value: the last one sent, or the controller's report a build took.
     std::array<qint32, iocontrol::BLOCK_COUNT> IODATA{};
 
     // The configuration file; empty means "ioconfig.txt" in the program folder.
-    QString CONFIG_FILE;
+    QString configFile;
 
     // Translates the window's texts and builds the panel when the file's content (or the file)
     // differs from the last build's; an unchanged file leaves the panel, its toggles and block
@@ -114,12 +114,12 @@ public:
 
     // The extent of the last build's groups (widest and lowest); the window is as wide, or as
     // wide as the Reload row below them.
-    QSize BUILT_SIZE() const { return builtSize; }
+    QSize builtSize() const { return builtSize_; }
     // Shown in place of a panel when the file is missing or holds no items: which file, and
     // where it is looked for.
-    QLabel *NOTICE() const { return notice; }
+    QLabel *notice() const { return notice_; }
     // Direction packets of the last build still waiting for their turn.
-    bool ANNOUNCING() const;
+    bool announcing() const;
     // The Reload button, below the panel (or below the notice).
     QPushButton *reloadButton() const { return reloadBtn; }
 
@@ -146,22 +146,22 @@ private:
     void placeReload(int width, int bottom);
     // The built groups and the Reload button at the main window's scale.
     void scaleBuilt();
-    void CLEAR_PANEL();
-    void SHOW_NOTICE(const QFileInfo &FILE, const QString &WHAT);
-    bool INPUT_CHECK(QObject *WATCHED) const;
-    void SEND_IO_SET(int BLOCK);
-    void SEND_DIRECTION();
-    int FIND_ITEM(QObject *SENDER) const;
+    void clearPanel();
+    void showNotice(const QFileInfo &FILE, const QString &WHAT);
+    bool inputCheck(QObject *WATCHED) const;
+    void sendIoSet(int BLOCK);
+    void sendDirection();
+    int findItem(QObject *SENDER) const;
 
     QTimer *directionTimer;
-    QLabel *notice;
+    QLabel *notice_;
     QPushButton *reloadBtn;
     QSize reloadDesign; // the Reload button's size and font as designed
     QFont reloadFont;
     std::array<qint32, iocontrol::BLOCK_COUNT> directionMask{};
     int nextBlock = 0;
     int highestBlock = 0;
-    QSize builtSize;
+    QSize builtSize_;
     // The file and content of the last build, also of one that stopped with an error.
     bool built = false;
     QString builtPath;

@@ -60,12 +60,12 @@ const std::array<std::pair<const char *, const char *>, CatalogueTable::ColumnCo
 
 } // namespace
 
-void FIT_FONTS(QWidget *WINDOW, QWidget *LIST, int CELL) {
+void fitFonts(QWidget *WINDOW, QWidget *LIST, int CELL) {
     WINDOW->setFont(fitted(WINDOW->font(), CELL));
     LIST->setFont(fitted(QFontDatabase::systemFont(QFontDatabase::FixedFont), CELL));
 }
 
-void SET_LINES(QListWidget *BOX, const QStringList &LINES) {
+void setLines(QListWidget *BOX, const QStringList &LINES) {
     // One model reset instead of one insertion per line; with uniform item sizes the view
     // does not measure every line either.
     BOX->setUpdatesEnabled(false);
@@ -74,7 +74,7 @@ void SET_LINES(QListWidget *BOX, const QStringList &LINES) {
     BOX->setUpdatesEnabled(true);
 }
 
-int SELECTED_ROW(const QListWidget *BOX) {
+int selectedRow(const QListWidget *BOX) {
     const QListWidgetItem *item = BOX->currentItem();
     return item && item->isSelected() ? BOX->row(item) : -1;
 }
@@ -93,7 +93,7 @@ TF_list::TF_list(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::F_l
     setObjectName(QStringLiteral("F_list"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setupTable();
-    FIT_FONTS(this, ui->ListBox1, 16);
+    fitFonts(this, ui->ListBox1, 16);
     fitColumns();
     // The menu bar takes the height its font needs; the controls keep their design places
     // below it, as in a main window.
@@ -104,7 +104,7 @@ TF_list::TF_list(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::F_l
 
     // Every handler guarded: what it throws goes to REPORT.
     const auto on = [this](auto *sender, auto signal, auto handler) {
-        guard::CONNECT(sender, signal, this, handler, &REPORT);
+        guard::connect(sender, signal, this, handler, &report);
     };
     on(ui->Button1, &QPushButton::clicked, &TF_list::Button1Click);
     on(ui->Button2, &QPushButton::clicked, &TF_list::Button2Click);
@@ -123,8 +123,8 @@ TF_list::TF_list(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::F_l
 TF_list::~TF_list() {}
 
 void TF_list::setupTable() {
-    model = new CatalogueTable(&REPORT, this);
-    loader = new LatestWork(&REPORT, this);
+    model = new CatalogueTable(&report, this);
+    loader = new LatestWork(&report, this);
     ui->ListBox1->setModel(model);
     // Rows of one height, measured once: a section of thousands of objects fills at once.
     QHeaderView *rowsHeader = ui->ListBox1->verticalHeader();
@@ -181,7 +181,7 @@ QPushButton *TF_list::Button3() const {
 QTableView *TF_list::ListBox1() const {
     return ui->ListBox1;
 }
-QCheckBox *TF_list::AboveHorizon() const {
+QCheckBox *TF_list::aboveHorizon() const {
     return ui->AboveHorizon;
 }
 CatalogueTable *TF_list::table() const {
@@ -190,7 +190,7 @@ CatalogueTable *TF_list::table() const {
 QTimer *TF_list::refreshTimer() const {
     return refresh;
 }
-QAction *TF_list::Open1() const {
+QAction *TF_list::open1() const {
     return ui->Open1;
 }
 
@@ -199,9 +199,9 @@ void TF_list::FormCreate() {
     POINT = signals_::Tpoint_data();
 }
 
-QString TF_list::OBJECT_FILE_COMPLAINT(QString &FOUND) const {
+QString TF_list::objectFileComplaint(QString &FOUND) const {
     const QString value = settings::objectFile();
-    FOUND = catalogue::FIND_OBJECT_FILE(value);
+    FOUND = catalogue::findObjectFile(value);
     if (value.isEmpty())
         return language::GETCAPTION(objectName(), QStringLiteral("File_not_set_msg"),
                                     QStringLiteral("objects file not set"));
@@ -217,9 +217,9 @@ void TF_list::FormActivate() {
         return; // an activation caused by the file dialog that this handler opened
 
     QString file;
-    for (QString complaint = OBJECT_FILE_COMPLAINT(file); !complaint.isEmpty();
-         complaint = OBJECT_FILE_COMPLAINT(file)) {
-        SHOW_RECORDS({});
+    for (QString complaint = objectFileComplaint(file); !complaint.isEmpty();
+         complaint = objectFileComplaint(file)) {
+        showRecords({});
         {
             const QSignalBlocker quiet(ui->ComboBox1);
             ui->ComboBox1->clear();
@@ -245,7 +245,7 @@ void TF_list::LOAD_FILE(const QString &FILENAME) {
         return;
     }
     // Until the file is read, the window shows nothing of the one before.
-    SHOW_RECORDS({});
+    showRecords({});
     {
         const QSignalBlocker quiet(ui->ComboBox1);
         ui->ComboBox1->clear();
@@ -262,7 +262,7 @@ void TF_list::LOAD_FILE(const QString &FILENAME) {
             // Said once, naming the file; the catalogue loaded before stays.
             return [this, text = QString::fromLocal8Bit(error.what())] {
                 showSections();
-                REPORT(text);
+                report(text);
             };
         }
     });
@@ -277,7 +277,7 @@ void TF_list::showSections() {
         const QStringList none;
         const QStringList &sections = OBJECT_LIST ? OBJECT_LIST->sections : none;
         for (qsizetype i = 0; i < qMin(sections.size(), qsizetype(MAX_SECTIONS)); ++i)
-            ui->ComboBox1->addItem(catalogue::IS_PLANETS(sections.at(i))
+            ui->ComboBox1->addItem(catalogue::isPlanets(sections.at(i))
                                        ? language::GETCAPTION(objectName(),
                                                               QStringLiteral("Planets_section"),
                                                               sections.at(i))
@@ -292,13 +292,13 @@ void TF_list::showSections() {
     else if (ui->ComboBox1->count() > 0)
         FILL_LIST(ui->ComboBox1->currentData().toString());
     else
-        SHOW_RECORDS({});
+        showRecords({});
     RESIZE_WIN();
 }
 
 void TF_list::FILL_LIST(const QString &TYP) {
-    if (!catalogue::IS_PLANETS(TYP)) {
-        SHOW_RECORDS(OBJECT_LIST,
+    if (!catalogue::isPlanets(TYP)) {
+        showRecords(OBJECT_LIST,
                      [TYP](const catalogue::IndexedCatalogue &source, const LatestWork::Ticket &) {
                          return catalogue::sectionPositions(source, TYP);
                      });
@@ -309,10 +309,10 @@ void TF_list::FILL_LIST(const QString &TYP) {
     catalogue::TObject_list rows;
     for (const planets::Tp_row &row : planets::PLANET_LIST(now()))
         rows.append({TYP, row[0], row[1], row[2]});
-    SHOW_RECORDS(catalogue::indexCatalogue(rows));
+    showRecords(catalogue::indexCatalogue(rows));
 }
 
-void TF_list::SHOW_RECORDS(catalogue::CataloguePtr SOURCE, CatalogueTable::Pick PICK) {
+void TF_list::showRecords(catalogue::CataloguePtr SOURCE, CatalogueTable::Pick PICK) {
     model->setRecords(std::move(SOURCE), std::move(PICK), catalogueSiteFromParams(), now());
 }
 
@@ -335,7 +335,7 @@ void TF_list::ComboBox1Change() {
 
 void TF_list::Button3Click() {
     // Searched off the window thread; each keystroke supersedes the search before it.
-    SHOW_RECORDS(
+    showRecords(
         OBJECT_LIST, [text = ui->SearchStr->text()](const catalogue::IndexedCatalogue &source,
                                                     const LatestWork::Ticket &ticket) {
             return catalogue::searchPositions(source, text, [&] { ticket.stopIfSuperseded(); });
@@ -367,12 +367,12 @@ void TF_list::Button1Click() {
     const int row = selectedRow(ui->ListBox1);
     if (row < 0 || row >= model->rowCount())
         return;
-    const catalogue::obj &chosen = model->object(row);
+    const catalogue::Obj &chosen = model->object(row);
     // Converted first: a text that is no position reaches the error report and the window
     // stays open with POINT unchanged.
     const double ra = convert::HOURTOREAL(chosen.RA);
     const double de = convert::DEGTOREAL(chosen.DEC);
-    POINT.NAME = catalogue::NAME_COLUMN(chosen.NAME);
+    POINT.NAME = catalogue::nameColumn(chosen.NAME);
     POINT.RA = ra;
     POINT.DE = de;
     POINT.SRC = signals_::SRCLIST;
@@ -449,7 +449,7 @@ bool TF_list::event(QEvent *e) {
         translateCaptions(); // no English caption flashes up before the load
         RESIZE_WIN();        // opens at the main window's scale, the size it is placed with
         refresh->start();
-        QTimer::singleShot(0, this, [this] { guard::RUN(REPORT, [this] { FormActivate(); }); });
+        QTimer::singleShot(0, this, [this] { guard::run(report, [this] { FormActivate(); }); });
     } else if (e->type() == QEvent::Hide && !e->spontaneous()) {
         refresh->stop();
     }

@@ -51,13 +51,13 @@ constexpr int MAX_SECTIONS = 1000;
 
 // The window font at the pixel size whose line height fits a cell of CELL pixels, and a
 // fixed-pitch font of that size for LIST, so that the columns of list lines line up.
-void FIT_FONTS(QWidget *WINDOW, QWidget *LIST, int CELL);
+void fitFonts(QWidget *WINDOW, QWidget *LIST, int CELL);
 
 // Replaces the lines of BOX in one step (a catalogue section has thousands of them).
-void SET_LINES(QListWidget *BOX, const QStringList &LINES);
+void setLines(QListWidget *BOX, const QStringList &LINES);
 
 // The selected row of BOX, or -1 when no line is selected.
-int SELECTED_ROW(const QListWidget *BOX);
+int selectedRow(const QListWidget *BOX);
 // The same for a table or any other view: the row of its current index when that is selected.
 int selectedRow(const QAbstractItemView *view);
 
@@ -67,7 +67,7 @@ class TF_list : public QDialog {
     Q_OBJECT
 public:
     // Receives the text of an exception that left one of this window's handlers.
-    guard::TReporter REPORT;
+    guard::TReporter report;
     explicit TF_list(QWidget *parent = nullptr);
     ~TF_list() override;
 
@@ -103,7 +103,7 @@ public:
     void FILL_LIST(const QString &TYP);
     // Shows the objects of SOURCE that PICK chooses (all without PICK) in the table, with
     // altitude and azimuth for the site now; the table follows once they are worked out.
-    void SHOW_RECORDS(catalogue::CataloguePtr SOURCE, CatalogueTable::Pick PICK = {});
+    void showRecords(catalogue::CataloguePtr SOURCE, CatalogueTable::Pick PICK = {});
     // A file is being read, or the table is being filled: what is shown is not yet what was
     // last asked for.
     bool busy() const;
@@ -119,10 +119,10 @@ public:
     QPushButton *Button2() const;
     QPushButton *Button3() const;
     QTableView *ListBox1() const;
-    QCheckBox *AboveHorizon() const;
+    QCheckBox *aboveHorizon() const;
     CatalogueTable *table() const;
     QTimer *refreshTimer() const;
-    QAction *Open1() const;
+    QAction *open1() const;
     // The file dialog, made when first needed: building one costs some 10 ms, which the start
     // of the console does not pay.
     QFileDialog *OpenDialog1();
@@ -146,7 +146,7 @@ private:
 
     // The complaint about Object_File ("objects file not set" / "... not found"), empty when
     // it names a file; FOUND is then that file.
-    QString OBJECT_FILE_COMPLAINT(QString &FOUND) const;
+    QString objectFileComplaint(QString &FOUND) const;
 
     std::unique_ptr<Ui::F_list> ui;
     QFileDialog *openDialog = nullptr;

@@ -9,7 +9,7 @@
 #include <QKeyEvent>
 
 TF_Manual::TF_Manual(ctrl_session::CtrlSession *session, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), SESSION(session),
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), session(session),
       ui(std::make_unique<Ui::F_Manual>()) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("F_Manual"));
@@ -19,7 +19,7 @@ TF_Manual::TF_Manual(ctrl_session::CtrlSession *session, QWidget *parent)
                        static_cast<QWidget *>(ui->Button2), static_cast<QWidget *>(ui->Button3),
                        static_cast<QWidget *>(ui->Button4), static_cast<QWidget *>(ui->Button5)})
         w->installEventFilter(this);
-    guard::CONNECT(ui->Button3, &QPushButton::clicked, this, &TF_Manual::Button3Click, &REPORT);
+    guard::connect(ui->Button3, &QPushButton::clicked, this, &TF_Manual::Button3Click, &report);
     FormCreate();
     size::GET_OBJECTS(this); // the design the main window's scale starts from
 }
@@ -57,44 +57,44 @@ void TF_Manual::Button3Click() {
     ui->Button3->setText(SPEED_STR[size_t(CURSPEED - 1)]);
 }
 
-void TF_Manual::PRESS(quint16 direction) {
-    Q_EMIT DIRECTION_PRESSED(int(SESSION->press(direction, CURSPEED)));
+void TF_Manual::press(quint16 direction) {
+    Q_EMIT directionPressed(int(session->press(direction, CURSPEED)));
 }
 
-void TF_Manual::RELEASE(quint16 direction) {
-    SESSION->release(direction, CURSPEED);
+void TF_Manual::release(quint16 direction) {
+    session->release(direction, CURSPEED);
 }
 
 void TF_Manual::Button1MouseDown() {
-    PRESS(signals_::BUP);
+    press(signals_::BUP);
 }
 
 void TF_Manual::Button1MouseUp() {
-    RELEASE(signals_::BUP); // also Down
+    release(signals_::BUP); // also Down
 }
 
-void TF_Manual::Button5MouseDown() {
-    PRESS(signals_::BDOWN);
+void TF_Manual::button5MouseDown() {
+    press(signals_::BDOWN);
 }
 
-void TF_Manual::Button5MouseUp() {
-    RELEASE(signals_::BDOWN);
+void TF_Manual::button5MouseUp() {
+    release(signals_::BDOWN);
 }
 
-void TF_Manual::Button2MouseDown() {
-    PRESS(signals_::BLEFT);
+void TF_Manual::button2MouseDown() {
+    press(signals_::BLEFT);
 }
 
-void TF_Manual::Button2MouseUp() {
-    RELEASE(signals_::BLEFT);
+void TF_Manual::button2MouseUp() {
+    release(signals_::BLEFT);
 }
 
-void TF_Manual::Button4MouseDown() {
-    PRESS(signals_::BRIGHT);
+void TF_Manual::button4MouseDown() {
+    press(signals_::BRIGHT);
 }
 
-void TF_Manual::Button4MouseUp() {
-    RELEASE(signals_::BRIGHT);
+void TF_Manual::button4MouseUp() {
+    release(signals_::BRIGHT);
 }
 
 bool TF_Manual::event(QEvent *e) {
@@ -107,11 +107,11 @@ bool TF_Manual::event(QEvent *e) {
         size::RESIZE_WIN(this);
     // The release of a held key or button would go to another window, or nowhere.
     if (e->type() == QEvent::WindowDeactivate || e->type() == QEvent::Hide)
-        SESSION->releaseAll();
+        session->releaseAll();
     return QWidget::event(e);
 }
 
-bool TF_Manual::KEY_EVENT(QKeyEvent *key) {
+bool TF_Manual::keyEvent(QKeyEvent *key) {
     const bool down = key->type() == QEvent::KeyPress;
     if (key->modifiers() & ~Qt::KeypadModifier)
         return false; // Ctrl+Space and the like belong to the whole console
@@ -122,9 +122,9 @@ bool TF_Manual::KEY_EVENT(QKeyEvent *key) {
     };
     static const Direction directions[] = {
         {Qt::Key_Up, &TF_Manual::Button1MouseDown, &TF_Manual::Button1MouseUp},
-        {Qt::Key_Down, &TF_Manual::Button5MouseDown, &TF_Manual::Button5MouseUp},
-        {Qt::Key_Left, &TF_Manual::Button2MouseDown, &TF_Manual::Button2MouseUp},
-        {Qt::Key_Right, &TF_Manual::Button4MouseDown, &TF_Manual::Button4MouseUp}};
+        {Qt::Key_Down, &TF_Manual::button5MouseDown, &TF_Manual::button5MouseUp},
+        {Qt::Key_Left, &TF_Manual::button2MouseDown, &TF_Manual::button2MouseUp},
+        {Qt::Key_Right, &TF_Manual::button4MouseDown, &TF_Manual::button4MouseUp}};
     for (const Direction &d : directions) {
         if (key->key() != d.key)
             continue;
@@ -144,7 +144,7 @@ bool TF_Manual::KEY_EVENT(QKeyEvent *key) {
 
 bool TF_Manual::eventFilter(QObject *watched, QEvent *e) {
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
-        if (KEY_EVENT(static_cast<QKeyEvent *>(e)))
+        if (keyEvent(static_cast<QKeyEvent *>(e)))
             return true;
     }
     // Any mouse button counts. The second press of a double click arrives as a double-click
@@ -156,11 +156,11 @@ bool TF_Manual::eventFilter(QObject *watched, QEvent *e) {
         if (watched == ui->Button1)
             down ? Button1MouseDown() : Button1MouseUp();
         else if (watched == ui->Button2)
-            down ? Button2MouseDown() : Button2MouseUp();
+            down ? button2MouseDown() : button2MouseUp();
         else if (watched == ui->Button4)
-            down ? Button4MouseDown() : Button4MouseUp();
+            down ? button4MouseDown() : button4MouseUp();
         else if (watched == ui->Button5)
-            down ? Button5MouseDown() : Button5MouseUp();
+            down ? button5MouseDown() : button5MouseUp();
     }
     return QWidget::eventFilter(watched, e);
 }

@@ -29,9 +29,9 @@ public:
     ~TF_Manual() override;
 
     // Receives the text of an exception that left one of this window's handlers.
-    guard::TReporter REPORT;
+    guard::TReporter report;
     // The link the directions go to; it keeps the held set.
-    ctrl_session::CtrlSession *const SESSION;
+    ctrl_session::CtrlSession *const session;
 
     // 1 slow, 2 middle, 3 fast.
     int CURSPEED = 1;
@@ -44,12 +44,12 @@ public:
     // Direction events of the four direction buttons (any mouse button).
     void Button1MouseDown();
     void Button1MouseUp();
-    void Button2MouseDown();
-    void Button2MouseUp();
-    void Button4MouseDown();
-    void Button4MouseUp();
-    void Button5MouseDown();
-    void Button5MouseUp();
+    void button2MouseDown();
+    void button2MouseUp();
+    void button4MouseDown();
+    void button4MouseUp();
+    void button5MouseDown();
+    void button5MouseUp();
 
     QPushButton *Button1() const;
     QPushButton *Button2() const;
@@ -60,16 +60,16 @@ public:
 Q_SIGNALS:
     // A direction was pressed (by mouse or key) and went out, or was refused (the reason's
     // outcome): the main window may warn that the mount will ignore it, or why it was refused.
-    void DIRECTION_PRESSED(int result);
+    void directionPressed(int result);
 
 protected:
     bool event(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
-    void PRESS(quint16 direction);
-    void RELEASE(quint16 direction);
+    void press(quint16 direction);
+    void release(quint16 direction);
     // Arrow keys as the direction buttons, Space as the speed button; true when taken.
-    bool KEY_EVENT(QKeyEvent *key);
+    bool keyEvent(QKeyEvent *key);
     std::unique_ptr<Ui::F_Manual> ui;
 };

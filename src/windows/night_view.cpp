@@ -26,7 +26,7 @@ constexpr QPalette::ColorRole FILL_ROLES[] = {
 
 QPalette DAY_PALETTE; // the application palette before the night view
 
-quint64 BIT(int role) {
+quint64 bit(int role) {
     return quint64(1) << role;
 }
 
@@ -35,11 +35,11 @@ bool isFill(QPalette::ColorRole role) {
 }
 
 // The roles a control's palette sets itself (those not taken from its parent).
-quint64 SET_ROLES(const QPalette &palette) {
+quint64 setRoles(const QPalette &palette) {
     quint64 roles = 0;
     for (int r = 0; r < QPalette::NColorRoles; ++r)
         if (palette.isBrushSet(QPalette::Active, QPalette::ColorRole(r)))
-            roles |= BIT(r);
+            roles |= bit(r);
     return roles;
 }
 
@@ -47,8 +47,8 @@ quint64 SET_ROLES(const QPalette &palette) {
 // window asked the application palette) stands for the day palette's colour of the same role,
 // or of a role of the same kind: a text colour never stands for a background, so black text is
 // black and not the night window's black.
-QColor DAY_OF(const QColor &colour, QPalette::ColorRole role) {
-    const QPalette night = colors::NIGHT_PALETTE();
+QColor dayOf(const QColor &colour, QPalette::ColorRole role) {
+    const QPalette night = colors::nightPalette();
     if (night.color(role) == colour)
         return DAY_PALETTE.color(role);
     for (int r = 0; r < QPalette::NColorRoles; ++r)
@@ -67,7 +67,7 @@ void copyRole(QPalette &to, const QPalette &from, QPalette::ColorRole role) {
 // The day colours behind what a control shows now, in every group.
 void dayRole(QPalette &day, const QPalette &now, QPalette::ColorRole role) {
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        day.setColor(group, role, DAY_OF(now.color(group, role), role));
+        day.setColor(group, role, dayOf(now.color(group, role), role));
 }
 
 // True when the day colour is the day palette's own colour of that role (not a signal).
@@ -75,24 +75,24 @@ bool isPaletteColour(const QColor &day, QPalette::ColorRole role) {
     return DAY_PALETTE.color(role) == day;
 }
 
-QColor NIGHT_OF(const QColor &day, QPalette::ColorRole role) {
+QColor nightOf(const QColor &day, QPalette::ColorRole role) {
     if (isPaletteColour(day, role))
-        return colors::NIGHT_PALETTE().color(role);
-    return isFill(role) ? colors::NIGHT_FILL(day) : colors::NIGHT_INK(day);
+        return colors::nightPalette().color(role);
+    return isFill(role) ? colors::nightFill(day) : colors::nightInk(day);
 }
 
 // The night colours for the day colours a control set; text on a signal fill is made readable.
-QPalette NIGHT_COLOURS_FOR(const QWidget *w, const QPalette &day, quint64 roles) {
+QPalette nightColoursFor(const QWidget *w, const QPalette &day, quint64 roles) {
     QPalette night;
     for (int r = 0; r < QPalette::NColorRoles; ++r)
-        if (roles & BIT(r))
+        if (roles & bit(r))
             night.setColor(QPalette::ColorRole(r),
-                           NIGHT_OF(day.color(QPalette::ColorRole(r)), QPalette::ColorRole(r)));
+                           nightOf(day.color(QPalette::ColorRole(r)), QPalette::ColorRole(r)));
     const QPalette::ColorRole fill = w->backgroundRole();
-    if ((roles & BIT(fill)) && !isPaletteColour(day.color(fill), fill)) {
-        const QColor ink = colors::INK_ON(night.color(fill));
+    if ((roles & bit(fill)) && !isPaletteColour(day.color(fill), fill)) {
+        const QColor ink = colors::inkOn(night.color(fill));
         for (QPalette::ColorRole text : {w->foregroundRole(), QPalette::Text})
-            if (!(roles & BIT(text)))
+            if (!(roles & bit(text)))
                 night.setColor(text, ink);
     }
     return night;
@@ -100,9 +100,9 @@ QPalette NIGHT_COLOURS_FOR(const QWidget *w, const QPalette &day, quint64 roles)
 
 // Takes what the control's palette says now as the window's meaning (keeping the day colours
 // behind the night colours shown so far) and shows it at night.
-void TO_NIGHT(QWidget *w) {
+void toNight(QWidget *w) {
     const QPalette now = w->palette();
-    const quint64 roles = SET_ROLES(now);
+    const quint64 roles = setRoles(now);
     const QVariant shown = w->property(NIGHT_COLOURS);
     if (roles == 0 && !shown.isValid())
         return;
@@ -111,27 +111,27 @@ void TO_NIGHT(QWidget *w) {
     const quint64 dayRolesBefore = w->property(DAY_ROLES).toULongLong();
     QPalette day;
     quint64 dayRoles = 0;
-    bool changed = !shown.isValid() || SET_ROLES(night) != roles;
+    bool changed = !shown.isValid() || setRoles(night) != roles;
     for (int r = 0; r < QPalette::NColorRoles; ++r) {
         const auto role = QPalette::ColorRole(r);
-        if (!(roles & BIT(r)))
+        if (!(roles & bit(r)))
             continue;
         const QColor colour = now.color(role);
         if (shown.isValid() && night.isBrushSet(QPalette::Active, role) &&
             night.color(role) == colour) {
-            if (dayRolesBefore & BIT(r)) {
+            if (dayRolesBefore & bit(r)) {
                 copyRole(day, dayBefore, role);
-                dayRoles |= BIT(r);
+                dayRoles |= bit(r);
             }
             continue; // else a readable text of ours
         }
         dayRole(day, now, role);
-        dayRoles |= BIT(r);
+        dayRoles |= bit(r);
         changed = true;
     }
     if (!changed)
         return;
-    const QPalette toShow = NIGHT_COLOURS_FOR(w, day, dayRoles);
+    const QPalette toShow = nightColoursFor(w, day, dayRoles);
     w->setProperty(DAY_COLOURS, day);
     w->setProperty(DAY_ROLES, dayRoles);
     w->setProperty(NIGHT_COLOURS, toShow);
@@ -139,7 +139,7 @@ void TO_NIGHT(QWidget *w) {
 }
 
 // Gives the control the day colours it was meant to have.
-void TO_DAY(QWidget *w) {
+void toDay(QWidget *w) {
     const QVariant shown = w->property(NIGHT_COLOURS);
     if (!shown.isValid())
         return;
@@ -153,7 +153,7 @@ void TO_DAY(QWidget *w) {
         if (!now.isBrushSet(QPalette::Active, role))
             continue;
         if (night.isBrushSet(QPalette::Active, role) && night.color(role) == now.color(role)) {
-            if (dayRoles & BIT(r))
+            if (dayRoles & bit(r))
                 copyRole(restored, day, role);
         } else {
             dayRole(restored, now, role);
@@ -164,7 +164,7 @@ void TO_DAY(QWidget *w) {
     w->setPalette(restored);
 }
 
-void PICTURE(QLabel *label, bool night) {
+void picture(QLabel *label, bool night) {
     const QPixmap current = label->pixmap();
     if (night) {
         if (current.isNull())
@@ -175,7 +175,7 @@ void PICTURE(QLabel *label, bool night) {
         const QVariant drawn = label->property(NIGHT_DRAWING);
         const QPixmap dark = drawn.isValid()
                                  ? drawn.value<QPixmap>()
-                                 : QPixmap::fromImage(colors::NIGHT_IMAGE(current.toImage()));
+                                 : QPixmap::fromImage(colors::nightImage(current.toImage()));
         label->setProperty(DAY_PICTURE, current);
         label->setProperty(NIGHT_PICTURE, dark);
         label->setPixmap(dark);
@@ -194,7 +194,7 @@ public:
     bool eventFilter(QObject *watched, QEvent *e) override {
         if (e->type() == QEvent::PaletteChange && watched->isWidgetType() && !busy) {
             busy = true;
-            TO_NIGHT(static_cast<QWidget *>(watched));
+            toNight(static_cast<QWidget *>(watched));
             busy = false;
         }
         return false;
@@ -214,12 +214,12 @@ QColor dayColour(const QWidget *w, QPalette::ColorRole role) {
         return now;
     const QPalette night = w->property(NIGHT_COLOURS).value<QPalette>();
     const quint64 dayRoles = w->property(DAY_ROLES).toULongLong();
-    if ((dayRoles & BIT(role)) && night.color(role) == now)
+    if ((dayRoles & bit(role)) && night.color(role) == now)
         return w->property(DAY_COLOURS).value<QPalette>().color(role);
-    return DAY_OF(now, role);
+    return dayOf(now, role);
 }
 
-void SET_NIGHT_VIEW(bool ON) {
+void setNightView(bool ON) {
     if (ON == colors::NIGHT_VIEW)
         return;
     if (ON) {
@@ -228,16 +228,16 @@ void SET_NIGHT_VIEW(bool ON) {
         if (!FILTER)
             FILTER = new TNightFilter;
         qApp->installEventFilter(FILTER);
-        QApplication::setPalette(colors::NIGHT_PALETTE());
+        QApplication::setPalette(colors::nightPalette());
     } else {
         colors::NIGHT_VIEW = false;
         qApp->removeEventFilter(FILTER);
         QApplication::setPalette(DAY_PALETTE);
     }
     for (QWidget *w : QApplication::allWidgets()) {
-        ON ? TO_NIGHT(w) : TO_DAY(w);
+        ON ? toNight(w) : toDay(w);
         if (auto *label = qobject_cast<QLabel *>(w))
-            PICTURE(label, ON);
+            picture(label, ON);
         w->update();
     }
 }

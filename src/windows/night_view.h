@@ -16,7 +16,7 @@ namespace night_view {
 constexpr const char *NIGHT_DRAWING = "mrNightDrawing";
 
 // Shows the night view (true) or the day view (false); a call that changes nothing does nothing.
-void SET_NIGHT_VIEW(bool ON);
+void setNightView(bool ON);
 
 // The colour of ROLE that the control has in the day view: what it shows, or at night the day
 // colour behind its night colour. A text colour worked out from a background takes this one:

@@ -216,7 +216,7 @@ void ParamRow::resetToDefault() {
 
 void ParamRow::chooseColour() {
     int bgr = 0;
-    params::TO_IPARAM(colourValue_, bgr);
+    params::toIparam(colourValue_, bgr);
     const QColor chosen =
         QColorDialog::getColor(toColour(quint32(bgr)), colour_->window(), label_->text());
     if (!chosen.isValid())
@@ -228,7 +228,7 @@ void ParamRow::chooseColour() {
 
 void ParamRow::showColour() {
     int bgr = 0;
-    const bool ok = params::TO_IPARAM(colourValue_, bgr);
+    const bool ok = params::toIparam(colourValue_, bgr);
     colour_->setToolTip(colourValue_);
     QPalette palette = colour_->palette();
     palette.setColor(QPalette::Window,

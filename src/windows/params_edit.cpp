@@ -66,14 +66,14 @@ Tparam_view::Tparam_view(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::param_view>()) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("param_view"));
-    guard::CONNECT(ui->Exit_Button, &QPushButton::clicked, this, &Tparam_view::Exit_ButtonClick,
-                   &REPORT);
-    guard::CONNECT(ui->Save_Button, &QPushButton::clicked, this, &Tparam_view::Save_ButtonClick,
-                   &REPORT);
-    guard::CONNECT(ui->Cancel_Button, &QPushButton::clicked, this, &Tparam_view::Cancel_ButtonClick,
-                   &REPORT);
-    guard::CONNECT(ui->TabControl1, &QTabBar::currentChanged, this, &Tparam_view::TabControl1Change,
-                   &REPORT);
+    guard::connect(ui->Exit_Button, &QPushButton::clicked, this, &Tparam_view::Exit_ButtonClick,
+                   &report);
+    guard::connect(ui->Save_Button, &QPushButton::clicked, this, &Tparam_view::Save_ButtonClick,
+                   &report);
+    guard::connect(ui->Cancel_Button, &QPushButton::clicked, this, &Tparam_view::Cancel_ButtonClick,
+                   &report);
+    guard::connect(ui->TabControl1, &QTabBar::currentChanged, this, &Tparam_view::TabControl1Change,
+                   &report);
     connectSetButtons();
     designFont = font();
     for (QWidget *button : {ui->Exit_Button, ui->Save_Button, ui->Cancel_Button})
@@ -105,7 +105,7 @@ params::PARAM_LIST_T &Tparam_view::table() const {
     return LOC_PARAM_LIST ? *LOC_PARAM_LIST : none;
 }
 
-int Tparam_view::EDIT_OWN() {
+int Tparam_view::editOwn() {
     LOC_PARAM_LIST = &params::PARAM_LIST;
     LOC_PARAM_LEN = params::PARAM_LEN;
     REMOTE_EDIT = false;
@@ -119,7 +119,7 @@ QSize Tparam_view::ownTableSize() const {
     return QSize(std::max(designSize.width(), rowWidth + 48), std::max(designSize.height(), 420));
 }
 
-int Tparam_view::EDIT_REMOTE(params::PARAM_LIST_T &table) {
+int Tparam_view::editRemote(params::PARAM_LIST_T &table) {
     FORM_FILLED = false;
     LOC_PARAM_LIST = &table;
     LOC_PARAM_LEN = int(table.size());
@@ -239,8 +239,8 @@ void Tparam_view::markValue(QWidget *field, const params::param_t &entry, const 
     // The controller's values follow its own words; the console's as the parameter table
     // says.
     const bool usable =
-        REMOTE_EDIT ? params::VALUE_USABLE(entry, text) : param_values::USABLE(entry, text);
-    palette.setColor(QPalette::Base, colors::COLOR(usable ? colors::CL_WINDOW : colors::CL_RED));
+        REMOTE_EDIT ? params::valueUsable(entry, text) : param_values::usable(entry, text);
+    palette.setColor(QPalette::Base, colors::color(usable ? colors::CL_WINDOW : colors::CL_RED));
     field->setPalette(palette);
 }
 
@@ -393,8 +393,8 @@ bool Tparam_view::ownRowsUsable() {
         for (int i = 0; i < ui->TabControl1->count(); ++i)
             if (ui->TabControl1->tabData(i).toString() == row.SEC)
                 ui->TabControl1->setCurrentIndex(i);
-        if (REPORT)
-            REPORT(row.own->label()->text() + QStringLiteral(": ") + row.own->problem());
+        if (report)
+            report(row.own->label()->text() + QStringLiteral(": ") + row.own->problem());
         return false;
     }
     return true;
@@ -431,7 +431,7 @@ void Tparam_view::Save_ButtonClick() {
 
 void Tparam_view::saveOwn() {
     const safe_file::FileWriter usual;
-    const safe_file::FileWriter &writer = WRITER ? *WRITER : usual;
+    const safe_file::FileWriter &writer = writer ? *writer : usual;
     params::CREATE_BACKUP();
     params::SECTION_LIST all;
     params::GET_SECTIONS(all, true, table());

@@ -82,17 +82,17 @@ public:
 
     // Receives the text of an exception that left one of this window's handlers, among them
     // the error of a parameter file that cannot be written.
-    guard::TReporter REPORT;
+    guard::TReporter report;
     // Writes the parameter file on Save (the usual safe writer when null; tests give one that
     // fails).
-    const safe_file::FileWriter *WRITER = nullptr;
+    const safe_file::FileWriter *writer = nullptr;
 
     // Opens modally on the console's own table (params::PARAM_LIST); the result.
-    int EDIT_OWN();
+    int editOwn();
     // Opens modally on the controller's table with the tab row rebuilt; the result. Afterwards
     // REM_PARAM_SEND tells whether the operator saved (the entries to send are marked
     // MODIFIED), and the next opening rebuilds the tab row again.
-    int EDIT_REMOTE(params::PARAM_LIST_T &table);
+    int editRemote(params::PARAM_LIST_T &table);
 
     void FormCreate();
     void FormActivate();
@@ -120,7 +120,7 @@ public:
     void COMMIT_CHANGES();
 
     const std::vector<form_param_t> &FORM_LIST() const { return formList; }
-    const params::SECTION_LIST &SECTIONS() const { return sectionList; }
+    const params::SECTION_LIST &sections() const { return sectionList; }
     QTabBar *TabControl1() const;
     QScrollArea *ScrollBox1() const;
     QPushButton *Exit_Button() const;

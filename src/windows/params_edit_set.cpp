@@ -76,12 +76,12 @@ QString Tparam_view::setFileMark(int row) const {
 
 void Tparam_view::connectSetButtons() {
     designSize = size();
-    guard::CONNECT(ui->saveSetButton, &QPushButton::clicked, this, &Tparam_view::saveSetClicked,
-                   &REPORT);
-    guard::CONNECT(ui->compareSetButton, &QPushButton::clicked, this,
-                   &Tparam_view::compareSetClicked, &REPORT);
-    guard::CONNECT(ui->loadSetButton, &QPushButton::clicked, this, &Tparam_view::loadSetClicked,
-                   &REPORT);
+    guard::connect(ui->saveSetButton, &QPushButton::clicked, this, &Tparam_view::saveSetClicked,
+                   &report);
+    guard::connect(ui->compareSetButton, &QPushButton::clicked, this,
+                   &Tparam_view::compareSetClicked, &report);
+    guard::connect(ui->loadSetButton, &QPushButton::clicked, this, &Tparam_view::loadSetClicked,
+                   &report);
     showSetButtons();
 }
 
@@ -170,7 +170,7 @@ void Tparam_view::markRow(std::size_t n, const QString &mark) {
     label->setAutoFillBackground(!mark.isEmpty());
     QPalette palette = label->palette();
     if (!mark.isEmpty())
-        palette.setColor(QPalette::Window, colors::COLOR(MARK_FILL));
+        palette.setColor(QPalette::Window, colors::color(MARK_FILL));
     label->setPalette(palette);
     label->setToolTip(mark.isEmpty() ? label->text()
                                      : QString(label->text() + QLatin1Char('\n') + mark));
@@ -178,7 +178,7 @@ void Tparam_view::markRow(std::size_t n, const QString &mark) {
         return;
     for (int i = 0; i < ui->TabControl1->count(); ++i)
         if (ui->TabControl1->tabText(i) == formList[n].SEC)
-            ui->TabControl1->setTabTextColor(i, colors::COLOR(MARK_TAB_INK));
+            ui->TabControl1->setTabTextColor(i, colors::color(MARK_TAB_INK));
 }
 
 namespace {

@@ -18,7 +18,7 @@ namespace {
 // Red for a text that cannot be taken, the normal colour otherwise.
 void readableColour(QLineEdit *box, bool readable) {
     QPalette palette = box->palette();
-    palette.setColor(QPalette::Base, colors::COLOR(readable ? colors::CL_WINDOW : colors::CL_RED));
+    palette.setColor(QPalette::Base, colors::color(readable ? colors::CL_WINDOW : colors::CL_RED));
     box->setPalette(palette);
 }
 
@@ -67,17 +67,17 @@ TF_presel_add::TF_presel_add(QWidget *parent)
     setObjectName(QStringLiteral("F_presel_add"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     // None of these handlers throws.
-    guard::CONNECT(ui->Button1, &QPushButton::clicked, this, &TF_presel_add::Button1Click, &REPORT);
-    guard::CONNECT(ui->Button2, &QPushButton::clicked, this, &TF_presel_add::Button2Click, &REPORT);
-    guard::CONNECT(ui->Object_RA, &QLineEdit::textChanged, this, &TF_presel_add::Object_RAChange,
-                   &REPORT);
-    guard::CONNECT(ui->Object_Decl, &QLineEdit::textChanged, this,
-                   &TF_presel_add::Object_DeclChange, &REPORT);
-    guard::CONNECT(
+    guard::connect(ui->Button1, &QPushButton::clicked, this, &TF_presel_add::Button1Click, &report);
+    guard::connect(ui->Button2, &QPushButton::clicked, this, &TF_presel_add::Button2Click, &report);
+    guard::connect(ui->Object_RA, &QLineEdit::textChanged, this, &TF_presel_add::Object_RAChange,
+                   &report);
+    guard::connect(ui->Object_Decl, &QLineEdit::textChanged, this,
+                   &TF_presel_add::Object_DeclChange, &report);
+    guard::connect(
         ui->Object_Name, &QLineEdit::textChanged, this,
-        [this] { readableColour(ui->Object_Name, true); }, &REPORT);
+        [this] { readableColour(ui->Object_Name, true); }, &report);
     QPalette warning = ui->L_Why->palette();
-    warning.setColor(QPalette::WindowText, colors::COLOR(colors::CL_RED));
+    warning.setColor(QPalette::WindowText, colors::color(colors::CL_RED));
     ui->L_Why->setPalette(warning);
     designHeight = height();
     size::GET_OBJECTS(this); // the design the main window's scale starts from
@@ -110,7 +110,7 @@ QPushButton *TF_presel_add::Button2() const {
     return ui->Button2;
 }
 
-QLabel *TF_presel_add::L_Why() const {
+QLabel *TF_presel_add::lWhy() const {
     return ui->L_Why;
 }
 
@@ -143,10 +143,10 @@ void TF_presel_add::Button1Click() {
         empty.refusal = target_text::Refusal::Empty;
         refuse(ui->Object_Name, refusalText(empty, fieldName(ui->Label1), QString()));
     }
-    const target_text::TParsed ra = target_text::PARSE_RA(ui->Object_RA->text());
+    const target_text::TParsed ra = target_text::parseRa(ui->Object_RA->text());
     if (!ra.OK)
         refuse(ui->Object_RA, refusalText(ra, fieldName(ui->Label2), ui->Object_RA->text()));
-    const target_text::TParsed dec = target_text::PARSE_DEC(ui->Object_Decl->text());
+    const target_text::TParsed dec = target_text::parseDec(ui->Object_Decl->text());
     if (!dec.OK)
         refuse(ui->Object_Decl, refusalText(dec, fieldName(ui->Label3), ui->Object_Decl->text()));
     if (first) {
@@ -158,26 +158,26 @@ void TF_presel_add::Button1Click() {
     // Kept in the console's own forms, which the list file and the sending read; a text typed
     // in them stays exactly as typed.
     if (!convert::CHECK_FORMAT(ui->Object_RA->text(), convert::RA_FORMAT))
-        ui->Object_RA->setText(convert::TRIM(target_text::raText(ra.VALUE)));
+        ui->Object_RA->setText(convert::trim(target_text::raText(ra.VALUE)));
     if (!convert::CHECK_FORMAT(ui->Object_Decl->text(), convert::DEC_FORMAT))
-        ui->Object_Decl->setText(convert::TRIM(convert::REALTODEG(dec.VALUE)));
+        ui->Object_Decl->setText(convert::trim(convert::REALTODEG(dec.VALUE)));
     showWhy(QString());
     accept();
 }
 
 void TF_presel_add::fillPlanetPosition() {
     const QString name = ui->Object_Name->text();
-    if (!preselect_list::IS_PLANET_NAME(name) || !ui->Object_RA->text().trimmed().isEmpty() ||
+    if (!preselect_list::isPlanetName(name) || !ui->Object_RA->text().trimmed().isEmpty() ||
         !ui->Object_Decl->text().trimmed().isEmpty())
         return;
     signals_::Tpoint_data point;
     try {
-        point = preselect_list::TARGET({name, QString(), QString()}, now());
+        point = preselect_list::target({name, QString(), QString()}, now());
     } catch (const std::exception &) {
         return; // no elements to compute it from: the empty boxes are refused as usual
     }
-    ui->Object_RA->setText(convert::TRIM(target_text::raText(point.RA)));
-    ui->Object_Decl->setText(convert::TRIM(convert::REALTODEG(point.DE)));
+    ui->Object_RA->setText(convert::trim(target_text::raText(point.RA)));
+    ui->Object_Decl->setText(convert::trim(convert::REALTODEG(point.DE)));
 }
 
 void TF_presel_add::showWhy(const QString &text) {
@@ -198,12 +198,12 @@ void TF_presel_add::Button2Click() {
 // An empty box is not red until OK finds it empty: a fresh dialog is not a fault.
 void TF_presel_add::Object_RAChange() {
     const QString text = ui->Object_RA->text();
-    readableColour(ui->Object_RA, text.trimmed().isEmpty() || target_text::PARSE_RA(text).OK);
+    readableColour(ui->Object_RA, text.trimmed().isEmpty() || target_text::parseRa(text).OK);
 }
 
 void TF_presel_add::Object_DeclChange() {
     const QString text = ui->Object_Decl->text();
-    readableColour(ui->Object_Decl, text.trimmed().isEmpty() || target_text::PARSE_DEC(text).OK);
+    readableColour(ui->Object_Decl, text.trimmed().isEmpty() || target_text::parseDec(text).OK);
 }
 
 bool TF_presel_add::event(QEvent *e) {

@@ -26,7 +26,7 @@ class TF_presel_add : public QDialog {
     Q_OBJECT
 public:
     // Receives the text of an exception that left one of this window's handlers.
-    guard::TReporter REPORT;
+    guard::TReporter report;
     explicit TF_presel_add(QWidget *parent = nullptr);
     ~TF_presel_add() override;
 
@@ -44,7 +44,7 @@ public:
     QLineEdit *Object_Decl() const;
     QPushButton *Button1() const;
     QPushButton *Button2() const;
-    QLabel *L_Why() const; // the reason of the last refusal, empty otherwise
+    QLabel *lWhy() const; // the reason of the last refusal, empty otherwise
 
     // The moment a planet's position is computed for (UTC).
     std::function<QDateTime()> now = &QDateTime::currentDateTimeUtc;

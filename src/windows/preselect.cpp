@@ -53,36 +53,36 @@ QString lastListFile() {
 
 } // namespace
 
-void TF_preselect::REPORT_FILE_ERROR(const std::exception &error) {
+void TF_preselect::reportFileError(const std::exception &error) {
     const QString text = QString::fromLocal8Bit(error.what());
-    guard::RUN(REPORT, [&] { REPORT(text); });
+    guard::run(report, [&] { report(text); });
 }
 
 TF_preselect::TF_preselect(TF_list *list, TF_presel_add *add, QWidget *parent)
-    : QMainWindow(parent, Qt::Window | Qt::WindowStaysOnTopHint), F_list(list), F_presel_add(add),
+    : QMainWindow(parent, Qt::Window | Qt::WindowStaysOnTopHint), fList(list), fPreselAdd(add),
       ui(std::make_unique<Ui::F_preselect>()) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("F_preselect"));
-    list::FIT_FONTS(this, ui->ListBox1, 16);
+    list::fitFonts(this, ui->ListBox1, 16);
     // The altitudes follow the sky while the list is shown: a minute moves them by at most
     // a quarter of a degree.
     altitudeTimer = new QTimer(this);
     altitudeTimer->setInterval(60 * 1000);
     ui->ListBox1->installEventFilter(this);
-    CONNECT_HANDLERS();
+    connectHandlers();
     FormCreate();
     size::GET_OBJECTS(this);
 }
 
 TF_preselect::~TF_preselect() = default;
 
-void TF_preselect::CONNECT_HANDLERS() {
+void TF_preselect::connectHandlers() {
     // Every handler guarded: what it throws goes to REPORT.
     const auto click = [this](QPushButton *button, void (TF_preselect::*handler)()) {
-        guard::CONNECT(button, &QPushButton::clicked, this, handler, &REPORT);
+        guard::connect(button, &QPushButton::clicked, this, handler, &report);
     };
     const auto item = [this](QAction *action, void (TF_preselect::*handler)()) {
-        guard::CONNECT(action, &QAction::triggered, this, handler, &REPORT);
+        guard::connect(action, &QAction::triggered, this, handler, &report);
     };
     click(ui->B_Left, &TF_preselect::B_LeftClick);
     click(ui->B_Right, &TF_preselect::B_RightClick);
@@ -95,22 +95,22 @@ void TF_preselect::CONNECT_HANDLERS() {
     item(ui->DownMove1, &TF_preselect::DownMove1Click);
     item(ui->ManualAdd1, &TF_preselect::ManualAdd1Click);
     item(ui->MeridianOrder1, &TF_preselect::meridianOrderClick);
-    guard::CONNECT(
-        ui->Repeat1, &QAction::toggled, this, [this] { showState({}); }, &REPORT);
-    guard::CONNECT(
-        altitudeTimer, &QTimer::timeout, this, [this] { REDRAW(list::SELECTED_ROW(ui->ListBox1)); },
-        &REPORT);
-    guard::CONNECT(ui->ListBox1, &QListWidget::itemDoubleClicked, this,
-                   &TF_preselect::ListBox1DblClick, &REPORT);
+    guard::connect(
+        ui->Repeat1, &QAction::toggled, this, [this] { showState({}); }, &report);
+    guard::connect(
+        altitudeTimer, &QTimer::timeout, this, [this] { redraw(list::selectedRow(ui->ListBox1)); },
+        &report);
+    guard::connect(ui->ListBox1, &QListWidget::itemDoubleClicked, this,
+                   &TF_preselect::ListBox1DblClick, &report);
 }
 
 QListWidget *TF_preselect::ListBox1() const {
     return ui->ListBox1;
 }
-QLabel *TF_preselect::ListHeader() const {
+QLabel *TF_preselect::listHeader() const {
     return ui->ListHeader;
 }
-QLabel *TF_preselect::L_State() const {
+QLabel *TF_preselect::lState() const {
     return ui->L_State;
 }
 QPushButton *TF_preselect::B_Left() const {
@@ -119,7 +119,7 @@ QPushButton *TF_preselect::B_Left() const {
 QPushButton *TF_preselect::B_Right() const {
     return ui->B_Right;
 }
-QAction *TF_preselect::MENU_ITEM(const QString &NAME) const {
+QAction *TF_preselect::menuItem(const QString &NAME) const {
     return findChild<QAction *>(NAME);
 }
 
@@ -130,7 +130,7 @@ void TF_preselect::FormCreate() {
 void TF_preselect::FormActivate() {
     language::SETALL(this);
     // The column headers and the note under the list in the language in use.
-    REDRAW(list::SELECTED_ROW(ui->ListBox1));
+    redraw(list::selectedRow(ui->ListBox1));
     showState(stateText);
     size::RESIZE_WIN(this); // the main window's scale, when it has one
 }
@@ -181,27 +181,27 @@ QString TF_preselect::noteText(const TEntry &entry) const {
                                         : caption("Skipped_sun", "skipped: too near the Sun"));
 }
 
-void TF_preselect::REDRAW(int ROW) {
+void TF_preselect::redraw(int ROW) {
     // Columns as wide as this list needs (the file keeps its own layout): the longest name
     // and two blanks, then RA, Dec, the altitude now and the note of a passing over.
     qsizetype nameWidth = 8;
-    for (const TEntry &entry : std::as_const(entries))
-        nameWidth = std::max(nameWidth, convert::TRIM(entry.NAME).size());
+    for (const TEntry &entry : std::as_const(entries_))
+        nameWidth = std::max(nameWidth, convert::trim(entry.NAME).size());
     QStringList lines;
     QList<double> altitudes; // arcseconds; NaN without a site or a position
-    lines.reserve(entries.size());
+    lines.reserve(entries_.size());
     const QDateTime utc = now();
     const std::optional<night_plan::Site> site = night_plan::consoleSite();
-    for (const TEntry &entry : std::as_const(entries)) {
+    for (const TEntry &entry : std::as_const(entries_)) {
         const double altitude =
             site ? night_plan::altitude(entry, *site, utc).value_or(qQNaN()) : qQNaN();
         altitudes.append(altitude);
-        lines.append(convert::TRIM(entry.NAME).leftJustified(nameWidth + 2) +
-                     convert::TRIM(entry.RA).leftJustified(RA_COLUMN) +
-                     convert::TRIM(entry.DEC).leftJustified(DEC_COLUMN) + altitudeText(altitude) +
+        lines.append(convert::trim(entry.NAME).leftJustified(nameWidth + 2) +
+                     convert::trim(entry.RA).leftJustified(RA_COLUMN) +
+                     convert::trim(entry.DEC).leftJustified(DEC_COLUMN) + altitudeText(altitude) +
                      noteText(entry));
     }
-    list::SET_LINES(ui->ListBox1, lines);
+    list::setLines(ui->ListBox1, lines);
     for (int row = 0; row < ui->ListBox1->count(); ++row)
         ui->ListBox1->item(row)->setData(Qt::ForegroundRole, horizonForeground(altitudes.at(row)));
     // The headers over the same columns, in the list's fixed-width font.
@@ -211,68 +211,68 @@ void TF_preselect::REDRAW(int ROW) {
                             caption("Col_RA", "RA").leftJustified(RA_COLUMN) +
                             caption("Col_Dec", "Dec").leftJustified(DEC_COLUMN) +
                             caption("Col_Alt", "Alt").rightJustified(ALT_COLUMN - 1));
-    if (ROW >= 0 && ROW < entries.size())
+    if (ROW >= 0 && ROW < entries_.size())
         ui->ListBox1->setCurrentRow(ROW);
 }
 
-void TF_preselect::CHANGED(int ROW) {
-    REDRAW(ROW);
-    KEEP_LIST();
+void TF_preselect::changed(int ROW) {
+    redraw(ROW);
+    keepList();
 }
 
-void TF_preselect::KEEP_LIST() {
+void TF_preselect::keepList() {
     const QString file = lastListFile();
     if (file.isEmpty())
         return;
     try {
-        preselect_list::WRITE_PRESELECT(file, entries);
+        preselect_list::writePreselect(file, entries_);
         keepFailed = false;
     } catch (const catalogue::EFileError &error) {
         if (!keepFailed) // said once, until keeping works again
-            REPORT_FILE_ERROR(error);
+            reportFileError(error);
         keepFailed = true;
     }
 }
 
-void TF_preselect::RESTORE_LAST() {
+void TF_preselect::restoreLast() {
     const QString file = lastListFile();
     if (file.isEmpty() || !QFileInfo::exists(file))
         return;
     try {
-        entries = preselect_list::READ_PRESELECT(file);
+        entries_ = preselect_list::readPreselect(file);
     } catch (const catalogue::EFileError &error) {
-        REPORT_FILE_ERROR(error); // the file stays for the operator to look at
+        reportFileError(error); // the file stays for the operator to look at
         return;
     }
-    REDRAW(-1);
-    if (!entries.isEmpty())
-        showState([this, count = entries.size()] {
-            return caption("List_back", "The last list is back: %1 entries").arg(count);
+    redraw(-1);
+    if (!entries_.isEmpty())
+        showState([this, count = entries_.size()] {
+            return caption("List_back", "The last list is back: %1 entries_").arg(count);
         });
 }
 
-void TF_preselect::APPEND(const TEntry &ENTRY) {
-    entries.append(ENTRY);
-    CHANGED(list::SELECTED_ROW(ui->ListBox1));
+void TF_preselect::append(const TEntry &ENTRY) {
+    entries_.append(ENTRY);
+    changed(list::selectedRow(ui->ListBox1));
 }
 
 void TF_preselect::SENDGOTO() {
-    if (entries.isEmpty())
+    if (entries_.isEmpty())
         return;
-    int row = list::SELECTED_ROW(ui->ListBox1);
+    int row = list::selectedRow(ui->ListBox1);
     if (row < 0) {
         row = 0;
         ui->ListBox1->setCurrentRow(row);
     }
-    Q_EMIT pointChosen(preselect_list::TARGET(entries.at(row), now()));
+    Q_EMIT pointChosen(preselect_list::target(entries_.at(row), now()));
 }
 
 void TF_preselect::SENDNEXT() {
-    if (entries.isEmpty())
+    if (entries_.isEmpty())
         return;
-    const int row = list::SELECTED_ROW(ui->ListBox1);
+    const int row = list::selectedRow(ui->ListBox1);
     // The first after the last, and when nothing is selected.
-    ui->ListBox1->setCurrentRow(row < 0 || row + 1 >= entries.size() ? 0 : row + 1);
+    ui->ListBox1->setCurrentRow(row < 0 || row + 1 >= entries_.size() ? 0 : row + 1);
     SENDGOTO();
 }
 
@@ -287,42 +287,42 @@ void TF_preselect::B_RightClick() {
 }
 
 void TF_preselect::ONNEXT() {
-    if (entries.isEmpty())
+    if (entries_.isEmpty())
         return;
     const QDateTime utc = now();
     const night_plan::Advance next =
-        night_plan::nextEntry(entries, list::SELECTED_ROW(ui->ListBox1), night_plan::consoleSite(),
+        night_plan::nextEntry(entries_, list::selectedRow(ui->ListBox1), night_plan::consoleSite(),
                               utc, night_plan::sunDistance(), ui->Repeat1->isChecked());
     for (const auto &[row, reason] : next.skipped)
-        skipped.insert(entryKey(entries.at(row)), reason);
+        skipped.insert(entryKey(entries_.at(row)), reason);
     if (next.row < 0) {
         // Nothing is up, or the run is through the list: nothing goes out.
         if (next.ended)
             showState(
                 [this] { return caption("List_ended", "End of the list: the run has stopped"); });
-        REDRAW(list::SELECTED_ROW(ui->ListBox1));
+        redraw(list::selectedRow(ui->ListBox1));
         return;
     }
-    skipped.remove(entryKey(entries.at(next.row)));
-    REDRAW(next.row);
+    skipped.remove(entryKey(entries_.at(next.row)));
+    redraw(next.row);
     SENDGOTO();
 }
 
 void TF_preselect::meridianOrderClick() {
     const std::optional<night_plan::Site> site = night_plan::consoleSite();
     if (!site) {
-        REPORT(language::GETCAPTION(objectName(), QStringLiteral("No_site"),
+        report(language::GETCAPTION(objectName(), QStringLiteral("No_site"),
                                     QStringLiteral("Lat or Long cannot be read: the list keeps "
                                                    "its order")));
         return;
     }
-    const int selected = list::SELECTED_ROW(ui->ListBox1);
-    const QList<int> order = night_plan::byMeridianCrossing(entries, *site, now());
+    const int selected = list::selectedRow(ui->ListBox1);
+    const QList<int> order = night_plan::byMeridianCrossing(entries_, *site, now());
     preselect_list::TEntries sorted;
     for (int row : order)
-        sorted.append(entries.at(row));
-    entries = sorted;
-    CHANGED(selected < 0 ? -1 : int(order.indexOf(selected)));
+        sorted.append(entries_.at(row));
+    entries_ = sorted;
+    changed(selected < 0 ? -1 : int(order.indexOf(selected)));
 }
 
 void TF_preselect::ONPOINT(const signals_::Tpoint_data &POINT) {
@@ -330,16 +330,16 @@ void TF_preselect::ONPOINT(const signals_::Tpoint_data &POINT) {
         return; // the main window slews instead
     // The add dialog is already open (for a typed entry or an earlier candidate): its texts
     // are the operator's and stay; this position is dropped.
-    if (F_presel_add && F_presel_add->isVisible())
+    if (fPreselAdd && fPreselAdd->isVisible())
         return;
     PRESEL_MAN_ADD(QString(), target_text::raText(POINT.RA), convert::REALTODEG(POINT.DE));
 }
 
 void TF_preselect::ADDITEM() {
-    if (!F_list || F_list->exec() != QDialog::Accepted)
+    if (!fList || fList->exec() != QDialog::Accepted)
         return;
-    const signals_::Tpoint_data &point = F_list->POINT;
-    APPEND({point.NAME, target_text::raText(point.RA), convert::REALTODEG(point.DE)});
+    const signals_::Tpoint_data &point = fList->POINT;
+    append({point.NAME, target_text::raText(point.RA), convert::REALTODEG(point.DE)});
 }
 
 void TF_preselect::Add1Click() {
@@ -347,11 +347,11 @@ void TF_preselect::Add1Click() {
 }
 
 void TF_preselect::DELITEM() {
-    const int row = list::SELECTED_ROW(ui->ListBox1);
+    const int row = list::selectedRow(ui->ListBox1);
     if (row < 0)
         return;
-    entries.removeAt(row);
-    CHANGED(-1);
+    entries_.removeAt(row);
+    changed(-1);
 }
 
 void TF_preselect::Delete1Click() {
@@ -359,50 +359,50 @@ void TF_preselect::Delete1Click() {
 }
 
 void TF_preselect::UpMove1Click() {
-    const int row = list::SELECTED_ROW(ui->ListBox1);
+    const int row = list::selectedRow(ui->ListBox1);
     if (row <= 0)
         return;
-    entries.swapItemsAt(row, row - 1);
-    CHANGED(row - 1);
+    entries_.swapItemsAt(row, row - 1);
+    changed(row - 1);
 }
 
 void TF_preselect::DownMove1Click() {
-    const int row = list::SELECTED_ROW(ui->ListBox1);
-    if (row < 0 || row + 1 >= entries.size())
+    const int row = list::selectedRow(ui->ListBox1);
+    if (row < 0 || row + 1 >= entries_.size())
         return;
-    entries.swapItemsAt(row, row + 1);
-    CHANGED(row + 1);
+    entries_.swapItemsAt(row, row + 1);
+    changed(row + 1);
 }
 
 void TF_preselect::ManualAdd1Click() {
-    if (!F_presel_add || F_presel_add->exec() != QDialog::Accepted)
+    if (!fPreselAdd || fPreselAdd->exec() != QDialog::Accepted)
         return;
-    APPEND({F_presel_add->Object_Name()->text(), F_presel_add->Object_RA()->text(),
-            F_presel_add->Object_Decl()->text()});
+    append({fPreselAdd->Object_Name()->text(), fPreselAdd->Object_RA()->text(),
+            fPreselAdd->Object_Decl()->text()});
 }
 
 void TF_preselect::PRESEL_MAN_ADD(const QString &NAME, const QString &RA, const QString &DEC) {
-    if (!F_presel_add)
+    if (!fPreselAdd)
         return;
-    F_presel_add->Object_Name()->setText(NAME);
-    F_presel_add->Object_RA()->setText(RA);
-    F_presel_add->Object_Decl()->setText(QString(DEC).remove(u' '));
+    fPreselAdd->Object_Name()->setText(NAME);
+    fPreselAdd->Object_RA()->setText(RA);
+    fPreselAdd->Object_Decl()->setText(QString(DEC).remove(u' '));
     ManualAdd1Click();
 }
 
 void TF_preselect::ListBox1DblClick() {
-    const int row = list::SELECTED_ROW(ui->ListBox1);
-    if (row < 0 || !F_presel_add)
+    const int row = list::selectedRow(ui->ListBox1);
+    if (row < 0 || !fPreselAdd)
         return;
-    const TEntry &entry = entries.at(row);
-    F_presel_add->Object_Name()->setText(convert::TRIM(entry.NAME));
-    F_presel_add->Object_RA()->setText(convert::TRIM(entry.RA));
-    F_presel_add->Object_Decl()->setText(convert::TRIM(entry.DEC));
-    if (F_presel_add->exec() != QDialog::Accepted)
+    const TEntry &entry = entries_.at(row);
+    fPreselAdd->Object_Name()->setText(convert::trim(entry.NAME));
+    fPreselAdd->Object_RA()->setText(convert::trim(entry.RA));
+    fPreselAdd->Object_Decl()->setText(convert::trim(entry.DEC));
+    if (fPreselAdd->exec() != QDialog::Accepted)
         return;
-    entries[row] = {F_presel_add->Object_Name()->text(), F_presel_add->Object_RA()->text(),
-                    F_presel_add->Object_Decl()->text()};
-    CHANGED(row);
+    entries_[row] = {fPreselAdd->Object_Name()->text(), fPreselAdd->Object_RA()->text(),
+                    fPreselAdd->Object_Decl()->text()};
+    changed(row);
 }
 
 QFileDialog *TF_preselect::OpenDialog1() {
@@ -438,13 +438,13 @@ bool TF_preselect::SELECT_FILE() {
         preselect::PRESELECTLIST = file;
         try {
             if (QFileInfo::exists(file)) {
-                entries = preselect_list::READ_PRESELECT(file);
-                CHANGED(-1);
+                entries_ = preselect_list::readPreselect(file);
+                changed(-1);
             } else {
-                preselect_list::CREATE_EMPTY(file);
+                preselect_list::createEmpty(file);
             }
         } catch (const catalogue::EFileError &error) {
-            REPORT_FILE_ERROR(error); // the entries stay as they were
+            reportFileError(error); // the entries_ stay as they were
         }
     }
     show();
@@ -466,9 +466,9 @@ void TF_preselect::Save1Click() {
     if (file_dialog::run(*saveDialog) != QDialog::Accepted || saveDialog->selectedFiles().isEmpty())
         return;
     try {
-        preselect_list::WRITE_PRESELECT(saveDialog->selectedFiles().constFirst(), entries);
+        preselect_list::writePreselect(saveDialog->selectedFiles().constFirst(), entries_);
     } catch (const catalogue::EFileError &error) {
-        REPORT_FILE_ERROR(error);
+        reportFileError(error);
     }
 }
 
@@ -483,7 +483,7 @@ bool TF_preselect::event(QEvent *e) {
         if (!e->spontaneous())
             FormActivate();
         altitudeTimer->start();
-        REDRAW(list::SELECTED_ROW(ui->ListBox1));
+        redraw(list::selectedRow(ui->ListBox1));
     } else if (e->type() == QEvent::Hide) {
         altitudeTimer->stop();
     }
@@ -496,6 +496,6 @@ bool TF_preselect::eventFilter(QObject *watched, QEvent *e) {
     // The greyed rows keep the ink they were given: a switch between day and night view (a
     // new palette for the list, also while the window is hidden) gives them the new view's ink.
     if (watched == ui->ListBox1 && e->type() == QEvent::PaletteChange)
-        REDRAW(list::SELECTED_ROW(ui->ListBox1));
+        redraw(list::selectedRow(ui->ListBox1));
     return QMainWindow::eventFilter(watched, e);
 }

@@ -45,9 +45,9 @@ class TF_preselect : public QMainWindow {
     Q_OBJECT
 public:
     // Receives the text of an exception that left one of this window's handlers.
-    guard::TReporter REPORT;
+    guard::TReporter report;
     // A list file that could not be read or written, said once through REPORT.
-    void REPORT_FILE_ERROR(const std::exception &error);
+    void reportFileError(const std::exception &error);
     // The catalogue and the add dialog are the windows it opens for a new entry.
     TF_preselect(TF_list *list, TF_presel_add *add, QWidget *parent = nullptr);
     ~TF_preselect() override;
@@ -88,18 +88,18 @@ public:
     bool SELECT_FILE();
 
     // The entries in list order, and one more at the end.
-    const preselect_list::TEntries &ENTRIES() const { return entries; }
-    void APPEND(const preselect_list::TEntry &ENTRY);
+    const preselect_list::TEntries &entries() const { return entries_; }
+    void append(const preselect_list::TEntry &ENTRY);
     // Brings back the list kept at the last change, when there is one (at the window's making,
     // once the documents folder is known).
-    void RESTORE_LAST();
+    void restoreLast();
 
     QListWidget *ListBox1() const;
-    QLabel *ListHeader() const; // the column headers over the list
-    QLabel *L_State() const;    // the end of a run, a list brought back
+    QLabel *listHeader() const; // the column headers over the list
+    QLabel *lState() const;    // the end of a run, a list brought back
     QPushButton *B_Left() const;
     QPushButton *B_Right() const;
-    QAction *MENU_ITEM(const QString &NAME) const; // a menu entry by its name, e.g. "Load1"
+    QAction *menuItem(const QString &NAME) const; // a menu entry by its name, e.g. "Load1"
     // The file dialogs, made when first needed: building one costs some 10 ms, which the
     // start of the console does not pay.
     QFileDialog *OpenDialog1();
@@ -119,24 +119,24 @@ protected:
 private:
     // Shows the entries, each with its altitude now and the note of its last passing over,
     // and selects ROW (none for -1).
-    void REDRAW(int ROW);
+    void redraw(int ROW);
     // REDRAW, and the entries kept as the last list.
-    void CHANGED(int ROW);
-    void KEEP_LIST();
+    void changed(int ROW);
+    void keepList();
     QString noteText(const preselect_list::TEntry &entry) const;
     QString caption(const char *name, const char *english) const;
     // The note under the list, worded anew whenever the window is activated (none: empty).
     void showState(std::function<QString()> text);
-    void CONNECT_HANDLERS();
+    void connectHandlers();
 
-    TF_list *const F_list;             // the catalogue, for an entry chosen there
-    TF_presel_add *const F_presel_add; // the add dialog, for a typed or edited entry
+    TF_list *const fList;             // the catalogue, for an entry chosen there
+    TF_presel_add *const fPreselAdd; // the add dialog, for a typed or edited entry
     std::unique_ptr<Ui::F_preselect> ui;
-    preselect_list::TEntries entries;
+    preselect_list::TEntries entries_;
     QFileDialog *openDialog = nullptr;
     QFileDialog *saveDialog = nullptr;
     QTimer *altitudeTimer;                          // redraws the altitudes while shown
-    QHash<QString, visibility::SkipReason> skipped; // the entries passed over, by their line
+    QHash<QString, visibility::SkipReason> skipped; // the entries_ passed over, by their line
     bool keepFailed = false;            // the last list could not be written at the last change
     std::function<QString()> stateText; // the note under the list
 };

@@ -32,7 +32,7 @@ bool within(double value, double limit) {
 }
 } // namespace
 
-int RND(double x) {
+int rnd(double x) {
     // nearbyint rounds in the current mode, which is to nearest with halves to even. A value
     // an int cannot hold would make the conversion undefined: not-a-number gives 0 and the
     // rest is held to the int range.
@@ -46,7 +46,7 @@ int RND(double x) {
     return int(rounded);
 }
 
-void EQ_ROTATION(double RA, double DE, double &HROT, double &VROT) {
+void eqRotation(double RA, double DE, double &HROT, double &VROT) {
     HROT = 0 - (1296000 - RA) / 648000;
     if (HROT > 1)
         HROT = HROT - 2;
@@ -55,12 +55,12 @@ void EQ_ROTATION(double RA, double DE, double &HROT, double &VROT) {
     VROT = DE / 324000;
 }
 
-void HOR_ROTATION(double AZ, double ALT, double &HROT, double &VROT) {
+void horRotation(double AZ, double ALT, double &HROT, double &VROT) {
     HROT = 1 - AZ / 648000;
     VROT = ALT / 648000;
 }
 
-void DRAW_SKETCH(TCanvas &canvas, int WIDTH, int HEIGHT, double HROT, double VROT,
+void drawSketch(TCanvas &canvas, int WIDTH, int HEIGHT, double HROT, double VROT,
                  bool EQUATORIAL) {
     const QColor grey(128, 128, 128);
     const QColor black(0, 0, 0);
@@ -77,50 +77,50 @@ void DRAW_SKETCH(TCanvas &canvas, int WIDTH, int HEIGHT, double HROT, double VRO
     // height by that much the drawing stays inside, also at the design size, which is wider
     // than high.
     const int S = std::min(H, int(V / 1.05));
-    const int L = RND(S * 0.8); // tube length
-    const int R = RND(S * 0.2); // tube width
+    const int L = rnd(S * 0.8); // tube length
+    const int R = rnd(S * 0.2); // tube width
     const double X = std::cos(VROT * pi) * std::cos((HROT - OFFSET) * pi);
     const double Y = std::cos(VROT * pi) * std::sin((HROT - OFFSET) * pi);
-    const QPoint T(H + RND(L * X), V - RND(L * std::sin(VROT * pi) + L * 0.2 * Y));
-    const QPoint G(H + RND(L * X), V - RND(L * 0.2 * Y));
+    const QPoint T(H + rnd(L * X), V - rnd(L * std::sin(VROT * pi) + L * 0.2 * Y));
+    const QPoint G(H + rnd(L * X), V - rnd(L * 0.2 * Y));
     const QPoint C(H, V);
-    const QPoint P1(H - RND(S * 0.7), V + RND(S * 0.2));
-    const QPoint P2(H + RND(S * 0.65), V + RND(S * 0.1));
-    const QPoint P3(H - RND(S * 0.65), V - RND(S * 0.1));
-    const QPoint P4(H + RND(S * 0.7), V - RND(S * 0.2));
+    const QPoint P1(H - rnd(S * 0.7), V + rnd(S * 0.2));
+    const QPoint P2(H + rnd(S * 0.65), V + rnd(S * 0.1));
+    const QPoint P3(H - rnd(S * 0.65), V - rnd(S * 0.1));
+    const QPoint P4(H + rnd(S * 0.7), V - rnd(S * 0.2));
     const bool facing = -0.2 < HROT && HROT < 0.6; // tube opening turned towards the viewer
-    const int opening = R - RND(R * 0.25);
+    const int opening = R - rnd(R * 0.25);
 
     // A tube pointing below the horizon lies behind the mount: drawn first.
     if (VROT < 0) {
-        canvas.PEN_WIDTH(R);
-        canvas.PEN_COLOR(grey);
+        canvas.penWidth(R);
+        canvas.penColor(grey);
         canvas.LINE(C, T);
     }
-    canvas.PEN_WIDTH(1);
-    canvas.PEN_COLOR(black);
-    canvas.LINE(C, QPoint(H, V - RND(S * 0.9)));
+    canvas.penWidth(1);
+    canvas.penColor(black);
+    canvas.LINE(C, QPoint(H, V - rnd(S * 0.9)));
     canvas.LINE(C, P1);
     canvas.LINE(C, P2);
     canvas.LINE(C, P3);
     canvas.LINE(C, P4);
-    canvas.PEN_WIDTH(5);
-    canvas.PEN_COLOR(black);
+    canvas.penWidth(5);
+    canvas.penColor(black);
     canvas.LINE(C, G);
     if (VROT >= 0) {
-        canvas.PEN_WIDTH(R);
-        canvas.PEN_COLOR(grey);
+        canvas.penWidth(R);
+        canvas.penColor(grey);
         canvas.LINE(C, T);
         if (facing) {
-            canvas.PEN_WIDTH(opening);
-            canvas.PEN_COLOR(black);
+            canvas.penWidth(opening);
+            canvas.penColor(black);
             canvas.LINE(T, T);
         }
     }
     if (EQUATORIAL && facing) {
-        const QPoint D(H + RND(L * X), V - RND(L * std::sin(VROT * 0.5 * pi) + L * 0.2 * Y));
-        canvas.PEN_WIDTH(opening);
-        canvas.PEN_COLOR(black);
+        const QPoint D(H + rnd(L * X), V - rnd(L * std::sin(VROT * 0.5 * pi) + L * 0.2 * Y));
+        canvas.penWidth(opening);
+        canvas.penColor(black);
         canvas.LINE(D, D);
     }
     if (EQUATORIAL) {
@@ -136,7 +136,7 @@ void DRAW_SKETCH(TCanvas &canvas, int WIDTH, int HEIGHT, double HROT, double VRO
     }
 }
 
-bool PAINT_SCOPE(TCanvas &canvas, int WIDTH, int HEIGHT, double RA, double DE, double LSTM,
+bool paintScope(TCanvas &canvas, int WIDTH, int HEIGHT, double RA, double DE, double LSTM,
                  const QString &LAT, bool VIEW_EQ) {
     double lat = 0;
     try {
@@ -153,15 +153,15 @@ bool PAINT_SCOPE(TCanvas &canvas, int WIDTH, int HEIGHT, double RA, double DE, d
         return false;
     double HROT = 0, VROT = 0;
     if (VIEW_EQ) {
-        EQ_ROTATION(RA, DE, HROT, VROT);
+        eqRotation(RA, DE, HROT, VROT);
     } else {
         double AZ = 0, ALT = 0;
         convert::RATOAZ(RA, DE, lat, LSTM, AZ, ALT);
-        HOR_ROTATION(AZ, ALT, HROT, VROT);
+        horRotation(AZ, ALT, HROT, VROT);
     }
     if (!std::isfinite(HROT) || !std::isfinite(VROT))
         return false;
-    DRAW_SKETCH(canvas, WIDTH, HEIGHT, HROT, VROT, VIEW_EQ);
+    drawSketch(canvas, WIDTH, HEIGHT, HROT, VROT, VIEW_EQ);
     return true;
 }
 
@@ -176,12 +176,12 @@ public:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(pen);
     }
-    void PEN_WIDTH(int width) override {
+    void penWidth(int width) override {
         pen.setWidth(width);
         p.setPen(pen);
     }
-    void PEN_COLOR(const QColor &colour) override {
-        pen.setColor(colors::SHOWN_INK(colour)); // black lines on black would vanish at night
+    void penColor(const QColor &colour) override {
+        pen.setColor(colors::shownInk(colour)); // black lines on black would vanish at night
         p.setPen(pen);
     }
     void LINE(QPoint from, QPoint to) override {
@@ -220,12 +220,12 @@ QWidget *TFScope::PaintBox1() const {
     return ui->PaintBox1;
 }
 
-void TFScope::REPAINT() {
+void TFScope::repaint() {
     ui->PaintBox1->update();
 }
 
 bool TFScope::PaintBox1Paint(scope_view::TCanvas &canvas) {
-    return scope_view::PAINT_SCOPE(canvas, ui->PaintBox1->width(), ui->PaintBox1->height(), RA, DE,
+    return scope_view::paintScope(canvas, ui->PaintBox1->width(), ui->PaintBox1->height(), RA, DE,
                                    LSTM, settings::latitudeText(), settings::viewEq());
 }
 

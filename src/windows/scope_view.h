@@ -24,31 +24,31 @@ constexpr double OFFSET = 0.69;
 class TCanvas {
 public:
     virtual ~TCanvas() = default;
-    virtual void PEN_WIDTH(int width) = 0;
-    virtual void PEN_COLOR(const QColor &colour) = 0;
+    virtual void penWidth(int width) = 0;
+    virtual void penColor(const QColor &colour) = 0;
     virtual void LINE(QPoint from, QPoint to) = 0;
     virtual void TEXT(QPoint topLeft, const QString &text) = 0;
 };
 
 // Rounds to the nearest integer, halves to even; not-a-number gives 0 and values beyond the
 // int range give its nearest end.
-int RND(double x);
+int rnd(double x);
 
 // Tube direction in half turns. Equatorial: from RA alone (HROT) and DE (VROT). Horizontal:
 // from azimuth (north 1, east 0.5, south 0, west -0.5) and altitude.
-void EQ_ROTATION(double RA, double DE, double &HROT, double &VROT);
-void HOR_ROTATION(double AZ, double ALT, double &HROT, double &VROT);
+void eqRotation(double RA, double DE, double &HROT, double &VROT);
+void horRotation(double AZ, double ALT, double &HROT, double &VROT);
 
 // Draws the sketch for a paint box of WIDTH x HEIGHT pixels in painter's order. Its size
 // follows the width; in the equatorial mode, centred at half the height, it follows the half
 // height where that is smaller, so the tube stays inside the paint box at every angle.
-void DRAW_SKETCH(TCanvas &canvas, int WIDTH, int HEIGHT, double HROT, double VROT, bool EQUATORIAL);
+void drawSketch(TCanvas &canvas, int WIDTH, int HEIGHT, double HROT, double VROT, bool EQUATORIAL);
 
 // The whole paint: latitude text (degrees form) and mode as the parameters give them. A
 // malformed latitude, one beyond +-90 degrees, a position out of range (declination beyond
 // +-180 degrees, right ascension or sidereal time beyond one circle either way) and a value
 // that is not a finite number draw nothing and return false.
-bool PAINT_SCOPE(TCanvas &canvas, int WIDTH, int HEIGHT, double RA, double DE, double LSTM,
+bool paintScope(TCanvas &canvas, int WIDTH, int HEIGHT, double RA, double DE, double LSTM,
                  const QString &LAT, bool VIEW_EQ);
 
 } // namespace scope_view
@@ -66,7 +66,7 @@ public:
     // The paint box: fills the client area.
     QWidget *PaintBox1() const;
     // Asks the paint box to repaint (after new values).
-    void REPAINT();
+    void repaint();
 
     // The paint handler's drawing onto any canvas, with the parameters Lat and View_Eq read
     // now. False when Lat is malformed (nothing drawn).

@@ -173,10 +173,10 @@ TEST(SoundServer, EverySoundIsHeardToItsEnd) {
         Recording recording(server, server.dir + QStringLiteral("/heard%1.raw").arg(frames));
         ASSERT_TRUE(recording.running());
         table.PLAY("Lock_Sound");
-        ASSERT_TRUE(table.PLAYING());
+        ASSERT_TRUE(table.playing());
         // The output is let go once the sound has been heard, and not long after.
         const int generousMs = int(seconds * 1000) + 5000;
-        EXPECT_TRUE(waitFor([&] { return !table.PLAYING(); }, generousMs));
+        EXPECT_TRUE(waitFor([&] { return !table.playing(); }, generousMs));
         waitFor([] { return false; }, 200); // what the server still sends reaches the file
         const QList<qint16> heard = recording.stop();
 

@@ -60,19 +60,19 @@ QString fileOf(int which) {
     return which == 0 ? shippedFile() : millionFile();
 }
 
-void BM_LOAD(benchmark::State &state) {
+void bmLoad(benchmark::State &state) {
     const QString file = fileOf(int(state.range(0)));
     qsizetype objects = 0;
     for (auto _ : state)
         objects = catalogue::readIndexed(file)->objects.size();
     state.counters["objects"] = double(objects);
 }
-BENCHMARK(BM_LOAD)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A search as the operator types: "m 42" finds M42 by name and NGC 1976 by its common name,
 // "orion" only common names, "m3" some twenty objects, "ngc 1" about 1,100, "c" nearly every
 // object; "gc 00000" ten of the million.
-void BM_SEARCH(benchmark::State &state, int which, const char *text) {
+void bmSearch(benchmark::State &state, int which, const char *text) {
     const catalogue::CataloguePtr objects = catalogue::readIndexed(fileOf(which));
     const QString needle = QString::fromLatin1(text);
     size_t found = 0;
@@ -82,14 +82,14 @@ void BM_SEARCH(benchmark::State &state, int which, const char *text) {
     }
     state.counters["found"] = double(found);
 }
-BENCHMARK_CAPTURE(BM_SEARCH, shipped_m_42, 0, "m 42")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SEARCH, shipped_orion, 0, "orion")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SEARCH, shipped_m3, 0, "m3")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SEARCH, shipped_ngc_1, 0, "ngc 1")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SEARCH, shipped_c, 0, "c")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SEARCH, million_gc_00000, 1, "gc 00000")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SEARCH, million_star, 1, "star")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SEARCH, million_c, 1, "c")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bmSearch, shipped_m_42, 0, "m 42")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bmSearch, shipped_orion, 0, "orion")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bmSearch, shipped_m3, 0, "m3")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bmSearch, shipped_ngc_1, 0, "ngc 1")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bmSearch, shipped_c, 0, "c")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bmSearch, million_gc_00000, 1, "gc 00000")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bmSearch, million_star, 1, "star")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bmSearch, million_c, 1, "c")->Unit(benchmark::kMillisecond);
 
 // Waits until the window shows what was last asked for.
 void settle(const TF_list &window) {
@@ -106,22 +106,22 @@ void openOn(TF_list &window, const QString &file) {
 
 // Every object into the window's table (altitude and azimuth computed for each), and one
 // repaint of the table.
-void BM_FILL_ALL(benchmark::State &state) {
+void bmFillAll(benchmark::State &state) {
     TF_list window;
     openOn(window, fileOf(int(state.range(0))));
     const catalogue::CataloguePtr objects = list::OBJECT_LIST;
     for (auto _ : state) {
-        window.SHOW_RECORDS(objects);
+        window.showRecords(objects);
         settle(window);
         window.ListBox1()->viewport()->repaint();
     }
     state.counters["rows"] = double(window.ListBox1()->model()->rowCount());
 }
-BENCHMARK(BM_FILL_ALL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmFillAll)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The file loaded as the window does it (read again each time: the file named differs), then
 // searched for "c" and the result in the table, repainted.
-void BM_LOAD_SEARCH_FILL(benchmark::State &state) {
+void bmLoadSearchFill(benchmark::State &state) {
     TF_list window;
     const QString file = fileOf(int(state.range(0)));
     openOn(window, file);
@@ -135,13 +135,13 @@ void BM_LOAD_SEARCH_FILL(benchmark::State &state) {
     }
     state.counters["rows"] = double(window.ListBox1()->model()->rowCount());
 }
-BENCHMARK(BM_LOAD_SEARCH_FILL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmLoadSearchFill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A header click on Alt with every object in the table, until the sorted rows are shown.
-void BM_SORT_BY_ALTITUDE(benchmark::State &state) {
+void bmSortByAltitude(benchmark::State &state) {
     TF_list window;
     openOn(window, fileOf(int(state.range(0))));
-    window.SHOW_RECORDS(list::OBJECT_LIST);
+    window.showRecords(list::OBJECT_LIST);
     settle(window);
     Qt::SortOrder order = Qt::AscendingOrder;
     for (auto _ : state) {
@@ -150,12 +150,12 @@ void BM_SORT_BY_ALTITUDE(benchmark::State &state) {
         order = order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     }
 }
-BENCHMARK(BM_SORT_BY_ALTITUDE)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmSortByAltitude)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The longest single step of the window thread while "GC 000000" is typed into the window over
 // the million, one key each 30 ms, until the result is shown: the gap between two ticks of a
 // 1 ms timer, less the 1 ms.
-void BM_LONGEST_STEP_WHILE_TYPING(benchmark::State &state) {
+void bmLongestStepWhileTyping(benchmark::State &state) {
     TF_list window;
     openOn(window, millionFile());
     double longest = 0;
@@ -184,11 +184,11 @@ void BM_LONGEST_STEP_WHILE_TYPING(benchmark::State &state) {
     state.counters["longest_ms"] = longest;
     state.counters["rows"] = double(window.ListBox1()->model()->rowCount());
 }
-BENCHMARK(BM_LONGEST_STEP_WHILE_TYPING)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmLongestStepWhileTyping)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // A catalogue of 1,000,000 objects each under a header of its own (45 MB): the longest single
 // step of the window thread while the window reads it and lists its sections.
-void BM_SECTIONS_LONGEST_STEP(benchmark::State &state) {
+void bmSectionsLongestStep(benchmark::State &state) {
     static QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("sections.lst"));
     {
@@ -221,7 +221,7 @@ void BM_SECTIONS_LONGEST_STEP(benchmark::State &state) {
     }
     state.counters["longest_ms"] = longest;
 }
-BENCHMARK(BM_SECTIONS_LONGEST_STEP)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmSectionsLongestStep)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -208,7 +208,7 @@ Figures drive(int controllerFd, const std::function<int()> &serverPort, pthread_
     char buf[24];
     std::vector<double> lat;
     for (int i = 0; i < samples; ++i) {
-        const QByteArray report = cp::ENCODE_POSITION(54000, i * 10.0, 0, cp::CTRL_TRACKING);
+        const QByteArray report = cp::encodePosition(54000, i * 10.0, 0, cp::CTRL_TRACKING);
         const double t0 = nowUs();
         writeAll(ctrl, report.constData(), 24);
         readExact(a, buf, 24);
@@ -245,7 +245,7 @@ Figures drive(int controllerFd, const std::function<int()> &serverPort, pthread_
     };
     QByteArray batch;
     for (int i = 0; i < 100; ++i)
-        batch += cp::ENCODE_POSITION(54000, i, 0, cp::CTRL_TRACKING);
+        batch += cp::encodePosition(54000, i, 0, cp::CTRL_TRACKING);
     std::thread ra(reader, a, std::ref(gotA)), rb(reader, b, std::ref(gotB));
     long sent = 0;
     const double cpu0 = threadCpuUs(forwarder), t0 = nowUs();
@@ -301,12 +301,12 @@ int main(int argc, char **argv) {
     ctrl_session::CtrlSession session;
     session.scanPlan = nullptr;
     QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &session, &ctrl_session::CtrlSession::TICK);
+    QObject::connect(&tick, &QTimer::timeout, &session, &ctrl_session::CtrlSession::tick);
     // What the main window does with a planetarium go-to (the window is not there).
-    QObject::connect(&session, &ctrl_session::CtrlSession::PLANETARIUM_GOTO, &session,
+    QObject::connect(&session, &ctrl_session::CtrlSession::planetariumGoto, &session,
                      [&session](double ra, double de) { session.planetariumGoTo(ra, de); });
     tick.start(10);
-    session.START();
+    session.start();
     const int serverPort = session.STELL->serverPort();
     const pthread_t mainThread = pthread_self();
     Figures console;

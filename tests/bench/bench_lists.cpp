@@ -34,37 +34,37 @@ void writeLastList(int count) {
         entries.append({QStringLiteral("Entry %1").arg(i),
                         QStringLiteral("%1h%2m00.0s").arg(i % 24).arg(i % 60, 2, 10, QChar('0')),
                         QStringLiteral("%1d00'00.0\"").arg(i % 170 - 85)});
-    preselect_list::WRITE_PRESELECT(system_init::DOCPATH + "last_list.psl", entries);
+    preselect_list::writePreselect(system_init::DOCPATH + "last_list.psl", entries);
 }
 
 // The list brought back at start: read, parsed, every line with its altitude.
-void BM_OBSERVING_LIST_RESTORE(benchmark::State &state) {
+void bmObservingListRestore(benchmark::State &state) {
     writeLastList(int(state.range(0)));
     TF_list catalogue;
     TF_presel_add add;
     qsizetype entries = 0;
     for (auto _ : state) {
         TF_preselect window(&catalogue, &add);
-        window.RESTORE_LAST();
-        entries = window.ENTRIES().size();
+        window.restoreLast();
+        entries = window.entries().size();
     }
     if (entries != state.range(0))
         state.SkipWithError("the list was not read whole");
 }
-BENCHMARK(BM_OBSERVING_LIST_RESTORE)->Arg(100)->Arg(1000)->Arg(5500)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmObservingListRestore)->Arg(100)->Arg(1000)->Arg(5500)->Unit(benchmark::kMillisecond);
 
 // One entry added: the list redrawn and kept in its file.
-void BM_OBSERVING_LIST_APPEND(benchmark::State &state) {
+void bmObservingListAppend(benchmark::State &state) {
     writeLastList(int(state.range(0)));
     TF_list catalogue;
     TF_presel_add add;
     TF_preselect window(&catalogue, &add);
-    window.RESTORE_LAST();
+    window.restoreLast();
     for (auto _ : state)
-        window.APPEND(
+        window.append(
             {QStringLiteral("More"), QStringLiteral("1h00m00.0s"), QStringLiteral("10d00'00.0\"")});
 }
-BENCHMARK(BM_OBSERVING_LIST_APPEND)->Arg(100)->Arg(1000)->Arg(5500)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmObservingListAppend)->Arg(100)->Arg(1000)->Arg(5500)->Unit(benchmark::kMillisecond);
 
 // A configuration file at the size limit: with HEADERS_ONLY nothing but group headers, otherwise
 // ten groups of ten items and comments for the rest.
@@ -86,13 +86,13 @@ QString ioFile(bool headersOnly) {
     return path;
 }
 
-void BM_IO_PANEL_BUILD(benchmark::State &state) {
+void bmIoPanelBuild(benchmark::State &state) {
     TIO_Control panel;
-    panel.CONFIG_FILE = ioFile(state.range(0) == 1);
+    panel.configFile = ioFile(state.range(0) == 1);
     for (auto _ : state)
         panel.reload();
 }
-BENCHMARK(BM_IO_PANEL_BUILD)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmIoPanelBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

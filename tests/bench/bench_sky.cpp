@@ -9,44 +9,44 @@
 
 namespace {
 
-void BM_PLANET_LIST(benchmark::State &state) {
+void bmPlanetList(benchmark::State &state) {
     const QDateTime when(QDate(2026, 12, 15), QTime(0, 0), QTimeZone::utc());
     for (auto _ : state)
         benchmark::DoNotOptimize(planets::PLANET_LIST(when));
 }
-BENCHMARK(BM_PLANET_LIST)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bmPlanetList)->Unit(benchmark::kMicrosecond);
 
-void BM_REALTOHOUR(benchmark::State &state) {
+void bmRealtohour(benchmark::State &state) {
     double v = 675232.5;
     for (auto _ : state) {
         benchmark::DoNotOptimize(convert::REALTOHOUR(v));
         v = v < 1290000 ? v + 1.7 : 0;
     }
 }
-BENCHMARK(BM_REALTOHOUR);
+BENCHMARK(bmRealtohour);
 
-void BM_REALTODEG(benchmark::State &state) {
+void bmRealtodeg(benchmark::State &state) {
     double v = -300000.5;
     for (auto _ : state) {
         benchmark::DoNotOptimize(convert::REALTODEG(v));
         v = v < 300000 ? v + 1.7 : -300000.5;
     }
 }
-BENCHMARK(BM_REALTODEG);
+BENCHMARK(bmRealtodeg);
 
-void BM_HOURTOREAL(benchmark::State &state) {
+void bmHourtoreal(benchmark::State &state) {
     const QString text = QStringLiteral("12h30m15.5s");
     for (auto _ : state)
         benchmark::DoNotOptimize(convert::HOURTOREAL(text));
 }
-BENCHMARK(BM_HOURTOREAL);
+BENCHMARK(bmHourtoreal);
 
-void BM_DEGTOREAL(benchmark::State &state) {
+void bmDegtoreal(benchmark::State &state) {
     const QString text = QStringLiteral("  -83d20'00.5\"");
     for (auto _ : state)
         benchmark::DoNotOptimize(convert::DEGTOREAL(text));
 }
-BENCHMARK(BM_DEGTOREAL);
+BENCHMARK(bmDegtoreal);
 
 } // namespace
 

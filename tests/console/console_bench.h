@@ -48,9 +48,9 @@ struct Bench {
     }
     void alert(quint8 flags, quint8 value, quint16 ext = 0) {
         cp::TAlert a;
-        a.FLAGS = flags;
+        a.flags = flags;
         a.VALUE = value;
-        a.EXT = ext;
+        a.ext = ext;
         model.onAlert(a);
     }
     void sun(quint8 value) { alert(cp::MSG_SUN, value); }
@@ -60,7 +60,7 @@ struct Bench {
     void target(quint8 value) { alert(cp::MSG_LOCK | cp::MSG_PARK | cp::MSG_FLRNG, value); }
     void state(qint32 state) {
         cp::TPosition position;
-        position.STATE = state;
+        position.state = state;
         model.onPosition(position);
     }
     QString line() const { return model.objectLine(); }
@@ -83,7 +83,7 @@ protected:
     void SetUp() override {
         system_init::CONFIGPATH = mrtest::freshDir("console") + "/";
         system_init::CONFIGFILE = "mountrix_remote.ini";
-        params::CLEAR_PARAMS();
+        params::clearParams();
         params::INIT_PARAM();
         params::SET_PARAM("Warn_Time", "5");
         params::SET_PARAM("Warn_Color", "$000000FF");
@@ -92,7 +92,7 @@ protected:
     }
     void TearDown() override {
         EXPECT_TRUE(b.errors.isEmpty()) << b.errors.join("; ").toStdString();
-        params::CLEAR_PARAMS();
+        params::clearParams();
     }
 
     Bench b;

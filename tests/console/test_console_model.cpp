@@ -351,7 +351,7 @@ TEST_F(ConsoleModelTest, FlipLampAndReportedTarget) {
     EXPECT_EQ(lamp.count(), 2);
 
     cp::TAlert a;
-    a.FLAGS = cp::MSG_GOTO;
+    a.flags = cp::MSG_GOTO;
     a.RA = 6 * 54000.0;
     a.DE = -36000;
     b.model.onAlert(a);

@@ -10,7 +10,7 @@
 namespace {
 class Receiver : public QObject {
 public:
-    guard::TReporter REPORT;
+    guard::TReporter report;
     QStringList seen;
     void withArgument(const QString &text) {
         if (text.isEmpty())
@@ -33,17 +33,17 @@ TEST(Guard, ExceptionsGoToTheReporterAndTheNextSignalIsServed) {
     Sender sender;
     Receiver receiver;
     QStringList reported;
-    receiver.REPORT = [&](const QString &text) { reported << text; };
-    guard::CONNECT(&sender, &QObject::objectNameChanged, &receiver, &Receiver::withArgument,
-                   &receiver.REPORT);
+    receiver.report = [&](const QString &text) { reported << text; };
+    guard::connect(&sender, &QObject::objectNameChanged, &receiver, &Receiver::withArgument,
+                   &receiver.report);
     int bare = 0; // counts the non-empty names only
-    guard::CONNECT(
+    guard::connect(
         &sender, &QObject::objectNameChanged, &receiver,
         [&](const QString &name) {
             if (!name.isEmpty() && ++bare == 2)
                 throw 42;
         },
-        &receiver.REPORT);
+        &receiver.report);
 
     sender.emitText("one");
     sender.emitText("bad");
@@ -53,6 +53,6 @@ TEST(Guard, ExceptionsGoToTheReporterAndTheNextSignalIsServed) {
     EXPECT_EQ(bare, 3);
 
     // A reporter that throws itself is not let through either.
-    receiver.REPORT = [](const QString &) { throw std::runtime_error("reporter"); };
+    receiver.report = [](const QString &) { throw std::runtime_error("reporter"); };
     EXPECT_NO_THROW(sender.emitText("bad"));
 }

@@ -204,7 +204,7 @@ TEST(LanguageChoice, FileForTheUsersLanguage) {
         {{}, "mountrix_remote.lng"},
     };
     for (const auto &[languages, expected] : cases)
-        EXPECT_EQ(LOCAL_FILE_NAME(base, languages), dir + "/" + expected)
+        EXPECT_EQ(localFileName(base, languages), dir + "/" + expected)
             << languages.join(",").toStdString();
 }
 
@@ -213,10 +213,10 @@ TEST(LanguageChoice, UserLanguagesFromTheEnvironment) {
     mrtest::ScopedEnv all("LC_ALL", std::nullopt);
     mrtest::ScopedEnv messages("LC_MESSAGES", QByteArray("it_IT.UTF-8"));
     mrtest::ScopedEnv lang("LANG", QByteArray("de_DE.UTF-8"));
-    EXPECT_EQ(USER_LANGUAGES(), QStringList({"fr", "de_AT", "it_IT.UTF-8"}));
+    EXPECT_EQ(userLanguages(), QStringList({"fr", "de_AT", "it_IT.UTF-8"}));
     mrtest::ScopedEnv noList("LANGUAGE", std::nullopt);
     mrtest::ScopedEnv noMessages("LC_MESSAGES", std::nullopt);
-    EXPECT_EQ(USER_LANGUAGES(), QStringList({"de_DE.UTF-8"}));
+    EXPECT_EQ(userLanguages(), QStringList({"de_DE.UTF-8"}));
 }
 
 // The shipped files: both read, and the German one has an entry for every English one (and no

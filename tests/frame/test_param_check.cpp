@@ -39,7 +39,7 @@ TEST(ParamCheck, ValuesTheConsoleCanUse) {
         {entry("", ""), "52d24'54\"", true},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(VALUE_USABLE(c.entry, c.text), c.usable)
+        EXPECT_EQ(valueUsable(c.entry, c.text), c.usable)
             << c.entry.POS_VAL.toStdString() << " / " << c.entry.UNITS.toStdString() << ": "
             << c.text;
 }

@@ -32,11 +32,11 @@ protected:
         dir = mrtest::freshDir("recovery") + "/";
         system_init::DEFAULT_NAME = "mountrix_remote.ini";
     }
-    void TearDown() override { params::CLEAR_PARAMS(); }
+    void TearDown() override { params::clearParams(); }
 
     // A start of the console with its parameter file in `dir`.
     void start() {
-        params::CLEAR_PARAMS();
+        params::clearParams();
         system_init::INIT({"-i" + dir, "-d" + dir + "docs"});
     }
     QString file(const QString &name = "mountrix_remote.ini") const { return dir + name; }
@@ -123,7 +123,7 @@ TEST_F(Recovery, APresentFileIsReadAndLeftoversAreLeftAlone) {
 
 // ---- a save killed at each step
 
-enum class TStep { WRITE_START, WRITE_HALF, WRITE_DONE, REPLACE_START, REPLACE_DONE };
+enum class TStep { WriteStart, WriteHalf, WriteDone, ReplaceStart, ReplaceDone };
 
 // The file writer of the save, killing its own process at one step.
 class KillingWriter : public safe_file::FileWriter {
@@ -132,23 +132,23 @@ public:
 
 protected:
     bool writeAll(QFileDevice &file, const QByteArray &data, QString *error) const override {
-        if (step == TStep::WRITE_START)
+        if (step == TStep::WriteStart)
             die();
-        if (step == TStep::WRITE_HALF) {
+        if (step == TStep::WriteHalf) {
             file.write(data.left(data.size() / 2));
             file.flush();
             die();
         }
         const bool ok = FileWriter::writeAll(file, data, error);
-        if (step == TStep::WRITE_DONE)
+        if (step == TStep::WriteDone)
             die(); // complete and synced, the backup not yet taken
         return ok;
     }
     bool replace(const QString &temporary, const QString &target, QString *error) const override {
-        if (step == TStep::REPLACE_START)
+        if (step == TStep::ReplaceStart)
             die(); // the backup is taken, the new file not yet in place
         const bool ok = FileWriter::replace(temporary, target, error);
-        if (step == TStep::REPLACE_DONE)
+        if (step == TStep::ReplaceDone)
             die();
         return ok;
     }
@@ -162,8 +162,8 @@ private:
 };
 
 TEST_F(Recovery, SaveKilledAtEveryStepLeavesTheOldOrTheNewSettings) {
-    const TStep steps[] = {TStep::WRITE_START, TStep::WRITE_HALF, TStep::WRITE_DONE,
-                           TStep::REPLACE_START, TStep::REPLACE_DONE};
+    const TStep steps[] = {TStep::WriteStart, TStep::WriteHalf, TStep::WriteDone,
+                           TStep::ReplaceStart, TStep::ReplaceDone};
     for (const bool firstSave : {false, true}) {
         for (const TStep step : steps) {
             SCOPED_TRACE(testing::Message()
@@ -179,7 +179,7 @@ TEST_F(Recovery, SaveKilledAtEveryStepLeavesTheOldOrTheNewSettings) {
             } else {
                 system_init::CONFIGPATH = dir;
                 system_init::CONFIGFILE = "mountrix_remote.ini";
-                params::CLEAR_PARAMS();
+                params::clearParams();
                 params::INIT_PARAM();
             }
             params::SET_PARAM("Warn_Time", "9");
@@ -206,7 +206,7 @@ TEST_F(Recovery, SaveKilledAtEveryStepLeavesTheOldOrTheNewSettings) {
                 EXPECT_EQ(params::GET_PARAM("Lat"), "52d24'54\"") << "a complete file";
                 // A first save cut short once its file was complete and named, just before
                 // the rename: that file is found.
-                if (run == 0 && firstSave && step == TStep::REPLACE_START) {
+                if (run == 0 && firstSave && step == TStep::ReplaceStart) {
                     EXPECT_EQ(found, "9");
                     EXPECT_EQ(system_init::START_NOTES.size(), 1);
                 }

@@ -17,10 +17,10 @@ namespace {
 class ParamRows : public ::testing::Test {
 protected:
     void SetUp() override {
-        params::CLEAR_PARAMS();
+        params::clearParams();
         params::INIT_PARAM();
     }
-    void TearDown() override { params::CLEAR_PARAMS(); }
+    void TearDown() override { params::clearParams(); }
 };
 
 // Values every row of a kind refuses, and values it takes (both beyond its default).
@@ -55,7 +55,7 @@ TEST_F(ParamRows, EveryRowIsRegisteredAndRefusesWhatItsKindCannotUse) {
         EXPECT_EQ(record.VALUE, param_table::defaultOf(spec));
         EXPECT_EQ(record.POS_VAL, spec.allowed);
         EXPECT_EQ(record.UNITS, spec.unit);
-        EXPECT_TRUE(param_values::USABLE(record, record.VALUE)) << "its own default";
+        EXPECT_TRUE(param_values::usable(record, record.VALUE)) << "its own default";
         EXPECT_EQ(param_table::find(spec.name.toUpper()), &spec);
         if (spec.inProgramFolder) {
             EXPECT_TRUE(record.VALUE.startsWith(system_init::GET_EXEPATH()));
@@ -65,21 +65,21 @@ TEST_F(ParamRows, EveryRowIsRegisteredAndRefusesWhatItsKindCannotUse) {
             if (k.kind != spec.kind)
                 continue;
             for (const QString &bad : k.refused)
-                EXPECT_FALSE(param_values::USABLE(record, bad)) << bad.toStdString();
+                EXPECT_FALSE(param_values::usable(record, bad)) << bad.toStdString();
             for (const QString &good : k.taken)
-                EXPECT_TRUE(param_values::USABLE(record, good)) << good.toStdString();
+                EXPECT_TRUE(param_values::usable(record, good)) << good.toStdString();
         }
         // Numbers end at their range; switches and choices take their words in any case.
         if (spec.kind == Kind::Number) {
-            EXPECT_TRUE(param_values::USABLE(record, QString::number(spec.maximum)));
-            EXPECT_FALSE(param_values::USABLE(record, QString::number(spec.maximum + 1)));
-            EXPECT_TRUE(param_values::USABLE(record, QString::number(spec.minimum)));
+            EXPECT_TRUE(param_values::usable(record, QString::number(spec.maximum)));
+            EXPECT_FALSE(param_values::usable(record, QString::number(spec.maximum + 1)));
+            EXPECT_TRUE(param_values::usable(record, QString::number(spec.minimum)));
         }
         if (spec.kind == Kind::Switch || spec.kind == Kind::Choice) {
             const QStringList words = spec.allowed.split(';');
             EXPECT_GE(words.size(), 2);
             for (const QString &word : words)
-                EXPECT_TRUE(param_values::USABLE(record, word.toUpper()));
+                EXPECT_TRUE(param_values::usable(record, word.toUpper()));
         }
     }
     EXPECT_EQ(param_table::find("No_Such_Parameter"), nullptr);

@@ -20,10 +20,10 @@ namespace {
 class ParamValues : public ::testing::Test {
 protected:
     void SetUp() override {
-        params::CLEAR_PARAMS();
+        params::clearParams();
         params::INIT_PARAM();
     }
-    void TearDown() override { params::CLEAR_PARAMS(); }
+    void TearDown() override { params::clearParams(); }
     const params::param_t &record(const QString &name) {
         return params::PARAM_LIST.at(params::GET_PARAM_INDEX(name));
     }
@@ -82,7 +82,7 @@ TEST_F(ParamValues, WhatTheConsoleCanUse) {
         {"Lock_Sound", "", true},
     };
     for (const auto &row : table)
-        EXPECT_EQ(USABLE(record(row.name), row.value), row.usable)
+        EXPECT_EQ(usable(record(row.name), row.value), row.usable)
             << row.name << " = " << row.value;
 }
 
@@ -97,23 +97,23 @@ TEST_F(ParamValues, FindingsNameTheLineTheValueAndTheDefault) {
     set("TCP_Remote_Port", "abc", 21);
     set("Emergency_Button", "yes", 9); // usable
     set("Warn_Time", "-3", 0);         // not from the file
-    const TFindings findings = CHECK_PARAMS(params::PARAM_LIST, defaults, lines);
+    const TFindings findings = checkParams(params::PARAM_LIST, defaults, lines);
     ASSERT_EQ(findings.size(), 3u); // in table order
     EXPECT_EQ(findings[0].NAME, "Lock_Color");
     EXPECT_EQ(findings[0].LINE, 11);
     EXPECT_EQ(findings[0].VALUE, "blue");
-    EXPECT_EQ(findings[0].USED, "$0000FF00");
+    EXPECT_EQ(findings[0].used, "$0000FF00");
     EXPECT_EQ(findings[1].NAME, "Warn_Time");
-    EXPECT_EQ(findings[1].USED, "5");
+    EXPECT_EQ(findings[1].used, "5");
     EXPECT_EQ(findings[2].NAME, "TCP_Remote_Port");
-    EXPECT_EQ(findings[2].USED, "10000");
+    EXPECT_EQ(findings[2].used, "10000");
 
-    EXPECT_EQ(REPORT_TEXT(findings, "/cfg/mountrix_remote.ini"),
+    EXPECT_EQ(reportText(findings, "/cfg/mountrix_remote.ini"),
               "The parameter file /cfg/mountrix_remote.ini holds values that cannot be used:\n"
               "line 11: Lock_Color = blue ($0000FF00 is used instead)\n"
               "Warn_Time = -3 (5 is used instead)\n"
               "line 21: TCP_Remote_Port = abc (10000 is used instead)");
-    EXPECT_TRUE(REPORT_TEXT({}, "/cfg/mountrix_remote.ini").isEmpty());
+    EXPECT_TRUE(reportText({}, "/cfg/mountrix_remote.ini").isEmpty());
 }
 
 // The start-up: bad values are replaced by their defaults, a garbled file is put aside, and
@@ -124,7 +124,7 @@ protected:
         base = mrtest::freshDir("notes");
         system_init::DEFAULT_NAME = "mountrix_remote.ini";
     }
-    void TearDown() override { params::CLEAR_PARAMS(); }
+    void TearDown() override { params::clearParams(); }
     void init() { system_init::INIT({"-i" + base + "/cfg/", "-d" + base}); }
     QString file() const { return base + "/cfg/mountrix_remote.ini"; }
     QString base;
@@ -187,7 +187,7 @@ TEST_F(StartUpNotes, UnusableFileIsPutAsideWithAMessageAndNeverReplaced) {
             try {
                 params::SAVE_PARAM("Window");
                 ADD_FAILURE() << "section save over an unreadable file";
-            } catch (const params::IO_ERROR &error) {
+            } catch (const params::IoError &error) {
                 EXPECT_EQ(QString::fromLocal8Bit(error.what()),
                           "Unable to write the parameter file " + file() + ": the file " + c.why +
                               ", and its other sections would be lost");

@@ -21,10 +21,10 @@ protected:
         dir = mrtest::freshDir("params") + "/";
         system_init::CONFIGPATH = dir;
         system_init::CONFIGFILE = "mountrix_remote.ini";
-        CLEAR_PARAMS();
+        clearParams();
         INIT_PARAM();
     }
-    void TearDown() override { CLEAR_PARAMS(); }
+    void TearDown() override { clearParams(); }
     QString file() const { return dir + "mountrix_remote.ini"; }
     QByteArray content() const { return mrtest::readFile(file()); }
     void load(const QByteArray &text, const QString &section = QString()) {
@@ -275,7 +275,7 @@ TEST(ParamTable, GetSections) {
 
 TEST_F(ParamFile, FullSaveWritesEverySectionAndDropsWhatTheTableLacks) {
     load("; my comment\r\n[Window]\r\nUnknown = 1\r\n");
-    CLEAR_PARAMS();
+    clearParams();
     for (int i = 0; i < 12; ++i)
         PARAM_ADD(QString("p%1").arg(i), QString::number(i), QString("S%1").arg(i), "", "");
     PARAM_ADD("nowhere", "x", "", "", "");
@@ -390,7 +390,7 @@ TEST_F(ParamFile, FailedWriteKeepsTheCurrentFileAndReportsTheError) {
     try {
         SAVE_PARAM(QString(), fullDisk);
         ADD_FAILURE() << "the save reported success";
-    } catch (const IO_ERROR &error) {
+    } catch (const IoError &error) {
         EXPECT_TRUE(QString(error.what()).contains(file()));
         EXPECT_TRUE(QString(error.what()).contains("No space left on device"));
     }
@@ -408,7 +408,7 @@ TEST_F(ParamFile, SaveNeverLeavesTheFileNameEmpty) {
     ASSERT_TRUE(mrtest::writeFile(file(), original));
     const mrtest::FailingWriter failedRename(mrtest::FailingWriter::REPLACE);
     for (const QString &section : {QString(), QStringLiteral("Window")}) {
-        EXPECT_THROW(SAVE_PARAM(section, failedRename), IO_ERROR);
+        EXPECT_THROW(SAVE_PARAM(section, failedRename), IoError);
         EXPECT_EQ(content(), original);
         EXPECT_EQ(mrtest::readFile(dir + "mountrix_remote.old"), original);
         EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden),
@@ -443,7 +443,7 @@ TEST_F(ParamFile, BinaryFileIsPutAsideAndNamed) {
         ASSERT_TRUE(mrtest::writeFile(file(), bytes));
         ASSERT_TRUE(mrtest::writeFile(file() + ".unreadable", "an earlier one"));
         const TLoadNotes notes = LOAD_PARAM(file(), QString());
-        EXPECT_EQ(notes.PUT_ASIDE, file() + ".unreadable1");
+        EXPECT_EQ(notes.putAside, file() + ".unreadable1");
         EXPECT_EQ(mrtest::readFile(file() + ".unreadable1"), bytes);
         EXPECT_EQ(mrtest::readFile(file() + ".unreadable"), "an earlier one");
         EXPECT_EQ(content(), firstRunFile(system_init::GET_EXEPATH()));
@@ -452,10 +452,10 @@ TEST_F(ParamFile, BinaryFileIsPutAsideAndNamed) {
     }
     // The defaults just written are read back; text with tabs, form feeds, the old end-of-file
     // mark and non-ASCII letters is text; a NUL or an escape sequence is not.
-    EXPECT_TRUE(LOAD_PARAM(file(), QString()).PUT_ASIDE.isEmpty());
-    EXPECT_FALSE(IS_BINARY("Lat\t= 52d24'54\"\r\n\f[Objects]\nObject_File = \xc3\xa4.lst\x1a"));
-    EXPECT_TRUE(IS_BINARY(QByteArray("Warn_Time = 5\0", 14)));
-    EXPECT_TRUE(IS_BINARY("Warn_Time = \x1b[31m5"));
+    EXPECT_TRUE(LOAD_PARAM(file(), QString()).putAside.isEmpty());
+    EXPECT_FALSE(isBinary("Lat\t= 52d24'54\"\r\n\f[Objects]\nObject_File = \xc3\xa4.lst\x1a"));
+    EXPECT_TRUE(isBinary(QByteArray("Warn_Time = 5\0", 14)));
+    EXPECT_TRUE(isBinary("Warn_Time = \x1b[31m5"));
 }
 
 // Each value comes with the line of the file it was read from; a name given twice, the last.
@@ -463,15 +463,15 @@ TEST_F(ParamFile, LoadTellsTheLineOfEveryValue) {
     ASSERT_TRUE(mrtest::writeFile(file(), "[Window]\r\nWarn_Time = 7\r\n\r\n"
                                           "; comment\nLock_Color = blue\nWarn_Time = 8\n"));
     const TLoadNotes notes = LOAD_PARAM(file(), QString());
-    ASSERT_EQ(notes.LINES.size(), PARAM_LIST.size());
-    EXPECT_EQ(notes.LINES[GET_PARAM_INDEX("Warn_Time")], 6);
-    EXPECT_EQ(notes.LINES[GET_PARAM_INDEX("Lock_Color")], 5);
-    EXPECT_EQ(notes.LINES[GET_PARAM_INDEX("Lat")], 0);
-    EXPECT_TRUE(notes.PUT_ASIDE.isEmpty());
+    ASSERT_EQ(notes.lines.size(), PARAM_LIST.size());
+    EXPECT_EQ(notes.lines[GET_PARAM_INDEX("Warn_Time")], 6);
+    EXPECT_EQ(notes.lines[GET_PARAM_INDEX("Lock_Color")], 5);
+    EXPECT_EQ(notes.lines[GET_PARAM_INDEX("Lat")], 0);
+    EXPECT_TRUE(notes.putAside.isEmpty());
 }
 
 TEST_F(ParamFile, MissingFolderIsAnErrorForSaveAndFirstLoad) {
     system_init::CONFIGPATH = dir + "missing/";
-    EXPECT_THROW(SAVE_PARAM(QString()), IO_ERROR);
-    EXPECT_THROW(LOAD_PARAM(system_init::CONFIGPATH + "mountrix_remote.ini", QString()), IO_ERROR);
+    EXPECT_THROW(SAVE_PARAM(QString()), IoError);
+    EXPECT_THROW(LOAD_PARAM(system_init::CONFIGPATH + "mountrix_remote.ini", QString()), IoError);
 }

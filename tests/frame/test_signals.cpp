@@ -33,7 +33,7 @@ protected:
             if (log)
                 log->push_back(msg->PARAM());
             if (take) {
-                if (std::unique_ptr<Tpoint_data> p = msg->TAKE_PAYLOAD<Tpoint_data>()) {
+                if (std::unique_ptr<Tpoint_data> p = msg->takePayload<Tpoint_data>()) {
                     r.ra = p->RA;
                     r.name = p->NAME;
                 }
@@ -159,9 +159,9 @@ TEST(Signals, PayloadFreedWhenNobodyTakesIt) {
 
 TEST(Signals, TakingTheWrongClassLeavesThePayloadToTheEvent) {
     TMessageEvent e(WM_POINT_MESSAGE, 0, point(4, "x"));
-    EXPECT_EQ(e.TAKE_PAYLOAD<TSig_data>(), nullptr);
-    EXPECT_NE(e.TAKE_PAYLOAD<Tpoint_data>(), nullptr);
-    EXPECT_EQ(e.TAKE_PAYLOAD<Tpoint_data>(), nullptr) << "a payload is taken once";
+    EXPECT_EQ(e.takePayload<TSig_data>(), nullptr);
+    EXPECT_NE(e.takePayload<Tpoint_data>(), nullptr);
+    EXPECT_EQ(e.takePayload<Tpoint_data>(), nullptr) << "a payload is taken once";
     QEvent other(QEvent::Timer);
     EXPECT_EQ(MESSAGE(&other), nullptr);
     EXPECT_EQ(MESSAGE(&e, WM_IO_IN_MESSAGE), nullptr);
@@ -194,11 +194,11 @@ TEST(Signals, OtherPayloadClassesTravelToo) {
     protected:
         void customEvent(QEvent *e) override {
             if (TMessageEvent *m = MESSAGE(e, WM_IO_IN_MESSAGE)) {
-                auto d = m->TAKE_PAYLOAD<TSig_data>();
+                auto d = m->takePayload<TSig_data>();
                 block = d->MESSAGE;
                 bits = d->PARAM;
             } else if (TMessageEvent *b = MESSAGE(e, WM_BUTTON_MESSAGE)) {
-                auto d = b->TAKE_PAYLOAD<THWdata>();
+                auto d = b->takePayload<THWdata>();
                 buttons = d->BUTTONS;
                 speed = d->SPEED;
             }

@@ -44,7 +44,7 @@ TEST(Scaling, RulesPerKind) {
         {"TButton", 1.0, 1.0, 1.0, {10, 20, 25, 75, 9}},
     };
     for (const auto &c : cases) {
-        const TScaled s = SCALE(design, c.kind, c.h, c.w, c.r);
+        const TScaled s = scale(design, c.kind, c.h, c.w, c.r);
         EXPECT_EQ(s.TOP, c.expected.TOP) << c.kind << " " << c.r;
         EXPECT_EQ(s.LEFT, c.expected.LEFT) << c.kind << " " << c.r;
         EXPECT_EQ(s.HEIGHT, c.expected.HEIGHT) << c.kind << " " << c.r;
@@ -52,7 +52,7 @@ TEST(Scaling, RulesPerKind) {
         EXPECT_EQ(s.FONTSIZE, c.expected.FONTSIZE) << c.kind << " " << c.r;
     }
     // A control without a recorded font keeps its font.
-    EXPECT_EQ(SCALE(record("c", 0, 0, 10, 10, 0), "TLabel", 2, 2, 2).FONTSIZE, 0);
+    EXPECT_EQ(scale(record("c", 0, 0, 10, 10, 0), "TLabel", 2, 2, 2).FONTSIZE, 0);
 }
 
 TEST(Scaling, FactorsTakeTheSmallerForSizes) {
@@ -66,24 +66,24 @@ TEST(Scaling, FactorsTakeTheSmallerForSizes) {
     };
     for (const auto &c : cases) {
         double h = 0, w = 0, r = 0;
-        ASSERT_TRUE(FACTORS(record("F", 0, 0, c.designW, c.designH), c.h, c.w, h, w, r));
+        ASSERT_TRUE(factors(record("F", 0, 0, c.designW, c.designH), c.h, c.w, h, w, r));
         EXPECT_DOUBLE_EQ(h, c.hVal);
         EXPECT_DOUBLE_EQ(w, c.wVal);
         EXPECT_DOUBLE_EQ(r, c.resize);
     }
     double h = 0, w = 0, r = 0;
-    EXPECT_FALSE(FACTORS(record("F", 0, 0, 0, 300), 100, 100, h, w, r));
+    EXPECT_FALSE(factors(record("F", 0, 0, 0, 300), 100, 100, h, w, r));
 }
 
 TEST(Scaling, RecordsLookupsAndExclusions) {
-    CLEAR();
+    clear();
     win_list first;
     first.FORM = {record("F_list", 0, 0, 265, 432), record("Button1", 400, 23, 75, 25, 16),
                   record("Open1", 0, 0, 0, 0)};
-    STORE_FORM(first, 1);
+    storeForm(first, 1);
     win_list other;
     other.FORM = {record("Main_View", 0, 0, 495, 403), record("Version", 384, 37, 200, 20)};
-    STORE_FORM(other, 0);
+    storeForm(other, 0);
 
     // Names compare without regard to case; an unknown window or control gives an empty record.
     EXPECT_EQ(GET_CTRL("f_LIST", "button1").TOP, 400);
@@ -99,12 +99,12 @@ TEST(Scaling, RecordsLookupsAndExclusions) {
 
     // Recording a window again replaces its records; the lookup by name is exact.
     first.FORM[1].TOP = 410;
-    STORE_FORM(first, 1);
+    storeForm(first, 1);
     EXPECT_EQ(FORM_LIST.size(), 2u);
-    EXPECT_EQ(FIND_FORM("F_list"), 0);
-    EXPECT_EQ(FIND_FORM("f_list"), -1);
+    EXPECT_EQ(findForm("F_list"), 0);
+    EXPECT_EQ(findForm("f_list"), -1);
     EXPECT_EQ(GET_CTRL("F_list", "Button1").TOP, 410);
-    CLEAR();
+    clear();
     EXPECT_TRUE(RESIZEABLE("Open1"));
     EXPECT_FALSE(WIN_SCALE);
 }

@@ -65,9 +65,9 @@ protected:
         base = mrtest::freshDir("startup");
         home = mrtest::homeDir();
         params::DEFAULT_INI = "mountrix_remote.ini";
-        params::CLEAR_PARAMS();
+        params::clearParams();
     }
-    void TearDown() override { params::CLEAR_PARAMS(); }
+    void TearDown() override { params::clearParams(); }
     QString expand(QString text) const { return text.replace("@", base).replace("~", home); }
 
     QString base;
@@ -231,7 +231,7 @@ TEST_F(StartUp, InitLoadsTheFileCopiesCataloguesAndPreparesThePlanetarium) {
 
 TEST_F(StartUp, InitWithAnUnwritableParameterFileStillFinishesAndReports) {
     EXPECT_THROW(INIT({"-i" + base + "/no/such/folder/", "-d" + base}, countSetup),
-                 params::IO_ERROR);
+                 params::IoError);
     EXPECT_EQ(params::GET_PARAM("TCP_Server_Port"), "10001");
     EXPECT_TRUE(QFileInfo(base + "/Mountrix").isDir());
     EXPECT_EQ(setupCalls, 1); // the last step ran

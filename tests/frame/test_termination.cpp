@@ -24,12 +24,12 @@ TEST(TerminationSignals, EachRequestArrivesOnTheEventLoopAndIsServedOnce) {
     for (const int signo : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signo);
         TTerminationSignals termination;
-        ASSERT_TRUE(termination.ACTIVE());
+        ASSERT_TRUE(termination.active());
         EXPECT_FALSE(isDefault(SIGTERM));
         EXPECT_FALSE(isDefault(SIGINT));
-        EXPECT_FALSE(TTerminationSignals().ACTIVE()) << "one holder at a time";
+        EXPECT_FALSE(TTerminationSignals().active()) << "one holder at a time";
         QList<int> got;
-        QObject::connect(&termination, &TTerminationSignals::TERMINATION,
+        QObject::connect(&termination, &TTerminationSignals::termination,
                          [&](int which) { got << which; });
         std::raise(signo);
         EXPECT_TRUE(got.isEmpty()) << "not from inside the signal handler";

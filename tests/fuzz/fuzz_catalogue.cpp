@@ -11,7 +11,7 @@
 #include "fuzz_support.h"
 #include "sky/catalogue.h"
 
-using catalogue::obj;
+using catalogue::Obj;
 using catalogue::TObject_list;
 
 namespace {
@@ -48,26 +48,26 @@ void checkObjects(const QByteArray &content, const TObject_list &list) {
         FUZZ_CHECK(!o.CAT.contains(QLatin1Char('\n')) && !o.NAME.contains(QLatin1Char('\n')));
         // The common name: words joined by single blanks (other white space is no separator).
         FUZZ_CHECK_MSG(
-            !o.COMMON.startsWith(QLatin1Char(' ')) && !o.COMMON.endsWith(QLatin1Char(' ')) &&
-                !o.COMMON.contains(QLatin1String("  ")) && !o.COMMON.contains(QLatin1Char('\t')),
-            o.COMMON);
+            !o.common.startsWith(QLatin1Char(' ')) && !o.common.endsWith(QLatin1Char(' ')) &&
+                !o.common.contains(QLatin1String("  ")) && !o.common.contains(QLatin1Char('\t')),
+            o.common);
         // A line of one word is its Dec text: a name always comes with a word after it.
         FUZZ_CHECK(!o.NAME.isEmpty() || o.RA.isEmpty());
         FUZZ_CHECK(!o.NAME.isEmpty() || !o.DEC.isEmpty());
     }
     const QByteArray file = written(list);
-    const TObject_list again = catalogue::PARSE_CATALOGUE(catalogue::TEXT_LINES(file));
+    TObject_list again = catalogue::parseCatalogue(catalogue::textLines(file));
     FUZZ_CHECK_MSG(again.size() == list.size(), QString::fromUtf8(file));
     for (qsizetype i = 0; i < list.size(); ++i)
         FUZZ_CHECK_MSG(same(again[i], list[i]), described(list[i]) + " / " + described(again[i]));
 }
 
 void checkSections(const TObject_list &list) {
-    const QStringList sections = catalogue::SECTIONS(list);
+    const QStringList sections = catalogue::sections(list);
     FUZZ_CHECK(sections.size() <= list.size() && sections.isEmpty() == list.isEmpty());
     for (qsizetype i = 0; i < sections.size() && i < 32; ++i) {
         FUZZ_CHECK(i == 0 || sections[i] != sections[i - 1]);
-        const TObject_list shown = catalogue::SECTION_OBJECTS(list, sections[i]);
+        TObject_list shown = catalogue::sectionObjects(list, sections[i]);
         qsizetype own = 0;
         for (const obj &o : list)
             own += o.CAT == sections[i];
@@ -86,7 +86,7 @@ QString searchKey(QString text) {
 // A search for TEXT: its hits are exactly the objects whose name or common name holds it, in
 // four groups (equal, prefix, other name, common name only), each in file order.
 void checkSearch(const TObject_list &list, const QString &text) {
-    const TObject_list found = catalogue::SEARCH(list, text);
+    TObject_list found = catalogue::search(list, text);
     const QString needle = searchKey(text);
     TObject_list groups[4];
     for (const obj &o : list) {
@@ -99,24 +99,24 @@ void checkSearch(const TObject_list &list, const QString &text) {
             groups[1].append(o);
         else if (name.contains(needle))
             groups[2].append(o);
-        else if (searchKey(o.COMMON).contains(needle))
+        else if (searchKey(o.common).contains(needle))
             groups[3].append(o);
     }
-    const TObject_list expected = groups[0] + groups[1] + groups[2] + groups[3];
+    TObject_list expected = groups[0] + groups[1] + groups[2] + groups[3];
     FUZZ_CHECK_MSG(found.size() == expected.size(), text);
     for (qsizetype i = 0; i < found.size() && i < expected.size(); ++i)
-        FUZZ_CHECK_MSG(same(found[i], expected[i]) && found[i].COMMON == expected[i].COMMON, text);
+        FUZZ_CHECK_MSG(same(found[i], expected[i]) && found[i].common == expected[i].common, text);
 }
 
 // The window reads a list line by position: name in characters 1-50, RA in 51-65, Dec in
 // 66-80; a longer text pushes the next columns to the right.
 void checkListLine(const obj &o) {
     using namespace catalogue;
-    const QString line = LIST_LINE(o.NAME, o.RA, o.DEC);
-    FUZZ_CHECK(line.startsWith(o.NAME) && line.startsWith(NAME_COLUMN(o.NAME)));
+    const QString line = listLine(o.NAME, o.RA, o.DEC);
+    FUZZ_CHECK(line.startsWith(o.NAME) && line.startsWith(nameColumn(o.NAME)));
     if (o.NAME.size() <= NAME_WIDTH && o.RA.size() <= RA_WIDTH && o.DEC.size() <= DEC_WIDTH) {
         FUZZ_CHECK(line.size() == NAME_WIDTH + RA_WIDTH + DEC_WIDTH);
-        FUZZ_CHECK(line.left(NAME_WIDTH) == NAME_COLUMN(o.NAME));
+        FUZZ_CHECK(line.left(NAME_WIDTH) == nameColumn(o.NAME));
         FUZZ_CHECK(line.mid(NAME_WIDTH, RA_WIDTH) == o.RA.leftJustified(RA_WIDTH));
         FUZZ_CHECK(line.mid(NAME_WIDTH + RA_WIDTH) == o.DEC.leftJustified(DEC_WIDTH));
     } else {
@@ -126,9 +126,9 @@ void checkListLine(const obj &o) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int llvmFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray content(reinterpret_cast<const char *>(data), qsizetype(size));
-    const TObject_list list = catalogue::PARSE_CATALOGUE(catalogue::TEXT_LINES(content));
+    TObject_list list = catalogue::parseCatalogue(catalogue::textLines(content));
     checkObjects(content, list);
     checkSections(list);
     checkSearch(list, QString());
@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const QString &name = list[i].NAME;
         // A piece of a name, in the other letter case, as the operator types it.
         checkSearch(list, name.mid(name.size() / 3, qMax<qsizetype>(1, name.size() / 2)).toLower());
-        checkSearch(list, list[i].COMMON.left(list[i].COMMON.size() / 2 + 1).toUpper());
+        checkSearch(list, list[i].common.left(list[i].common.size() / 2 + 1).toUpper());
         checkListLine(list[i]);
     }
     return 0;

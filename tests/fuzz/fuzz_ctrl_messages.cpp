@@ -42,10 +42,10 @@ void checkSame(const QByteArray &back, const QByteArray &want,
     FUZZ_CHECK_MSG(back.size() == want.size(), both);
     QByteArray a = back, b = want;
     for (int at : floatAngles) {
-        const qint32 raw = GET32(want, at);
-        FUZZ_CHECK_MSG(wireDistance(GET32(back, at), raw) <= floatTolerance(raw), both);
-        PUT32(a, at, 0);
-        PUT32(b, at, 0);
+        const qint32 raw = geT32(want, at);
+        FUZZ_CHECK_MSG(wireDistance(geT32(back, at), raw) <= floatTolerance(raw), both);
+        puT32(a, at, 0);
+        puT32(b, at, 0);
     }
     FUZZ_CHECK_MSG(a == b, both);
 }
@@ -71,58 +71,58 @@ template <class DECODE> QByteArray joinedText(const QList<QByteArray> &packets, 
 }
 
 void fromController(const QByteArray &msg) {
-    const TCtrlMsg out = DECODE_CTRL(msg);
-    const bool valid = msg.size() == CTRL_MSG_LEN && MSG_LENGTH(msg) == CTRL_MSG_LEN;
-    FUZZ_CHECK((out.KIND == TCtrlMsg::Kind::INVALID) == !valid);
+    const TCtrlMsg out = decodeCtrl(msg);
+    const bool valid = msg.size() == CTRL_MSG_LEN && msgLength(msg) == CTRL_MSG_LEN;
+    FUZZ_CHECK((out.kind == TCtrlMsg::Kind::INVALID) == !valid);
     if (!valid)
         return;
-    FUZZ_CHECK(out.TYPE == GET16(msg, 2));
-    const quint16 code = GET16(msg, 4);
-    switch (out.KIND) {
+    FUZZ_CHECK(out.type == geT16(msg, 2));
+    const quint16 code = geT16(msg, 4);
+    switch (out.kind) {
     case TCtrlMsg::Kind::POSITION: {
-        const TPosition &p = out.POS;
-        FUZZ_CHECK(out.TYPE == MT_POSITION && p.STATE == GET32(msg, 20));
+        const TPosition &p = out.pos;
+        FUZZ_CHECK(out.type == MT_POSITION && p.state == geT32(msg, 20));
         FUZZ_CHECK(std::fabs(p.LST) <= 648000 && std::fabs(p.RA) <= 648000);
         FUZZ_CHECK(std::fabs(p.DE) <= 648000);
-        FUZZ_CHECK(inRange(p.LST_RANGED()) && inRange(p.RA_RANGED()));
-        checkSame(ENCODE_POSITION(p.LST, p.RA, p.DE, p.STATE), masked(msg, {{4, 7}}), {8, 12});
+        FUZZ_CHECK(inRange(p.lstRanged()) && inRange(p.raRanged()));
+        checkSame(encodePosition(p.LST, p.RA, p.DE, p.state), masked(msg, {{4, 7}}), {8, 12});
         break;
     }
     case TCtrlMsg::Kind::ALERT: {
-        const TAlert &a = out.ALERT;
-        FUZZ_CHECK(out.TYPE == MT_ALERT && a.FLAGS == quint8(msg[4]) && a.VALUE == quint8(msg[5]));
-        FUZZ_CHECK(a.EXT == GET16(msg, 6) && inRange(a.RA) && std::fabs(a.DE) <= 648000);
-        checkSame(ENCODE_ALERT(a.FLAGS, a.VALUE, a.EXT, a.RA, a.DE),
+        const TAlert &a = out.alert;
+        FUZZ_CHECK(out.type == MT_ALERT && a.flags == quint8(msg[4]) && a.VALUE == quint8(msg[5]));
+        FUZZ_CHECK(a.ext == geT16(msg, 6) && inRange(a.RA) && std::fabs(a.DE) <= 648000);
+        checkSame(encodeAlert(a.flags, a.VALUE, a.ext, a.RA, a.DE),
                   masked(msg, {{8, 11}, {20, 23}}), {12, 16});
         break;
     }
-    case TCtrlMsg::Kind::IO_REPORT:
-        FUZZ_CHECK(out.TYPE == MT_IO && code == IO_REPORT);
-        checkSame(ENCODE_IO_REPORT(out.BLOCK, out.BITS), masked(msg, {{10, 23}}), {});
+    case TCtrlMsg::Kind::IoReport:
+        FUZZ_CHECK(out.type == MT_IO && code == IO_REPORT);
+        checkSame(encodeIoReport(out.block, out.bits), masked(msg, {{10, 23}}), {});
         break;
-    case TCtrlMsg::Kind::EMERGENCY_STATE:
-        FUZZ_CHECK(out.TYPE == MT_IO && code == IO_EMERGENCY_STATE);
-        checkSame(ENCODE_EMERGENCY_STATE(out.VALUE), masked(msg, {{8, 23}}), {});
+    case TCtrlMsg::Kind::EmergencyState:
+        FUZZ_CHECK(out.type == MT_IO && code == IO_EMERGENCY_STATE);
+        checkSame(encodeEmergencyState(out.VALUE), masked(msg, {{8, 23}}), {});
         break;
-    case TCtrlMsg::Kind::PARAM_TEXT: {
-        FUZZ_CHECK(out.TYPE == MT_PARAM && out.TEXT == nonZero(msg, 4, 23) && !out.TEXT.isEmpty());
+    case TCtrlMsg::Kind::ParamText: {
+        FUZZ_CHECK(out.type == MT_PARAM && out.TEXT == nonZero(msg, 4, 23) && !out.TEXT.isEmpty());
         // Sent as the controller sends a line: the same text, with its line feed.
         const QByteArray line = out.TEXT.endsWith('\n') ? out.TEXT : out.TEXT + '\n';
-        const QByteArray again = joinedText(CTRL_TEXT_PACKETS(out.TEXT), [](const QByteArray &p) {
-            const TCtrlMsg m = DECODE_CTRL(p);
-            FUZZ_CHECK(m.KIND == TCtrlMsg::Kind::PARAM_TEXT);
+        const QByteArray again = joinedText(ctrlTextPackets(out.TEXT), [](const QByteArray &p) {
+            const TCtrlMsg m = decodeCtrl(p);
+            FUZZ_CHECK(m.kind == TCtrlMsg::Kind::ParamText);
             return m.TEXT;
         });
         FUZZ_CHECK_MSG(again == line, hex(again) + " / " + hex(line));
         break;
     }
-    case TCtrlMsg::Kind::PARAM_END:
-        FUZZ_CHECK(out.TYPE == MT_PARAM && msg[4] == '\0');
-        checkSame(ENCODE_CTRL_PARAM_END(), masked(msg, {{5, 23}}), {});
+    case TCtrlMsg::Kind::ParamEnd:
+        FUZZ_CHECK(out.type == MT_PARAM && msg[4] == '\0');
+        checkSame(encodeCtrlParamEnd(), masked(msg, {{5, 23}}), {});
         break;
     case TCtrlMsg::Kind::UNKNOWN:
-        FUZZ_CHECK(out.TYPE != MT_POSITION && out.TYPE != MT_ALERT && out.TYPE != MT_PARAM);
-        FUZZ_CHECK(out.TYPE != MT_IO || (code != IO_REPORT && code != IO_EMERGENCY_STATE));
+        FUZZ_CHECK(out.type != MT_POSITION && out.type != MT_ALERT && out.type != MT_PARAM);
+        FUZZ_CHECK(out.type != MT_IO || (code != IO_REPORT && code != IO_EMERGENCY_STATE));
         break;
     case TCtrlMsg::Kind::INVALID:
         break;
@@ -130,67 +130,67 @@ void fromController(const QByteArray &msg) {
 }
 
 void fromConsole(const QByteArray &msg) {
-    const TConsoleMsg out = DECODE_CONSOLE(msg);
-    const bool valid = msg.size() == CONSOLE_MSG_LEN && MSG_LENGTH(msg) == CONSOLE_MSG_LEN;
-    FUZZ_CHECK((out.KIND == TConsoleMsg::Kind::INVALID) == !valid);
+    const TConsoleMsg out = decodeConsole(msg);
+    const bool valid = msg.size() == CONSOLE_MSG_LEN && msgLength(msg) == CONSOLE_MSG_LEN;
+    FUZZ_CHECK((out.kind == TConsoleMsg::Kind::INVALID) == !valid);
     if (!valid)
         return;
-    FUZZ_CHECK(out.TYPE == GET16(msg, 2));
-    const quint16 code = GET16(msg, 4);
+    FUZZ_CHECK(out.type == geT16(msg, 2));
+    const quint16 code = geT16(msg, 4);
     using Kind = TConsoleMsg::Kind;
-    switch (out.KIND) {
+    switch (out.kind) {
     case Kind::GOTO:
-        FUZZ_CHECK(out.RA_RAW == GET32(msg, 12) && out.DE_RAW == GET32(msg, 16));
+        FUZZ_CHECK(out.raRaw == geT32(msg, 12) && out.deRaw == geT32(msg, 16));
         // The console's own angles go out in double precision: exactly the same steps.
-        checkSame(ENCODE_GOTO(WIRE_TO_ANGLE(out.RA_RAW), WIRE_TO_ANGLE(out.DE_RAW)),
+        checkSame(encodeGoto(wireToAngle(out.raRaw), wireToAngle(out.deRaw)),
                   masked(msg, {{4, 11}}), {});
         break;
     case Kind::BUTTONS:
-        FUZZ_CHECK(out.BUTTONS == code && out.SPEED == GET16(msg, 6));
-        checkSame(ENCODE_BUTTONS(out.BUTTONS, out.SPEED), masked(msg, {{8, 19}}), {});
+        FUZZ_CHECK(out.BUTTONS == code && out.SPEED == geT16(msg, 6));
+        checkSame(encodeButtons(out.BUTTONS, out.SPEED), masked(msg, {{8, 19}}), {});
         if (out.BUTTONS == signals_::BCAL && out.SPEED == 0)
-            checkSame(ENCODE_CALIBRATE(WIRE_TO_ANGLE(out.RA_RAW), WIRE_TO_ANGLE(out.DE_RAW)),
+            checkSame(encodeCalibrate(wireToAngle(out.raRaw), wireToAngle(out.deRaw)),
                       masked(msg, {{8, 11}}), {});
         break;
-    case Kind::IO_DIRECTION:
-        FUZZ_CHECK(out.BLOCK == code && code != 0 && code != IO_SET && code != IO_EMERGENCY &&
+    case Kind::IoDirection:
+        FUZZ_CHECK(out.block == code && code != 0 && code != IO_SET && code != IO_EMERGENCY &&
                    code != IO_CALIBRATE);
-        checkSame(ENCODE_IO_DIRECTION(out.BLOCK, out.BITS), masked(msg, {{8, 19}}), {});
+        checkSame(encodeIoDirection(out.block, out.bits), masked(msg, {{8, 19}}), {});
         break;
-    case Kind::IO_SET:
-        checkSame(ENCODE_IO_SET(out.BLOCK, out.BITS), masked(msg, {{10, 19}}), {});
+    case Kind::IoSet:
+        checkSame(encodeIoSet(out.block, out.bits), masked(msg, {{10, 19}}), {});
         break;
     case Kind::EMERGENCY: {
-        const TConsoleMsg again = DECODE_CONSOLE(ENCODE_EMERGENCY(out.VALUE != 0));
-        FUZZ_CHECK(again.KIND == Kind::EMERGENCY && (again.VALUE != 0) == (out.VALUE != 0));
+        const TConsoleMsg again = decodeConsole(encodeEmergency(out.VALUE != 0));
+        FUZZ_CHECK(again.kind == Kind::EMERGENCY && (again.VALUE != 0) == (out.VALUE != 0));
         if (out.VALUE <= 1)
-            checkSame(ENCODE_EMERGENCY(out.VALUE == 1), masked(msg, {{8, 19}}), {});
+            checkSame(encodeEmergency(out.VALUE == 1), masked(msg, {{8, 19}}), {});
         break;
     }
-    case Kind::CALIBRATE_REF:
-        checkSame(ENCODE_CALIBRATE_REF(), masked(msg, {{6, 19}}), {});
+    case Kind::CalibrateRef:
+        checkSame(encodeCalibrateRef(), masked(msg, {{6, 19}}), {});
         break;
-    case Kind::PARAM_REQUEST:
-        checkSame(ENCODE_PARAM_REQUEST(), masked(msg, {{6, 19}}), {});
+    case Kind::ParamRequest:
+        checkSame(encodeParamRequest(), masked(msg, {{6, 19}}), {});
         break;
-    case Kind::PARAM_END:
-        checkSame(ENCODE_PARAM_END(), masked(msg, {{6, 19}}), {});
+    case Kind::ParamEnd:
+        checkSame(encodeParamEnd(), masked(msg, {{6, 19}}), {});
         break;
-    case Kind::PARAM_TEXT: {
+    case Kind::ParamText: {
         FUZZ_CHECK(out.TEXT == nonZero(msg, 6, 19));
         const QByteArray again =
-            joinedText(CONSOLE_TEXT_PACKETS(out.TEXT), [](const QByteArray &p) {
-                const TConsoleMsg m = DECODE_CONSOLE(p);
-                FUZZ_CHECK(m.KIND == Kind::PARAM_TEXT);
+            joinedText(consoleTextPackets(out.TEXT), [](const QByteArray &p) {
+                const TConsoleMsg m = decodeConsole(p);
+                FUZZ_CHECK(m.kind == Kind::ParamText);
                 return m.TEXT;
             });
         FUZZ_CHECK_MSG(again == out.TEXT, hex(again) + " / " + hex(out.TEXT));
         break;
     }
     case Kind::UNKNOWN:
-        FUZZ_CHECK(out.TYPE != MT_POSITION && out.TYPE != MT_BUTTONS);
-        FUZZ_CHECK(out.TYPE != MT_IO || code == 0);
-        FUZZ_CHECK(out.TYPE != MT_PARAM ||
+        FUZZ_CHECK(out.type != MT_POSITION && out.type != MT_BUTTONS);
+        FUZZ_CHECK(out.type != MT_IO || code == 0);
+        FUZZ_CHECK(out.type != MT_PARAM ||
                    (code != PARAM_REQUEST && code != PARAM_TEXT && code != PARAM_END));
         break;
     case Kind::INVALID:
@@ -200,7 +200,7 @@ void fromConsole(const QByteArray &msg) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int llvmFuzzerTestOneInput(const uint8_t *data, size_t size) {
     mrfuzz::TBytes input(data, size);
     const bool console = input.byte() & 1;
     const QByteArray msg = input.rest();

@@ -37,7 +37,7 @@ bool same(const T_ELEMENT &a, const T_ELEMENT &b) {
 std::optional<T_ELEMENT> read(const QByteArray &content, const QString &name) {
     T_ELEMENT e = unset();
     try {
-        planets::PARSE_ELEMENTS(content, name, e);
+        planets::parseElements(content, name, e);
     } catch (const convert::EConvertError &) {
         return std::nullopt;
     }
@@ -57,7 +57,7 @@ QByteArray numbers(const std::array<double, 12> &f, int from) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int llvmFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray content(reinterpret_cast<const char *>(data), qsizetype(size));
     // The canonical bodies and the names the file's first lines give.
     QStringList names(planets::PLANET_NAMES.begin(), planets::PLANET_NAMES.end());

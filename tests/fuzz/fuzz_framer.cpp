@@ -16,7 +16,7 @@
 using framing::TBadLength;
 using framing::TFramer;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int llvmFuzzerTestOneInput(const uint8_t *data, size_t size) {
     mrfuzz::TBytes input(data, size);
     const bool controller = (input.byte() & 1) == 0;
     std::vector<int> pieces;
@@ -27,25 +27,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const TBadLength policy = controller ? TBadLength::DROP : TBadLength::DISCONNECT;
 
     TFramer whole(expected, policy);
-    const QList<QByteArray> once = whole.FEED(stream);
+    const QList<QByteArray> once = whole.feed(stream);
 
     TFramer cut(expected, policy);
     QList<QByteArray> inPieces;
     qsizetype at = 0;
     for (size_t k = 0; at < stream.size(); ++k) {
         const int n = pieces.empty() ? 1 : pieces[k % pieces.size()];
-        const bool failedBefore = cut.FAILED();
-        const QList<QByteArray> got = cut.FEED(stream.mid(at, n));
+        const bool failedBefore = cut.failed();
+        const QList<QByteArray> got = cut.feed(stream.mid(at, n));
         FUZZ_CHECK(!failedBefore || got.isEmpty());
         inPieces += got;
         at += n;
         // Under the controller link's policy only a message's beginning waits for its rest.
-        FUZZ_CHECK(!controller || cut.PENDING() < expected);
-        FUZZ_CHECK(cut.PENDING() <= TFramer::MAX_LENGTH);
+        FUZZ_CHECK(!controller || cut.pending() < expected);
+        FUZZ_CHECK(cut.pending() <= TFramer::MAX_LENGTH);
     }
     FUZZ_CHECK(once == inPieces);
-    FUZZ_CHECK(whole.FAILED() == cut.FAILED());
-    FUZZ_CHECK(controller ? !whole.FAILED() : true);
+    FUZZ_CHECK(whole.failed() == cut.failed());
+    FUZZ_CHECK(controller ? !whole.failed() : true);
 
     qsizetype from = 0;
     for (const QByteArray &message : once) {

@@ -14,18 +14,18 @@ namespace {
 QByteArray written(const QList<TConfigLine> &lines) {
     QByteArray out;
     for (const TConfigLine &line : lines) {
-        switch (line.KIND) {
+        switch (line.kind) {
         case TLineKind::GROUP:
             out += ('[' + line.CAPTION + ']').toUtf8();
             break;
-        case TLineKind::GROUP_COLUMN:
+        case TLineKind::GroupColumn:
             out += "&group";
             break;
-        case TLineKind::ITEM_COLUMN:
+        case TLineKind::ItemColumn:
             out += "&item";
             break;
         case TLineKind::ITEM:
-            out += line.FIELDS.join(QLatin1Char(':')).toUtf8();
+            out += line.fields.join(QLatin1Char(':')).toUtf8();
             break;
         }
         out += "\r\n";
@@ -43,31 +43,31 @@ bool fitsLines(const QByteArray &file) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int llvmFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray content(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QList<TConfigLine> lines = PARSE(content);
+    const QList<TConfigLine> lines = parse(content);
     FUZZ_CHECK(lines.size() <= content.count('\n') + 1);
     for (const TConfigLine &line : lines) {
-        if (line.KIND == TLineKind::GROUP) {
+        if (line.kind == TLineKind::GROUP) {
             FUZZ_CHECK(line.CAPTION.size() <= LINE_LIMIT - 1);
             continue;
         }
-        if (line.KIND != TLineKind::ITEM)
+        if (line.kind != TLineKind::ITEM)
             continue;
-        FUZZ_CHECK(line.FIELDS.size() == 5);
+        FUZZ_CHECK(line.fields.size() == 5);
         for (int i = 0; i < 4; ++i)
-            FUZZ_CHECK(!line.FIELDS[i].contains(QLatin1Char(':')));
+            FUZZ_CHECK(!line.fields[i].contains(QLatin1Char(':')));
         qint32 bits = 0;
-        FUZZ_CHECK(line.BITS_OK == TO_BITS(line.FIELDS[3], bits) && line.BITS == bits);
-        FUZZ_CHECK(line.BITS_OK || line.BITS == 0);
-        FUZZ_CHECK(line.DEVICE == IO_DEVICE(line.FIELDS[4]));
-        FUZZ_CHECK(line.DEVICE >= -1 && line.DEVICE <= 1);
-        const QString first = line.FIELDS.join(QLatin1Char(':')).left(1);
+        FUZZ_CHECK(line.bitsOk == toBits(line.fields[3], bits) && line.bits == bits);
+        FUZZ_CHECK(line.bitsOk || line.bits == 0);
+        FUZZ_CHECK(line.device == IO_DEVICE(line.fields[4]));
+        FUZZ_CHECK(line.device >= -1 && line.device <= 1);
+        const QString first = line.fields.join(QLatin1Char(':')).left(1);
         FUZZ_CHECK(first != QLatin1String(";") && first != QLatin1String("@") &&
                    first != QLatin1String("[") && first != QLatin1String("&"));
     }
     const QByteArray file = written(lines);
     if (fitsLines(file))
-        FUZZ_CHECK(PARSE(file) == lines);
+        FUZZ_CHECK(parse(file) == lines);
     return 0;
 }

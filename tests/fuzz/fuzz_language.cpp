@@ -59,7 +59,7 @@ void checkEntries(const QByteArray &content, const TOBJECT_LIST &list) {
 
 void checkRoundTrip(const TOBJECT_LIST &list) {
     const QByteArray file = written(list);
-    const TOBJECT_LIST again = language::PARSE_LANGUAGE(file);
+    const TOBJECT_LIST again = language::parseLanguage(file);
     FUZZ_CHECK_MSG(again.size() == list.size(), QString::fromUtf8(file));
     for (std::size_t i = 0; i < list.size(); ++i) {
         const TObject_r &a = list[i], &b = again[i];
@@ -112,9 +112,9 @@ void checkSplit(const QString &caption) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int llvmFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray content(reinterpret_cast<const char *>(data), qsizetype(size));
-    const TOBJECT_LIST list = language::PARSE_LANGUAGE(content);
+    const TOBJECT_LIST list = language::parseLanguage(content);
     checkEntries(content, list);
     checkRoundTrip(list);
     checkLookups(list);

@@ -46,7 +46,7 @@ void checkAnswers(const QList<Lx200Command> &commands) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int llvmFuzzerTestOneInput(const uint8_t *data, size_t size) {
     mrfuzz::TBytes bytes(data, size);
     const quint8 cut = bytes.byte();
     const QByteArray stream = bytes.rest();

@@ -45,7 +45,7 @@ QByteArray readAll(const QString &path) {
 }
 
 PARAM_LIST_T load() {
-    params::CLEAR_PARAMS();
+    params::clearParams();
     params::INIT_PARAM();
     const PARAM_LIST_T defaults = PARAM_LIST;
     params::LOAD_PARAM(system_init::CONFIGPATH + system_init::CONFIGFILE, QString());
@@ -80,7 +80,7 @@ QByteArray save(const QString &path, const QString &backup) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int llvmFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const auto folder = std::make_unique<QTemporaryDir>();
     system_init::CONFIGPATH = folder->path() + QLatin1Char('/');
     system_init::CONFIGFILE = QStringLiteral("fuzz.ini");

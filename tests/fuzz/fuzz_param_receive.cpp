@@ -30,8 +30,8 @@ constexpr int TRANSFER_BOUND = 1024 * 1024;
 
 QByteArray packet(const QByteArray &text) {
     QByteArray p(CTRL_MSG_LEN, '\0');
-    PUT16(p, 0, CTRL_MSG_LEN);
-    PUT16(p, 2, MT_PARAM);
+    puT16(p, 0, CTRL_MSG_LEN);
+    puT16(p, 2, MT_PARAM);
     p.replace(4, int(text.size()), text);
     return p;
 }
@@ -42,7 +42,7 @@ void checkTable(const PARAM_LIST_T &table, int count) {
     for (const param_t &e : table) {
         FUZZ_CHECK_MSG(!names.contains(e.NAME), e.NAME);
         names.insert(e.NAME);
-        FUZZ_CHECK(e.NAME == convert::TRIM(e.NAME) && !e.NAME.contains(QLatin1Char('=')));
+        FUZZ_CHECK(e.NAME == convert::trim(e.NAME) && !e.NAME.contains(QLatin1Char('=')));
         FUZZ_CHECK(!e.MODIFIED && e.UNITS.isEmpty());
     }
 }
@@ -59,7 +59,7 @@ bool sameTables(const PARAM_LIST_T &a, const PARAM_LIST_T &b) {
 }
 
 bool stores(const QString &sent, const param_t &e) {
-    const TReceivedValue got = RECEIVED_VALUE(convert::TRIM(sent));
+    const TReceivedValue got = receivedValue(convert::trim(sent));
     return got.VALUE == e.VALUE && got.POS_VAL == e.POS_VAL && got.SOURCE == e.SOURCE;
 }
 
@@ -91,7 +91,7 @@ QList<QByteArray> asSent(const PARAM_LIST_T &table) {
     QString section;
     const auto line = [&](const QByteArray &l) {
         text += l;
-        packets += CTRL_TEXT_PACKETS(l);
+        packets += ctrlTextPackets(l);
     };
     for (const param_t &e : table) {
         if ((e.NAME + e.VALUE + e.SECTION).contains(QLatin1Char('\n')))
@@ -106,8 +106,8 @@ QList<QByteArray> asSent(const PARAM_LIST_T &table) {
         // A blank first: a name that begins with "[" does not make a section line.
         line((QLatin1Char(' ') + e.NAME + QStringLiteral(" = ") + *value).toUtf8() + '\n');
     }
-    line(DIGEST_LINE(text));
-    packets += ENCODE_CTRL_PARAM_END();
+    line(digestLine(text));
+    packets += encodeCtrlParamEnd();
     return packets;
 }
 
@@ -117,22 +117,22 @@ void sendAgain(const PARAM_LIST_T &table) {
         return;
     param_transfer::TParamTransfer again([](const QByteArray &) { return true; }, {});
     std::optional<PARAM_LIST_T> arrived;
-    QObject::connect(&again, &param_transfer::TParamTransfer::ARRIVED,
+    QObject::connect(&again, &param_transfer::TParamTransfer::arrived,
                      [&](const PARAM_LIST_T &t) { arrived = t; });
-    FUZZ_CHECK(again.REQUEST());
+    FUZZ_CHECK(again.request());
     for (const QByteArray &p : packets)
-        again.RECEIVE(p);
+        again.receive(p);
     FUZZ_CHECK(arrived.has_value() && sameTables(*arrived, table));
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int llvmFuzzerInitialize(int *, char ***) {
     mrfuzz::ensureApplication();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int llvmFuzzerTestOneInput(const uint8_t *data, size_t size) {
     mrfuzz::TBytes input(data, size);
     // The exchange on plain data.
     TParamExchange state;
@@ -142,29 +142,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     param_transfer::TParamTransfer transfer([](const QByteArray &) { return true; }, {});
     PARAM_LIST_T kept;
     bool arrivedNow = false;
-    QObject::connect(&transfer, &param_transfer::TParamTransfer::ARRIVED,
+    QObject::connect(&transfer, &param_transfer::TParamTransfer::arrived,
                      [&](const PARAM_LIST_T &t) {
                          arrivedNow = true;
                          kept = t;
                      });
-    FUZZ_CHECK(transfer.REQUEST());
+    FUZZ_CHECK(transfer.request());
 
     while (!input.empty()) {
         const quint8 flag = input.byte();
         if (flag == 0xFF) {
-            transfer.LINK_LOST();
-            FUZZ_CHECK(transfer.REQUEST());
+            transfer.linkLost();
+            FUZZ_CHECK(transfer.request());
             continue;
         }
         const QByteArray p = packet(input.take(flag % 21));
-        RECEIVE_PARAM_PACKET(state, p, table, count);
+        receiveParamPacket(state, p, table, count);
         checkTable(table, count);
         FUZZ_CHECK(state.DATASTR.size() <= LINE_BOUND + 20);
         FUZZ_CHECK(state.MD5_STR.size() <= TRANSFER_BOUND);
 
         const PARAM_LIST_T before = transfer.REM_PARAMS;
         arrivedNow = false;
-        transfer.RECEIVE(p);
+        transfer.receive(p);
         FUZZ_CHECK(transfer.REM_PARAM_LEN == int(transfer.REM_PARAMS.size()));
         if (arrivedNow)
             FUZZ_CHECK(sameTables(transfer.REM_PARAMS, kept));

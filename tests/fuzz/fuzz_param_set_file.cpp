@@ -28,7 +28,7 @@ QString oneLine(QString text) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int llvmFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray content(reinterpret_cast<const char *>(data), qsizetype(size));
     const psf::Contents read = psf::parse(content);
     FUZZ_CHECK(read.records.size() + read.problems.size() <= content.count('\n') + 1);

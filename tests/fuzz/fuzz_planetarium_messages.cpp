@@ -14,8 +14,8 @@
 #include <cmath>
 
 using namespace planetarium_protocol;
-using ctrl_protocol::GET16;
-using ctrl_protocol::GET32;
+using ctrl_protocol::geT16;
+using ctrl_protocol::geT32;
 using mrfuzz::floatTolerance;
 using mrfuzz::wireDistance;
 
@@ -35,48 +35,48 @@ void checkBack(const QByteArray &back, const QByteArray &msg, int from,
     const QString both = QStringLiteral("sent back %1\nreceived  %2").arg(hex(back), hex(msg));
     FUZZ_CHECK_MSG(back.size() == msg.size() && back.left(4) == msg.left(4), both);
     for (int at = from; at < msg.size(); at += 4) {
-        const qint32 raw = GET32(msg, at);
+        const qint32 raw = geT32(msg, at);
         const bool angle = std::find(angles.begin(), angles.end(), at) != angles.end();
         if (angle)
-            FUZZ_CHECK_MSG(wireDistance(GET32(back, at), raw) <= floatTolerance(raw), both);
+            FUZZ_CHECK_MSG(wireDistance(geT32(back, at), raw) <= floatTolerance(raw), both);
         else
-            FUZZ_CHECK_MSG(GET32(back, at) == raw, both);
+            FUZZ_CHECK_MSG(geT32(back, at) == raw, both);
     }
 }
 
 void goTo(const QByteArray &msg) {
-    const TGoto g = DECODE_GOTO(msg);
-    const bool valid = msg.size() == GOTO_LEN && GET16(msg, 0) == GOTO_LEN && GET16(msg, 2) == 0;
-    FUZZ_CHECK(g.VALID == valid);
+    const TGoto g = decodeGoto(msg);
+    const bool valid = msg.size() == GOTO_LEN && geT16(msg, 0) == GOTO_LEN && geT16(msg, 2) == 0;
+    FUZZ_CHECK(g.valid == valid);
     if (!valid)
         return;
-    FUZZ_CHECK(g.RA_RAW == GET32(msg, 12) && g.DE_RAW == GET32(msg, 16));
+    FUZZ_CHECK(g.raRaw == geT32(msg, 12) && g.deRaw == geT32(msg, 16));
     FUZZ_CHECK(inRange(g.RA) && std::fabs(g.DE) <= 648000);
-    const QByteArray back = ENCODE_GOTO(g.RA, g.DE);
-    FUZZ_CHECK(GET32(back, 4) == 0 && GET32(back, 8) == 0); // no client time of its own
+    const QByteArray back = encodeGoto(g.RA, g.DE);
+    FUZZ_CHECK(geT32(back, 4) == 0 && geT32(back, 8) == 0); // no client time of its own
     checkBack(back, msg, 12, {12, 16});
 }
 
 void position(const QByteArray &msg) {
-    const TPositionReport p = DECODE_POSITION(msg);
+    const TPositionReport p = decodePosition(msg);
     const bool valid =
-        msg.size() == POSITION_LEN && GET16(msg, 0) == POSITION_LEN && GET16(msg, 2) == 0;
-    FUZZ_CHECK(p.VALID == valid);
+        msg.size() == POSITION_LEN && geT16(msg, 0) == POSITION_LEN && geT16(msg, 2) == 0;
+    FUZZ_CHECK(p.valid == valid);
     if (!valid)
         return;
-    FUZZ_CHECK(p.STATUS == GET32(msg, 20) && inRange(p.LST) && inRange(p.RA));
+    FUZZ_CHECK(p.status == geT32(msg, 20) && inRange(p.LST) && inRange(p.RA));
     FUZZ_CHECK(std::fabs(p.DE) <= 648000);
-    checkBack(ENCODE_POSITION(p.LST, p.RA, p.DE, p.STATUS), msg, 8, {8, 12});
+    checkBack(encodePosition(p.LST, p.RA, p.DE, p.status), msg, 8, {8, 12});
     // The console forwards the report byte for byte: both ends read the same position.
-    const ctrl_protocol::TCtrlMsg c = ctrl_protocol::DECODE_CTRL(msg);
-    FUZZ_CHECK(c.KIND == ctrl_protocol::TCtrlMsg::Kind::POSITION);
-    FUZZ_CHECK(c.POS.LST_RANGED() == p.LST && c.POS.RA_RANGED() == p.RA && c.POS.DE == p.DE);
-    FUZZ_CHECK(c.POS.STATE == p.STATUS);
+    const ctrl_protocol::TCtrlMsg c = ctrl_protocol::decodeCtrl(msg);
+    FUZZ_CHECK(c.kind == ctrl_protocol::TCtrlMsg::Kind::POSITION);
+    FUZZ_CHECK(c.pos.lstRanged() == p.LST && c.pos.raRanged() == p.RA && c.pos.DE == p.DE);
+    FUZZ_CHECK(c.pos.state == p.status);
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int llvmFuzzerTestOneInput(const uint8_t *data, size_t size) {
     mrfuzz::TBytes input(data, size);
     const bool report = input.byte() & 1;
     const QByteArray msg = input.rest();

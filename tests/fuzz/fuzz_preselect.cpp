@@ -23,8 +23,8 @@ QString described(const TEntry &e) {
 
 // Whether the file line of entry `at` reads back to it.
 bool expressible(const TEntry &e, qsizetype at) {
-    using convert::TRIM;
-    if (TRIM(e.NAME) != e.NAME || TRIM(e.RA) != e.RA || TRIM(e.DEC) != e.DEC)
+    using convert::trim;
+    if (trim(e.NAME) != e.NAME || trim(e.RA) != e.RA || trim(e.DEC) != e.DEC)
         return false;
     if (e.NAME.isEmpty() && !(e.RA.isEmpty() && e.DEC.isEmpty()))
         return false;
@@ -36,10 +36,10 @@ bool expressible(const TEntry &e, qsizetype at) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int llvmFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray content(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QStringList lines = catalogue::TEXT_LINES(content);
-    const TEntries entries = preselect_list::PARSE_PRESELECT(lines);
+    const QStringList lines = catalogue::textLines(content);
+    const TEntries entries = preselect_list::parsePreselect(lines);
     FUZZ_CHECK(entries.size() == lines.size());
     for (const TEntry &e : entries) {
         FUZZ_CHECK_MSG(mrfuzz::isCatalogueWord(e.RA) && mrfuzz::isCatalogueWord(e.DEC) &&
@@ -50,12 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK_MSG((e.DEC.isEmpty() || !e.RA.isEmpty()) &&
                            (e.RA.isEmpty() || !e.NAME.isEmpty()),
                        described(e));
-        FUZZ_CHECK(!preselect_list::WRITE_ENTRY(e).contains(QLatin1Char('\n')));
+        FUZZ_CHECK(!preselect_list::writeEntry(e).contains(QLatin1Char('\n')));
     }
 
-    const QByteArray file = preselect_list::FORMAT_PRESELECT(entries);
+    const QByteArray file = preselect_list::formatPreselect(entries);
     FUZZ_CHECK(file.count("\r\n") == entries.size() && file.count('\n') == entries.size());
-    const TEntries again = preselect_list::PARSE_PRESELECT(catalogue::TEXT_LINES(file));
+    const TEntries again = preselect_list::parsePreselect(catalogue::textLines(file));
     FUZZ_CHECK(again.size() == entries.size());
     for (qsizetype i = 0; i < entries.size(); ++i)
         if (expressible(entries[i], i))

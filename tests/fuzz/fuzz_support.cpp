@@ -53,7 +53,7 @@ quint32 floatTolerance(qint32 raw) {
 
 bool isCatalogueWord(const QString &text) {
     for (const QChar c : text)
-        if (catalogue::IS_SEPARATOR(c) || c == QLatin1Char('\n'))
+        if (catalogue::isSeparator(c) || c == QLatin1Char('\n'))
             return false;
     return true;
 }

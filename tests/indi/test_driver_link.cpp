@@ -23,10 +23,10 @@ protected:
     bool writable = true;
 
     void report(qint32 state, qint64 now) {
-        link.received(cp::ENCODE_POSITION(0, 0, 0, state), now);
+        link.received(cp::encodePosition(0, 0, 0, state), now);
     }
     static QByteArray buttons(quint16 word, quint16 speed) {
-        return cp::ENCODE_BUTTONS(word, speed);
+        return cp::encodeButtons(word, speed);
     }
 };
 
@@ -47,9 +47,9 @@ TEST_F(LinkFixture, StopWithoutConnectionIsWrittenFirstOnTheNextAndForgottenWhen
 
 TEST_F(LinkFixture, MovesWaitForALiveRespondingControllerWhileStopsAlwaysGoOut) {
     const QByteArray track = buttons(signals_::BTRACK, 0);
-    EXPECT_EQ(link.move(track), Sent::NOT_CONNECTED);
+    EXPECT_EQ(link.move(track), Sent::NotConnected);
     link.connected(0);
-    EXPECT_EQ(link.move(track), Sent::NOT_CONNECTED) << "nothing said on the connection yet";
+    EXPECT_EQ(link.move(track), Sent::NotConnected) << "nothing said on the connection yet";
     report(cp::CTRL_STOP, 10);
     EXPECT_EQ(link.move(track), Sent::SENT);
     EXPECT_EQ(link.press(signals_::BUP, 2), Sent::SENT);
@@ -61,8 +61,8 @@ TEST_F(LinkFixture, MovesWaitForALiveRespondingControllerWhileStopsAlwaysGoOut) 
     EXPECT_EQ(written[0], buttons(0, 2));
     EXPECT_EQ(link.held(), 0);
     EXPECT_TRUE(link.owed().owes(OwedKind::Release));
-    EXPECT_EQ(link.move(track), Sent::NOT_RESPONDING);
-    EXPECT_EQ(link.press(signals_::BLEFT, 1), Sent::NOT_RESPONDING);
+    EXPECT_EQ(link.move(track), Sent::NotResponding);
+    EXPECT_EQ(link.press(signals_::BLEFT, 1), Sent::NotResponding);
     EXPECT_EQ(link.held(), 0) << "a refused press holds nothing";
     EXPECT_EQ(link.stop(), Sent::SENT);
     EXPECT_EQ(link.tick(5000), Quiet::Fine) << "silent once";
@@ -103,34 +103,34 @@ TEST_F(LinkFixture, EmergencyIsConfirmedByTheControllerAndAnUnaskedOneIsAnswered
     report(cp::CTRL_STOP, 1);
     link.emergency(true);
     EXPECT_EQ(link.emergencyState(), EmergencyState::StopWaiting);
-    link.received(cp::ENCODE_EMERGENCY_STATE(1), 2);
+    link.received(cp::encodeEmergencyState(1), 2);
     EXPECT_EQ(link.emergencyState(), EmergencyState::Stopped);
     EXPECT_FALSE(link.owed().owes(OwedKind::Emergency));
     // Another client releases it: the release is answered with ours, once.
     written.clear();
-    link.received(cp::ENCODE_EMERGENCY_STATE(0), 3);
+    link.received(cp::encodeEmergencyState(0), 3);
     EXPECT_EQ(link.emergencyState(), EmergencyState::Released);
     ASSERT_EQ(written.size(), 1);
-    EXPECT_EQ(cp::DECODE_CONSOLE(written[0]).KIND, cp::TConsoleMsg::Kind::EMERGENCY);
-    EXPECT_EQ(cp::DECODE_CONSOLE(written[0]).VALUE, 0);
+    EXPECT_EQ(cp::decodeConsole(written[0]).kind, cp::TConsoleMsg::Kind::EMERGENCY);
+    EXPECT_EQ(cp::decodeConsole(written[0]).VALUE, 0);
     // The controller stops by itself (alert form): answered with our stop.
     written.clear();
-    link.received(cp::ENCODE_ALERT(cp::MSG_EXT, 0, cp::MSG_EXT_EMR), 4);
+    link.received(cp::encodeAlert(cp::MSG_EXT, 0, cp::MSG_EXT_EMR), 4);
     EXPECT_EQ(link.emergencyState(), EmergencyState::Stopped);
     ASSERT_EQ(written.size(), 1);
-    EXPECT_EQ(cp::DECODE_CONSOLE(written[0]).VALUE, 1);
+    EXPECT_EQ(cp::decodeConsole(written[0]).VALUE, 1);
 }
 
 TEST_F(LinkFixture, MessagesCutAcrossReadsComeOutWholeAndOthersAreLeftOut) {
     link.connected(0);
-    const QByteArray both = cp::ENCODE_POSITION(0, 54000, 3600, cp::CTRL_TRACKING) +
-                            QByteArray(5, '\x07') + cp::ENCODE_EMERGENCY_STATE(0);
+    const QByteArray both = cp::encodePosition(0, 54000, 3600, cp::CTRL_TRACKING) +
+                            QByteArray(5, '\x07') + cp::encodeEmergencyState(0);
     EXPECT_TRUE(link.received(both.left(30), 1).size() == 1);
     EXPECT_TRUE(link.live());
     const QList<DriverLink::Received> rest = link.received(both.mid(30), 2);
     ASSERT_EQ(rest.size(), 1);
-    EXPECT_EQ(rest[0].message.KIND, cp::TCtrlMsg::Kind::EMERGENCY_STATE);
-    EXPECT_EQ(rest[0].bytes, cp::ENCODE_EMERGENCY_STATE(0));
+    EXPECT_EQ(rest[0].message.kind, cp::TCtrlMsg::Kind::EmergencyState);
+    EXPECT_EQ(rest[0].bytes, cp::encodeEmergencyState(0));
 }
 
 TEST(LinkRules, EmergencyReports) {

@@ -11,8 +11,8 @@ inline QList<QByteArray> answer(const QByteArray &text, bool goodDigest = true) 
     QList<QByteArray> packets;
     for (const QByteArray &line : text.split('\n'))
         if (!line.isEmpty())
-            packets += CTRL_TEXT_PACKETS(line + '\n');
-    packets += CTRL_TEXT_PACKETS(DIGEST_LINE(goodDigest ? text : text + "x"));
-    packets += ENCODE_CTRL_PARAM_END();
+            packets += ctrlTextPackets(line + '\n');
+    packets += ctrlTextPackets(digestLine(goodDigest ? text : text + "x"));
+    packets += encodeCtrlParamEnd();
     return packets;
 }

@@ -16,7 +16,7 @@ inline bool waitFor(const std::function<bool()> &cond) {
 }
 
 inline void allowClients(const QString &list) {
-    params::CLEAR_PARAMS();
+    params::clearParams();
     params::INIT_PARAM();
     params::SET_PARAM("TCP_Clients", list);
 }

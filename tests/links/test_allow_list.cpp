@@ -90,7 +90,7 @@ TEST(AllowList, ThePlanetariumServerAdmitsANetwork) {
         EXPECT_NE(noDelay, 0);
     }
     server.reset();
-    params::CLEAR_PARAMS();
+    params::clearParams();
 }
 
 // The entry the editor names when a list would admit nobody through it.

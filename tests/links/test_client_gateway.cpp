@@ -34,32 +34,32 @@ namespace {
 class GatewayTest : public ::testing::Test {
 public:
     void SetUp() override {
-        params::CLEAR_PARAMS();
+        params::clearParams();
         params::INIT_PARAM();
         params::SET_PARAM("TCP_Remote_Host", "127.0.0.1");
         params::SET_PARAM("TCP_Remote_Port", QString::number(peer.port()));
         params::SET_PARAM("TCP_Server", "Off");
-        session.REPORT = [this](const QString &text) { errors << text; };
+        session.report = [this](const QString &text) { errors << text; };
         session.scanPlan = nullptr; // never probe a real network
         // The controller's own watchdog stays out of the way of the clients' rules.
-        session.WATCHDOG.SILENT = 600000;
-        session.WATCHDOG.DROP = 1200000;
+        session.watchdog.silent = 600000;
+        session.watchdog.drop = 1200000;
     }
     void TearDown() override { EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString(); }
 
     void connectNow() {
         session.startWithoutCycle();
         ASSERT_TRUE(QTest::qWaitFor([&] {
-            session.TICK();
+            session.tick();
             QCoreApplication::processEvents();
-            return session.LINK_IS_UP() && peer.socket;
+            return session.linkIsUp() && peer.socket;
         }));
     }
     // Moves the simulated clock in 10 ms steps, as the cycle ticks.
     void advance(qint64 ms) {
         for (; ms > 0; ms -= 10) {
             clock.advance(std::min<qint64>(ms, 10));
-            session.TICK();
+            session.tick();
         }
         QCoreApplication::processEvents();
     }
@@ -76,7 +76,7 @@ public:
         return peer.received.isEmpty();
     }
     static QByteArray buttons(quint16 bits, int speed) {
-        return cp::ENCODE_BUTTONS(bits, quint16(speed)).toHex();
+        return cp::encodeButtons(bits, quint16(speed)).toHex();
     }
     static ClientRequest motion(RequestKind kind, quint16 direction, int speed = 2,
                                 int durationMs = 0) {
@@ -117,7 +117,7 @@ TEST_F(GatewayTest, PlanetariumGoToReachesTheControllerWithoutAnyWindow) {
     request.replace(12, 8, QByteArray::fromHex("00000040398ee3f8")); // 6h, -10 deg
     planetarium.write(request);
     const QByteArray wire = QByteArray::fromHex(take());
-    EXPECT_EQ(cp::MSG_TYPE(wire), cp::MT_POSITION);
+    EXPECT_EQ(cp::msgType(wire), cp::MT_POSITION);
     EXPECT_EQ(wire.mid(12, 8).toHex(), "00000040398ee3f8");
     ASSERT_EQ(handled.count(), 1);
     const auto origin = handled.at(0).at(0).value<ClientOrigin>();

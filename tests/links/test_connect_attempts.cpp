@@ -83,23 +83,23 @@ TEST(ConnectAttempts, ARefusedAttemptsSocketServesTheNextAttemptWithoutItsError)
 TEST(ConnectAttempts, AbandonedAttemptsNeverArriveAndARestartedOneIsTakenByThePoll) {
     FullController controller;
     ipconnect::TTCP_Client client("127.0.0.1", controller.port);
-    QSignalSpy connected(&client, &ipconnect::TTCP_Client::CONNECTED_EVENT);
+    QSignalSpy connected(&client, &ipconnect::TTCP_Client::connectedEvent);
     // Ticks without an answer; bytes handed over meanwhile go with the abandoned attempt.
     for (int tick = 0; tick < 5; ++tick) {
         QTest::qWait(10);
-        EXPECT_FALSE(client.POLL_CONNECT());
-        EXPECT_TRUE(client.CONNECTING());
-        EXPECT_TRUE(client.SEND_DIRECT("stale", 5));
-        client.RESTART();
+        EXPECT_FALSE(client.pollConnect());
+        EXPECT_TRUE(client.connecting());
+        EXPECT_TRUE(client.sendDirect("stale", 5));
+        client.restart();
     }
-    EXPECT_EQ(client.ATTEMPTS, 6);
+    EXPECT_EQ(client.attempts, 6);
 
     // Room in the queue: the attempt made now is answered and taken by the next poll, with the
     // bytes handed over while it was under way.
     EXPECT_EQ(controller.acceptAll(), 1); // the connection that filled the queue
-    client.RESTART();
-    EXPECT_TRUE(client.SEND_DIRECT("fresh", 5));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.POLL_CONNECT(); }, 2000));
+    client.restart();
+    EXPECT_TRUE(client.sendDirect("fresh", 5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.pollConnect(); }, 2000));
     EXPECT_EQ(connected.count(), 1);
     const int accepted = controller.accept();
     ASSERT_GE(accepted, 0);
@@ -109,5 +109,5 @@ TEST(ConnectAttempts, AbandonedAttemptsNeverArriveAndARestartedOneIsTakenByThePo
     // Past the first repetition of a connection request (1 s), no abandoned attempt arrives.
     QTest::qWait(1300);
     EXPECT_EQ(controller.acceptAll(), 0);
-    EXPECT_EQ(client.ATTEMPTS, 7);
+    EXPECT_EQ(client.attempts, 7);
 }

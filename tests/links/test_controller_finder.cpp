@@ -60,8 +60,8 @@ QByteArray garbage() {
 }
 
 QByteArray unknownType() {
-    QByteArray message = ctrl_protocol::ENCODE_POSITION(0, 0, 0, 0);
-    ctrl_protocol::PUT16(message, 2, 9);
+    QByteArray message = ctrl_protocol::encodePosition(0, 0, 0, 0);
+    ctrl_protocol::puT16(message, 2, 9);
     return message;
 }
 
@@ -90,13 +90,13 @@ private:
         }
     }
     void answer(QTcpSocket *socket) {
-        const QByteArray report = ctrl_protocol::ENCODE_POSITION(1000, 2000, 3000, 2);
+        const QByteArray report = ctrl_protocol::encodePosition(1000, 2000, 3000, 2);
         switch (reply) {
         case Reply::Position:
             socket->write(report);
             break;
         case Reply::Alert:
-            socket->write(ctrl_protocol::ENCODE_ALERT(ctrl_protocol::MSG_LOCK, 1));
+            socket->write(ctrl_protocol::encodeAlert(ctrl_protocol::MSG_LOCK, 1));
             break;
         case Reply::SplitPosition: {
             socket->write(report.left(7));
@@ -114,7 +114,7 @@ private:
             socket->write(garbage());
             break;
         case Reply::ConsoleLength:
-            socket->write(ctrl_protocol::ENCODE_BUTTONS(4, 0));
+            socket->write(ctrl_protocol::encodeButtons(4, 0));
             break;
         case Reply::UnknownType:
             socket->write(unknownType());

@@ -26,22 +26,22 @@ namespace {
 class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        params::CLEAR_PARAMS();
+        params::clearParams();
         params::INIT_PARAM();
         params::SET_PARAM("TCP_Remote_Host", "127.0.0.1");
         params::SET_PARAM("TCP_Remote_Port", QString::number(peer.server.serverPort()));
         params::SET_PARAM("TCP_Server", "Off");
-        session.REPORT = [this](const QString &text) { errors << text; };
+        session.report = [this](const QString &text) { errors << text; };
         session.scanPlan = nullptr; // never probe a real network
     }
     void connectNow() {
         session.startWithoutCycle();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return session.LINK_IS_UP() && peer.socket; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session.linkIsUp() && peer.socket; }));
     }
     // Ticks every 10 ms, as the periodic cycle does, for the given time.
     void tickFor(int ms) {
         QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, [this] { session.TICK(); });
+        QObject::connect(&timer, &QTimer::timeout, [this] { session.tick(); });
         timer.start(10);
         QTest::qWait(ms);
     }
@@ -55,14 +55,14 @@ protected:
 
 TEST_F(SessionTest, MessagesInPiecesAndTogetherAreHandledOnceEachAndTyped) {
     connectNow(); // the peer's greeting is in
-    QSignalSpy positions(&session, &CtrlSession::POSITION);
-    QSignalSpy alerts(&session, &CtrlSession::ALERT);
-    QSignalSpy io(&session, &CtrlSession::IO_REPORT);
-    QSignalSpy emergency(&session, &CtrlSession::EMERGENCY);
-    QSignalSpy param(&session, &CtrlSession::PARAM_PACKET);
-    QSignalSpy lst(&session, &CtrlSession::SIDEREAL_TIME);
+    QSignalSpy positions(&session, &CtrlSession::position);
+    QSignalSpy alerts(&session, &CtrlSession::alert);
+    QSignalSpy io(&session, &CtrlSession::ioReport);
+    QSignalSpy emergency(&session, &CtrlSession::emergency);
+    QSignalSpy param(&session, &CtrlSession::paramPacket);
+    QSignalSpy lst(&session, &CtrlSession::siderealTime);
 
-    const QByteArray position = cp::ENCODE_POSITION(54000, 648000, 3600, cp::CTRL_TRACKING);
+    const QByteArray position = cp::encodePosition(54000, 648000, 3600, cp::CTRL_TRACKING);
     // A report in three pieces.
     peer.send(position.left(5));
     QTest::qWait(20);
@@ -74,11 +74,11 @@ TEST_F(SessionTest, MessagesInPiecesAndTogetherAreHandledOnceEachAndTyped) {
     EXPECT_DOUBLE_EQ(session.LSTM(), 54000);
 
     // Every other kind, all in one write, plus a report with an unusable state.
-    const QByteArray all = cp::ENCODE_ALERT(cp::MSG_LOCK, cp::MSG_LOCK) +
-                           cp::ENCODE_IO_REPORT(2, 0x0f) + cp::ENCODE_EMERGENCY_STATE(1) +
-                           cp::CTRL_TEXT_PACKETS("a = 1\n").first() + cp::ENCODE_CTRL_PARAM_END() +
-                           cp::ENCODE_POSITION(108000, 0, 0, 99) +
-                           cp::ENCODE_ALERT(cp::MSG_EXT, 0, cp::MSG_EXT_EMR);
+    const QByteArray all = cp::encodeAlert(cp::MSG_LOCK, cp::MSG_LOCK) +
+                           cp::encodeIoReport(2, 0x0f) + cp::encodeEmergencyState(1) +
+                           cp::ctrlTextPackets("a = 1\n").first() + cp::encodeCtrlParamEnd() +
+                           cp::encodePosition(108000, 0, 0, 99) +
+                           cp::encodeAlert(cp::MSG_EXT, 0, cp::MSG_EXT_EMR);
     peer.send(all);
     ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.count() == 2; }));
     EXPECT_EQ(positions.count(), 1); // state 99 is refused ...
@@ -91,7 +91,7 @@ TEST_F(SessionTest, MessagesInPiecesAndTogetherAreHandledOnceEachAndTyped) {
     ASSERT_EQ(emergency.count(), 2);
     EXPECT_EQ(emergency.at(0).at(0).toInt(), 1);
     EXPECT_EQ(param.count(), 2);
-    EXPECT_EQ(alerts.at(0).at(0).value<cp::TAlert>().FLAGS, cp::MSG_LOCK);
+    EXPECT_EQ(alerts.at(0).at(0).value<cp::TAlert>().flags, cp::MSG_LOCK);
     EXPECT_TRUE(errors.isEmpty());
 }
 
@@ -106,9 +106,9 @@ TEST_F(SessionTest, ReportsGoToEveryPlanetariumClientByteForByte) {
     b.connectToHost(QHostAddress::LocalHost, session.STELL->serverPort());
     ASSERT_TRUE(QTest::qWaitFor([&] { return session.STELL->CONNECTIONCOUNT == 2; }));
 
-    const QByteArray reports = cp::ENCODE_POSITION(54000, 648000, 162000, cp::CTRL_TRACKING) +
-                               cp::ENCODE_ALERT(cp::MSG_SUN, 1) +
-                               cp::ENCODE_POSITION(108000, 1000, -3600, cp::CTRL_POINTING);
+    const QByteArray reports = cp::encodePosition(54000, 648000, 162000, cp::CTRL_TRACKING) +
+                               cp::encodeAlert(cp::MSG_SUN, 1) +
+                               cp::encodePosition(108000, 1000, -3600, cp::CTRL_POINTING);
     peer.send(reports);
     QByteArray gotA, gotB;
     ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -121,7 +121,7 @@ TEST_F(SessionTest, ReportsGoToEveryPlanetariumClientByteForByte) {
     EXPECT_EQ(gotB.toHex(), positionsOnly.toHex());
 
     // A planetarium go-to becomes a typed request.
-    QSignalSpy go(&session, &CtrlSession::PLANETARIUM_GOTO);
+    QSignalSpy go(&session, &CtrlSession::planetariumGoto);
     QByteArray request(20, '\0');
     request[0] = 20;
     request[15] = 0x40; // RA a quarter circle
@@ -134,15 +134,15 @@ TEST_F(SessionTest, AttemptsBackOffWhileThePeerRefusesOrHangsUp) {
     // Closed port: attempts one after another with a growing pause (0.1, 0.2, 0.4, 0.8 s), on
     // the same client, instead of one every tick.
     params::SET_PARAM("TCP_Remote_Port", QString::number(closedPort()));
-    QSignalSpy clients(&session, &CtrlSession::CLIENT_CHANGED);
+    QSignalSpy clients(&session, &CtrlSession::clientChanged);
     session.startWithoutCycle();
     const QPointer<ipconnect::TTCP_Client> client = session.CTRL;
     tickFor(2000);
-    EXPECT_GE(client->ATTEMPTS, 3);
-    EXPECT_LE(client->ATTEMPTS, 8);
+    EXPECT_GE(client->attempts, 3);
+    EXPECT_LE(client->attempts, 8);
     EXPECT_EQ(session.CTRL, client);
     EXPECT_EQ(clients.count(), 1);
-    EXPECT_FALSE(session.LINK_IS_UP());
+    EXPECT_FALSE(session.linkIsUp());
 
     // A peer that accepts and closes before it says anything: never live, and not asked again
     // and again either. The new address gets a new client.
@@ -152,16 +152,16 @@ TEST_F(SessionTest, AttemptsBackOffWhileThePeerRefusesOrHangsUp) {
     EXPECT_EQ(clients.count(), 2);
     EXPECT_GE(peer.accepted, 3);
     EXPECT_LE(peer.accepted, 8);
-    EXPECT_FALSE(session.LINK_IS_UP());
+    EXPECT_FALSE(session.linkIsUp());
 }
 
 TEST_F(SessionTest, OneConnectionToARunningControllerAndLinkSignals) {
-    QSignalSpy up(&session, &CtrlSession::LINK_UP);
-    QSignalSpy down(&session, &CtrlSession::LINK_DOWN);
+    QSignalSpy up(&session, &CtrlSession::linkUp);
+    QSignalSpy down(&session, &CtrlSession::linkDown);
     session.startWithoutCycle();
     EXPECT_EQ(down.count(), 1); // down until it stands
     tickFor(300);
-    EXPECT_TRUE(session.LINK_IS_UP());
+    EXPECT_TRUE(session.linkIsUp());
     EXPECT_EQ(peer.accepted, 1);
     EXPECT_EQ(up.count(), 1);
 
@@ -191,10 +191,10 @@ TEST_F(SessionTest, AddressesAndNamesReachTheController) {
         own.useController(c.host, c.port);
         own.startWithoutCycle();
         QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, [&] { own.TICK(); });
+        QObject::connect(&timer, &QTimer::timeout, [&] { own.tick(); });
         timer.start(10);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return own.CONNECTION_STANDS(); }, 5000));
-        EXPECT_EQ(own.CTRL->ATTEMPTS, 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return own.connectionStands(); }, 5000));
+        EXPECT_EQ(own.CTRL->attempts, 1);
     }
 }
 

@@ -113,12 +113,12 @@ TEST(Framing, Table) {
         SCOPED_TRACE(c.name);
         TFramer framer(c.expected, c.policy);
         for (size_t i = 0; i < c.reads.size(); ++i) {
-            const QList<QByteArray> got = framer.FEED(c.reads[i].bytes);
+            const QList<QByteArray> got = framer.feed(c.reads[i].bytes);
             EXPECT_EQ(tagsOf(got), c.reads[i].tags) << "read " << i;
             for (const QByteArray &m : got)
                 EXPECT_EQ(m.size(), le_bytes::read16(m, 0)) << "read " << i;
         }
-        EXPECT_EQ(framer.FAILED(), c.failed);
+        EXPECT_EQ(framer.failed(), c.failed);
     }
 }
 
@@ -127,33 +127,33 @@ TEST(Framing, MessagesComeOutByteForByte) {
     QByteArray report = msg(24, 'r');
     for (int i = 5; i < 24; ++i)
         report[i] = char(i * 11);
-    QList<QByteArray> got = framer.FEED(report.left(7));
-    got += framer.FEED(report.mid(7));
+    QList<QByteArray> got = framer.feed(report.left(7));
+    got += framer.feed(report.mid(7));
     ASSERT_EQ(got.size(), 1);
     EXPECT_EQ(got[0], report);
-    EXPECT_EQ(framer.PENDING(), 0);
+    EXPECT_EQ(framer.pending(), 0);
 }
 
 TEST(Framing, PendingBytesStayBounded) {
     // A framer that keeps at most 10 bytes: a partial 24-byte message of 12 bytes is dropped,
     // and the next whole message still comes through.
     TFramer framer(24, TBadLength::DROP, 10);
-    EXPECT_TRUE(framer.FEED(msg(24, 'a').left(12)).isEmpty());
-    EXPECT_EQ(framer.PENDING(), 0);
-    EXPECT_EQ(tagsOf(framer.FEED(msg(24, 'b'))), "b");
+    EXPECT_TRUE(framer.feed(msg(24, 'a').left(12)).isEmpty());
+    EXPECT_EQ(framer.pending(), 0);
+    EXPECT_EQ(tagsOf(framer.feed(msg(24, 'b'))), "b");
 
     TFramer normal(24, TBadLength::DROP);
-    normal.FEED(msg(24, 'a').left(23));
-    EXPECT_EQ(normal.PENDING(), 23);
+    normal.feed(msg(24, 'a').left(23));
+    EXPECT_EQ(normal.pending(), 23);
 }
 
 TEST(Framing, ResetClearsFailureAndPendingBytes) {
     TFramer framer(20, TBadLength::DISCONNECT);
-    framer.FEED(msg(2, 'x', 20));
-    ASSERT_TRUE(framer.FAILED());
-    framer.RESET();
-    EXPECT_FALSE(framer.FAILED());
-    EXPECT_EQ(tagsOf(framer.FEED(msg(20, 'a'))), "a");
+    framer.feed(msg(2, 'x', 20));
+    ASSERT_TRUE(framer.failed());
+    framer.reset();
+    EXPECT_FALSE(framer.failed());
+    EXPECT_EQ(tagsOf(framer.feed(msg(20, 'a'))), "a");
 }
 
 TEST(Framing, ControllerMessagesDoNotDependOnHowReadsCutTheStream) {
@@ -162,12 +162,12 @@ TEST(Framing, ControllerMessagesDoNotDependOnHowReadsCutTheStream) {
     const QByteArray stream = A24 + msg(7, 'x', 9) + QByteArray("\x18\x00\x09\x00garbage", 11) +
                               B24 + msg(7, 'x', 9) + C24 + QByteArray("\x00\x18", 2) + A24;
     TFramer whole(24, TBadLength::DROP);
-    const std::string expected = tagsOf(whole.FEED(stream));
+    const std::string expected = tagsOf(whole.feed(stream));
     EXPECT_EQ(expected, "abca");
     for (qsizetype cut = 0; cut <= stream.size(); ++cut) {
         TFramer framer(24, TBadLength::DROP);
-        QList<QByteArray> got = framer.FEED(stream.left(cut));
-        got += framer.FEED(stream.mid(cut));
+        QList<QByteArray> got = framer.feed(stream.left(cut));
+        got += framer.feed(stream.mid(cut));
         EXPECT_EQ(tagsOf(got), expected) << "cut at " << cut;
     }
 }

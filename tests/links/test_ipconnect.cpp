@@ -88,7 +88,7 @@ TEST(ByteBuffers, WriteBuf) {
     }
 
     // -1 in two bytes reads back unsigned.
-    QByteArray buf = NEWBUF();
+    QByteArray buf = newbuf();
     ASSERT_EQ(buf.size(), BUFSIZE);
     WRITEBUF(buf, 0, 2, -1);
     EXPECT_EQ(READBUF(buf, 0, 2), 65535);
@@ -108,9 +108,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(controller.listen(QHostAddress::LocalHost, 0));
         client = std::make_unique<TTCP_Client>("127.0.0.1", controller.serverPort());
-        QObject::connect(client.get(), &TTCP_Client::RECEIVED,
+        QObject::connect(client.get(), &TTCP_Client::received,
                          [this](const QByteArray &m) { messages.append(m); });
-        QObject::connect(client.get(), &TTCP_Client::DATA_ARRIVED, [this] { ++reads; });
+        QObject::connect(client.get(), &TTCP_Client::dataArrived, [this] { ++reads; });
         ASSERT_TRUE(waitFor([this] { return controller.hasPendingConnections(); }));
         peer.reset(controller.nextPendingConnection());
         ASSERT_TRUE(waitFor([this] { return client->CONNECTED_STATE; }));
@@ -171,7 +171,7 @@ TEST_F(ClientTest, WrongLengthLightsTheIndicatorButIsDropped) {
 }
 
 TEST_F(ClientTest, SendsOnlyWhileConnected) {
-    QByteArray buf = NEWBUF();
+    QByteArray buf = newbuf();
     WRITEBUF(buf, 0, 2, 20);
     WRITEBUF(buf, 4, 2, 4);
     EXPECT_TRUE(client->TCPSEND(buf, 20));
@@ -179,12 +179,12 @@ TEST_F(ClientTest, SendsOnlyWhileConnected) {
     QTest::qWait(20);
     EXPECT_EQ(peer->readAll(), buf.left(20)) << "exactly LEN bytes of the 129-byte buffer";
 
-    QSignalSpy gone(client.get(), &TTCP_Client::DISCONNECTED_EVENT);
+    QSignalSpy gone(client.get(), &TTCP_Client::disconnectedEvent);
     peer->disconnectFromHost();
     ASSERT_TRUE(gone.wait(5000));
     EXPECT_FALSE(client->CONNECTED_STATE);
     EXPECT_FALSE(client->TCPSEND(buf, 20));
-    EXPECT_FALSE(client->SEND_DIRECT(buf, 20));
+    EXPECT_FALSE(client->sendDirect(buf, 20));
 }
 
 TEST(Client, FailedConnectionStaysQuiet) {
@@ -200,7 +200,7 @@ TEST(Client, FailedConnectionStaysQuiet) {
     ASSERT_TRUE(
         waitFor([&] { return client.TCP_CLNT->state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_FALSE(client.CONNECTED_STATE);
-    EXPECT_FALSE(client.TCPSEND(NEWBUF(), 20));
+    EXPECT_FALSE(client.TCPSEND(newbuf(), 20));
 
     TTCP_Client nowhere("", 10000); // no host: nothing is attempted
     EXPECT_EQ(nowhere.TCP_CLNT->state(), QAbstractSocket::UnconnectedState);
@@ -239,7 +239,7 @@ TEST(CheckPeer, MatchesWholeAddressesOnly) {
     EXPECT_FALSE(CHECK_PEER("10.0.0.1;192.168.1.50"));
     EXPECT_FALSE(CHECK_PEER("192.168.1.5"));
     EXPECT_FALSE(CHECK_PEER("2.168.1.50"));
-    params::CLEAR_PARAMS();
+    params::clearParams();
 }
 
 TEST(CheckPeer, ExactTextOfTheListedAddresses) {
@@ -251,7 +251,7 @@ TEST(CheckPeer, ExactTextOfTheListedAddresses) {
     EXPECT_FALSE(CHECK_PEER(""));
     allowClients("");
     EXPECT_FALSE(CHECK_PEER("127.0.0.1"));
-    params::CLEAR_PARAMS();
+    params::clearParams();
     EXPECT_FALSE(CHECK_PEER("127.0.0.1"));
 }
 
@@ -296,7 +296,7 @@ TEST_F(ServerTest, FirstOfThreeLeavesTheOthersKeepReceivingInOrder) {
 
     QByteArray all;
     for (int tag = 1; tag <= 3; ++tag) {
-        QByteArray buf = NEWBUF();
+        QByteArray buf = newbuf();
         buf.replace(0, 24, report(tag));
         server->TCPSEND(buf, 24);
         all += report(tag);
@@ -346,11 +346,11 @@ TEST_F(ServerTest, GoToRequestsAreCutPerClient) {
     QList<QByteArray> got;
     QList<QTcpSocket *> from;
     int reads = 0;
-    QObject::connect(server.get(), &TTCP_SERVER::RECEIVED, [&](QTcpSocket *s, const QByteArray &m) {
+    QObject::connect(server.get(), &TTCP_SERVER::received, [&](QTcpSocket *s, const QByteArray &m) {
         from.append(s);
         got.append(m);
     });
-    QObject::connect(server.get(), &TTCP_SERVER::DATA_ARRIVED, [&](QTcpSocket *) { ++reads; });
+    QObject::connect(server.get(), &TTCP_SERVER::dataArrived, [&](QTcpSocket *) { ++reads; });
     auto a = connectClient();
     auto b = connectClient();
 

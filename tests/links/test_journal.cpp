@@ -33,7 +33,7 @@ QStringList linesOf(const QString &path) {
 } // namespace
 
 TEST(Journal, ListsAGoToFromEachOriginWithItsResult) {
-    params::CLEAR_PARAMS();
+    params::clearParams();
     params::INIT_PARAM();
     Peer peer;
     params::SET_PARAM("TCP_Remote_Host", "127.0.0.1");
@@ -48,7 +48,7 @@ TEST(Journal, ListsAGoToFromEachOriginWithItsResult) {
     Journal journal(folder.path() + "/state");
     journal.watch(session, gateway);
     session.startWithoutCycle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session.LINK_IS_UP() && peer.socket; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.linkIsUp() && peer.socket; }));
 
     // The console's own go-to (the target fields), a planetarium's, an LX200 client's; then
     // the LX200 client's while the emergency stop is latched.
@@ -85,7 +85,7 @@ TEST(Journal, ListsAGoToFromEachOriginWithItsResult) {
     EXPECT_TRUE(QDateTime::fromString(QString::fromUtf8(file.readLine()).section('\t', 0, 0),
                                       Qt::ISODateWithMs)
                     .isValid());
-    params::CLEAR_PARAMS();
+    params::clearParams();
 }
 
 // Past its size the file moves to .1, the older ones one further, and only KEPT old files stay;

@@ -82,7 +82,7 @@ struct FakeController : Peer {
                 everything += received;
                 pending += received;
                 received.clear();
-                if (!pending.contains(ENCODE_PARAM_REQUEST()))
+                if (!pending.contains(encodeParamRequest()))
                     return;
                 pending.clear();
                 ++requests;
@@ -104,7 +104,7 @@ struct FakeController : Peer {
         int count = 0;
         for (qsizetype at = 0; at + 20 <= everything.size(); at += 20) {
             const QByteArray message = everything.mid(at, 20);
-            if (GET16(message, 2) == 4 && GET16(message, 4) != 1)
+            if (geT16(message, 2) == 4 && geT16(message, 4) != 1)
                 ++count;
         }
         return count;

@@ -21,7 +21,7 @@ params::PARAM_LIST_T received(const QByteArray &text) {
     params::PARAM_LIST_T set;
     int count = 0;
     for (const QByteArray &packet : answer(text))
-        RECEIVE_PARAM_PACKET(state, packet, set, count);
+        receiveParamPacket(state, packet, set, count);
     return set;
 }
 
@@ -138,7 +138,7 @@ TEST(ParamSetFile, ComparesAndPutsTheFilesValuesIntoTheSet) {
     EXPECT_EQ(set[std::size_t(indexOf(set, "Sun_Check"))].VALUE, "No");
     EXPECT_EQ(set[std::size_t(indexOf(set, "Sun_Limit"))].VALUE, "20");
     // What the parameter sender puts on the wire from it.
-    EXPECT_EQ(SENT_VALUE("No", set[std::size_t(indexOf(set, "Sun_Check"))].SOURCE), "False");
+    EXPECT_EQ(sentValue("No", set[std::size_t(indexOf(set, "Sun_Check"))].SOURCE), "False");
 
     // The controller took one of the two: the other is named with the value it kept.
     params::PARAM_LIST_T now = received(WIRE);

@@ -44,15 +44,15 @@ struct TFakeLink {
     TFakeLink()
         : transfer([this](const QByteArray &p) { return take(p); }, [this] { return objectLine; }) {
         clock.start();
-        QObject::connect(&transfer, &TParamTransfer::OBJECT_TEXT, [this](const QString &t) {
+        QObject::connect(&transfer, &TParamTransfer::objectText, [this](const QString &t) {
             texts << t;
             objectLine = t;
         });
-        QObject::connect(&transfer, &TParamTransfer::FAILED,
+        QObject::connect(&transfer, &TParamTransfer::failed,
                          [this](const QString &m) { failures << m; });
-        QObject::connect(&transfer, &TParamTransfer::ARRIVED,
+        QObject::connect(&transfer, &TParamTransfer::arrived,
                          [this](const params::PARAM_LIST_T &) { ++arrived; });
-        QObject::connect(&transfer, &TParamTransfer::SENT, [this] { ++sent; });
+        QObject::connect(&transfer, &TParamTransfer::sent, [this] { ++sent; });
     }
 
     bool take(const QByteArray &p) {
@@ -63,12 +63,12 @@ struct TFakeLink {
     }
     void feed(const QList<QByteArray> &packets) {
         for (const QByteArray &p : packets)
-            transfer.RECEIVE(p);
+            transfer.receive(p);
     }
     int requests() const {
         int n = 0;
         for (const TSent &s : out)
-            n += DECODE_CONSOLE(s.packet).KIND == TConsoleMsg::Kind::PARAM_REQUEST ? 1 : 0;
+            n += decodeConsole(s.packet).kind == TConsoleMsg::Kind::ParamRequest ? 1 : 0;
         return n;
     }
     const params::param_t *entry(const QString &name) const {
@@ -84,7 +84,7 @@ struct TFakeLink {
     QByteArray sentText(int from = 0) const {
         QByteArray text;
         for (int i = from; i < out.size(); ++i)
-            text += DECODE_CONSOLE(out[i].packet).TEXT;
+            text += decodeConsole(out[i].packet).TEXT;
         return text;
     }
 
@@ -103,13 +103,13 @@ struct TFakeLink {
 
 TEST(ParamTransferReceive, ASetSplitOverPacketsArrivesWithTheControllersWords) {
     TFakeLink link;
-    ASSERT_TRUE(link.transfer.REQUEST());
+    ASSERT_TRUE(link.transfer.request());
     ASSERT_EQ(link.out.size(), 1);
-    EXPECT_EQ(DECODE_CONSOLE(link.out[0].packet).KIND, TConsoleMsg::Kind::PARAM_REQUEST);
+    EXPECT_EQ(decodeConsole(link.out[0].packet).kind, TConsoleMsg::Kind::ParamRequest);
     EXPECT_EQ(link.texts, QStringList{"Receiving parameters"});
-    EXPECT_TRUE(link.transfer.RECEIVING());
+    EXPECT_TRUE(link.transfer.receiving());
     // A second request while the first waits sends nothing.
-    EXPECT_TRUE(link.transfer.REQUEST());
+    EXPECT_TRUE(link.transfer.request());
     EXPECT_EQ(link.out.size(), 1);
 
     const QList<QByteArray> packets = answer(SET);
@@ -119,7 +119,7 @@ TEST(ParamTransferReceive, ASetSplitOverPacketsArrivesWithTheControllersWords) {
     link.feed({packets.last()});
 
     EXPECT_EQ(link.arrived, 1);
-    EXPECT_FALSE(link.transfer.RECEIVING());
+    EXPECT_FALSE(link.transfer.receiving());
     EXPECT_EQ(link.texts, (QStringList{"Receiving parameters", "M 31"}));
     EXPECT_TRUE(link.failures.isEmpty());
     ASSERT_EQ(link.transfer.REM_PARAM_LEN, 6);
@@ -157,14 +157,14 @@ TEST(ParamTransferReceive, AWrongDigestIsAskedForAgainAtMostThreeTimes) {
     } cases[] = {{1, true}, {3, true}, {4, false}};
     for (const Case &c : cases) {
         TFakeLink link;
-        ASSERT_TRUE(link.transfer.REQUEST());
+        ASSERT_TRUE(link.transfer.request());
         for (int i = 0; i < c.wrong; ++i)
             link.feed(answer(SET, false));
         if (c.arrives)
             link.feed(answer(SET));
         EXPECT_EQ(link.requests(), std::min(c.wrong, 3) + 1) << c.wrong;
         EXPECT_EQ(link.arrived, c.arrives ? 1 : 0) << c.wrong;
-        EXPECT_FALSE(link.transfer.RECEIVING());
+        EXPECT_FALSE(link.transfer.receiving());
         EXPECT_EQ(link.texts.last(), "M 31") << "the object line is restored";
         if (c.arrives) {
             EXPECT_TRUE(link.failures.isEmpty());
@@ -173,7 +173,7 @@ TEST(ParamTransferReceive, AWrongDigestIsAskedForAgainAtMostThreeTimes) {
             EXPECT_EQ(link.failures, QStringList{param_transfer::DIGEST_TEXT});
             EXPECT_TRUE(link.transfer.REM_PARAMS.empty()) << "nothing of a damaged set is kept";
             // The repeat count starts afresh with the next request.
-            ASSERT_TRUE(link.transfer.REQUEST());
+            ASSERT_TRUE(link.transfer.request());
             link.feed(answer(SET));
             EXPECT_EQ(link.arrived, 1);
         }
@@ -182,15 +182,15 @@ TEST(ParamTransferReceive, AWrongDigestIsAskedForAgainAtMostThreeTimes) {
 
 TEST(ParamTransferReceive, NoAnswerAndNoLinkEndWithAMessage) {
     TFakeLink link;
-    link.transfer.SET_ANSWER_TIMEOUT(100);
-    ASSERT_TRUE(link.transfer.REQUEST());
+    link.transfer.setAnswerTimeout(100);
+    ASSERT_TRUE(link.transfer.request());
     // Half a set, then silence: the wait ends, and the half set is dropped.
     const QList<QByteArray> packets = answer(SET);
     link.feed(packets.mid(0, 4));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !link.failures.isEmpty(); }, WAIT_MS));
     EXPECT_EQ(link.failures, QStringList{param_transfer::NO_ANSWER_TEXT});
     EXPECT_EQ(link.texts, (QStringList{"Receiving parameters", "M 31"}));
-    EXPECT_FALSE(link.transfer.RECEIVING());
+    EXPECT_FALSE(link.transfer.receiving());
     // The rest arriving late cannot complete the dropped half.
     link.feed(packets.mid(4));
     EXPECT_EQ(link.arrived, 0);
@@ -199,10 +199,10 @@ TEST(ParamTransferReceive, NoAnswerAndNoLinkEndWithAMessage) {
     // Without a link the request fails at once and the object line is not touched.
     TFakeLink down;
     down.linkUp = false;
-    EXPECT_FALSE(down.transfer.REQUEST());
+    EXPECT_FALSE(down.transfer.request());
     EXPECT_EQ(down.failures, QStringList{param_transfer::NO_LINK_TEXT});
     EXPECT_TRUE(down.texts.isEmpty());
-    EXPECT_FALSE(down.transfer.RECEIVING());
+    EXPECT_FALSE(down.transfer.receiving());
 }
 
 namespace {
@@ -217,22 +217,22 @@ public:
         transfer = std::make_unique<TParamTransfer>(
             [this](const QByteArray &p) { return client->TCPSEND(p, CONSOLE_MSG_LEN); },
             [] { return QStringLiteral("M 31"); });
-        QObject::connect(client.get(), &ipconnect::TTCP_Client::RECEIVED, transfer.get(),
-                         &TParamTransfer::RECEIVE);
-        QObject::connect(client.get(), &ipconnect::TTCP_Client::DISCONNECTED_EVENT, transfer.get(),
-                         &TParamTransfer::LINK_LOST);
-        QObject::connect(transfer.get(), &TParamTransfer::FAILED,
+        QObject::connect(client.get(), &ipconnect::TTCP_Client::received, transfer.get(),
+                         &TParamTransfer::receive);
+        QObject::connect(client.get(), &ipconnect::TTCP_Client::disconnectedEvent, transfer.get(),
+                         &TParamTransfer::linkLost);
+        QObject::connect(transfer.get(), &TParamTransfer::failed,
                          [this](const QString &m) { failures << m; });
-        QObject::connect(transfer.get(), &TParamTransfer::ARRIVED,
+        QObject::connect(transfer.get(), &TParamTransfer::arrived,
                          [this](const params::PARAM_LIST_T &) { ++arrived; });
         (void)QTest::qWaitFor([&] { return server.hasPendingConnections(); }, WAIT_MS);
         peer = server.nextPendingConnection();
         if (peer)
             QObject::connect(peer, &QTcpSocket::readyRead,
                              [this] { fromConsole += peer->readAll(); });
-        (void)QTest::qWaitFor([&] { return client->CONNECTED(); }, WAIT_MS);
+        (void)QTest::qWaitFor([&] { return client->connected(); }, WAIT_MS);
     }
-    bool ready() const { return peer && client->CONNECTED(); }
+    bool ready() const { return peer && client->connected(); }
 
     bool waitForRequest() {
         return QTest::qWaitFor([&] { return fromConsole.size() >= CONSOLE_MSG_LEN; }, WAIT_MS);
@@ -260,9 +260,9 @@ public:
 TEST(ParamTransferLoopback, MessagesSplitAcrossReadsAreAssembled) {
     TLoopbackController ctrl;
     ASSERT_TRUE(ctrl.ready());
-    ASSERT_TRUE(ctrl.transfer->REQUEST());
+    ASSERT_TRUE(ctrl.transfer->request());
     ASSERT_TRUE(ctrl.waitForRequest());
-    EXPECT_EQ(DECODE_CONSOLE(ctrl.fromConsole.left(20)).KIND, TConsoleMsg::Kind::PARAM_REQUEST);
+    EXPECT_EQ(decodeConsole(ctrl.fromConsole.left(20)).kind, TConsoleMsg::Kind::ParamRequest);
     ctrl.write(answer(SET), 7);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ctrl.arrived == 1; }, WAIT_MS));
     EXPECT_EQ(ctrl.transfer->REM_PARAM_LEN, 6);
@@ -272,26 +272,26 @@ TEST(ParamTransferLoopback, MessagesSplitAcrossReadsAreAssembled) {
 TEST(ParamTransferLoopback, ALinkLostMidTransferEndsItAndKeepsNothingOfIt) {
     TLoopbackController ctrl;
     ASSERT_TRUE(ctrl.ready());
-    ASSERT_TRUE(ctrl.transfer->REQUEST());
+    ASSERT_TRUE(ctrl.transfer->request());
     ASSERT_TRUE(ctrl.waitForRequest());
     const QList<QByteArray> packets = answer(SET);
     ctrl.write(packets.mid(0, 5), 24);
     ctrl.peer->abort();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ctrl.failures.isEmpty(); }, WAIT_MS));
     EXPECT_EQ(ctrl.failures, QStringList{param_transfer::LINK_LOST_TEXT});
-    EXPECT_FALSE(ctrl.transfer->RECEIVING());
+    EXPECT_FALSE(ctrl.transfer->receiving());
     EXPECT_EQ(ctrl.arrived, 0);
     EXPECT_TRUE(ctrl.transfer->REM_PARAMS.empty());
 }
 
 TEST(ParamTransferReceive, ALinkLostMidTransferKeepsNoHalfEntryInTheNextSet) {
     TFakeLink link;
-    ASSERT_TRUE(link.transfer.REQUEST());
+    ASSERT_TRUE(link.transfer.request());
     link.feed(answer("[Mount]\nHalf = 1\nSlew_Rate = 4\n").mid(0, 2));
-    link.transfer.LINK_LOST();
+    link.transfer.linkLost();
     EXPECT_EQ(link.failures, QStringList{param_transfer::LINK_LOST_TEXT});
     EXPECT_EQ(link.texts.last(), "M 31");
-    ASSERT_TRUE(link.transfer.REQUEST());
+    ASSERT_TRUE(link.transfer.request());
     link.feed(answer("[Mount]\nSlew_Rate = 4\n"));
     EXPECT_EQ(link.arrived, 1);
     EXPECT_EQ(link.transfer.REM_PARAM_LEN, 1);
@@ -315,10 +315,10 @@ QList<TWirePacket> wire(const QList<TSent> &out) {
     QByteArray line;
     int firstOfLine = 0;
     for (const TSent &s : out) {
-        const TConsoleMsg m = DECODE_CONSOLE(s.packet);
+        const TConsoleMsg m = decodeConsole(s.packet);
         TWirePacket w;
         w.atMs = s.atMs;
-        w.end = m.KIND == TConsoleMsg::Kind::PARAM_END;
+        w.end = m.kind == TConsoleMsg::Kind::ParamEnd;
         if (!w.end) {
             line += m.TEXT;
             // A line ends with the first packet that is not full (14 characters).
@@ -352,7 +352,7 @@ int owedGap(const TWirePacket &p, const TWirePacket &next) {
 
 TEST(ParamTransferSend, EditedEntriesGoBackInTheControllersWordsWithTheirGaps) {
     TFakeLink link;
-    ASSERT_TRUE(link.transfer.REQUEST());
+    ASSERT_TRUE(link.transfer.request());
     link.feed(answer(SET));
     ASSERT_EQ(link.arrived, 1);
     struct Edit {
@@ -376,7 +376,7 @@ TEST(ParamTransferSend, EditedEntriesGoBackInTheControllersWordsWithTheirGaps) {
     link.objectLine = "M 42";
     link.transfer.sendModified();
     ASSERT_TRUE(link.waitSent(1));
-    EXPECT_FALSE(link.transfer.SENDING());
+    EXPECT_FALSE(link.transfer.sending());
 
     const QByteArray lines = "#[Mount]\n"
                              "Name = \"Mountrix; pier 3\"\n"
@@ -387,7 +387,7 @@ TEST(ParamTransferSend, EditedEntriesGoBackInTheControllersWordsWithTheirGaps) {
                              "Latitude = \"10d00\\'00.0\\\"\"\n"
                              "#[Tracking]\n"
                              "Auto_Flip = On\n";
-    EXPECT_EQ(link.sentText(from), lines + DIGEST_LINE(lines));
+    EXPECT_EQ(link.sentText(from), lines + digestLine(lines));
     const QList<TWirePacket> packets = wire(link.out.mid(from));
     ASSERT_FALSE(packets.isEmpty());
     EXPECT_TRUE(packets.last().end);
@@ -406,7 +406,7 @@ TEST(ParamTransferSend, EditedEntriesGoBackInTheControllersWordsWithTheirGaps) {
 
 TEST(ParamTransferSend, AnEmptyEndPacketOrASecondSaveSendsTheEntriesAgain) {
     TFakeLink link;
-    ASSERT_TRUE(link.transfer.REQUEST());
+    ASSERT_TRUE(link.transfer.request());
     link.feed(answer(SET));
     link.transfer.REM_PARAMS[1].VALUE = "3"; // Slew_Rate
     link.transfer.REM_PARAMS[1].MODIFIED = true;
@@ -416,31 +416,31 @@ TEST(ParamTransferSend, AnEmptyEndPacketOrASecondSaveSendsTheEntriesAgain) {
     link.transfer.sendModified(); // saved again while the first send runs: a second one follows
     ASSERT_TRUE(link.waitSent(2));
     int from = 1;
-    EXPECT_EQ(link.sentText(from), (once + DIGEST_LINE(once)).repeated(2));
+    EXPECT_EQ(link.sentText(from), (once + digestLine(once)).repeated(2));
 
     // The controller's end packet without text asks for the entries again.
     from = int(link.out.size());
-    link.feed({ENCODE_CTRL_PARAM_END()});
+    link.feed({encodeCtrlParamEnd()});
     ASSERT_TRUE(link.waitSent(3));
-    EXPECT_EQ(link.sentText(from), once + DIGEST_LINE(once));
+    EXPECT_EQ(link.sentText(from), once + digestLine(once));
     EXPECT_EQ(link.requests(), 1);
     EXPECT_TRUE(link.failures.isEmpty());
 }
 
 TEST(ParamTransferSend, ALinkLostWhileSendingStopsIt) {
     TFakeLink link;
-    ASSERT_TRUE(link.transfer.REQUEST());
+    ASSERT_TRUE(link.transfer.request());
     link.feed(answer(SET));
     for (auto &p : link.transfer.REM_PARAMS)
         p.MODIFIED = true;
     link.transfer.sendModified();
     ASSERT_TRUE(QTest::qWaitFor([&] { return link.out.size() >= 4; }, WAIT_MS));
     link.linkUp = false;
-    link.transfer.LINK_LOST();
+    link.transfer.linkLost();
     const qsizetype sentBefore = link.out.size();
     QTest::qWait(200);
     EXPECT_EQ(link.out.size(), sentBefore);
-    EXPECT_FALSE(link.transfer.SENDING());
+    EXPECT_FALSE(link.transfer.sending());
     EXPECT_EQ(link.sent, 0);
     EXPECT_EQ(link.failures, QStringList{param_transfer::LINK_LOST_TEXT});
     EXPECT_EQ(link.texts.last(), "M 31");
@@ -449,7 +449,7 @@ TEST(ParamTransferSend, ALinkLostWhileSendingStopsIt) {
     link.transfer.sendModified();
     ASSERT_TRUE(QTest::qWaitFor([&] { return link.failures.size() == 2; }, WAIT_MS));
     EXPECT_EQ(link.failures.last(), param_transfer::NO_LINK_TEXT);
-    EXPECT_FALSE(link.transfer.SENDING());
+    EXPECT_FALSE(link.transfer.sending());
 }
 
 TEST(ParamTransferSend, ATimerKeepsFiringWhileSixtyEntriesGoOut) {
@@ -460,7 +460,7 @@ TEST(ParamTransferSend, ATimerKeepsFiringWhileSixtyEntriesGoOut) {
             set += "[Section" + QByteArray::number(n / 15) + "]\n";
         set += "Setting_" + QByteArray::number(n) + " = " + QByteArray::number(n) + "\n";
     }
-    ASSERT_TRUE(link.transfer.REQUEST());
+    ASSERT_TRUE(link.transfer.request());
     link.feed(answer(set));
     ASSERT_EQ(link.transfer.REM_PARAM_LEN, 60);
     for (auto &p : link.transfer.REM_PARAMS) {
@@ -481,7 +481,7 @@ TEST(ParamTransferSend, ATimerKeepsFiringWhileSixtyEntriesGoOut) {
         lastTick = link.clock.elapsed();
     });
     QList<int> ticksAt;
-    QObject::connect(&link.transfer, &TParamTransfer::OBJECT_TEXT, [&] { ticksAt << ticks; });
+    QObject::connect(&link.transfer, &TParamTransfer::objectText, [&] { ticksAt << ticks; });
     ticker.start();
     const int from = int(link.out.size());
     link.transfer.sendModified();

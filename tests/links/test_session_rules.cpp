@@ -32,11 +32,11 @@ namespace {
 class SessionRules : public ::testing::Test {
 protected:
     void SetUp() override {
-        params::CLEAR_PARAMS();
+        params::clearParams();
         params::INIT_PARAM();
         pointAt(peer.port());
         params::SET_PARAM("TCP_Server", "Off");
-        session.REPORT = [this](const QString &text) { errors << text; };
+        session.report = [this](const QString &text) { errors << text; };
         session.scanPlan = nullptr; // never probe a real network
     }
     void pointAt(quint16 port) {
@@ -46,14 +46,14 @@ protected:
     // Ticks (without moving the clock) until the condition holds.
     bool tickUntil(const std::function<bool()> &done) {
         return QTest::qWaitFor([&] {
-            session.TICK();
+            session.tick();
             QCoreApplication::processEvents();
             return done();
         });
     }
     void connectNow() {
         session.startWithoutCycle();
-        ASSERT_TRUE(tickUntil([&] { return session.LINK_IS_UP() && peer.socket; }));
+        ASSERT_TRUE(tickUntil([&] { return session.linkIsUp() && peer.socket; }));
     }
     // Moves the simulated clock in steps of at most 100 ms, ticking after each.
     void advance(qint64 ms) {
@@ -61,14 +61,14 @@ protected:
             const qint64 step = std::min<qint64>(ms, 100);
             clock.advance(step);
             ms -= step;
-            session.TICK();
+            session.tick();
         }
         QCoreApplication::processEvents();
     }
     // The peer reports a position and the session has read it.
     void report(int state = cp::CTRL_TRACKING) {
-        QSignalSpy positions(&session, &CtrlSession::POSITION);
-        peer.send(cp::ENCODE_POSITION(0, 0, 0, state));
+        QSignalSpy positions(&session, &CtrlSession::position);
+        peer.send(cp::encodePosition(0, 0, 0, state));
         ASSERT_TRUE(positions.wait(2000));
     }
     QByteArray takeFromPeer(int n) {
@@ -86,8 +86,8 @@ protected:
 };
 
 QByteArray emergencyMessage(bool stop) {
-    QByteArray message = cp::ENCODE_EMERGENCY(stop);
-    cp::PUT16(message, 6, stop ? 1 : 0);
+    QByteArray message = cp::encodeEmergency(stop);
+    cp::puT16(message, 6, stop ? 1 : 0);
     return message;
 }
 
@@ -96,8 +96,8 @@ QByteArray emergencyMessage(bool stop) {
 // A link that carries nothing is "not responding" after 3 s (or three usual gaps between
 // reports) and dropped after 10 s, since it was made or since its last message.
 TEST_F(SessionRules, SilentLinkIsNotRespondingThenDroppedWithTheShippedTimes) {
-    EXPECT_EQ(session.WATCHDOG.SILENT, 3000);
-    EXPECT_EQ(session.WATCHDOG.DROP, 10000);
+    EXPECT_EQ(session.watchdog.silent, 3000);
+    EXPECT_EQ(session.watchdog.drop, 10000);
     struct Case {
         const char *what;
         int reportFor; // ms of reports before the silence
@@ -117,13 +117,13 @@ TEST_F(SessionRules, SilentLinkIsNotRespondingThenDroppedWithTheShippedTimes) {
             advance(c.gap);
             report();
         }
-        QSignalSpy down(&session, &CtrlSession::LINK_DOWN);
+        QSignalSpy down(&session, &CtrlSession::linkDown);
         advance(c.silentAt - 1);
         EXPECT_EQ(session.linkState(), LinkState::Connected);
         advance(1);
         EXPECT_EQ(session.linkState(), LinkState::NotResponding);
         advance(c.dropAt - c.silentAt - 1);
-        EXPECT_TRUE(session.LINK_IS_UP());
+        EXPECT_TRUE(session.linkIsUp());
         advance(1);
         EXPECT_EQ(down.count(), 1);
         EXPECT_EQ(session.linkState(), LinkState::NotConnected);
@@ -156,7 +156,7 @@ TEST_F(SessionRules, OnlyWhatStopsTheMountGoesToASilentController) {
         {"press", [&] { return session.press(signals_::BLEFT, 2); }}};
     for (const auto &[name, command] : refused) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(command(), TSendResult::NOT_RESPONDING);
+        EXPECT_EQ(command(), TSendResult::NotResponding);
     }
     EXPECT_EQ(session.heldDirections(), 0);
 
@@ -165,7 +165,7 @@ TEST_F(SessionRules, OnlyWhatStopsTheMountGoesToASilentController) {
     session.emergency(true);
     EXPECT_FALSE(session.emergencyIsPending());
     const QByteArray expected =
-        cp::ENCODE_BUTTONS(signals_::BSTOP, 0) + cp::ENCODE_BUTTONS(0, 2) + emergencyMessage(true);
+        cp::encodeButtons(signals_::BSTOP, 0) + cp::encodeButtons(0, 2) + emergencyMessage(true);
     EXPECT_EQ(takeFromPeer(int(expected.size())), expected.toHex());
     QTest::qWait(20);
     EXPECT_TRUE(peer.received.isEmpty()); // nothing refused was sent after all
@@ -178,27 +178,27 @@ TEST_F(SessionRules, HeldDirectionsDoNotOutliveTheLink) {
     report();
     EXPECT_EQ(session.press(signals_::BLEFT, 3), TSendResult::SENT);
     EXPECT_EQ(session.press(signals_::BUP, 3), TSendResult::SENT);
-    EXPECT_EQ(takeFromPeer(40), (cp::ENCODE_BUTTONS(signals_::BLEFT, 3) +
-                                 cp::ENCODE_BUTTONS(signals_::BLEFT | signals_::BUP, 3))
+    EXPECT_EQ(takeFromPeer(40), (cp::encodeButtons(signals_::BLEFT, 3) +
+                                 cp::encodeButtons(signals_::BLEFT | signals_::BUP, 3))
                                     .toHex());
     advance(3000);
     EXPECT_EQ(session.heldDirections(), 0);
-    EXPECT_EQ(takeFromPeer(20), cp::ENCODE_BUTTONS(0, 3).toHex());
+    EXPECT_EQ(takeFromPeer(20), cp::encodeButtons(0, 3).toHex());
 
     // Back, a press, the window loses the keys: released once.
     report();
     ASSERT_EQ(session.linkState(), LinkState::Connected);
     session.press(signals_::BRIGHT, 1);
-    EXPECT_EQ(takeFromPeer(20), cp::ENCODE_BUTTONS(signals_::BRIGHT, 1).toHex());
+    EXPECT_EQ(takeFromPeer(20), cp::encodeButtons(signals_::BRIGHT, 1).toHex());
     session.releaseAll();
     session.releaseAll();
-    EXPECT_EQ(takeFromPeer(20), cp::ENCODE_BUTTONS(0, 1).toHex());
+    EXPECT_EQ(takeFromPeer(20), cp::encodeButtons(0, 1).toHex());
 
     // Held when the link drops: the next press starts from nothing.
     session.press(signals_::BDOWN, 1);
     takeFromPeer(20);
     peer.socket->abort();
-    ASSERT_TRUE(tickUntil([&] { return !session.LINK_IS_UP(); }));
+    ASSERT_TRUE(tickUntil([&] { return !session.linkIsUp(); }));
     EXPECT_EQ(session.heldDirections(), 0);
 }
 
@@ -212,28 +212,28 @@ TEST_F(SessionRules, EmergencyStopIsConfirmedByTheControllerAlone) {
     EXPECT_EQ(takeFromPeer(20), emergencyMessage(true).toHex());
     advance(5000); // the controller says nothing
     EXPECT_EQ(session.emergencyState(), EmergencyState::StopWaiting);
-    peer.send(cp::ENCODE_EMERGENCY_STATE(1));
+    peer.send(cp::encodeEmergencyState(1));
     ASSERT_TRUE(tickUntil([&] { return session.emergencyState() == EmergencyState::Stopped; }));
 
     // The release, given while the link is down, is the first message of the next connection.
     peer.socket->abort();
-    ASSERT_TRUE(tickUntil([&] { return !session.LINK_IS_UP(); }));
+    ASSERT_TRUE(tickUntil([&] { return !session.linkIsUp(); }));
     session.emergency(false);
     EXPECT_TRUE(session.emergencyIsPending());
     EXPECT_EQ(session.emergencyState(), EmergencyState::ReleaseWaiting);
     peer.received.clear();
-    ASSERT_TRUE(tickUntil([&] { return session.LINK_IS_UP(); }));
+    ASSERT_TRUE(tickUntil([&] { return session.linkIsUp(); }));
     session.track();
     EXPECT_EQ(takeFromPeer(20), emergencyMessage(false).toHex());
     EXPECT_FALSE(session.emergencyIsPending());
     // A report that crossed the release on the way does not undo it.
-    peer.send(cp::ENCODE_EMERGENCY_STATE(1));
-    peer.send(cp::ENCODE_EMERGENCY_STATE(0));
+    peer.send(cp::encodeEmergencyState(1));
+    peer.send(cp::encodeEmergencyState(0));
     ASSERT_TRUE(tickUntil([&] { return session.emergencyState() == EmergencyState::Released; }));
-    EXPECT_EQ(takeFromPeer(20), cp::ENCODE_BUTTONS(signals_::BTRACK, 0).toHex());
+    EXPECT_EQ(takeFromPeer(20), cp::encodeButtons(signals_::BTRACK, 0).toHex());
 
     // An emergency the controller reports unasked is answered with the console's stop, once.
-    peer.send(cp::ENCODE_EMERGENCY_STATE(1) + cp::ENCODE_EMERGENCY_STATE(1));
+    peer.send(cp::encodeEmergencyState(1) + cp::encodeEmergencyState(1));
     ASSERT_TRUE(tickUntil([&] { return session.emergencyState() == EmergencyState::Stopped; }));
     EXPECT_EQ(takeFromPeer(20), emergencyMessage(true).toHex());
     QTest::qWait(20);
@@ -268,7 +268,7 @@ TEST_F(SessionRules, NothingWrittenBeforeTheDropReachesThePeerAfterIt) {
                 ::send(peerFd, hello.constData(), size_t(hello.size()), MSG_NOSIGNAL);
             }
         }
-        return peerFd >= 0 && session.LINK_IS_UP();
+        return peerFd >= 0 && session.linkIsUp();
     }));
     // Room in the console's own send queue for everything: what waits there is what a
     // graceful close would still deliver.
@@ -277,11 +277,11 @@ TEST_F(SessionRules, NothingWrittenBeforeTheDropReachesThePeerAfterIt) {
                  sizeof large);
     for (int i = 0; i < 3000; ++i)
         session.stop();
-    const QByteArray marker = cp::ENCODE_GOTO(123456, 65432);
+    const QByteArray marker = cp::encodeGoto(123456, 65432);
     ASSERT_EQ(session.goTo(123456, 65432), TSendResult::SENT);
     QTest::qWait(50);
     advance(10000);
-    ASSERT_FALSE(session.LINK_IS_UP());
+    ASSERT_FALSE(session.linkIsUp());
 
     QByteArray got;
     ::fcntl(peerFd, F_SETFL, O_NONBLOCK);
@@ -304,26 +304,26 @@ TEST_F(SessionRules, NothingWrittenBeforeTheDropReachesThePeerAfterIt) {
 // says anything is dropped after 10 s like a silent one.
 TEST_F(SessionRules, AFreshConnectionIsNotLiveUntilItDeliversAMessage) {
     peer.greet = false;
-    QSignalSpy up(&session, &CtrlSession::LINK_UP);
+    QSignalSpy up(&session, &CtrlSession::linkUp);
     session.startWithoutCycle();
-    ASSERT_TRUE(tickUntil([&] { return session.CONNECTION_STANDS() && peer.socket; }));
+    ASSERT_TRUE(tickUntil([&] { return session.connectionStands() && peer.socket; }));
     advance(5000);
     EXPECT_EQ(session.linkState(), LinkState::NotConnected);
-    EXPECT_FALSE(session.RESPONDING());
-    EXPECT_EQ(session.goTo(54000, 0), TSendResult::NOT_CONNECTED);
-    EXPECT_EQ(session.press(signals_::BUP, 1), TSendResult::NOT_CONNECTED);
+    EXPECT_FALSE(session.responding());
+    EXPECT_EQ(session.goTo(54000, 0), TSendResult::NotConnected);
+    EXPECT_EQ(session.press(signals_::BUP, 1), TSendResult::NotConnected);
     EXPECT_EQ(session.stop(), TSendResult::SENT);
-    EXPECT_EQ(takeFromPeer(20), cp::ENCODE_BUTTONS(signals_::BSTOP, 0).toHex());
+    EXPECT_EQ(takeFromPeer(20), cp::encodeButtons(signals_::BSTOP, 0).toHex());
     EXPECT_EQ(up.count(), 0);
 
     advance(5000);
-    EXPECT_FALSE(session.CONNECTION_STANDS());
+    EXPECT_FALSE(session.connectionStands());
     // The next connection, after a short pause (it never went live), gets the unconfirmed stop
     // first; its first message makes it live.
     peer.received.clear();
     advance(100);
-    ASSERT_TRUE(tickUntil([&] { return peer.accepted == 2 && session.CONNECTION_STANDS(); }));
-    EXPECT_EQ(takeFromPeer(20), cp::ENCODE_BUTTONS(signals_::BSTOP, 0).toHex());
+    ASSERT_TRUE(tickUntil([&] { return peer.accepted == 2 && session.connectionStands(); }));
+    EXPECT_EQ(takeFromPeer(20), cp::encodeButtons(signals_::BSTOP, 0).toHex());
     report(cp::CTRL_STOP);
     EXPECT_EQ(up.count(), 1);
     EXPECT_EQ(session.linkState(), LinkState::Connected);
@@ -344,27 +344,27 @@ TEST_F(SessionRules, StopsGivenIntoASilentLinkGoFirstOnEveryNewConnectionUntilTa
     EXPECT_EQ(session.heldDirections(), 0);
     peer.received.clear();
     advance(7000);
-    ASSERT_FALSE(session.CONNECTION_STANDS());
+    ASSERT_FALSE(session.connectionStands());
     // Given while there is no connection at all: kept.
     EXPECT_EQ(session.stop(), TSendResult::KEPT);
 
     const QByteArray first =
-        emergencyMessage(true) + cp::ENCODE_BUTTONS(0, 2) + cp::ENCODE_BUTTONS(signals_::BSTOP, 0);
-    ASSERT_TRUE(tickUntil([&] { return peer.accepted == 2 && session.CONNECTION_STANDS(); }));
+        emergencyMessage(true) + cp::encodeButtons(0, 2) + cp::encodeButtons(signals_::BSTOP, 0);
+    ASSERT_TRUE(tickUntil([&] { return peer.accepted == 2 && session.connectionStands(); }));
     EXPECT_EQ(takeFromPeer(60), first.toHex());
     EXPECT_EQ(session.emergencyState(), EmergencyState::StopWaiting);
     // The controller still reports motion, then falls silent again: all of it is still owed.
-    peer.send(cp::ENCODE_POSITION(0, 0, 0, cp::CTRL_MOVING));
-    ASSERT_TRUE(tickUntil([&] { return session.LINK_IS_UP(); }));
+    peer.send(cp::encodePosition(0, 0, 0, cp::CTRL_MOVING));
+    ASSERT_TRUE(tickUntil([&] { return session.linkIsUp(); }));
     advance(10000);
-    ASSERT_TRUE(tickUntil([&] { return peer.accepted == 3 && session.CONNECTION_STANDS(); }));
+    ASSERT_TRUE(tickUntil([&] { return peer.accepted == 3 && session.connectionStands(); }));
     EXPECT_EQ(takeFromPeer(60), first.toHex());
     // Its reports show everything taken: nothing is owed, the next connection starts clean.
-    peer.send(cp::ENCODE_EMERGENCY_STATE(1) + cp::ENCODE_POSITION(0, 0, 0, cp::CTRL_EMERGENCY));
+    peer.send(cp::encodeEmergencyState(1) + cp::encodePosition(0, 0, 0, cp::CTRL_EMERGENCY));
     ASSERT_TRUE(tickUntil([&] { return session.owed().empty(); }));
     EXPECT_EQ(session.emergencyState(), EmergencyState::Stopped);
     peer.socket->abort();
-    ASSERT_TRUE(tickUntil([&] { return peer.accepted == 4 && session.LINK_IS_UP(); }));
+    ASSERT_TRUE(tickUntil([&] { return peer.accepted == 4 && session.linkIsUp(); }));
     QTest::qWait(20);
     EXPECT_TRUE(peer.received.isEmpty());
 }
@@ -376,8 +376,8 @@ TEST_F(SessionRules, ANewerCommandEndsWhatItSupersedes) {
     report();
     session.stop();
     EXPECT_TRUE(session.owed().owes(OwedKind::Stop));
-    QSignalSpy positions(&session, &CtrlSession::POSITION);
-    peer.send(cp::ENCODE_POSITION(0, 0, 0, cp::CTRL_TRACKING)); // crossed the stop
+    QSignalSpy positions(&session, &CtrlSession::position);
+    peer.send(cp::encodePosition(0, 0, 0, cp::CTRL_TRACKING)); // crossed the stop
     ASSERT_TRUE(tickUntil([&] { return positions.count() == 1; }));
     EXPECT_TRUE(session.owed().owes(OwedKind::Stop));
     ASSERT_EQ(session.track(), TSendResult::SENT);
@@ -402,13 +402,13 @@ TEST_F(SessionRules, AGoToIntoALinkDroppedAsSilentIsUncertainAndNotRepeated) {
     ASSERT_EQ(session.goTo(108000, 7200), TSendResult::SENT);
     takeFromPeer(40);
     advance(8300);
-    ASSERT_FALSE(session.CONNECTION_STANDS());
+    ASSERT_FALSE(session.connectionStands());
     EXPECT_EQ(uncertain.count(), 1);
-    ASSERT_TRUE(tickUntil([&] { return peer.accepted == 2 && session.LINK_IS_UP(); }));
+    ASSERT_TRUE(tickUntil([&] { return peer.accepted == 2 && session.linkIsUp(); }));
     QTest::qWait(20);
     EXPECT_TRUE(peer.received.isEmpty());
     peer.socket->abort();
-    ASSERT_TRUE(tickUntil([&] { return !session.CONNECTION_STANDS(); }));
+    ASSERT_TRUE(tickUntil([&] { return !session.connectionStands(); }));
     EXPECT_EQ(uncertain.count(), 1);
 }
 
@@ -420,13 +420,13 @@ TEST_F(SessionRules, AnAttemptIsGivenItsTimeThenTriedAgain) {
     session.startWithoutCycle();
     const QPointer<ipconnect::TTCP_Client> client = session.CTRL;
     advance(4900);
-    EXPECT_EQ(client->ATTEMPTS, 1);
+    EXPECT_EQ(client->attempts, 1);
     advance(100);
-    EXPECT_EQ(client->ATTEMPTS, 2);
+    EXPECT_EQ(client->attempts, 2);
     // It answers: the attempt under way connects, nothing is abandoned.
     EXPECT_EQ(slow.acceptAll(), 1); // the connection that filled the queue
-    ASSERT_TRUE(tickUntil([&] { return session.CONNECTION_STANDS(); }));
-    EXPECT_EQ(client->ATTEMPTS, 2);
+    ASSERT_TRUE(tickUntil([&] { return session.connectionStands(); }));
+    EXPECT_EQ(client->attempts, 2);
 }
 
 // The scan searches without storing what it tries; only a controller that answers is kept,
@@ -437,18 +437,18 @@ TEST_F(SessionRules, ScanStoresOnlyTheControllerItFinds) {
     session.scanPlan = [] { return loopbackPlan(1, 3); };
     session.scanPorts = {closedPort()};
     QSignalSpy exhausted(&session, &CtrlSession::scanExhausted);
-    QSignalSpy answer(&session, &CtrlSession::SCAN_ANSWER);
+    QSignalSpy answer(&session, &CtrlSession::scanAnswer);
     QSignalSpy cancelled(&session, &CtrlSession::scanCancelled);
     session.startWithoutCycle();
 
-    session.REQUEST_SCAN();
+    session.requestScan();
     EXPECT_TRUE(session.SCANNING());
     ASSERT_TRUE(exhausted.wait(5000));
     EXPECT_EQ(exhausted.at(0).at(0).toString(), "No controller found in 127.0.0.0/24 (lo)");
     EXPECT_FALSE(session.SCANNING());
     EXPECT_EQ(params::GET_PARAM("TCP_Remote_Port"), stored);
 
-    session.REQUEST_SCAN();
+    session.requestScan();
     session.cancelScan();
     EXPECT_EQ(cancelled.count(), 1);
     EXPECT_FALSE(session.SCANNING());
@@ -456,11 +456,11 @@ TEST_F(SessionRules, ScanStoresOnlyTheControllerItFinds) {
 
     // The controller on 127.0.0.1, on the second port.
     session.scanPorts = {closedPort(), peer.port()};
-    session.REQUEST_SCAN();
+    session.requestScan();
     ASSERT_TRUE(answer.wait(5000));
     EXPECT_EQ(answer.at(0).at(0).toString(), "127.0.0.1");
     EXPECT_EQ(params::GET_PARAM("TCP_Remote_Port"), QString::number(peer.port()));
     EXPECT_EQ(params::GET_PARAM("TCP_Remote_Host"), "127.0.0.1");
-    ASSERT_TRUE(tickUntil([&] { return session.LINK_IS_UP(); }));
+    ASSERT_TRUE(tickUntil([&] { return session.linkIsUp(); }));
     EXPECT_EQ(int(session.CTRL->PORT()), peer.port());
 }

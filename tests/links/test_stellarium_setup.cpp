@@ -293,13 +293,13 @@ TEST(StellariumSetup, StampedTemplateIsTheTelescopeList) {
 TEST(StellariumSetup, StartUpUsesHomeFolderAndProgramTemplate) {
     // The test's private home stands for the user's; the template comes from the program
     // folder next to the test executable, the port from the loaded parameters.
-    params::CLEAR_PARAMS();
+    params::clearParams();
     params::INIT_PARAM();
     params::SET_PARAM("TCP_Server_Port", "10002");
     const QString folder = mrtest::homeDir() + "/.stellarium/";
     mrtest::writeFile(folder + "config.ini", "[plugins_load_at_startup]\nTelescopeControl=false\n");
     SETUP_STELARIUM();
-    params::CLEAR_PARAMS();
+    params::clearParams();
     EXPECT_EQ(mrtest::readFile(folder + "config.ini"),
               "[plugins_load_at_startup]\nTelescopeControl= true\n" + APPENDED);
     EXPECT_EQ(mrtest::readFile(plugin(folder) + "telescopes.json"),
@@ -319,7 +319,7 @@ TEST(StellariumSetup, TheEntriesNameTheMountsEquinoxAndFollowItsChange) {
               (QList<QByteArray>{"[telescopes]", entryFor(ENTRY_SERVER, "JNow"), "[other]"}));
 
     // At start, from the parameter; the list again at the next start after a change.
-    params::CLEAR_PARAMS();
+    params::clearParams();
     params::INIT_PARAM();
     params::SET_PARAM("Mount_Equinox", "JNow");
     const QString folder = mrtest::homeDir() + "/.stellarium/";
@@ -334,7 +334,7 @@ TEST(StellariumSetup, TheEntriesNameTheMountsEquinoxAndFollowItsChange) {
                         .replace("\"J2000\"", "\"JNow\""));
     params::SET_PARAM("Mount_Equinox", "J2000");
     SETUP_STELARIUM();
-    params::CLEAR_PARAMS();
+    params::clearParams();
     list = mrtest::readFile(plugin(folder) + "telescopes.json");
     EXPECT_EQ(list, QByteArray(template_).replace("\"version\": ", "\"version\": \"0.4.1\""));
     QDir(folder).removeRecursively();

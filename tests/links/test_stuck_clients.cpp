@@ -108,7 +108,7 @@ protected:
     void TearDown() override {
         server.reset();
         EXPECT_TRUE(CONNECTIONS.isEmpty()) << "released with the server";
-        params::CLEAR_PARAMS();
+        params::clearParams();
     }
 
     std::unique_ptr<Planetarium> connectClient() {
@@ -126,15 +126,15 @@ TEST(StuckTimes, ShippedDefaults) {
     EXPECT_EQ(TTCP_SERVER::HALF_MESSAGE_TIMEOUT_MS, 10000);
     EXPECT_EQ(TTCP_SERVER::UNREAD_TIMEOUT_MS, 30000);
     TTCP_SERVER server(0);
-    EXPECT_EQ(server.HALF_MESSAGE_TIMEOUT, 10000);
-    EXPECT_EQ(server.UNREAD_TIMEOUT, 30000);
+    EXPECT_EQ(server.halfMessageTimeout, 10000);
+    EXPECT_EQ(server.unreadTimeout, 30000);
 }
 
 // Idle costs nothing: with healthy clients no timer of the server runs. Half a message starts
 // the check, which stops again once nobody is stuck.
 TEST_F(StuckTest, StuckCheckRunsOnlyWhileAClientIsStuck) {
     QList<QByteArray> got;
-    QObject::connect(server.get(), &TTCP_SERVER::RECEIVED,
+    QObject::connect(server.get(), &TTCP_SERVER::received,
                      [&](QTcpSocket *, const QByteArray &m) { got.append(m); });
     auto planetarium = connectClient();
     planetarium->socket.write(goTo(1));
@@ -148,10 +148,10 @@ TEST_F(StuckTest, StuckCheckRunsOnlyWhileAClientIsStuck) {
     ASSERT_TRUE(waitFor([&] { return runningTimers(*server) == 1; }));
     const TTCPc *slot = slotOf(planetarium->socket.localPort());
     ASSERT_NE(slot, nullptr);
-    EXPECT_GE(server->STUCK_FOR(*slot), 0);
+    EXPECT_GE(server->stuckFor(*slot), 0);
     planetarium->socket.write(goTo(2).mid(7));
     ASSERT_TRUE(waitFor([&] { return got.size() == 2; }));
-    EXPECT_EQ(server->STUCK_FOR(*slotOf(planetarium->socket.localPort())), -1);
+    EXPECT_EQ(server->stuckFor(*slotOf(planetarium->socket.localPort())), -1);
     // The check's next tick (a second at the shipped times) finds nobody stuck and stops.
     EXPECT_TRUE(QTest::qWaitFor([&] { return runningTimers(*server) == 0; }, 3000));
     EXPECT_EQ(server->CONNECTIONCOUNT, 1);
@@ -161,10 +161,10 @@ TEST_F(StuckTest, StuckCheckRunsOnlyWhileAClientIsStuck) {
 // trickles a message in without completing it; a client that completes what it starts stays.
 TEST_F(StuckTest, HalfAMessageLeftUnfinishedIsDropped) {
     constexpr int LIMIT = 600;
-    server->HALF_MESSAGE_TIMEOUT = LIMIT;
+    server->halfMessageTimeout = LIMIT;
     QList<QByteArray> got;
     QList<QTcpSocket *> from;
-    QObject::connect(server.get(), &TTCP_SERVER::RECEIVED, [&](QTcpSocket *s, const QByteArray &m) {
+    QObject::connect(server.get(), &TTCP_SERVER::received, [&](QTcpSocket *s, const QByteArray &m) {
         from.append(s);
         got.append(m);
     });
@@ -216,7 +216,7 @@ TEST_F(StuckTest, HalfAMessageLeftUnfinishedIsDropped) {
 // so does one that reads everything.
 TEST_F(StuckTest, AClientThatNeverReadsIsDropped) {
     constexpr int LIMIT = 800;
-    server->UNREAD_TIMEOUT = LIMIT;
+    server->unreadTimeout = LIMIT;
     auto reader = connectClient();
     const int stalled = rawClient(port);
     ASSERT_GE(stalled, 0);
@@ -285,7 +285,7 @@ TEST_F(StuckTest, AClientThatNeverReadsIsDropped) {
         ASSERT_NE(slowSlot, nullptr);
         slowWaited = slowWaited || slowSlot->CONN->bytesToWrite() > 0;
         slowSkipped = slowSkipped || slowSlot->CONN->bytesToWrite() > MAX_UNSENT;
-        maxStuck = qMax(maxStuck, server->STUCK_FOR(*slowSlot));
+        maxStuck = qMax(maxStuck, server->stuckFor(*slowSlot));
     }
     EXPECT_TRUE(slowWaited) << "the slow reader never fell behind: nothing tested";
     EXPECT_TRUE(slowSkipped) << "the slow reader never fell behind far enough to skip";
@@ -317,9 +317,9 @@ TEST_F(StuckTest, AClientThatNeverReadsIsDropped) {
 // while a flood of newcomers that say nothing replace each other, and a planetarium that
 // connects in the middle of the flood gets its go-to through.
 TEST_F(StuckTest, AtTheCapANewcomerIsServedAndTheQuietestGoes) {
-    server->HALF_MESSAGE_TIMEOUT = 600000; // none is dropped by the check in this test
+    server->halfMessageTimeout = 600000; // none is dropped by the check in this test
     QList<QByteArray> got;
-    QObject::connect(server.get(), &TTCP_SERVER::RECEIVED,
+    QObject::connect(server.get(), &TTCP_SERVER::received,
                      [&](QTcpSocket *, const QByteArray &m) { got.append(m); });
     std::vector<std::unique_ptr<Planetarium>> served;
     for (int i = 0; i < TTCP_SERVER::MAX_CLIENTS; ++i)

@@ -34,9 +34,9 @@ protected:
     void SetUp() override {
         sim::TSimOptions options;
         options.PORT = 0;
-        options.VERBOSE = qEnvironmentVariableIsSet("LX200_TEST_TRACE");
+        options.verbose = qEnvironmentVariableIsSet("LX200_TEST_TRACE");
         simServer = std::make_unique<sim::TSimServer>(options);
-        ASSERT_TRUE(simServer->START());
+        ASSERT_TRUE(simServer->start());
         params::INIT_PARAM();
         params::SET_PARAM("TCP_Remote_Host", "127.0.0.1");
         params::SET_PARAM("TCP_Remote_Port", QString::number(simServer->PORT()));
@@ -54,8 +54,8 @@ protected:
                     qInfo() << o.protocol << int(r.kind) << r.ra << r.dec << int(g.sent) << g.reason
                             << g.note;
                 });
-        session->START();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return session->RESPONDING(); }, WAIT_MS));
+        session->start();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return session->responding(); }, WAIT_MS));
     }
     void TearDown() override {
         server.reset();
@@ -65,9 +65,9 @@ protected:
         simServer.reset();
     }
 
-    sim::TMount &simMount() { return simServer->MOUNT(); }
+    sim::TMount &simMount() { return simServer->mount(); }
     bool waitForState(qint32 state, int ms = WAIT_MS) {
-        return QTest::qWaitFor([&] { return simMount().STATE() == state; }, ms);
+        return QTest::qWaitFor([&] { return simMount().state() == state; }, ms);
     }
     // A position above the horizon and far from the Sun: an hour east of the meridian, high.
     void highEast(double &ra, double &dec) {

@@ -43,7 +43,7 @@ TEST_F(Lx200Console, GoToInTheSpokenEquinoxReachesTheMount) {
     // The clients speak the apparent place of date; the simulator points in J2000.
     const visibility::EquatorialPosition j2000 =
         equinox::apparentToJ2000(std::round(ra / 15) * 15, dec, session->utcNow());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return simMount().STATE() != CTRL_POINTING; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return simMount().state() != CTRL_POINTING; }, 60000));
     EXPECT_LT(separation(simMount().RA(), simMount().DEC(), j2000.ra, j2000.dec), 30);
     // And the client reads the position back in its equinox, Dec as Stellarium reads it.
     ASSERT_TRUE(QTest::qWaitFor(
@@ -59,7 +59,7 @@ TEST_F(Lx200Console, GoToInTheSpokenEquinoxReachesTheMount) {
     EXPECT_EQ(client.ask(goToText(ra, 30 * DEG), 3), "110");
     ASSERT_TRUE(waitForState(CTRL_POINTING));
     client.send(":Q#");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return simMount().STATE() != CTRL_POINTING; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return simMount().state() != CTRL_POINTING; }, 5000));
     EXPECT_EQ(client.ask(goToText(ra, 30 * DEG), 3), "110");
     EXPECT_TRUE(waitForState(CTRL_POINTING));
 }
@@ -116,7 +116,7 @@ TEST_F(Lx200Console, MotionEndsWithTheClient) {
         since.start();
         if (c.disconnect)
             client.reset();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return simMount().STATE() != CTRL_MOVING; }, 10000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return simMount().state() != CTRL_MOVING; }, 10000))
             << c.name;
         EXPECT_LT(since.elapsed(), c.limitMs) << c.name;
     }
@@ -130,10 +130,10 @@ TEST_F(Lx200Console, PollingKeepsAHeldDirection) {
     for (int i = 0; i < 8; ++i) { // 4 s of polls, as the apps do
         QTest::qWait(500);
         client.ask(":GR#");
-        ASSERT_EQ(simMount().STATE(), CTRL_MOVING) << i;
+        ASSERT_EQ(simMount().state(), CTRL_MOVING) << i;
     }
     client.send(":Qw#");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return simMount().STATE() != CTRL_MOVING; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return simMount().state() != CTRL_MOVING; }, 5000));
 }
 
 TEST_F(Lx200Console, EmergencyStopRefusesGoToWithAReason) {
@@ -146,7 +146,7 @@ TEST_F(Lx200Console, EmergencyStopRefusesGoToWithAReason) {
     EXPECT_TRUE(answer.startsWith("112")) << answer.constData();
     EXPECT_TRUE(answer.contains("emergency")) << answer.constData();
     QTest::qWait(500);
-    EXPECT_NE(simMount().STATE(), CTRL_POINTING);
+    EXPECT_NE(simMount().state(), CTRL_POINTING);
 }
 
 TEST_F(Lx200Console, DropsGarbageAndRefusedClients) {
@@ -216,7 +216,7 @@ TEST_F(Lx200Console, PseudoTerminalGoToAndStop) {
     EXPECT_EQ(ask(goToText(ra, 20 * DEG), 3), "110");
     ASSERT_TRUE(waitForState(CTRL_POINTING));
     (void)ask(":Q#", 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return simMount().STATE() != CTRL_POINTING; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return simMount().state() != CTRL_POINTING; }, 5000));
     // Stellarium's poll, with its leading '#'; it reads the Dec only in this form.
     const QByteArray poll = ask("#:GR##:GD#", 19);
     EXPECT_TRUE(QRegularExpression(R"(^\d\d:\d\d:\d\d#[+-]\d\d\*\d\d:\d\d#$)")

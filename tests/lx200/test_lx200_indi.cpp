@@ -156,7 +156,7 @@ TEST_F(IndiLx200, GoToSyncAndAbort) {
     ASSERT_TRUE(coordinates("TRACK", farRa, 10 * DEG));
     ASSERT_TRUE(waitForState(CTRL_POINTING));
     ASSERT_TRUE(indi->set("TELESCOPE_ABORT_MOTION.ABORT=On"));
-    EXPECT_TRUE(waitForState(CTRL_STOP, 5000)) << simMount().STATE();
+    EXPECT_TRUE(waitForState(CTRL_STOP, 5000)) << simMount().state();
     EXPECT_GT(separation(simMount().RA(), simMount().DEC(), farRa, 10 * DEG), 3600);
 }
 
@@ -178,23 +178,23 @@ TEST_F(IndiLx200, MotionRatesAndPark) {
     };
     for (const Case &c : cases) {
         ASSERT_TRUE(indi->set(QStringLiteral("TELESCOPE_SLEW_RATE.%1=On").arg(c.rate))) << c.rate;
-        const double decBefore = simMount().DEC(), haBefore = simMount().HA();
+        const double decBefore = simMount().DEC(), haBefore = simMount().ha();
         ASSERT_TRUE(indi->set(QStringLiteral("%1.%2=On").arg(c.motion, c.element))) << c.element;
         ASSERT_TRUE(waitForState(CTRL_MOVING)) << c.element;
         QTest::qWait(1000);
         ASSERT_TRUE(indi->set(QStringLiteral("%1.%2=Off").arg(c.motion, c.element))) << c.element;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return simMount().STATE() != CTRL_MOVING; }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return simMount().state() != CTRL_MOVING; }, 5000))
             << c.element;
         // North raises the Dec, west the hour angle; each at its rate (the second it ran,
         // give or take the tools' start-up).
         const double moved = std::string(c.element) == "MOTION_NORTH" ? simMount().DEC() - decBefore
-                                                                      : simMount().HA() - haBefore;
+                                                                      : simMount().ha() - haBefore;
         EXPECT_GT(moved, 0.5 * c.degreesPerSecond * DEG) << c.element;
         EXPECT_LT(moved, 6 * c.degreesPerSecond * DEG) << c.element;
     }
 
     ASSERT_TRUE(indi->set("TELESCOPE_PARK.PARK=On"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return simMount().STATE() == CTRL_PARK; }, 60000))
-        << simMount().STATE();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return simMount().state() == CTRL_PARK; }, 60000))
+        << simMount().state();
     EXPECT_TRUE(indi->waitFor("TELESCOPE_PARK.PARK", "On", 5000));
 }

@@ -58,7 +58,7 @@ public:
     // The peer whose connection is the window's current client.
     bool waitForClient(const ipconnect::TTCP_Client *client) {
         return QTest::qWaitFor([&] {
-            return client && client->CONNECTED() && peer &&
+            return client && client->connected() && peer &&
                    peer->peerPort() == client->TCP_CLNT->localPort();
         });
     }
@@ -94,7 +94,7 @@ protected:
         params::SET_PARAM("TCP_Server", "Off");
         params::SET_PARAM("Run_Priority", "2");
         params::SET_PARAM("Auto_save", "No");
-        telescope::PLAYSND->ON_START = [this](const QString &name, const QByteArray &) {
+        telescope::PLAYSND->onStart = [this](const QString &name, const QByteArray &) {
             sounds << name;
         };
     }
@@ -102,24 +102,24 @@ protected:
     // Builds the links as the first activation does and waits for the controller link.
     void connectLink() {
         view->FormActivate();
-        ASSERT_TRUE(ctrl.waitForClient(view->SESSION->CTRL));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->SESSION->LINK_IS_UP(); }));
+        ASSERT_TRUE(ctrl.waitForClient(view->session->CTRL));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->session->linkIsUp(); }));
     }
 
     // Sends controller bytes holding `messages` whole messages and waits until the window has
     // handled them (with 0: until the bytes have been read).
     void deliver(const QByteArray &bytes, int messages = 1) {
         int whole = 0, reads = 0;
-        const auto a = QObject::connect(view->SESSION->CTRL, &ipconnect::TTCP_Client::RECEIVED,
+        const auto a = QObject::connect(view->session->CTRL, &ipconnect::TTCP_Client::received,
                                         [&] { ++whole; });
-        const auto b = QObject::connect(view->SESSION->CTRL, &ipconnect::TTCP_Client::DATA_ARRIVED,
+        const auto b = QObject::connect(view->session->CTRL, &ipconnect::TTCP_Client::dataArrived,
                                         [&] { ++reads; });
         ctrl.send(bytes);
         EXPECT_TRUE(QTest::qWaitFor([&] { return messages ? whole >= messages : reads > 0; }));
         QObject::disconnect(a);
         QObject::disconnect(b);
         // The fields follow within one refresh of the display.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !view->DISPLAY_PENDING(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !view->displayPending(); }));
     }
 
     ScriptedController ctrl;

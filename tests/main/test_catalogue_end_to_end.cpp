@@ -71,8 +71,8 @@ protected:
         windows = createWindows();
         params::SET_PARAM("LX200_Server", "Off"); // no server on the shipped port
         const auto record = [this](const QString &text) { errors << text; };
-        for (guard::TReporter *report : {&windows->Main_View->REPORT, &windows->catalogue()->REPORT,
-                                         &windows->preselect()->REPORT})
+        for (guard::TReporter *report : {&windows->Main_View->report, &windows->catalogue()->report,
+                                         &windows->preselect()->report})
             *report = record;
         params::SET_PARAM("TCP_Remote_Host", "127.0.0.1");
         params::SET_PARAM("TCP_Remote_Port", listening.match(QString::fromUtf8(out)).captured(1));
@@ -194,9 +194,9 @@ TEST_F(CatalogueEndToEnd, PickingM42ShowsItsNameFillsTheTargetAndSlews) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return gotos().size() == 1; }, 10000)) << log.toStdString();
     EXPECT_TRUE(near(gotos().front(), kM42Ra, kM42Dec)) << log.toStdString();
     // The name stays once a timed text has come and gone over it.
-    windows->Main_View->MODEL->commandRefused();
+    windows->Main_View->model->commandRefused();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !windows->Main_View->MODEL->timedTextShown(); }, 10000));
+        QTest::qWaitFor([&] { return !windows->Main_View->model->timedTextShown(); }, 10000));
     EXPECT_EQ(main()->findChild<QLabel *>("L_Object")->text().trimmed(), "M42");
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
@@ -214,11 +214,11 @@ TEST_F(CatalogueEndToEnd, AnObservingListIsBuiltSavedLoadedAndRunsAfterEachLock)
     // From the catalogue, by hand, and from the planetarium (which does not move the mount
     // while the list is open).
     chooseInCatalogue("M42");
-    windows->preselect()->MENU_ITEM("Add1")->trigger();
+    windows->preselect()->menuItem("Add1")->trigger();
     const double betelgeuseRa = convert::HOURTOREAL("5h55m10.3s");
     const double betelgeuseDec = convert::DEGTOREAL("7d24'25.4\"");
     nameInAddDialog("Betelgeuse", "5h55m10.3s", "7d24'25.4\"");
-    windows->preselect()->MENU_ITEM("ManualAdd1")->trigger();
+    windows->preselect()->menuItem("ManualAdd1")->trigger();
 
     const double pleiadesRa = convert::HOURTOREAL("3h47m28.6s");
     const double pleiadesDec = convert::DEGTOREAL("24d06'19.0\"");
@@ -230,14 +230,14 @@ TEST_F(CatalogueEndToEnd, AnObservingListIsBuiltSavedLoadedAndRunsAfterEachLock)
     ASSERT_TRUE(planetarium.waitForConnected(5000));
     planetarium.write(planetariumGoto(pleiadesRa, pleiadesDec));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return windows->preselect()->ENTRIES().size() == 3; }, 10000));
+        QTest::qWaitFor([&] { return windows->preselect()->entries().size() == 3; }, 10000));
     EXPECT_EQ(shownName, "");
     EXPECT_TRUE(gotos().isEmpty()) << log.toStdString();
 
     // Saved, emptied, loaded back.
     const QString file = mrtest::freshDir("lists") + "/night.psl";
     mrtest::answerFileDialog(file);
-    windows->preselect()->MENU_ITEM("Save1")->trigger();
+    windows->preselect()->menuItem("Save1")->trigger();
     const QStringList lines = QString::fromUtf8(mrtest::readFile(file)).split("\r\n");
     ASSERT_EQ(lines.size(), 4) << lines.join('|').toStdString();
     // Through the catalogue's position and back to text: the tenth stays.
@@ -247,12 +247,12 @@ TEST_F(CatalogueEndToEnd, AnObservingListIsBuiltSavedLoadedAndRunsAfterEachLock)
     EXPECT_TRUE(lines[2].startsWith("Pleiades 3h47m")) << lines[2].toStdString();
     for (int i = 0; i < 3; ++i) {
         windows->preselect()->ListBox1()->setCurrentRow(0);
-        windows->preselect()->MENU_ITEM("Delete1")->trigger();
+        windows->preselect()->menuItem("Delete1")->trigger();
     }
-    ASSERT_TRUE(windows->preselect()->ENTRIES().isEmpty());
+    ASSERT_TRUE(windows->preselect()->entries().isEmpty());
     mrtest::answerFileDialog(file);
-    windows->preselect()->MENU_ITEM("Load1")->trigger();
-    ASSERT_EQ(windows->preselect()->ENTRIES().size(), 3);
+    windows->preselect()->menuItem("Load1")->trigger();
+    ASSERT_EQ(windows->preselect()->entries().size(), 3);
 
     // GoTo sends the first entry; every lock brings the next one after Preselect_Delay.
     windows->preselect()->B_Left()->click();

@@ -99,9 +99,9 @@ public:
         onThread(Qt::QueuedConnection, [this, after] {
             QTimer::singleShot(after, &context, [this] {
                 QByteArray msg(20, '\0');
-                cp::PUT16(msg, 0, 20);
-                cp::PUT32(msg, 12, 0x40000000);
-                cp::PUT32(msg, 16, 0x15555555);
+                cp::puT16(msg, 0, 20);
+                cp::puT32(msg, 12, 0x40000000);
+                cp::puT32(msg, 16, 0x15555555);
                 note(gotoSent, clock.elapsed());
                 planetarium->write(msg);
                 planetarium->flush();
@@ -148,13 +148,13 @@ private:
         auto buffer = std::make_shared<QByteArray>();
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
             *buffer += socket->readAll();
-            while (buffer->size() >= 4 && buffer->size() >= cp::MSG_LENGTH(*buffer)) {
-                const int length = qMax(4, cp::MSG_LENGTH(*buffer));
+            while (buffer->size() >= 4 && buffer->size() >= cp::msgLength(*buffer)) {
+                const int length = qMax(4, cp::msgLength(*buffer));
                 const QByteArray msg = buffer->left(length);
                 buffer->remove(0, length);
-                if (cp::MSG_TYPE(msg) == cp::MT_POSITION)
+                if (cp::msgType(msg) == cp::MT_POSITION)
                     note(gotoArrived, clock.elapsed());
-                else if (cp::MSG_TYPE(msg) == cp::MT_IO && cp::GET16(msg, 4) == cp::IO_EMERGENCY)
+                else if (cp::msgType(msg) == cp::MT_IO && cp::geT16(msg, 4) == cp::IO_EMERGENCY)
                     note(stopArrived, clock.elapsed());
             }
         });
@@ -206,15 +206,15 @@ TEST(CatalogueTyping, GoToAndStopReachTheControllerWhileAMillionObjectsAreSearch
         ASSERT_GT(out.write(millionObjects()), 34 * 1000 * 1000);
     }
     Peers peers;
-    params::CLEAR_PARAMS();
+    params::clearParams();
     params::INIT_PARAM();
     std::unique_ptr<TApp_Windows> windows = createWindows();
     TMain_View *view = windows->Main_View.get();
     windows->session->scanPlan = nullptr; // never a real network
     QStringList errors;
     const auto record = [&errors](const QString &text) { errors << text; };
-    view->REPORT = record;
-    windows->catalogue()->REPORT = record;
+    view->report = record;
+    windows->catalogue()->report = record;
     params::SET_PARAM("TCP_Remote_Host", "127.0.0.1");
     params::SET_PARAM("TCP_Remote_Port", QString::number(peers.controllerPort()));
     params::SET_PARAM("TCP_Server", "On");
@@ -225,12 +225,12 @@ TEST(CatalogueTyping, GoToAndStopReachTheControllerWhileAMillionObjectsAreSearch
     params::SET_PARAM("Auto_save", "No");
     params::SET_PARAM("Object_File", file);
     view->FormActivate();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->SESSION->LINK_IS_UP(); }, 10000));
-    ASSERT_TRUE(view->SESSION->STELL && view->SESSION->STELL->listening());
-    const int clients = view->SESSION->STELL->CONNECTIONCOUNT;
-    peers.connectPlanetarium(view->SESSION->STELL->serverPort());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->session->linkIsUp(); }, 10000));
+    ASSERT_TRUE(view->session->STELL && view->session->STELL->listening());
+    const int clients = view->session->STELL->CONNECTIONCOUNT;
+    peers.connectPlanetarium(view->session->STELL->serverPort());
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return view->SESSION->STELL->CONNECTIONCOUNT == clients + 1; }));
+        QTest::qWaitFor([&] { return view->session->STELL->CONNECTIONCOUNT == clients + 1; }));
     TF_Emergency *emergency = windows->emergency();
     ASSERT_TRUE(emergency->isVisible());
 

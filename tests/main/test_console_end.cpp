@@ -62,11 +62,11 @@ TEST(ConsoleEnd, ClosingTheMainWindowEndsTheConsoleWhateverIsOpen) {
         TMain_View *view = windows->Main_View.get();
         view->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->SETUP_DONE; }));
-        ASSERT_TRUE(ctrl.waitForClient(view->SESSION->CTRL));
+        ASSERT_TRUE(ctrl.waitForClient(view->session->CTRL));
         c.open(view);
-        Application::REPORT_ERROR("a report on the screen"); // closed, not kept hidden
+        Application::reportError("a report on the screen"); // closed, not kept hidden
         QCoreApplication::processEvents();
-        const bool emergencyShown = windows->F_Emergency && windows->F_Emergency->isVisible();
+        const bool emergencyShown = windows->fEmergency && windows->fEmergency->isVisible();
         EXPECT_EQ(emergencyShown,
                   c.emergencyButton == QByteArray("Yes") ||
                       windows->session->emergencyState() != ctrl_session::EmergencyState::Released);

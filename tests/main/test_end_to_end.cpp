@@ -76,7 +76,7 @@ protected:
         params::SET_PARAM("Lock_Color", "$0000FF00");
         beforeConnect();
         view->FormActivate();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->SESSION->LINK_IS_UP(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->session->linkIsUp(); }, 10000));
         QObject::connect(view->Control_Status(), &Readout::textChanged,
                          [this](const QString &text) { states << text; });
     }
@@ -116,7 +116,7 @@ TEST_F(EndToEnd, GoToLockStopParkAndEmergency) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return bg(view->tele_RA()) == QColor(0, 255, 0); }, 20000));
     EXPECT_EQ(bg(view->tele_dec()), QColor(0, 255, 0));
     EXPECT_TRUE(waitForState("Tracking"));
-    EXPECT_TRUE(view->MODEL->advanceArmed());
+    EXPECT_TRUE(view->model->advanceArmed());
     EXPECT_EQ(view->tele_dec()->text().trimmed().left(3), "60d");
     // The controller's echo of the target as sent: float precision on the wire (1/8 arcsecond
     // near 24 h), then truncated to a tenth of a second of time (1.5 arcseconds) for display.
@@ -137,12 +137,12 @@ TEST_F(EndToEnd, GoToLockStopParkAndEmergency) {
     // the release ends it the same way.
     TF_Emergency *window = windows->emergency();
     QTest::mouseClick(window->Image1(), Qt::LeftButton);
-    EXPECT_TRUE(window->PENDING());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->PENDING(); }, 10000));
-    EXPECT_EQ(window->BACKGROUND(), QColor(255, 0, 0));
+    EXPECT_TRUE(window->pending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->pending(); }, 10000));
+    EXPECT_EQ(window->background(), QColor(255, 0, 0));
     window->Unlock1()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->PENDING(); }, 10000));
-    EXPECT_FALSE(window->STOPPED());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->pending(); }, 10000));
+    EXPECT_FALSE(window->stopped());
 }
 
 // A controller that points in coordinates of date. M 42 on 2026-12-15 00:00 UTC: J2000
@@ -162,7 +162,7 @@ protected:
     }
     void beforeConnect() override {
         params::SET_PARAM("Mount_Equinox", "JNow");
-        view->SESSION->utcNow = [] {
+        view->session->utcNow = [] {
             return QDateTime(QDate(2026, 12, 14), QTime(21, 0), QTimeZone::utc());
         };
     }
@@ -265,7 +265,7 @@ TEST_F(EndToEndHeard, EveryCommandOfTheMainWindowIsOneMessageParkedAndTracking) 
         {"catalogue", [this] { view->B_ObjectClick(); }},
         {"observing list", [this] { view->ONCHAGENEXT(m13()); }},
     };
-    view->CHOOSE_OBJECT = [this] { return std::optional(m13()); };
+    view->chooseObject = [this] { return std::optional(m13()); };
     const auto eachOnce = [&](const char *when) {
         for (const auto &[name, act] : commands) {
             SCOPED_TRACE(std::string(when) + " " + name);

@@ -21,11 +21,11 @@ struct Wire {
 };
 
 Wire wireOf(const QByteArray &msg) {
-    return {cp::GET32(msg, 12), cp::GET32(msg, 16)};
+    return {cp::geT32(msg, 12), cp::geT32(msg, 16)};
 }
 
 Wire exactWire(double raArcsec, double decArcsec) {
-    return {cp::ANGLE_TO_WIRE(raArcsec), cp::ANGLE_TO_WIRE(decArcsec)};
+    return {cp::angleToWire(raArcsec), cp::angleToWire(decArcsec)};
 }
 
 std::ostream &operator<<(std::ostream &out, const Wire &w) {
@@ -46,7 +46,7 @@ TEST_F(MainViewTest, CatalogueListAndTypedTargetsKeepTheirTenthOnEveryHop) {
         {"catalogue M42",
          [this] {
              // As the catalogue window converts the row it hands over.
-             view->CHOOSE_OBJECT = [] {
+             view->chooseObject = [] {
                  signals_::Tpoint_data point;
                  point.NAME = "M42";
                  point.RA = convert::HOURTOREAL("5h35m16.4s");
@@ -59,7 +59,7 @@ TEST_F(MainViewTest, CatalogueListAndTypedTargetsKeepTheirTenthOnEveryHop) {
          "  5h35m16.4s", "    -5d23'22.8\"", exactWire(201164 * 1.5, -194028 / 10.0)},
         {"list entry",
          [this] {
-             view->ONCHAGENEXT(preselect_list::TARGET({"M3", "13h37m00.9s", "28d22'38.2\""},
+             view->ONCHAGENEXT(preselect_list::target({"M3", "13h37m00.9s", "28d22'38.2\""},
                                                       QDateTime::currentDateTimeUtc()));
          },
          "13h37m00.9s", "   28d22'38.2\"", exactWire(490209 * 1.5, 1021582 / 10.0)},
@@ -78,10 +78,10 @@ TEST_F(MainViewTest, CatalogueListAndTypedTargetsKeepTheirTenthOnEveryHop) {
         EXPECT_EQ(view->GoTo_RA()->text(), c.ra) << c.what;
         EXPECT_EQ(view->GoTo_Dec()->text(), QString::fromUtf8(c.dec)) << c.what;
         const QByteArray sent = ctrl.take(20);
-        ASSERT_EQ(cp::MSG_TYPE(sent), cp::MT_POSITION) << c.what;
+        ASSERT_EQ(cp::msgType(sent), cp::MT_POSITION) << c.what;
         EXPECT_EQ(wireOf(sent), c.wire) << c.what;
         // The controller reports the target it took: the very bytes that went out.
-        QByteArray alert = cp::ENCODE_ALERT(cp::MSG_GOTO, 0);
+        QByteArray alert = cp::encodeAlert(cp::MSG_GOTO, 0);
         alert.replace(12, 8, sent.mid(12, 8));
         deliver(alert);
         EXPECT_EQ(view->GoTo_RA()->text(), c.ra) << c.what;

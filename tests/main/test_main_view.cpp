@@ -32,10 +32,10 @@ QColor bg(const QWidget *w) {
 // A console message: 20 bytes, length and type, then 16-bit fields at the given offsets.
 QByteArray consoleMsg(int type, std::initializer_list<std::pair<int, int>> fields) {
     QByteArray msg(20, '\0');
-    cp::PUT16(msg, 0, 20);
-    cp::PUT16(msg, 2, quint16(type));
+    cp::puT16(msg, 0, 20);
+    cp::puT16(msg, 2, quint16(type));
     for (const auto &[at, value] : fields)
-        cp::PUT16(msg, at, quint16(value));
+        cp::puT16(msg, at, quint16(value));
     return msg;
 }
 
@@ -52,15 +52,15 @@ TEST_F(MainViewTest, PositionReportShowsPositionStateAndSiderealTime) {
     params::SET_PARAM("TCP_Server_Port", QString::number(closedPort()));
     params::SET_PARAM("TCP_Clients", "127.0.0.1");
     connectLink();
-    ASSERT_TRUE(view->SESSION->STELL);
+    ASSERT_TRUE(view->session->STELL);
     QTcpSocket planetarium;
-    planetarium.connectToHost(QHostAddress::LocalHost, view->SESSION->STELL->serverPort());
+    planetarium.connectToHost(QHostAddress::LocalHost, view->session->STELL->serverPort());
     ASSERT_TRUE(planetarium.waitForConnected(5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->SESSION->STELL->CONNECTIONCOUNT == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->session->STELL->CONNECTIONCOUNT == 1; }));
 
     // RA bytes 00 00 00 80 are 12 h, Dec bytes 00 00 00 C0 are -90 degrees; the sidereal time
     // of 23 h is read as -1 h and shown brought into range.
-    QByteArray report = cp::ENCODE_POSITION(23 * 54000.0, 0, 0, cp::CTRL_TRACKING);
+    QByteArray report = cp::encodePosition(23 * 54000.0, 0, 0, cp::CTRL_TRACKING);
     report.replace(12, 4, QByteArray::fromHex("00000080"));
     report.replace(16, 4, QByteArray::fromHex("000000c0"));
     deliver(report);
@@ -81,31 +81,31 @@ TEST_F(MainViewTest, PositionReportShowsPositionStateAndSiderealTime) {
     EXPECT_EQ(planetarium.readAll(), report);
 
     // A state above 32: neither the position nor the state change, and nothing is forwarded.
-    deliver(cp::ENCODE_POSITION(1000, 54000, 3600, 33));
+    deliver(cp::encodePosition(1000, 54000, 3600, 33));
     EXPECT_EQ(view->tele_RA()->text().trimmed(), "12h00m00.0s");
     EXPECT_EQ(view->Control_Status()->text(), "Tracking");
     // States outside 0..10 leave the text; 7 to 10 have built-in texts too.
-    deliver(cp::ENCODE_POSITION(1000, 54000, 3600, 11));
+    deliver(cp::encodePosition(1000, 54000, 3600, 11));
     EXPECT_EQ(view->Control_Status()->text(), "Tracking");
     EXPECT_EQ(view->tele_RA()->text().trimmed(), "1h00m00.0s");
-    deliver(cp::ENCODE_POSITION(1000, 54000, 3600, cp::CTRL_FLIP));
+    deliver(cp::encodePosition(1000, 54000, 3600, cp::CTRL_FLIP));
     EXPECT_EQ(view->Control_Status()->text(), "Flipping");
     // Only the two accepted reports reached the planetarium (state 11 and 7 are accepted).
     ASSERT_TRUE(QTest::qWaitFor([&] { return planetarium.bytesAvailable() >= 48; }));
     const QByteArray forwarded = planetarium.readAll();
     EXPECT_EQ(forwarded.size(), 48);
-    EXPECT_EQ(cp::GET32(forwarded, 20), 11);
+    EXPECT_EQ(cp::geT32(forwarded, 20), 11);
 
     // A flood in one read: the fields wait for the screen's pace and end on the newest report.
     QByteArray flood;
     for (int hour = 1; hour <= 5; ++hour)
-        flood += cp::ENCODE_POSITION(hour * 54000.0, hour * 54000.0, 0, cp::CTRL_TRACKING);
+        flood += cp::encodePosition(hour * 54000.0, hour * 54000.0, 0, cp::CTRL_TRACKING);
     deliver(flood, 5);
     EXPECT_EQ(view->tele_RA()->text().trimmed(), "5h00m00.0s");
     EXPECT_EQ(view->LocalMainSiderialTime()->text().trimmed(), "5h00m00.0s");
     EXPECT_EQ(view->Control_Status()->text(), "Tracking");
     // A hair below 24 h is shown as the 0 h it rounds to, never as "24h00m00.0s".
-    deliver(cp::ENCODE_POSITION(1295999.9998, 1295999.9998, 0, cp::CTRL_TRACKING));
+    deliver(cp::encodePosition(1295999.9998, 1295999.9998, 0, cp::CTRL_TRACKING));
     EXPECT_EQ(view->tele_RA()->text().trimmed(), "0h00m00.0s");
     EXPECT_EQ(view->LocalMainSiderialTime()->text().trimmed(), "0h00m00.0s");
 }
@@ -116,13 +116,13 @@ TEST_F(MainViewTest, PositionReportShowsPositionStateAndSiderealTime) {
 TEST_F(MainViewTest, OnlyAValidMessageLightsTheLampOfANewConnection) {
     ctrl.greet = false;
     view->FormActivate();
-    ASSERT_TRUE(ctrl.waitForClient(view->SESSION->CTRL));
-    QByteArray report = cp::ENCODE_POSITION(0, 54000, 0, cp::CTRL_TRACKING);
-    cp::PUT16(report, 0, 20);
+    ASSERT_TRUE(ctrl.waitForClient(view->session->CTRL));
+    QByteArray report = cp::encodePosition(0, 54000, 0, cp::CTRL_TRACKING);
+    cp::puT16(report, 0, 20);
     deliver(report, 0);
     EXPECT_TRUE(view->conn_led_on()->isHidden());
     EXPECT_EQ(view->Control_Status()->text(), "Not connected");
-    EXPECT_FALSE(view->SESSION->LINK_IS_UP());
+    EXPECT_FALSE(view->session->linkIsUp());
     // A go-to given now goes nowhere: the connection may lead nowhere.
     view->GoTo_RA()->setText("5h35m17.3s");
     view->GoTo_Dec()->setText("-5d23'28.0\"");
@@ -130,7 +130,7 @@ TEST_F(MainViewTest, OnlyAValidMessageLightsTheLampOfANewConnection) {
     QTest::qWait(50);
     EXPECT_TRUE(ctrl.received.isEmpty());
 
-    deliver(cp::ENCODE_POSITION(0, 54000, 0, cp::CTRL_TRACKING));
+    deliver(cp::encodePosition(0, 54000, 0, cp::CTRL_TRACKING));
     EXPECT_FALSE(view->conn_led_on()->isHidden());
     EXPECT_EQ(view->Control_Status()->text(), "Tracking");
 
@@ -140,7 +140,7 @@ TEST_F(MainViewTest, OnlyAValidMessageLightsTheLampOfANewConnection) {
 
 TEST_F(MainViewTest, LostControllerShowsNotConnectedAndStalePositionUntilItIsBack) {
     connectLink();
-    deliver(cp::ENCODE_POSITION(0, 54000, 3600, cp::CTRL_TRACKING));
+    deliver(cp::encodePosition(0, 54000, 3600, cp::CTRL_TRACKING));
     EXPECT_EQ(view->Control_Status()->text(), "Tracking");
     const QColor live = view->tele_RA()->palette().color(QPalette::Text);
     EXPECT_EQ(live, QApplication::palette().color(QPalette::Text));
@@ -158,9 +158,9 @@ TEST_F(MainViewTest, LostControllerShowsNotConnectedAndStalePositionUntilItIsBac
 
     // It comes back on the same port: the next report brings the live display back.
     ASSERT_TRUE(ctrl.server.listen(QHostAddress::LocalHost, port));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->SESSION->LINK_IS_UP(); }));
-    ASSERT_TRUE(ctrl.waitForClient(view->SESSION->CTRL));
-    deliver(cp::ENCODE_POSITION(0, 108000, 0, cp::CTRL_POINTING));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->session->linkIsUp(); }));
+    ASSERT_TRUE(ctrl.waitForClient(view->session->CTRL));
+    deliver(cp::encodePosition(0, 108000, 0, cp::CTRL_POINTING));
     EXPECT_EQ(view->Control_Status()->text(), "Pointing");
     EXPECT_EQ(view->tele_RA()->palette().color(QPalette::Text), live);
 }
@@ -170,22 +170,22 @@ TEST_F(MainViewTest, LostControllerShowsNotConnectedAndStalePositionUntilItIsBac
 // brings the display back.
 TEST_F(MainViewTest, SilentControllerDarkensTheLampAndRefusesWhatWouldMove) {
     connectLink();
-    deliver(cp::ENCODE_POSITION(0, 0, 0, cp::CTRL_TRACKING));
+    deliver(cp::encodePosition(0, 0, 0, cp::CTRL_TRACKING));
     EXPECT_FALSE(view->conn_led_on()->isHidden());
-    view->SESSION->WATCHDOG = {200, 60000};
+    view->session->watchdog = {200, 60000};
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return view->Control_Status()->text() == view->NOT_RESPONDING_MSG; }, 5000));
+        [&] { return view->Control_Status()->text() == view->notRespondingMsg; }, 5000));
     EXPECT_TRUE(view->conn_led_on()->isHidden());
 
     view->GoTo_RA()->setText("1h00m00.0s");
     view->ONSTELLARIUMRCV(648000, 162000);
     EXPECT_EQ(view->GoTo_RA()->text(), "1h00m00.0s");
-    EXPECT_EQ(view->L_Object()->text(), view->NOT_RESPONDING_MSG);
+    EXPECT_EQ(view->L_Object()->text(), view->notRespondingMsg);
     view->B_StopClick(); // Stop still goes out
-    EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_BUTTONS(signals_::BSTOP, 0).toHex());
+    EXPECT_EQ(ctrl.take(20).toHex(), cp::encodeButtons(signals_::BSTOP, 0).toHex());
     EXPECT_TRUE(ctrl.received.isEmpty());
 
-    deliver(cp::ENCODE_POSITION(0, 0, 0, cp::CTRL_TRACKING));
+    deliver(cp::encodePosition(0, 0, 0, cp::CTRL_TRACKING));
     EXPECT_FALSE(view->conn_led_on()->isHidden());
     EXPECT_EQ(view->Control_Status()->text(), "Tracking");
 }
@@ -193,12 +193,12 @@ TEST_F(MainViewTest, SilentControllerDarkensTheLampAndRefusesWhatWouldMove) {
 TEST_F(MainViewTest, RefusedTargetGoesToTheWindowsReporterAndNothingIsSent) {
     connectLink();
     QStringList reported;
-    view->REPORT = [&](const QString &text) { reported << text; };
+    view->report = [&](const QString &text) { reported << text; };
     view->GoTo_RA()->setText("12x");
     view->findChild<QPushButton *>("B_GoTo")->click();
     EXPECT_EQ(reported, QStringList{"Target RA \"12x\" cannot be read as a position"});
     view->B_StopClick(); // the window goes on: the next command is the first on the wire
-    EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_BUTTONS(signals_::BSTOP, 0).toHex());
+    EXPECT_EQ(ctrl.take(20).toHex(), cp::encodeButtons(signals_::BSTOP, 0).toHex());
 }
 
 TEST_F(MainViewTest, EveryCommandSendsItsExactBytes) {
@@ -244,8 +244,8 @@ TEST_F(MainViewTest, EveryCommandSendsItsExactBytes) {
 TEST_F(MainViewTest, TargetFieldsTakeCommonFormsAndRefuseWhatCannotBeSent) {
     connectLink();
     QStringList reported;
-    view->REPORT = [&](const QString &text) { reported << text; };
-    const QColor normal = colors::COLOR(colors::CL_WINDOW);
+    view->report = [&](const QString &text) { reported << text; };
+    const QColor normal = colors::color(colors::CL_WINDOW);
     const QColor red(255, 0, 0);
 
     // Enter tidies the text into the console's own form and sends nothing.
@@ -277,17 +277,17 @@ TEST_F(MainViewTest, TargetFieldsTakeCommonFormsAndRefuseWhatCannotBeSent) {
         EXPECT_EQ(bg(QString(c.ra) == "5h" ? view->GoTo_Dec() : view->GoTo_RA()), red);
     }
     view->B_StopClick(); // nothing else went out before it
-    EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_BUTTONS(signals_::BSTOP, 0).toHex());
+    EXPECT_EQ(ctrl.take(20).toHex(), cp::encodeButtons(signals_::BSTOP, 0).toHex());
 }
 
 TEST_F(MainViewTest, RefusedGoToStaysVisibleUntilTheNextOne) {
     params::SET_PARAM("Warn_Time", "1");
     params::SET_PARAM("Warn_Color", "$000000FF");
     connectLink();
-    view->MODEL->setCurrentObject("M31");
+    view->model->setCurrentObject("M31");
     view->GoTo_RA()->setText("0h42m44.0s");
     view->GoTo_Dec()->setText("-41d16'09.0\"");
-    deliver(cp::ENCODE_ALERT(cp::MSG_HOR, cp::MSG_HOR));
+    deliver(cp::encodeAlert(cp::MSG_HOR, cp::MSG_HOR));
     EXPECT_EQ(view->L_Object()->text(), "Go-to refused: Below horizon");
     EXPECT_EQ(sounds, QStringList{"Horizon_Sound"});
     QTest::qWait(1300); // longer than Warn_Time: still there
@@ -299,14 +299,14 @@ TEST_F(MainViewTest, RefusedGoToStaysVisibleUntilTheNextOne) {
     view->GoTo_Dec()->setText("-5d23'28.0\"");
     view->B_GoToClick();
     EXPECT_EQ(view->L_Object()->text(), "M31");
-    EXPECT_EQ(bg(view->GoTo_RA()), colors::COLOR(colors::CL_WINDOW));
-    EXPECT_EQ(bg(view->L_Object()), colors::COLOR(colors::CL_BTNFACE));
+    EXPECT_EQ(bg(view->GoTo_RA()), colors::color(colors::CL_WINDOW));
+    EXPECT_EQ(bg(view->L_Object()), colors::color(colors::CL_BTNFACE));
 }
 
 TEST_F(MainViewTest, ParkedOrStoppedMountGetsTheCommandAndAHint) {
     params::SET_PARAM("Warn_Time", "1");
     const auto hintEnds = [this] {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->MODEL->timedTextShown(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model->timedTextShown(); }, 5000));
     };
     connectLink();
     const struct {
@@ -314,10 +314,10 @@ TEST_F(MainViewTest, ParkedOrStoppedMountGetsTheCommandAndAHint) {
         const char *hint;
     } cases[] = {{cp::CTRL_PARK, "parked"}, {cp::CTRL_EMERGENCY, "Release the emergency stop"}};
     for (const auto &c : cases) {
-        deliver(cp::ENCODE_POSITION(0, 0, 0, c.state));
-        view->MODEL->setCurrentObject("M42");
+        deliver(cp::encodePosition(0, 0, 0, c.state));
+        view->model->setCurrentObject("M42");
         view->B_TrackClick();
-        EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_BUTTONS(signals_::BTRACK, 0).toHex());
+        EXPECT_EQ(ctrl.take(20).toHex(), cp::encodeButtons(signals_::BTRACK, 0).toHex());
         EXPECT_TRUE(view->L_Object()->text().contains(c.hint)) << c.hint;
         hintEnds();
         EXPECT_EQ(view->L_Object()->text(), "M42");
@@ -327,7 +327,7 @@ TEST_F(MainViewTest, ParkedOrStoppedMountGetsTheCommandAndAHint) {
         ctrl.take(40);
         hintEnds();
     }
-    deliver(cp::ENCODE_POSITION(0, 0, 0, cp::CTRL_TRACKING));
+    deliver(cp::encodePosition(0, 0, 0, cp::CTRL_TRACKING));
     view->B_TrackClick();
     EXPECT_EQ(view->L_Object()->text(), "M42");
 }
@@ -337,18 +337,18 @@ TEST_F(MainViewTest, TimedWarningsOneAtATimeThenTheTextComesBack) {
     params::SET_PARAM("Warn_Time", "1");
     params::SET_PARAM("Warn_Color", "$000000FF");
     connectLink();
-    view->MODEL->setCurrentObject("M31");
+    view->model->setCurrentObject("M31");
     const QColor normal = bg(view->L_Object());
-    EXPECT_EQ(normal, colors::COLOR(colors::CL_BTNFACE));
+    EXPECT_EQ(normal, colors::color(colors::CL_BTNFACE));
 
     // Two range stops in one read: only the first shows and sounds.
-    const QByteArray range = cp::ENCODE_ALERT(cp::MSG_EXT, 0, cp::MSG_EXT_STP);
+    const QByteArray range = cp::encodeAlert(cp::MSG_EXT, 0, cp::MSG_EXT_STP);
     deliver(range + range, 2);
     EXPECT_EQ(view->L_Object()->text(), "Stopped at the range limit");
     EXPECT_EQ(bg(view->L_Object()), QColor(255, 0, 0));
     EXPECT_EQ(sounds, QStringList{"Horizon_Sound"});
     // Horizon flags without the value bit warn about nothing.
-    deliver(cp::ENCODE_ALERT(cp::MSG_HOR, 0));
+    deliver(cp::encodeAlert(cp::MSG_HOR, 0));
     EXPECT_EQ(sounds.size(), 1);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->L_Object()->text() == "M31"; }, 5000));
@@ -358,77 +358,77 @@ TEST_F(MainViewTest, TimedWarningsOneAtATimeThenTheTextComesBack) {
 TEST_F(MainViewTest, SunAlertSavesAndRestoresItsOwnText) {
     params::SET_PARAM("Warn_Color", "0");
     connectLink();
-    view->MODEL->setCurrentObject("M42");
-    deliver(cp::ENCODE_ALERT(cp::MSG_SUN, 1));
+    view->model->setCurrentObject("M42");
+    deliver(cp::encodeAlert(cp::MSG_SUN, 1));
     EXPECT_EQ(view->L_Object()->text(), "Sun in viewer");
     EXPECT_EQ(bg(view->L_Object()), QColor(0, 0, 0)); // Warn_Color 0 is black here
     EXPECT_EQ(sounds, QStringList{"Sun_Sound"});
     // A second sun report while it is on show: the alert text never becomes the text that
     // comes back.
-    deliver(cp::ENCODE_ALERT(cp::MSG_SUN, 1));
-    deliver(cp::ENCODE_ALERT(cp::MSG_SUN, 3)); // not exactly 1: off
+    deliver(cp::encodeAlert(cp::MSG_SUN, 1));
+    deliver(cp::encodeAlert(cp::MSG_SUN, 3)); // not exactly 1: off
     EXPECT_EQ(view->L_Object()->text(), "M42");
-    EXPECT_EQ(bg(view->L_Object()), colors::COLOR(colors::CL_BTNFACE));
+    EXPECT_EQ(bg(view->L_Object()), colors::color(colors::CL_BTNFACE));
 }
 
 TEST_F(MainViewTest, TargetStateColoursDisablesAndSoundsOnce) {
     params::SET_PARAM("Lock_Color", "$0000FF00");
     params::SET_PARAM("Flip_Color", "$0000FFFF");
     connectLink();
-    const QColor normal = colors::COLOR(colors::CL_WINDOW);
+    const QColor normal = colors::color(colors::CL_WINDOW);
     const QColor lock(0, 255, 0), flip(255, 255, 0);
     ASSERT_TRUE(normal != lock && normal != flip && normal != QColor(255, 0, 0));
     const quint8 target = cp::MSG_LOCK | cp::MSG_PARK | cp::MSG_FLRNG;
 
     // The first report with 0 equals the initial state: nothing happens.
     view->tele_RA()->setEnabled(false);
-    deliver(cp::ENCODE_ALERT(target, 0));
+    deliver(cp::encodeAlert(target, 0));
     EXPECT_FALSE(view->tele_RA()->isEnabled());
     view->tele_RA()->setEnabled(true);
 
-    deliver(cp::ENCODE_ALERT(target, cp::MSG_LOCK) + cp::ENCODE_ALERT(target, cp::MSG_LOCK), 2);
+    deliver(cp::encodeAlert(target, cp::MSG_LOCK) + cp::encodeAlert(target, cp::MSG_LOCK), 2);
     EXPECT_EQ(bg(view->tele_RA()), lock);
     EXPECT_EQ(bg(view->tele_dec()), lock);
     EXPECT_EQ(sounds, QStringList{"Lock_Sound"});
-    EXPECT_TRUE(view->MODEL->advanceArmed());
+    EXPECT_TRUE(view->model->advanceArmed());
 
-    deliver(cp::ENCODE_ALERT(target, cp::MSG_FLRNG | cp::MSG_LOCK));
+    deliver(cp::encodeAlert(target, cp::MSG_FLRNG | cp::MSG_LOCK));
     EXPECT_EQ(bg(view->tele_RA()), flip);
     EXPECT_EQ(sounds.size(), 1); // flip range outranks the lock: no sound
 
-    deliver(cp::ENCODE_ALERT(target, 0));
+    deliver(cp::encodeAlert(target, 0));
     EXPECT_EQ(bg(view->tele_RA()), normal);
 
     // Lock and park together: the lock is taken (sound, auto-advance), then the fields are
     // disabled with the normal colour.
-    deliver(cp::ENCODE_ALERT(target, cp::MSG_LOCK | cp::MSG_PARK));
+    deliver(cp::encodeAlert(target, cp::MSG_LOCK | cp::MSG_PARK));
     for (QWidget *field : std::initializer_list<QWidget *>{view->tele_RA(), view->tele_dec(),
                                                            view->GoTo_RA(), view->GoTo_Dec()})
         EXPECT_FALSE(field->isEnabled()) << field->objectName().toStdString();
     EXPECT_EQ(bg(view->tele_RA()), normal);
     EXPECT_EQ(sounds.size(), 2);
-    EXPECT_TRUE(view->MODEL->advanceArmed());
+    EXPECT_TRUE(view->model->advanceArmed());
 
-    deliver(cp::ENCODE_ALERT(target, 0));
+    deliver(cp::encodeAlert(target, 0));
     EXPECT_TRUE(view->GoTo_RA()->isEnabled());
 }
 
 TEST_F(MainViewTest, FlipIndicatorTargetReportAndForwardedIoAndEmergency) {
     connectLink();
-    QSignalSpy io(view->SESSION, &ctrl_session::CtrlSession::IO_REPORT);
-    QSignalSpy emergency(view->SESSION, &ctrl_session::CtrlSession::EMERGENCY);
-    deliver(cp::ENCODE_ALERT(cp::MSG_FLIP, cp::MSG_FLIP));
+    QSignalSpy io(view->session, &ctrl_session::CtrlSession::ioReport);
+    QSignalSpy emergency(view->session, &ctrl_session::CtrlSession::emergency);
+    deliver(cp::encodeAlert(cp::MSG_FLIP, cp::MSG_FLIP));
     EXPECT_FALSE(view->data_led_on()->isHidden());
-    deliver(cp::ENCODE_ALERT(cp::MSG_FLIP, 0));
+    deliver(cp::encodeAlert(cp::MSG_FLIP, 0));
     EXPECT_TRUE(view->data_led_on()->isHidden());
 
     // A reported target fills the target fields and sends nothing.
-    deliver(cp::ENCODE_ALERT(cp::MSG_GOTO, 0, 0, 6 * 54000.0, -36000));
+    deliver(cp::encodeAlert(cp::MSG_GOTO, 0, 0, 6 * 54000.0, -36000));
     EXPECT_EQ(view->GoTo_RA()->text().trimmed(), "6h00m00.0s");
     EXPECT_EQ(view->GoTo_Dec()->text().trimmed(), "-10d00'00.0\"");
 
-    deliver(cp::ENCODE_IO_REPORT(2, 0x0105) + cp::ENCODE_EMERGENCY_STATE(1) +
-                cp::ENCODE_ALERT(cp::MSG_EXT, 0, cp::MSG_EXT_EMR),
+    deliver(cp::encodeIoReport(2, 0x0105) + cp::encodeEmergencyState(1) +
+                cp::encodeAlert(cp::MSG_EXT, 0, cp::MSG_EXT_EMR),
             3);
     QTest::qWait(0);
     ASSERT_EQ(io.count(), 1);
@@ -437,8 +437,8 @@ TEST_F(MainViewTest, FlipIndicatorTargetReportAndForwardedIoAndEmergency) {
     // The controller's emergency, twice: the console answers with its own stop, once.
     ASSERT_EQ(emergency.count(), 2);
     EXPECT_EQ(emergency.at(1).at(0).toInt(), 1);
-    EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_EMERGENCY(true).toHex());
-    EXPECT_EQ(view->SESSION->emergencyState(), ctrl_session::EmergencyState::Stopped);
+    EXPECT_EQ(ctrl.take(20).toHex(), cp::encodeEmergency(true).toHex());
+    EXPECT_EQ(view->session->emergencyState(), ctrl_session::EmergencyState::Stopped);
     QTest::qWait(50);
     EXPECT_TRUE(ctrl.received.isEmpty());
 }
@@ -459,12 +459,12 @@ TEST_F(MainViewTest, ScanAnswerShowsFoundThenTheSavedText) {
     params::SET_PARAM("Warn_Time", "1");
     connectLink();
     // The scripted controller is the one the search finds, on 127.0.0.1.
-    view->SESSION->scanPlan = [] { return loopbackPlan(1, 1); };
-    view->SESSION->scanPorts = {ctrl.port()};
-    view->MODEL->setCurrentObject("M13");
-    view->SESSION->REQUEST_SCAN();
+    view->session->scanPlan = [] { return loopbackPlan(1, 1); };
+    view->session->scanPorts = {ctrl.port()};
+    view->model->setCurrentObject("M13");
+    view->session->requestScan();
     EXPECT_TRUE(view->L_Object()->text().startsWith("Searching 127.0.0.0/24 (lo)"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->SESSION->SCANNING(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->session->SCANNING(); }, 5000));
     EXPECT_EQ(view->L_Object()->text(), QStringLiteral("Found 127.0.0.1:%1").arg(ctrl.port()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->L_Object()->text() == "M13"; }, 5000));
 }
@@ -477,18 +477,18 @@ TEST_F(MainViewTest, SearchCanBeCancelledAndSaysWhenNothingAnswered) {
     QAction *entry = view->findChild<QAction *>("Scan1");
     const QString caption = entry->text();
     // Two loopback addresses where nobody listens.
-    view->SESSION->scanPlan = [] { return loopbackPlan(2, 3); };
-    view->SESSION->scanPorts = {closedPort()};
-    view->MODEL->setCurrentObject("M 57");
+    view->session->scanPlan = [] { return loopbackPlan(2, 3); };
+    view->session->scanPorts = {closedPort()};
+    view->model->setCurrentObject("M 57");
     entry->trigger();
-    EXPECT_EQ(entry->text(), view->CANCEL_SCAN_MSG);
+    EXPECT_EQ(entry->text(), view->cancelScanMsg);
     entry->trigger();
-    EXPECT_FALSE(view->SESSION->SCANNING());
+    EXPECT_FALSE(view->session->SCANNING());
     EXPECT_EQ(entry->text(), caption);
     EXPECT_EQ(view->L_Object()->text(), "M 57");
 
     entry->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->SESSION->SCANNING(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->session->SCANNING(); }, 5000));
     EXPECT_EQ(view->L_Object()->text(), "No controller found in 127.0.0.0/24 (lo)");
     EXPECT_EQ(entry->text(), caption);
 }
@@ -503,16 +503,16 @@ TEST_F(MainViewTest, RefusedAttemptsPauseUntilTheControllerAnswers) {
     }
     params::SET_PARAM("TCP_Remote_Port", QString::number(port));
     view->FormActivate();
-    const QPointer<ipconnect::TTCP_Client> client = view->SESSION->CTRL;
-    const int before = client->ATTEMPTS;
+    const QPointer<ipconnect::TTCP_Client> client = view->session->CTRL;
+    const int before = client->attempts;
     for (int tick = 0; tick < 20; ++tick) {
-        view->SESSION->TICK();
-        EXPECT_EQ(windows->ioPanel()->session.data(), view->SESSION);
+        view->session->tick();
+        EXPECT_EQ(windows->ioPanel()->session.data(), view->session);
     }
     // A refused attempt is followed by the next after a pause, not at every tick, and on the
     // same client.
-    EXPECT_EQ(view->SESSION->CTRL, client);
-    EXPECT_LE(client->ATTEMPTS, before + 1);
+    EXPECT_EQ(view->session->CTRL, client);
+    EXPECT_LE(client->attempts, before + 1);
     EXPECT_TRUE(view->conn_led_on()->isHidden());
     EXPECT_EQ(view->Control_Status()->text(), "Not connected");
 
@@ -520,31 +520,31 @@ TEST_F(MainViewTest, RefusedAttemptsPauseUntilTheControllerAnswers) {
     QTcpServer late;
     ASSERT_TRUE(late.listen(QHostAddress::LocalHost, port));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return view->SESSION->CTRL && view->SESSION->CTRL->CONNECTED(); }, 10000));
-    const int connectedAfter = client->ATTEMPTS;
+        [&] { return view->session->CTRL && view->session->CTRL->connected(); }, 10000));
+    const int connectedAfter = client->attempts;
     for (int tick = 0; tick < 20; ++tick)
-        view->SESSION->TICK();
+        view->session->tick();
     QTest::qWait(50);
-    EXPECT_EQ(view->SESSION->CTRL, client);
-    EXPECT_EQ(client->ATTEMPTS, connectedAfter);
+    EXPECT_EQ(view->session->CTRL, client);
+    EXPECT_EQ(client->attempts, connectedAfter);
 }
 
 // The observing list's advance runs on the program's cycle: after a lock, while the list is
 // open and Preselect_Delay is above 0.
 TEST_F(MainViewTest, PreselectAdvancesAfterALockWhileItIsOpen) {
     connectLink();
-    QSignalSpy advanced(view->MODEL, &console::ConsoleModel::advancePreselect);
+    QSignalSpy advanced(view->model, &console::ConsoleModel::advancePreselect);
     const quint8 target = cp::MSG_LOCK | cp::MSG_PARK | cp::MSG_FLRNG;
     const auto lockThenWait = [&](const char *delay, int ms) {
         params::SET_PARAM("Preselect_Delay", delay);
         advanced.clear();
-        deliver(cp::ENCODE_ALERT(target, 0));
-        deliver(cp::ENCODE_ALERT(target, cp::MSG_LOCK));
+        deliver(cp::encodeAlert(target, 0));
+        deliver(cp::encodeAlert(target, cp::MSG_LOCK));
         return QTest::qWaitFor([&] { return !advanced.isEmpty(); }, ms);
     };
     windows->preselect()->show();
     EXPECT_TRUE(lockThenWait("1", 5000));
-    EXPECT_FALSE(view->MODEL->advanceArmed());
+    EXPECT_FALSE(view->model->advanceArmed());
     EXPECT_FALSE(lockThenWait("0", 300));
     windows->preselect()->hide();
     EXPECT_FALSE(lockThenWait("1", 300));
@@ -560,28 +560,28 @@ TEST_F(MainViewTest, SavedParametersRebuildTheLinks) {
 
     // Cancel keeps the link as it is.
     params::SET_PARAM("TCP_Remote_Port", QString::number(second.port()));
-    const QPointer<ipconnect::TTCP_Client> first = view->SESSION->CTRL;
+    const QPointer<ipconnect::TTCP_Client> first = view->session->CTRL;
     closeEditor(QDialog::Rejected);
     view->Parameters1Click();
-    EXPECT_EQ(view->SESSION->CTRL, first);
+    EXPECT_EQ(view->session->CTRL, first);
 
     // Saved: the old link goes, the new one reaches the new port, for every window.
     params::SET_PARAM("TCP_Server", "On");
     params::SET_PARAM("TCP_Server_Port", QString::number(closedPort()));
     closeEditor(QDialog::Accepted);
     view->Parameters1Click();
-    ASSERT_TRUE(second.waitForClient(view->SESSION->CTRL));
-    EXPECT_EQ(windows->ioPanel()->session.data(), view->SESSION);
+    ASSERT_TRUE(second.waitForClient(view->session->CTRL));
+    EXPECT_EQ(windows->ioPanel()->session.data(), view->session);
     EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }));
-    ASSERT_TRUE(view->SESSION->STELL);
-    EXPECT_TRUE(view->SESSION->STELL->listening());
-    const quint16 planetariumPort = view->SESSION->STELL->serverPort();
+    ASSERT_TRUE(view->session->STELL);
+    EXPECT_TRUE(view->session->STELL->listening());
+    const quint16 planetariumPort = view->session->STELL->serverPort();
 
     // The planetarium port closes when the server is switched off.
     params::SET_PARAM("TCP_Server", "Off");
     closeEditor(QDialog::Accepted);
     view->Parameters1Click();
-    EXPECT_FALSE(view->SESSION->STELL);
+    EXPECT_FALSE(view->session->STELL);
     QTcpSocket probe;
     probe.connectToHost(QHostAddress::LocalHost, planetariumPort);
     EXPECT_FALSE(probe.waitForConnected(2000));
@@ -636,7 +636,7 @@ TEST_F(MainViewTest, FailedAutoSaveKeepsTheWindowOpen) {
     // A folder that does not exist: the save cannot write (the next window's start-up resolves
     // the folder again). The operator answers Cancel (the other answers: test_close_dialog).
     system_init::CONFIGPATH = mrtest::homeDir() + "/no/such/folder/";
-    view->ASK_SAVE_FAILED = [](const QString &, const QString &) {
+    view->askSaveFailed = [](const QString &, const QString &) {
         return telescope::TSaveFailed::CANCEL;
     };
     QCloseEvent close;

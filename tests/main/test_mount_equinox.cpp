@@ -24,13 +24,13 @@ const double M42_APP_DEC = -5.373129647 * 3600;
 
 // The position a console go-to or calibrate carries, in arcseconds.
 std::pair<double, double> carried(const QByteArray &message) {
-    const cp::TConsoleMsg msg = cp::DECODE_CONSOLE(message);
-    return {double(quint32(msg.RA_RAW)) / 4294967296.0 * 1296000.0, cp::WIRE_TO_ANGLE(msg.DE_RAW)};
+    const cp::TConsoleMsg msg = cp::decodeConsole(message);
+    return {double(quint32(msg.raRaw)) / 4294967296.0 * 1296000.0, cp::wireToAngle(msg.deRaw)};
 }
 
 QByteArray planetariumGoTo(const char *ra, const char *dec) {
     QByteArray msg(20, '\0');
-    cp::PUT16(msg, 0, 20);
+    cp::puT16(msg, 0, 20);
     msg.replace(12, 4, QByteArray::fromHex(ra));
     msg.replace(16, 4, QByteArray::fromHex(dec));
     return msg;
@@ -42,7 +42,7 @@ class MountEquinoxTest : public MainViewTest {
 protected:
     void useEquinox(const char *name) {
         params::SET_PARAM("Mount_Equinox", name);
-        view->SESSION->utcNow = [] { return WHEN; };
+        view->session->utcNow = [] { return WHEN; };
         connectLink();
     }
     void typeM42() {
@@ -52,7 +52,7 @@ protected:
     // The whole refresh of the fields after a report.
     void showReport(const QByteArray &report) {
         deliver(report);
-        view->SHOW_POSITION();
+        view->showPosition();
     }
 };
 
@@ -70,19 +70,19 @@ TEST_F(MountEquinoxTest, OfDateTargetsLeaveConvertedAndReportsShowJ2000) {
     EXPECT_NEAR(dec, M42_APP_DEC, 0.5);
     view->Calibrate1Click();
     const QByteArray calibrate = ctrl.take(20);
-    EXPECT_EQ(cp::DECODE_CONSOLE(calibrate).KIND, cp::TConsoleMsg::Kind::BUTTONS);
+    EXPECT_EQ(cp::decodeConsole(calibrate).kind, cp::TConsoleMsg::Kind::BUTTONS);
     std::tie(ra, dec) = carried(calibrate);
     EXPECT_NEAR(ra, M42_APP_RA, 0.5);
     EXPECT_NEAR(dec, M42_APP_DEC, 0.5);
 
     // The controller reports in coordinates of date; the console shows the catalogue place
     // (the display's tenth of a second of time and of an arcsecond).
-    showReport(cp::ENCODE_POSITION(0, M42_APP_RA, M42_APP_DEC, cp::CTRL_TRACKING));
+    showReport(cp::encodePosition(0, M42_APP_RA, M42_APP_DEC, cp::CTRL_TRACKING));
     EXPECT_NEAR(convert::HOURTOREAL(view->tele_RA()->text()), M42_RA, 1.5 + 0.5);
     EXPECT_NEAR(convert::DEGTOREAL(view->tele_dec()->text()), M42_DEC, 0.1 + 0.5);
     // A go-to target the controller reports is shown in J2000 too.
     view->GoTo_RA()->clear();
-    deliver(cp::ENCODE_ALERT(cp::MSG_GOTO, 0, 0, M42_APP_RA, M42_APP_DEC));
+    deliver(cp::encodeAlert(cp::MSG_GOTO, 0, 0, M42_APP_RA, M42_APP_DEC));
     EXPECT_NEAR(convert::HOURTOREAL(view->GoTo_RA()->text()), M42_RA, 1.5 + 0.5);
     EXPECT_NEAR(convert::DEGTOREAL(view->GoTo_Dec()->text()), M42_DEC, 0.1 + 0.5);
 }
@@ -91,8 +91,8 @@ TEST_F(MountEquinoxTest, J2000SendsTheTypedPositionAsItStands) {
     useEquinox("J2000");
     typeM42();
     view->findChild<QPushButton *>("B_GoTo")->click();
-    EXPECT_EQ(ctrl.take(20), cp::ENCODE_GOTO(M42_RA, M42_DEC));
-    showReport(cp::ENCODE_POSITION(0, M42_APP_RA, M42_APP_DEC, cp::CTRL_TRACKING));
+    EXPECT_EQ(ctrl.take(20), cp::encodeGoto(M42_RA, M42_DEC));
+    showReport(cp::encodePosition(0, M42_APP_RA, M42_APP_DEC, cp::CTRL_TRACKING));
     EXPECT_EQ(view->tele_RA()->text().trimmed(), convert::REALTOHOUR(M42_APP_RA).trimmed());
 }
 
@@ -100,12 +100,12 @@ TEST_F(MountEquinoxTest, ThePlanetariumSpeaksTheMountsEquinoxAndPassesUntouched)
     useEquinox("JNow");
     params::SET_PARAM("TCP_Server", "On");
     params::SET_PARAM("TCP_Server_Port", QString::number(closedPort()));
-    view->SESSION->NEW_STELL();
-    ASSERT_TRUE(view->SESSION->STELL && view->SESSION->STELL->listening());
+    view->session->newStell();
+    ASSERT_TRUE(view->session->STELL && view->session->STELL->listening());
     QTcpSocket client;
-    client.connectToHost(QHostAddress::LocalHost, view->SESSION->STELL->serverPort());
+    client.connectToHost(QHostAddress::LocalHost, view->session->STELL->serverPort());
     ASSERT_TRUE(client.waitForConnected(5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->SESSION->STELL->CONNECTIONCOUNT == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->session->STELL->CONNECTIONCOUNT == 1; }));
 
     // 6h00m00.0s -10d00'00.0" of date: the controller gets the planetarium's own bytes, the
     // target fields the J2000 place (a quarter of a degree of precession away).
@@ -120,7 +120,7 @@ TEST_F(MountEquinoxTest, ThePlanetariumSpeaksTheMountsEquinoxAndPassesUntouched)
     EXPECT_GT(std::abs(convert::HOURTOREAL(view->GoTo_RA()->text()) - 324000), 60);
 
     // Reports reach the planetarium as the controller sent them.
-    const QByteArray report = cp::ENCODE_POSITION(1000, M42_APP_RA, M42_APP_DEC, cp::CTRL_TRACKING);
+    const QByteArray report = cp::encodePosition(1000, M42_APP_RA, M42_APP_DEC, cp::CTRL_TRACKING);
     deliver(report);
     ASSERT_TRUE(QTest::qWaitFor([&] { return client.bytesAvailable() >= 24; }));
     EXPECT_EQ(client.readAll(), report);

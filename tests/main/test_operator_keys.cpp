@@ -19,60 +19,60 @@ TEST_F(MainViewTest, EmergencyStopIsRedOnlyOnceTheControllerConfirmsIt) {
     ctrl.server.close();
     // Given before the main window's first activation, with Emergency_Button = No: the window
     // with its release comes at once, showing the wait, and the activation leaves it shown.
-    view->SESSION->emergency(true);
-    ASSERT_TRUE(windows->F_Emergency);
+    view->session->emergency(true);
+    ASSERT_TRUE(windows->fEmergency);
     TF_Emergency *emergency = windows->emergency();
     EXPECT_TRUE(emergency->isVisible());
     view->FormActivate();
     EXPECT_TRUE(emergency->isVisible());
-    EXPECT_TRUE(emergency->PENDING());
+    EXPECT_TRUE(emergency->pending());
     QTest::mouseClick(emergency->Image1(), Qt::LeftButton);
-    EXPECT_TRUE(emergency->PENDING());
-    EXPECT_NE(emergency->BACKGROUND(), QColor(255, 0, 0)); // not shown as done
-    EXPECT_TRUE(view->SESSION->emergencyIsPending());
+    EXPECT_TRUE(emergency->pending());
+    EXPECT_NE(emergency->background(), QColor(255, 0, 0)); // not shown as done
+    EXPECT_TRUE(view->session->emergencyIsPending());
 
     // The controller comes: the stop is its first message; written is not yet done.
     view->GoTo_RA()->setText("5h");
     view->GoTo_Dec()->setText("10");
     ASSERT_TRUE(ctrl.server.listen(QHostAddress::LocalHost, port));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->SESSION->LINK_IS_UP(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->session->linkIsUp(); }));
     view->B_GoToClick();
-    EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_EMERGENCY(true).toHex());
-    EXPECT_EQ(cp::MSG_TYPE(ctrl.take(20)), cp::MT_POSITION); // the go-to after it
-    EXPECT_TRUE(emergency->PENDING());
-    EXPECT_FALSE(view->SESSION->emergencyIsPending());
-    deliver(cp::ENCODE_EMERGENCY_STATE(1));
-    EXPECT_FALSE(emergency->PENDING());
-    EXPECT_EQ(emergency->BACKGROUND(), QColor(255, 0, 0));
+    EXPECT_EQ(ctrl.take(20).toHex(), cp::encodeEmergency(true).toHex());
+    EXPECT_EQ(cp::msgType(ctrl.take(20)), cp::MT_POSITION); // the go-to after it
+    EXPECT_TRUE(emergency->pending());
+    EXPECT_FALSE(view->session->emergencyIsPending());
+    deliver(cp::encodeEmergencyState(1));
+    EXPECT_FALSE(emergency->pending());
+    EXPECT_EQ(emergency->background(), QColor(255, 0, 0));
 
     // The release goes out at once and waits for the controller's word too.
     emergency->Unlock1()->trigger();
-    EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_EMERGENCY(false).toHex());
-    EXPECT_TRUE(emergency->PENDING());
-    EXPECT_FALSE(emergency->STOPPED());
-    deliver(cp::ENCODE_EMERGENCY_STATE(0));
-    EXPECT_FALSE(emergency->PENDING());
-    EXPECT_NE(emergency->BACKGROUND(), QColor(255, 0, 0));
+    EXPECT_EQ(ctrl.take(20).toHex(), cp::encodeEmergency(false).toHex());
+    EXPECT_TRUE(emergency->pending());
+    EXPECT_FALSE(emergency->stopped());
+    deliver(cp::encodeEmergencyState(0));
+    EXPECT_FALSE(emergency->pending());
+    EXPECT_NE(emergency->background(), QColor(255, 0, 0));
 }
 
 // The path black-holes: the emergency stop given now goes into a connection that leads
 // nowhere. It is not lost: once that connection is dropped for its silence, the stop is the
 // first message of the next one, and the window turns red only on the controller's report.
 TEST_F(MainViewTest, AnEmergencyStopIntoASilentLinkIsTheNextConnectionsFirstMessage) {
-    view->SESSION->WATCHDOG.SILENT = 200; // ms: the shipped 3 s and 10 s, shortened
-    view->SESSION->WATCHDOG.DROP = 600;
+    view->session->watchdog.silent = 200; // ms: the shipped 3 s and 10 s, shortened
+    view->session->watchdog.drop = 600;
     connectLink();
-    deliver(cp::ENCODE_POSITION(0, 0, 0, cp::CTRL_TRACKING));
-    view->EmergencyStopKey();
+    deliver(cp::encodePosition(0, 0, 0, cp::CTRL_TRACKING));
+    view->emergencyStopKey();
     TF_Emergency *emergency = windows->emergency();
-    EXPECT_TRUE(emergency->PENDING());
-    EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_EMERGENCY(true).toHex()); // into the void
+    EXPECT_TRUE(emergency->pending());
+    EXPECT_EQ(ctrl.take(20).toHex(), cp::encodeEmergency(true).toHex()); // into the void
     ASSERT_TRUE(QTest::qWaitFor([&] { return ctrl.accepted == 2; }, 5000));
-    EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_EMERGENCY(true).toHex());
-    EXPECT_TRUE(emergency->PENDING());
-    deliver(cp::ENCODE_EMERGENCY_STATE(1));
-    EXPECT_FALSE(emergency->PENDING());
-    EXPECT_EQ(emergency->BACKGROUND(), QColor(255, 0, 0));
+    EXPECT_EQ(ctrl.take(20).toHex(), cp::encodeEmergency(true).toHex());
+    EXPECT_TRUE(emergency->pending());
+    deliver(cp::encodeEmergencyState(1));
+    EXPECT_FALSE(emergency->pending());
+    EXPECT_EQ(emergency->background(), QColor(255, 0, 0));
 }
 
 // With Emergency_Button = No the stop still has its release within reach: the Telescope menu's
@@ -88,34 +88,34 @@ TEST_F(MainViewTest, EveryLatchedStopCanBeReleasedFromTheMainWindow) {
     ASSERT_GE(stopAt, 0);
     EXPECT_EQ(entries.value(stopAt + 1), release);
     EXPECT_FALSE(release->isEnabled());
-    const auto shown = [this] { return windows->F_Emergency && windows->F_Emergency->isVisible(); };
+    const auto shown = [this] { return windows->fEmergency && windows->fEmergency->isVisible(); };
     EXPECT_FALSE(shown());
 
-    deliver(cp::ENCODE_EMERGENCY_STATE(1)); // the controller's own stop, answered with ours
-    EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_EMERGENCY(true).toHex());
+    deliver(cp::encodeEmergencyState(1)); // the controller's own stop, answered with ours
+    EXPECT_EQ(ctrl.take(20).toHex(), cp::encodeEmergency(true).toHex());
     EXPECT_TRUE(shown());
     EXPECT_TRUE(release->isEnabled());
     view->FormActivate(); // the main window activated again: the parameter does not hide it
     EXPECT_TRUE(shown());
     // One name for the release, in the menu, in the window and in the hint.
     const QString name = QString(release->text()).remove('&');
-    EXPECT_EQ(QString(windows->F_Emergency->Unlock1()->text()).remove('&'), name);
-    EXPECT_TRUE(view->EMERGENCY_HINT_MSG.contains(name)) << view->EMERGENCY_HINT_MSG.toStdString();
+    EXPECT_EQ(QString(windows->fEmergency->Unlock1()->text()).remove('&'), name);
+    EXPECT_TRUE(view->emergencyHintMsg.contains(name)) << view->emergencyHintMsg.toStdString();
 
     release->trigger();
     release->trigger(); // disabled while the release waits: nothing more
-    view->EmergencyRelease1Click();
-    EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_EMERGENCY(false).toHex());
+    view->emergencyRelease1Click();
+    EXPECT_EQ(ctrl.take(20).toHex(), cp::encodeEmergency(false).toHex());
     QTest::qWait(50);
     EXPECT_TRUE(ctrl.received.isEmpty());
     EXPECT_FALSE(release->isEnabled());
     EXPECT_TRUE(shown()); // not released until the controller says so
-    deliver(cp::ENCODE_EMERGENCY_STATE(0));
+    deliver(cp::encodeEmergencyState(0));
     EXPECT_FALSE(shown());
     EXPECT_FALSE(release->isEnabled());
 
     view->findChild<QAction *>("EmergencyStop1")->trigger(); // the operator's Ctrl+Space
-    EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_EMERGENCY(true).toHex());
+    EXPECT_EQ(ctrl.take(20).toHex(), cp::encodeEmergency(true).toHex());
     EXPECT_TRUE(shown());
     EXPECT_TRUE(release->isEnabled()); // also before the controller has confirmed it
 }
@@ -135,7 +135,7 @@ TEST_F(MainViewTest, ManualWindowReleasesWhatWasHeldWhenItLosesTheFocus) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return manual->isActiveWindow(); }));
     QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
     QApplication::sendEvent(manual, &left);
-    EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_BUTTONS(signals_::BLEFT, 1).toHex());
+    EXPECT_EQ(ctrl.take(20).toHex(), cp::encodeButtons(signals_::BLEFT, 1).toHex());
     // The key-up goes to whichever window has the focus now: the main window takes it.
     QElapsedTimer clock;
     clock.start();
@@ -143,9 +143,9 @@ TEST_F(MainViewTest, ManualWindowReleasesWhatWasHeldWhenItLosesTheFocus) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return ctrl.received.size() >= 20; }, 1000))
         << "nothing released within a second of the focus loss";
     EXPECT_LT(clock.elapsed(), 1000);
-    EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_BUTTONS(0, 1).toHex());
-    EXPECT_EQ(view->SESSION->heldDirections(), 0);
-    EXPECT_TRUE(view->SESSION->LINK_IS_UP()); // the controller never went silent
+    EXPECT_EQ(ctrl.take(20).toHex(), cp::encodeButtons(0, 1).toHex());
+    EXPECT_EQ(view->session->heldDirections(), 0);
+    EXPECT_TRUE(view->session->linkIsUp()); // the controller never went silent
 }
 
 TEST_F(MainViewTest, KeysSendWhatTheMouseSends) {
@@ -174,15 +174,15 @@ TEST_F(MainViewTest, KeysSendWhatTheMouseSends) {
     key(manual, QEvent::KeyRelease, Qt::Key_Space);
     EXPECT_NE(manual->Button3()->text(), slow);
     key(manual, QEvent::KeyPress, Qt::Key_Left);
-    EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_BUTTONS(signals_::BLEFT, 2).toHex());
+    EXPECT_EQ(ctrl.take(20).toHex(), cp::encodeButtons(signals_::BLEFT, 2).toHex());
     key(manual, QEvent::KeyRelease, Qt::Key_Left);
-    EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_BUTTONS(0, 2).toHex());
+    EXPECT_EQ(ctrl.take(20).toHex(), cp::encodeButtons(0, 2).toHex());
 
     // Esc from another console window stops; Ctrl+Space is the emergency stop.
     key(manual->Button1(), QEvent::KeyPress, Qt::Key_Escape);
-    EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_BUTTONS(signals_::BSTOP, 0).toHex());
+    EXPECT_EQ(ctrl.take(20).toHex(), cp::encodeButtons(signals_::BSTOP, 0).toHex());
     key(manual, QEvent::KeyPress, Qt::Key_Space, false, Qt::ControlModifier);
-    EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_EMERGENCY(true).toHex());
+    EXPECT_EQ(ctrl.take(20).toHex(), cp::encodeEmergency(true).toHex());
 
     // In the main window the menu shows them.
     EXPECT_EQ(view->findChild<QAction *>("Stop1")->shortcut(), QKeySequence(Qt::Key_Escape));
@@ -197,5 +197,5 @@ TEST_F(MainViewTest, KeysSendWhatTheMouseSends) {
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
     view->B_TrackClick();
-    EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_BUTTONS(signals_::BTRACK, 0).toHex());
+    EXPECT_EQ(ctrl.take(20).toHex(), cp::encodeButtons(signals_::BTRACK, 0).toHex());
 }

@@ -32,7 +32,7 @@ protected:
     }
     // Answers in turn; records what the window asked.
     void answer(std::vector<TSaveFailed> answers) {
-        view->ASK_SAVE_FAILED = [this, answers](const QString &file, const QString &reason) {
+        view->askSaveFailed = [this, answers](const QString &file, const QString &reason) {
             asked << file;
             reasons << reason;
             // in turn, the last one again when the window asks more often
@@ -69,7 +69,7 @@ TEST_F(CloseDialog, RetrySavesOnceTheFolderIsThereAndCloses) {
 }
 
 TEST_F(CloseDialog, CloseWithoutSavingClosesAndWritesNothing) {
-    answer({TSaveFailed::CLOSE_WITHOUT_SAVING});
+    answer({TSaveFailed::CloseWithoutSaving});
     EXPECT_TRUE(view->close());
     EXPECT_FALSE(view->isVisible());
     EXPECT_EQ(asked.size(), 1);
@@ -136,7 +136,7 @@ TEST(StartReport, UnusableSettingsAreSaidOnceInOneMessage) {
         const std::unique_ptr<TApp_Windows> owner = createWindows();
         params::SET_PARAM("LX200_Server", "Off"); // no server on the shipped port
         TApp_Windows &windows = *owner;
-        windows.Main_View->REPORT = [&](const QString &text) { reported << text; };
+        windows.Main_View->report = [&](const QString &text) { reported << text; };
         QTest::qWait(50);
         EXPECT_EQ(params::GET_IPARAM("Lock_Color"), 0x0000FF00);
         EXPECT_EQ(params::GET_IPARAM("TCP_Remote_Port"), 10000);
@@ -156,9 +156,9 @@ TEST_F(MainViewTest, TelescopeFieldsKeepReadableTextOnAnyColour) {
     params::SET_PARAM("Flip_Color", "$0000FFFF"); // yellow
     const auto target = [this](int value) {
         cp::TAlert alert;
-        alert.FLAGS = cp::MSG_LOCK | cp::MSG_FLRNG | cp::MSG_PARK;
+        alert.flags = cp::MSG_LOCK | cp::MSG_FLRNG | cp::MSG_PARK;
         alert.VALUE = quint8(value);
-        view->MODEL->onAlert(alert);
+        view->model->onAlert(alert);
     };
     target(cp::MSG_LOCK);
     EXPECT_EQ(text(), light);
@@ -175,9 +175,9 @@ TEST_F(MainViewTest, TelescopeFieldsKeepReadableTextOnAnyColour) {
     // A warning on the object line: black on red contrasts more than white.
     params::SET_PARAM("Warn_Color", "$000000FF");
     cp::TAlert sun;
-    sun.FLAGS = cp::MSG_SUN;
+    sun.flags = cp::MSG_SUN;
     sun.VALUE = 1;
-    view->MODEL->onAlert(sun);
+    view->model->onAlert(sun);
     EXPECT_EQ(view->L_Object()->palette().color(QPalette::WindowText), black);
 }
 

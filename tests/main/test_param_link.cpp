@@ -11,18 +11,18 @@ namespace cp = ctrl_protocol;
 
 TEST_F(MainViewTest, ControllerParametersOpenTheEditorOnceComplete) {
     connectLink();
-    view->MODEL->setCurrentObject("M 42");
+    view->model->setCurrentObject("M 42");
     view->findChild<QAction *>("Parameters2")->trigger();
-    EXPECT_EQ(ctrl.take(20).toHex(), cp::ENCODE_PARAM_REQUEST().toHex());
+    EXPECT_EQ(ctrl.take(20).toHex(), cp::encodeParamRequest().toHex());
     EXPECT_EQ(view->L_Object()->text(), "Receiving parameters");
 
     const QByteArray text = "[Site]\nLatitude = 52\n";
     QByteArray answer;
     for (const QByteArray &line :
-         {QByteArray("[Site]\n"), QByteArray("Latitude = 52\n"), cp::DIGEST_LINE(text)})
-        for (const QByteArray &packet : cp::CTRL_TEXT_PACKETS(line))
+         {QByteArray("[Site]\n"), QByteArray("Latitude = 52\n"), cp::digestLine(text)})
+        for (const QByteArray &packet : cp::ctrlTextPackets(line))
             answer += packet;
-    answer += cp::ENCODE_CTRL_PARAM_END();
+    answer += cp::encodeCtrlParamEnd();
 
     // The editor is shown modally from a tick: Exit closes it without sending anything.
     int opened = 0;
@@ -48,20 +48,20 @@ TEST_F(MainViewTest, ControllerParametersOpenTheEditorOnceComplete) {
 // given meanwhile goes out first on the new connection, and the watchdog still counts.
 TEST_F(MainViewTest, TheCycleGoesOnWhileTheEditorIsOpen) {
     connectLink();
-    view->SESSION->WATCHDOG = {300, 60000};
+    view->session->watchdog = {300, 60000};
     Tparam_view *editor = windows->paramEditor();
     QByteArray answer;
     const QByteArray text = "[Site]\nLatitude = 52\n";
     for (const QByteArray &line :
-         {QByteArray("[Site]\n"), QByteArray("Latitude = 52\n"), cp::DIGEST_LINE(text)})
-        for (const QByteArray &packet : cp::CTRL_TEXT_PACKETS(line))
+         {QByteArray("[Site]\n"), QByteArray("Latitude = 52\n"), cp::digestLine(text)})
+        for (const QByteArray &packet : cp::ctrlTextPackets(line))
             answer += packet;
-    answer += cp::ENCODE_CTRL_PARAM_END();
+    answer += cp::encodeCtrlParamEnd();
     view->Parameters2Click();
     ctrl.take(20);
 
     // Run from inside the editor's own event loop.
-    enum { WAIT_EDITOR, WAIT_DOWN, WAIT_RECONNECT, WAIT_SILENT, DONE } step = WAIT_EDITOR;
+    enum { WaitEditor, WaitDown, WaitReconnect, WaitSilent, DONE } step = WaitEditor;
     QElapsedTimer running;
     running.start();
     int accepted = 0;
@@ -69,24 +69,24 @@ TEST_F(MainViewTest, TheCycleGoesOnWhileTheEditorIsOpen) {
     QByteArray firstOnNewLink;
     // The stop is given the moment the session sees the link go: it must wait for the next one.
     QObject context; // the connection ends with this test
-    QObject::connect(view->SESSION, &ctrl_session::CtrlSession::LINK_DOWN, &context, [&] {
-        if (step != WAIT_DOWN)
+    QObject::connect(view->session, &ctrl_session::CtrlSession::linkDown, &context, [&] {
+        if (step != WaitDown)
             return;
         ctrl.received.clear();
-        view->EmergencyStopKey();
-        step = WAIT_RECONNECT;
+        view->emergencyStopKey();
+        step = WaitReconnect;
     });
     QTimer script;
     QObject::connect(&script, &QTimer::timeout, [&] {
-        if (step == WAIT_EDITOR && editor->isVisible()) {
+        if (step == WaitEditor && editor->isVisible()) {
             accepted = ctrl.accepted;
             ctrl.peer->abort();
-            step = WAIT_DOWN;
-        } else if (step == WAIT_RECONNECT && ctrl.accepted > accepted &&
+            step = WaitDown;
+        } else if (step == WaitReconnect && ctrl.accepted > accepted &&
                    ctrl.received.size() >= 20) {
             firstOnNewLink = ctrl.received.left(20);
-            step = WAIT_SILENT;
-        } else if (step == WAIT_SILENT && !view->SESSION->RESPONDING()) {
+            step = WaitSilent;
+        } else if (step == WaitSilent && !view->session->responding()) {
             step = DONE;
             editor->done(Tparam_view::MR_CLOSE);
         } else if (running.elapsed() > 8000 && editor->isVisible()) {
@@ -99,5 +99,5 @@ TEST_F(MainViewTest, TheCycleGoesOnWhileTheEditorIsOpen) {
     (void)QTest::qWaitFor([&] { return step == DONE || running.elapsed() > 9000; }, 10000);
     ASSERT_EQ(stuckAt, -1);
     ASSERT_EQ(step, DONE);
-    EXPECT_EQ(firstOnNewLink.toHex(), cp::ENCODE_EMERGENCY(true).toHex());
+    EXPECT_EQ(firstOnNewLink.toHex(), cp::encodeEmergency(true).toHex());
 }

@@ -19,8 +19,8 @@ namespace {
 // client time is filled with something the console must not read.
 QByteArray gotoRequest(const char *ra, const char *dec, int length = 20, int type = 0) {
     QByteArray msg(length, '\0');
-    cp::PUT16(msg, 0, quint16(length));
-    cp::PUT16(msg, 2, quint16(type));
+    cp::puT16(msg, 0, quint16(length));
+    cp::puT16(msg, 2, quint16(type));
     msg.replace(4, 8, QByteArray::fromHex("1122334455667788"));
     msg.replace(12, 4, QByteArray::fromHex(ra));
     msg.replace(16, 4, QByteArray::fromHex(dec));
@@ -52,21 +52,21 @@ protected:
         params::SET_PARAM("TCP_Server_Port", QString::number(closedPort()));
         params::SET_PARAM("TCP_Clients", "127.0.0.1");
         connectLink();
-        ASSERT_TRUE(view->SESSION->STELL);
-        ASSERT_TRUE(view->SESSION->STELL->listening());
+        ASSERT_TRUE(view->session->STELL);
+        ASSERT_TRUE(view->session->STELL->listening());
     }
 
     // A planetarium client from the address `from`, connected to the console's server (and,
     // when listed, counted by it).
     std::unique_ptr<QTcpSocket> planetarium(const char *from = "127.0.0.1", bool listed = true) {
-        const int before = view->SESSION->STELL->CONNECTIONCOUNT;
+        const int before = view->session->STELL->CONNECTIONCOUNT;
         auto socket = std::make_unique<QTcpSocket>();
         EXPECT_TRUE(socket->bind(QHostAddress(QString::fromLatin1(from)), 0));
-        socket->connectToHost(QHostAddress::LocalHost, view->SESSION->STELL->serverPort());
+        socket->connectToHost(QHostAddress::LocalHost, view->session->STELL->serverPort());
         EXPECT_TRUE(socket->waitForConnected(5000));
         if (listed) {
             EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return view->SESSION->STELL->CONNECTIONCOUNT == before + 1; }));
+                [&] { return view->session->STELL->CONNECTIONCOUNT == before + 1; }));
         }
         return socket;
     }
@@ -74,7 +74,7 @@ protected:
     // Writes a planetarium message and waits until the window has handled it.
     void request(QTcpSocket &client, const QByteArray &bytes) {
         int handled = 0;
-        const auto c = QObject::connect(view->SESSION->STELL, &ipconnect::TTCP_SERVER::RECEIVED,
+        const auto c = QObject::connect(view->session->STELL, &ipconnect::TTCP_SERVER::received,
                                         [&] { ++handled; });
         client.write(bytes);
         client.flush();
@@ -117,8 +117,8 @@ TEST_F(PlanetariumLinkTest, GoToFillsTheTargetFieldsAndSendsTheSameAngles) {
         EXPECT_EQ(view->GoTo_Dec()->text().trimmed(), c.decText);
         const QByteArray sent = ctrl.take(20);
         ASSERT_EQ(sent.size(), 20);
-        EXPECT_EQ(cp::MSG_LENGTH(sent), 20);
-        EXPECT_EQ(cp::MSG_TYPE(sent), cp::MT_POSITION);
+        EXPECT_EQ(cp::msgLength(sent), 20);
+        EXPECT_EQ(cp::msgType(sent), cp::MT_POSITION);
         EXPECT_EQ(sent.mid(12, 4).toHex(), QByteArray(c.ra));
         EXPECT_EQ(sent.mid(16, 4).toHex(), QByteArray(c.dec));
     }
@@ -200,11 +200,11 @@ TEST_F(PlanetariumLinkTest, ReportsReachEveryListedClientByteForByteAndNoOther) 
     stranger->flush();
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return stranger->state() == QAbstractSocket::UnconnectedState; }));
-    EXPECT_EQ(view->SESSION->STELL->CONNECTIONCOUNT, 2);
+    EXPECT_EQ(view->session->STELL->CONNECTIONCOUNT, 2);
 
     // Two reports in one write, with time bytes the console does not interpret.
-    QByteArray reports = cp::ENCODE_POSITION(54000, 648000, 162000, cp::CTRL_TRACKING) +
-                         cp::ENCODE_POSITION(108000, 1000, -3600, cp::CTRL_POINTING);
+    QByteArray reports = cp::encodePosition(54000, 648000, 162000, cp::CTRL_TRACKING) +
+                         cp::encodePosition(108000, 1000, -3600, cp::CTRL_POINTING);
     reports.replace(4, 4, QByteArray::fromHex("deadbeef"));
     reports.replace(24 + 4, 4, QByteArray::fromHex("01020304"));
     deliver(reports, 2);
@@ -220,30 +220,30 @@ TEST_F(PlanetariumLinkTest, ReportsReachEveryListedClientByteForByteAndNoOther) 
 TEST_F(PlanetariumLinkTest, ServerFollowsTheEditedParametersOnItsPort) {
     startServer();
     auto old = planetarium();
-    const quint16 port = view->SESSION->STELL->serverPort();
+    const quint16 port = view->session->STELL->serverPort();
     params::SET_PARAM("TCP_Server_Port", QString::number(port));
 
     // Cancel keeps the server and its clients.
-    const QPointer<ipconnect::TTCP_SERVER> before = view->SESSION->STELL;
+    const QPointer<ipconnect::TTCP_SERVER> before = view->session->STELL;
     closeEditor(QDialog::Rejected);
     view->Parameters1Click();
-    EXPECT_EQ(view->SESSION->STELL, before);
-    EXPECT_EQ(view->SESSION->STELL->CONNECTIONCOUNT, 1);
+    EXPECT_EQ(view->session->STELL, before);
+    EXPECT_EQ(view->session->STELL->CONNECTIONCOUNT, 1);
 
     // Saved: a new server at once on the same port; the old one's clients are dropped.
     closeEditor(QDialog::Accepted);
     view->Parameters1Click();
-    ASSERT_TRUE(view->SESSION->STELL);
-    EXPECT_NE(view->SESSION->STELL, before);
-    EXPECT_EQ(view->SESSION->STELL->serverPort(), port);
+    ASSERT_TRUE(view->session->STELL);
+    EXPECT_NE(view->session->STELL, before);
+    EXPECT_EQ(view->session->STELL->serverPort(), port);
     EXPECT_TRUE(QTest::qWaitFor([&] { return old->state() == QAbstractSocket::UnconnectedState; }));
-    ASSERT_TRUE(ctrl.waitForClient(view->SESSION->CTRL));
+    ASSERT_TRUE(ctrl.waitForClient(view->session->CTRL));
 
     // The new server drives the mount and gets the reports.
     auto client = planetarium();
     request(*client, gotoRequest("00000080", "00000020"));
     EXPECT_EQ(ctrl.take(20).mid(12, 8).toHex(), "0000008000000020");
-    const QByteArray report = cp::ENCODE_POSITION(54000, 648000, 162000, cp::CTRL_POINTING);
+    const QByteArray report = cp::encodePosition(54000, 648000, 162000, cp::CTRL_POINTING);
     deliver(report);
     EXPECT_EQ(readFrom(*client, 24), report);
 
@@ -251,7 +251,7 @@ TEST_F(PlanetariumLinkTest, ServerFollowsTheEditedParametersOnItsPort) {
     params::SET_PARAM("TCP_Server", "Off");
     closeEditor(QDialog::Accepted);
     view->Parameters1Click();
-    EXPECT_FALSE(view->SESSION->STELL);
+    EXPECT_FALSE(view->session->STELL);
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return client->state() == QAbstractSocket::UnconnectedState; }));
     QTcpSocket probe;
@@ -261,8 +261,8 @@ TEST_F(PlanetariumLinkTest, ServerFollowsTheEditedParametersOnItsPort) {
     params::SET_PARAM("TCP_Server", "On");
     closeEditor(QDialog::Accepted);
     view->Parameters1Click();
-    ASSERT_TRUE(view->SESSION->STELL);
-    EXPECT_EQ(view->SESSION->STELL->serverPort(), port);
+    ASSERT_TRUE(view->session->STELL);
+    EXPECT_EQ(view->session->STELL->serverPort(), port);
     planetarium();
 
     // A port number beyond 16 bits opens nothing, and above all not the port it would be cut
@@ -270,7 +270,7 @@ TEST_F(PlanetariumLinkTest, ServerFollowsTheEditedParametersOnItsPort) {
     params::SET_PARAM("TCP_Server_Port", QString::number(65536 + port));
     closeEditor(QDialog::Accepted);
     view->Parameters1Click();
-    EXPECT_FALSE(view->SESSION->STELL && view->SESSION->STELL->listening());
+    EXPECT_FALSE(view->session->STELL && view->session->STELL->listening());
     QTcpSocket cut;
     cut.connectToHost(QHostAddress::LocalHost, port);
     EXPECT_FALSE(cut.waitForConnected(2000));

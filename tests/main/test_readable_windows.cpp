@@ -46,7 +46,7 @@ QString plain(QString text) {
 // The captions a person reads in a window: its labels and buttons, its menus and entries.
 QList<std::pair<QString, QString>> captions(QWidget *form) {
     QList<std::pair<QString, QString>> out;
-    for (QWidget *control : control_kinds::CONTROLS(form)) {
+    for (QWidget *control : control_kinds::controls(form)) {
         if (auto *label = qobject_cast<QLabel *>(control); label && label->pixmap().isNull())
             out.append({control->objectName(), label->text()});
         else if (auto *button = qobject_cast<QAbstractButton *>(control))
@@ -65,7 +65,7 @@ QList<std::pair<QString, QString>> captions(QWidget *form) {
             }
         }
     };
-    if (QMenuBar *bar = control_kinds::MENU_BAR(form))
+    if (QMenuBar *bar = control_kinds::menuBar(form))
         walk(bar->actions());
     return out;
 }
@@ -73,7 +73,7 @@ QList<std::pair<QString, QString>> captions(QWidget *form) {
 class ReadableWindows : public MainViewTest {
 protected:
     void TearDown() override {
-        night_view::SET_NIGHT_VIEW(false);
+        night_view::setNightView(false);
         language::OBJECT_LIST.clear();
     }
     // Every window's activation, as the operator opens them.
@@ -132,9 +132,9 @@ TEST_F(ReadableWindows, GermanUserGetsTheGermanFile) {
     EXPECT_EQ(view->Control_Status()->text(), "Halt");
     EXPECT_EQ(view->VIEW_STATUS[cp::CTRL_FLIP], "Meridianflip");
     EXPECT_EQ(view->HORIZON_MSG, "Unter dem Horizont");
-    EXPECT_EQ(view->NOT_CONNECTED_MSG, "Nicht verbunden");
-    EXPECT_EQ(view->SESSION->TRANSFER->texts.receiving, "Parameter werden empfangen");
-    EXPECT_EQ(view->SESSION->TRANSFER->texts.noAnswer, "Parameter: die Steuerung antwortet nicht");
+    EXPECT_EQ(view->notConnectedMsg, "Nicht verbunden");
+    EXPECT_EQ(view->session->transfer->texts.receiving, "Parameter werden empfangen");
+    EXPECT_EQ(view->session->transfer->texts.noAnswer, "Parameter: die Steuerung antwortet nicht");
     EXPECT_EQ(windows->manual()->Button3()->text(), "Langsam");
     EXPECT_EQ(windows->manual()->SPEED_STR[2], "Schnell");
     EXPECT_EQ(windows->emergency()->Unlock1()->text(), "Not-Halt &lösen");
@@ -207,17 +207,17 @@ TEST_F(ReadableWindows, NightViewFromTheMenuAndTheParameter) {
     view->FormActivate();
     QAction *entry = view->findChild<QAction *>("NightView1");
     cp::TAlert locked;
-    locked.FLAGS = cp::MSG_LOCK;
+    locked.flags = cp::MSG_LOCK;
     locked.VALUE = cp::MSG_LOCK;
-    view->MODEL->onAlert(locked);
-    const QColor lock = colors::COLOR(quint32(params::GET_IPARAM("Lock_Color")));
+    view->model->onAlert(locked);
+    const QColor lock = colors::color(quint32(params::GET_IPARAM("Lock_Color")));
     const auto base = [this] { return view->tele_RA()->palette().color(QPalette::Base); };
     ASSERT_EQ(base(), lock);
 
     entry->trigger();
     EXPECT_TRUE(colors::NIGHT_VIEW);
     EXPECT_EQ(params::GET_PARAM("Night_View"), "Yes");
-    EXPECT_EQ(base(), colors::NIGHT_FILL(lock));
+    EXPECT_EQ(base(), colors::nightFill(lock));
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0, 0, 0));
 
     entry->trigger();

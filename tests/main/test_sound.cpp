@@ -46,10 +46,10 @@ TEST(Wav, ShippedAlertSoundsAreReadable) {
         const QByteArray image = mrtest::readFile(DATA + name);
         sound::TPcmFormat format;
         QByteArray pcm;
-        ASSERT_TRUE(sound::PARSE_WAV(image, format, pcm)) << name;
-        EXPECT_EQ(format.SAMPLE, sound::TPcmFormat::TSample::INT16);
-        EXPECT_EQ(format.CHANNELS, 1);
-        EXPECT_EQ(format.SAMPLE_RATE, 22050);
+        ASSERT_TRUE(sound::parseWav(image, format, pcm)) << name;
+        EXPECT_EQ(format.sample, sound::TPcmFormat::TSample::INT16);
+        EXPECT_EQ(format.channels, 1);
+        EXPECT_EQ(format.sampleRate, 22050);
         EXPECT_GT(pcm.size(), 22050 / 4) << name; // a few tenths of a second
     }
 }
@@ -58,14 +58,14 @@ TEST(Wav, FormatsAndDamagedImages) {
     const QByteArray samples(8, '\x10');
     sound::TPcmFormat format;
     QByteArray pcm;
-    ASSERT_TRUE(sound::PARSE_WAV(wav(1, 2, 8000, 8, samples), format, pcm));
-    EXPECT_EQ(format.SAMPLE, sound::TPcmFormat::TSample::UINT8);
-    EXPECT_EQ(format.CHANNELS, 2);
+    ASSERT_TRUE(sound::parseWav(wav(1, 2, 8000, 8, samples), format, pcm));
+    EXPECT_EQ(format.sample, sound::TPcmFormat::TSample::UINT8);
+    EXPECT_EQ(format.channels, 2);
     EXPECT_EQ(pcm, samples);
-    ASSERT_TRUE(sound::PARSE_WAV(wav(3, 1, 48000, 32, samples), format, pcm));
-    EXPECT_EQ(format.SAMPLE, sound::TPcmFormat::TSample::FLOAT);
+    ASSERT_TRUE(sound::parseWav(wav(3, 1, 48000, 32, samples), format, pcm));
+    EXPECT_EQ(format.sample, sound::TPcmFormat::TSample::FLOAT);
     // A data chunk that claims more than the file holds is cut to the whole frames present.
-    ASSERT_TRUE(sound::PARSE_WAV(wav(1, 2, 8000, 16, QByteArray(7, 'x'), 4000), format, pcm));
+    ASSERT_TRUE(sound::parseWav(wav(1, 2, 8000, 16, QByteArray(7, 'x'), 4000), format, pcm));
     EXPECT_EQ(pcm.size(), 4);
 
     const QByteArray refused[] = {
@@ -81,7 +81,7 @@ TEST(Wav, FormatsAndDamagedImages) {
     };
     for (const QByteArray &image : refused) {
         pcm = "untouched";
-        EXPECT_FALSE(sound::PARSE_WAV(image, format, pcm)) << image.toHex().toStdString();
+        EXPECT_FALSE(sound::parseWav(image, format, pcm)) << image.toHex().toStdString();
         EXPECT_EQ(pcm, "untouched");
     }
 }
@@ -90,7 +90,7 @@ TEST(SoundTable, PlaysEveryEntryOfTheExactNameAndStaysSilentWithoutAFile) {
     QStringList started;
     QList<int> sizes;
     sound::TSound table;
-    table.ON_START = [&](const QString &name, const QByteArray &image) {
+    table.onStart = [&](const QString &name, const QByteArray &image) {
         started << name;
         sizes << int(image.size());
     };
@@ -111,7 +111,7 @@ TEST(SoundTable, PlaysEveryEntryOfTheExactNameAndStaysSilentWithoutAFile) {
     EXPECT_EQ(sizes[1], table.LIST[2].SOUND.size());
     // The empty entry stops whatever plays and plays nothing.
     table.PLAY("Lock_Sound");
-    EXPECT_FALSE(table.PLAYING());
+    EXPECT_FALSE(table.playing());
     // Playing never waits for the sound (here there may be no audio device at all).
     EXPECT_LT(clock.elapsed(), 5000);
 }
@@ -119,11 +119,11 @@ TEST(SoundTable, PlaysEveryEntryOfTheExactNameAndStaysSilentWithoutAFile) {
 // The audio output is a module beside the program, loaded by the first sound that plays: it
 // must be there, load, and start a sound without blocking whether or not a device exists.
 TEST(SoundTable, TheAudioOutputModuleLoadsBesideTheProgram) {
-    const std::unique_ptr<sound::TAudioOutput> output = sound::LOAD_AUDIO_OUTPUT();
+    const std::unique_ptr<sound::TAudioOutput> output = sound::loadAudioOutput();
     ASSERT_TRUE(output);
     sound::TPcmFormat format;
     QByteArray pcm;
-    ASSERT_TRUE(sound::PARSE_WAV(mrtest::readFile(DATA + "ding.wav"), format, pcm));
+    ASSERT_TRUE(sound::parseWav(mrtest::readFile(DATA + "ding.wav"), format, pcm));
     output->start(format, pcm);
     output->stop();
     EXPECT_FALSE(output->playing());

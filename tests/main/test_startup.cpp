@@ -41,9 +41,9 @@ TEST(StartUp, WindowsAreCreatedWithTheParametersLoaded) {
         params::SET_PARAM("LX200_Server", "Off"); // no server on the shipped port
         TApp_Windows &windows = *owner;
         // Built when first needed, not at start: only the main window comes up first.
-        EXPECT_FALSE(windows.F_list || windows.F_presel_add || windows.F_preselect ||
-                     windows.F_Manual || windows.IO_Control || windows.param_view ||
-                     windows.FScope || windows.F_Emergency);
+        EXPECT_FALSE(windows.fList || windows.fPreselAdd || windows.fPreselect ||
+                     windows.fManual || windows.IO_Control || windows.param_view ||
+                     windows.FScope || windows.fEmergency);
         const QWidget *all[] = {
             windows.Main_View.get(), windows.paramEditor(), windows.catalogue(),
             windows.addDialog(),     windows.preselect(),   windows.manual(),
@@ -85,7 +85,7 @@ TEST(StartUp, ClosingTheMainWindowEndsTheEventLoop) {
     windows.manual()->show(); // another open window does not keep the program running
     QApplication::setQuitOnLastWindowClosed(false);
     bool closed = false;
-    QTimer::singleShot(0, [&] { closed = windows.Main_View->close(); });
+    QTimer::singleShot(0, [&] { closed = TApp_Windows.Main_View->close(); });
     // Guard only: ends the loop with a failure code should the close not end it.
     QTimer guard;
     guard.setSingleShot(true);
@@ -109,7 +109,7 @@ TEST(StartUp, WhatTheStartFoundIsSaidInOneMessageOnceTheLoopRuns) {
         params::SET_PARAM("LX200_Server", "Off"); // no server on the shipped port
         TApp_Windows &windows = *owner;
         QStringList reported;
-        windows.Main_View->REPORT = [&](const QString &text) { reported << text; };
+        windows.Main_View->report = [&](const QString &text) { reported << text; };
         EXPECT_TRUE(reported.isEmpty()); // not from inside the window's creation
         QCoreApplication::processEvents();
         ASSERT_EQ(reported.size(), 1);
@@ -135,7 +135,7 @@ TEST(StartUp, EndOnSignalSavesAndEndsWithoutWaitingForAnOpenDialog) {
     bool dialogReturned = false;
     QTimer::singleShot(0, [&] {
         QMessageBox box(QMessageBox::Warning, "Mountrix Remote", "A question nobody answers");
-        QTimer::singleShot(50, [] { END_ON_SIGNAL(SIGTERM); });
+        QTimer::singleShot(50, [] { endOnSignal(SIGTERM); });
         box.exec();
         dialogReturned = true;
     });
@@ -211,10 +211,10 @@ TEST(StartUp, TheConsoleEndsOnSigtermWithItsAutomaticSave) {
 TEST(ErrorReport, ExceptionLeavingAHandlerIsShownAndTheProgramGoesOn) {
     QStringList reported;
     const auto report = [&](const QString &text) { reported << text; };
-    EXPECT_FALSE(Application::GUARDED(
+    EXPECT_FALSE(Application::guarded(
         []() -> bool { throw std::runtime_error("\"12x\" is an invalid float"); }, report));
-    EXPECT_FALSE(Application::GUARDED([]() -> bool { throw 42; }, report));
-    EXPECT_TRUE(Application::GUARDED([] { return true; }, report));
+    EXPECT_FALSE(Application::guarded([]() -> bool { throw 42; }, report));
+    EXPECT_TRUE(Application::guarded([] { return true; }, report));
     EXPECT_EQ(reported, (QStringList{"\"12x\" is an invalid float", "Unknown error"}));
 }
 
@@ -226,8 +226,8 @@ TEST(ErrorReport, TheReportBoxDoesNotHoldTheCycle) {
     QTimer cycle;
     QObject::connect(&cycle, &QTimer::timeout, [&] {
         if (!returned) {
-            Application::REPORT_ERROR(QStringLiteral("first"));
-            Application::REPORT_ERROR(QStringLiteral("second"));
+            Application::reportError(QStringLiteral("first"));
+            Application::reportError(QStringLiteral("second"));
             returned = true;
         } else {
             ++ticksAfter;

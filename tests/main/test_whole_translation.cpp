@@ -200,20 +200,20 @@ protected:
     // failed-save dialog, and the report of a chosen language file that is missing.
     Texts messages() {
         Texts out;
-        const console::Texts &model = view->MODEL->texts();
+        const console::Texts &model = view->model->texts();
         const std::pair<const char *, QString> hints[] = {
             {"refused", model.refused},           {"parked", model.parkedHint},
             {"emergency", model.emergencyHint},   {"uncertain", model.uncertain},
             {"horizon", model.horizon},           {"sun", model.sun},
             {"flip", model.flipPassed},           {"range", model.range},
             {"silent", model.notResponding},      {"none", model.noControllerFound},
-            {"offline", view->NOT_CONNECTED_MSG}, {"cancelScan", view->CANCEL_SCAN_MSG}};
+            {"offline", view->notConnectedMsg}, {"cancelScan", view->cancelScanMsg}};
         for (const auto &[name, text] : hints)
             out[QString("hint/") + name] = text;
         for (const auto &key : controller_finder::TEXT_KEYS)
             out[QString("scan/") + key.name] = windows->session->scanTexts.*key.text;
         QString reported;
-        view->REPORT = [&](const QString &text) { reported = text; };
+        view->report = [&](const QString &text) { reported = text; };
         const char *targets[][2] = {{"abc", "0"}, {"", "0"}, {"5h", "+95"}, {"5h", "x"}};
         for (const auto &[ra, dec] : targets) {
             view->GoTo_RA()->setText(ra);
@@ -222,7 +222,7 @@ protected:
             out[QString("target/%1/%2").arg(ra, dec)] = reported;
         }
         out.merge(dialogTexts("save", [this] {
-            telescope::ASK_SAVE_FAILED_BOX(view, "/x/mountrix_remote.ini", "Disk full");
+            telescope::askSaveFailedBox(view, "/x/mountrix_remote.ini", "Disk full");
         }));
         out.merge(dialogTexts("catalogue", [this] { windows->catalogue()->GET_FILE(); }));
         // The catalogue window without its file: a complaint, then the file dialog.

@@ -29,8 +29,8 @@ class TScriptedConsole {
 public:
     explicit TScriptedConsole(quint16 port) {
         QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
-            for (const QByteArray &m : framer.FEED(socket.readAll()))
-                got.append(DECODE_CTRL(m));
+            for (const QByteArray &m : framer.feed(socket.readAll()))
+                got.append(decodeCtrl(m));
         });
         socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
     }
@@ -65,7 +65,7 @@ public:
     int waitForState(qint32 state, int from = 0) {
         return waitFor(
             [state](const TCtrlMsg &m) {
-                return m.KIND == TCtrlMsg::Kind::POSITION && m.POS.STATE == state;
+                return m.kind == TCtrlMsg::Kind::POSITION && m.pos.state == state;
             },
             from);
     }
@@ -74,17 +74,17 @@ public:
     // and including the first end packet.
     TReceiveResult receive(int from, params::PARAM_LIST_T &table, int &count) {
         const int end =
-            waitFor([](const TCtrlMsg &m) { return m.KIND == TCtrlMsg::Kind::PARAM_END; }, from);
+            waitFor([](const TCtrlMsg &m) { return m.kind == TCtrlMsg::Kind::ParamEnd; }, from);
         if (end < 0)
             return TReceiveResult::NONE;
         TParamExchange state;
         TReceiveResult result = TReceiveResult::NONE;
         for (int i = from; i <= end; ++i)
-            if (got[i].KIND == TCtrlMsg::Kind::PARAM_TEXT ||
-                got[i].KIND == TCtrlMsg::Kind::PARAM_END) {
-                QByteArray packet = ENCODE_CTRL_PARAM_END();
+            if (got[i].kind == TCtrlMsg::Kind::ParamText ||
+                got[i].kind == TCtrlMsg::Kind::ParamEnd) {
+                QByteArray packet = encodeCtrlParamEnd();
                 packet.replace(4, int(got[i].TEXT.size()), got[i].TEXT);
-                result = RECEIVE_PARAM_PACKET(state, packet, table, count);
+                result = receiveParamPacket(state, packet, table, count);
             }
         return result;
     }
@@ -92,7 +92,7 @@ public:
     // Requests the parameter set and receives it.
     TReceiveResult fetch(params::PARAM_LIST_T &table, int &count) {
         const int from = int(got.size());
-        send(ENCODE_PARAM_REQUEST());
+        send(encodeParamRequest());
         return receive(from, table, count);
     }
 
@@ -105,15 +105,15 @@ sim::TSimOptions testOptions() {
     sim::TSimOptions o;
     o.HOST = QStringLiteral("127.0.0.1");
     o.PORT = 0;
-    o.TIME_SCALE = 20;
-    o.RATE = 50;
-    o.SUN_LIMIT = 0; // wherever the Sun is today, it refuses nothing
-    o.START_TIME = QDateTime(QDate(2024, 3, 20), QTime(22, 0), Qt::UTC);
+    o.timeScale = 20;
+    o.rate = 50;
+    o.sunLimit = 0; // wherever the Sun is today, it refuses nothing
+    o.startTime = QDateTime(QDate(2024, 3, 20), QTime(22, 0), Qt::UTC);
     return o;
 }
 
 bool isAlert(const TCtrlMsg &m, quint8 flags) {
-    return m.KIND == TCtrlMsg::Kind::ALERT && m.ALERT.FLAGS == flags;
+    return m.kind == TCtrlMsg::Kind::ALERT && m.alert.flags == flags;
 }
 
 double raDiff(double a, double b) {
@@ -125,60 +125,60 @@ double raDiff(double a, double b) {
 TEST(SimEndToEnd, GoToMotionLockThenEmergencyAndRelease) {
     sim::TSimServer server(testOptions());
     QString error;
-    ASSERT_TRUE(server.START(&error)) << error.toStdString();
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
     TScriptedConsole console(server.PORT());
     ASSERT_TRUE(console.connected());
     int first = console.waitForState(CTRL_STOP);
     ASSERT_GE(first, 0);
 
     const double ra =
-        convert::CHECKBOUND(console.got[first].POS.LST_RANGED() + 30 * DEG, 0, 1296000);
+        convert::CHECKBOUND(console.got[first].pos.lstRanged() + 30 * DEG, 0, 1296000);
     const double dec = 40 * DEG;
-    console.send(ENCODE_GOTO(ra, dec));
+    console.send(encodeGoto(ra, dec));
     const int target = console.waitFor([](const TCtrlMsg &m) { return isAlert(m, MSG_GOTO); });
     ASSERT_GE(target, 0);
-    EXPECT_LT(raDiff(console.got[target].ALERT.RA, ra), 1);
-    EXPECT_NEAR(console.got[target].ALERT.DE, dec, 1);
+    EXPECT_LT(raDiff(console.got[target].alert.RA, ra), 1);
+    EXPECT_NEAR(console.got[target].alert.DE, dec, 1);
 
     // Motion: two slewing reports with different positions.
     const int slew1 = console.waitForState(CTRL_POINTING, target);
     ASSERT_GE(slew1, 0);
     const int slew2 = console.waitFor(
         [&](const TCtrlMsg &m) {
-            return m.KIND == TCtrlMsg::Kind::POSITION && m.POS.STATE == CTRL_POINTING &&
-                   std::fabs(m.POS.DE - console.got[slew1].POS.DE) > 60;
+            return m.kind == TCtrlMsg::Kind::POSITION && m.pos.state == CTRL_POINTING &&
+                   std::fabs(m.pos.DE - console.got[slew1].pos.DE) > 60;
         },
         slew1 + 1);
     EXPECT_GE(slew2, 0);
 
     const int lock = console.waitFor(
         [](const TCtrlMsg &m) {
-            return isAlert(m, MSG_LOCK | MSG_PARK | MSG_FLRNG) && m.ALERT.VALUE == MSG_LOCK;
+            return isAlert(m, MSG_LOCK | MSG_PARK | MSG_FLRNG) && m.alert.VALUE == MSG_LOCK;
         },
         target);
     ASSERT_GE(lock, 0);
     const int tracking = console.waitForState(CTRL_TRACKING, lock);
     ASSERT_GE(tracking, 0);
-    EXPECT_LT(raDiff(console.got[tracking].POS.RA_RANGED(), ra), 2);
-    EXPECT_NEAR(console.got[tracking].POS.DE, dec, 2);
+    EXPECT_LT(raDiff(console.got[tracking].pos.raRanged(), ra), 2);
+    EXPECT_NEAR(console.got[tracking].pos.DE, dec, 2);
 
-    console.send(ENCODE_EMERGENCY(true));
+    console.send(encodeEmergency(true));
     const int emergency = console.waitFor(
-        [](const TCtrlMsg &m) { return m.KIND == TCtrlMsg::Kind::EMERGENCY_STATE && m.VALUE == 1; },
+        [](const TCtrlMsg &m) { return m.kind == TCtrlMsg::Kind::EmergencyState && m.VALUE == 1; },
         tracking);
     ASSERT_GE(emergency, 0);
     EXPECT_GE(
         console.waitFor(
-            [](const TCtrlMsg &m) { return isAlert(m, MSG_EXT) && m.ALERT.EXT == MSG_EXT_EMR; },
+            [](const TCtrlMsg &m) { return isAlert(m, MSG_EXT) && m.alert.ext == MSG_EXT_EMR; },
             emergency),
         0);
     ASSERT_GE(console.waitForState(CTRL_EMERGENCY, emergency), 0);
 
     // A go-to while in emergency is ignored; the release returns to Stop.
-    console.send(ENCODE_GOTO(ra, dec));
-    console.send(ENCODE_EMERGENCY(false));
+    console.send(encodeGoto(ra, dec));
+    console.send(encodeEmergency(false));
     const int released = console.waitFor(
-        [](const TCtrlMsg &m) { return m.KIND == TCtrlMsg::Kind::EMERGENCY_STATE && m.VALUE == 0; },
+        [](const TCtrlMsg &m) { return m.kind == TCtrlMsg::Kind::EmergencyState && m.VALUE == 0; },
         emergency);
     ASSERT_GE(released, 0);
     for (int i = emergency; i < released; ++i)
@@ -188,15 +188,15 @@ TEST(SimEndToEnd, GoToMotionLockThenEmergencyAndRelease) {
 
 TEST(SimEndToEnd, ParameterEditSurvivesARestartWithTheSameFile) {
     sim::TSimOptions options = testOptions();
-    options.PARAM_FILE = mrtest::freshDir("e2e-params") + "/sim.ini";
+    options.paramFile = mrtest::freshDir("e2e-params") + "/sim.ini";
     params::PARAM_LIST_T table;
     int count = 0;
     {
         sim::TSimServer server(options);
-        ASSERT_TRUE(server.START());
+        ASSERT_TRUE(server.start());
         TScriptedConsole console(server.PORT());
         ASSERT_TRUE(console.connected());
-        ASSERT_EQ(console.fetch(table, count), TReceiveResult::DIGEST_OK);
+        ASSERT_EQ(console.fetch(table, count), TReceiveResult::DigestOk);
         for (auto &p : table) {
             if (p.NAME == "Slew_Rate")
                 p.VALUE = "3";
@@ -207,26 +207,26 @@ TEST(SimEndToEnd, ParameterEditSurvivesARestartWithTheSameFile) {
             p.MODIFIED = true;
         }
         TParamExchange state;
-        BEGIN_SEND(state);
-        for (TSendStep step; !step.DONE;) {
-            step = SEND_STEP(state, table);
-            for (const QByteArray &packet : step.PACKETS)
+        beginSend(state);
+        for (TSendStep step; !step.done;) {
+            step = sendStep(state, table);
+            for (const QByteArray &packet : step.packets)
                 console.send(packet);
         }
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return server.PARAMS().VALUE("Slew_Rate") == "3"; }, WAIT_MS));
         EXPECT_EQ(server.PARAMS().VALUE("Sun_Check"), "False");
-        EXPECT_DOUBLE_EQ(server.MOUNT().SETTINGS().SLEW_RATE, 3);
+        EXPECT_DOUBLE_EQ(server.mount().settings().slewRate, 3);
     }
-    ASSERT_TRUE(QFile::exists(options.PARAM_FILE));
+    ASSERT_TRUE(QFile::exists(options.paramFile));
 
     sim::TSimServer restarted(options);
-    ASSERT_TRUE(restarted.START());
+    ASSERT_TRUE(restarted.start());
     TScriptedConsole console(restarted.PORT());
     ASSERT_TRUE(console.connected());
     params::PARAM_LIST_T fresh;
     int freshCount = 0;
-    ASSERT_EQ(console.fetch(fresh, freshCount), TReceiveResult::DIGEST_OK);
+    ASSERT_EQ(console.fetch(fresh, freshCount), TReceiveResult::DigestOk);
     int checked = 0;
     for (const auto &p : fresh) {
         if (p.NAME == "Slew_Rate") {
@@ -245,15 +245,15 @@ TEST(SimEndToEnd, MalformedInputIsIgnoredAndOtherConsolesKeepBeingServed) {
     sim::TSimOptions options = testOptions();
     options.keepConnections = true; // two consoles on this one host
     sim::TSimServer server(options);
-    ASSERT_TRUE(server.START());
+    ASSERT_TRUE(server.start());
     TScriptedConsole first(server.PORT());
     TScriptedConsole second(server.PORT());
     ASSERT_TRUE(first.connected());
     ASSERT_TRUE(second.connected());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.CLIENT_COUNT() == 2; }, WAIT_MS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.clientCount() == 2; }, WAIT_MS));
 
-    QByteArray unknownType = ENCODE_PARAM_END();
-    PUT16(unknownType, 2, 9);
+    QByteArray unknownType = encodeParamEnd();
+    puT16(unknownType, 2, 9);
     first.send(QByteArray(20, '\xFF'));                            // length field 65535
     first.send(QByteArray::fromHex("0500") + QByteArray(40, 'x')); // impossible length
     first.send(unknownType);
@@ -264,18 +264,18 @@ TEST(SimEndToEnd, MalformedInputIsIgnoredAndOtherConsolesKeepBeingServed) {
         params::PARAM_LIST_T table;
         int count = 0;
         const int from = int(first.got.size());
-        const QByteArray request = ENCODE_PARAM_REQUEST();
+        const QByteArray request = encodeParamRequest();
         first.send(request.left(7)); // one message in two writes
         first.send(request.mid(7));
-        if (first.waitFor([](const TCtrlMsg &m) { return m.KIND == TCtrlMsg::Kind::PARAM_END; },
+        if (first.waitFor([](const TCtrlMsg &m) { return m.kind == TCtrlMsg::Kind::ParamEnd; },
                           from, 1000) >= 0)
             result = first.receive(from, table, count);
     }
-    EXPECT_EQ(result, TReceiveResult::DIGEST_OK);
+    EXPECT_EQ(result, TReceiveResult::DigestOk);
 
     // The first console leaves: the second still gets reports.
     first.socket.disconnectFromHost();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.CLIENT_COUNT() == 1; }, WAIT_MS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.clientCount() == 1; }, WAIT_MS));
     const int now = second.got.size();
     EXPECT_GE(second.waitForState(CTRL_STOP, now), 0);
 }
@@ -288,7 +288,7 @@ TEST(SimEndToEnd, AHostConnectingAgainReplacesItsOlderConnectionUnlessKept) {
         sim::TSimOptions options = testOptions();
         options.keepConnections = keep;
         sim::TSimServer server(options);
-        ASSERT_TRUE(server.START());
+        ASSERT_TRUE(server.start());
         TScriptedConsole older(server.PORT());
         ASSERT_TRUE(older.connected());
         ASSERT_GE(older.waitForState(CTRL_STOP), 0);
@@ -304,9 +304,9 @@ TEST(SimEndToEnd, AHostConnectingAgainReplacesItsOlderConnectionUnlessKept) {
                 [&] { return older.socket.state() == QAbstractSocket::UnconnectedState; },
                 WAIT_MS));
             EXPECT_EQ(olderError, QAbstractSocket::RemoteHostClosedError);
-            EXPECT_EQ(server.CLIENT_COUNT(), 1);
+            EXPECT_EQ(server.clientCount(), 1);
         } else {
-            EXPECT_EQ(server.CLIENT_COUNT(), 2);
+            EXPECT_EQ(server.clientCount(), 2);
             EXPECT_GE(older.waitForState(CTRL_STOP, int(older.got.size())), 0);
             EXPECT_EQ(older.socket.state(), QAbstractSocket::ConnectedState);
         }

@@ -27,7 +27,7 @@ struct MountTest : ::testing::Test {
 
     void make() {
         mount = std::make_unique<TMount>(settings, START_JD);
-        mount->SET_SUN_SOURCE([this](double, double &ra, double &dec) {
+        mount->setSunSource([this](double, double &ra, double &dec) {
             ra = sunRa;
             dec = sunDec;
             return true;
@@ -37,8 +37,8 @@ struct MountTest : ::testing::Test {
     // New reports since the last call.
     QList<TCtrlMsg> take() {
         QList<TCtrlMsg> out;
-        for (const QByteArray &m : mount->TAKE_OUTBOX())
-            out.append(DECODE_CTRL(m));
+        for (const QByteArray &m : mount->takeOutbox())
+            out.append(decodeCtrl(m));
         sent += out;
         return out;
     }
@@ -49,9 +49,9 @@ struct MountTest : ::testing::Test {
     // Advances in steps until the state is reached (or the time runs out).
     bool runUntil(qint32 state, double maxSeconds = 600, double step = 1) {
         for (double t = 0; t < maxSeconds; t += step) {
-            mount->ADVANCE(step);
+            mount->advance(step);
             take();
-            if (mount->STATE() == state)
+            if (mount->state() == state)
                 return true;
         }
         return false;
@@ -60,8 +60,8 @@ struct MountTest : ::testing::Test {
     static int count(const QList<TCtrlMsg> &msgs, quint8 flags, int value = -1, int ext = -1) {
         int n = 0;
         for (const TCtrlMsg &m : msgs)
-            if (m.KIND == TCtrlMsg::Kind::ALERT && m.ALERT.FLAGS == flags &&
-                (value < 0 || m.ALERT.VALUE == value) && (ext < 0 || m.ALERT.EXT == ext))
+            if (m.kind == TCtrlMsg::Kind::ALERT && m.alert.flags == flags &&
+                (value < 0 || m.alert.VALUE == value) && (ext < 0 || m.alert.ext == ext))
                 ++n;
         return n;
     }
@@ -75,16 +75,16 @@ double raDiff(double a, double b) {
 
 TEST(SimClock, GreenwichSiderealTime) {
     // 2000 January 1, 12 h UT: 18h41m50.548s; 1987 April 10, 0 h UT: 13h10m46.3668s.
-    EXPECT_NEAR(sim::GMST(2451545.0), 280.46061837 * 3600, 0.01);
-    EXPECT_NEAR(sim::GMST(2446895.5), convert::HOURTOREAL("13h10m46.3668s"), 0.01);
-    EXPECT_DOUBLE_EQ(sim::JULIAN_DATE(0), 2440587.5);
+    EXPECT_NEAR(sim::gmst(2451545.0), 280.46061837 * 3600, 0.01);
+    EXPECT_NEAR(sim::gmst(2446895.5), convert::HOURTOREAL("13h10m46.3668s"), 0.01);
+    EXPECT_DOUBLE_EQ(sim::julianDate(0), 2440587.5);
 }
 
 TEST(SimSun, FromTheElementsFile) {
     // At the March equinox of 2024 the Sun stands near 0 h, 0 deg.
     double ra = 0, dec = 0;
-    ASSERT_TRUE(sim::PLANETS_SUN(
-        sim::JULIAN_DATE(QDateTime(QDate(2024, 3, 20), QTime(3, 6), Qt::UTC).toMSecsSinceEpoch()),
+    ASSERT_TRUE(sim::planetsSun(
+        sim::julianDate(QDateTime(QDate(2024, 3, 20), QTime(3, 6), Qt::UTC).toMSecsSinceEpoch()),
         ra, dec));
     EXPECT_LT(raDiff(ra, 0), 1 * DEG);
     EXPECT_NEAR(dec, 0, 1 * DEG);
@@ -93,7 +93,7 @@ TEST(SimSun, FromTheElementsFile) {
     // of precession, 50 arcseconds a year along the ecliptic.
     double raOfDate = 0, decOfDate = 0;
     ASSERT_TRUE(sim::planetsSunOfDate(
-        sim::JULIAN_DATE(QDateTime(QDate(2024, 3, 20), QTime(3, 6), Qt::UTC).toMSecsSinceEpoch()),
+        sim::julianDate(QDateTime(QDate(2024, 3, 20), QTime(3, 6), Qt::UTC).toMSecsSinceEpoch()),
         raOfDate, decOfDate));
     EXPECT_NEAR(raDiff(raOfDate, ra), 24.2 * 50.3 * 0.917, 40); // cos of the obliquity
 }
@@ -103,29 +103,29 @@ TEST_F(MountTest, GoToSlewsArrivesTracksAndReportsTheLockOnce) {
     mount->GOTO(ra, dec);
     QList<TCtrlMsg> first = take();
     ASSERT_EQ(count(first, MSG_GOTO), 1);
-    EXPECT_LT(raDiff(first.last().ALERT.RA, ra), 1);
-    EXPECT_NEAR(first.last().ALERT.DE, dec, 1);
-    EXPECT_EQ(mount->STATE(), CTRL_POINTING);
+    EXPECT_LT(raDiff(first.last().alert.RA, ra), 1);
+    EXPECT_NEAR(first.last().alert.DE, dec, 1);
+    EXPECT_EQ(mount->state(), CTRL_POINTING);
 
-    mount->ADVANCE(2);
-    EXPECT_EQ(mount->STATE(), CTRL_POINTING);
+    mount->advance(2);
+    EXPECT_EQ(mount->state(), CTRL_POINTING);
     EXPECT_LT(mount->DEC(), 90 * DEG); // on its way down from the pole
 
     ASSERT_TRUE(runUntil(CTRL_TRACKING, 60));
     EXPECT_LT(raDiff(mount->RA(), ra), 1);
     EXPECT_NEAR(mount->DEC(), dec, 1);
-    EXPECT_FALSE(mount->FLIPPED()); // east of the meridian: normal side
-    mount->ADVANCE(600);            // tracking holds RA
+    EXPECT_FALSE(mount->flipped()); // east of the meridian: normal side
+    mount->advance(600);            // tracking holds RA
     take();
     EXPECT_LT(raDiff(mount->RA(), ra), 1);
     EXPECT_EQ(count(sent, MSG_LOCK | MSG_PARK | MSG_FLRNG, MSG_LOCK), 1);
-    EXPECT_EQ(mount->TARGET_BITS(), MSG_LOCK);
+    EXPECT_EQ(mount->targetBits(), MSG_LOCK);
 
     // Stop holds the hour angle: RA drifts by the sidereal rate, the lock goes.
-    const double ha = mount->HA();
-    mount->STOP();
-    mount->ADVANCE(3600);
-    EXPECT_NEAR(mount->HA(), ha, 1);
+    const double ha = mount->ha();
+    mount->stop();
+    mount->advance(3600);
+    EXPECT_NEAR(mount->ha(), ha, 1);
     EXPECT_NEAR(raDiff(mount->RA(), ra), 3600 * sim::SIDEREAL_RATE, 2);
     EXPECT_EQ(count(take(), MSG_LOCK | MSG_PARK | MSG_FLRNG, 0), 1);
 }
@@ -134,32 +134,32 @@ TEST_F(MountTest, GoToRefusalsBelowHorizonAndNearTheSun) {
     mount->GOTO(raAt(0), -60 * DEG); // culminates 22 deg below the horizon here
     QList<TCtrlMsg> out = take();
     ASSERT_EQ(out.size(), 1);
-    EXPECT_EQ(out[0].ALERT.FLAGS, MSG_HOR);
-    EXPECT_EQ(out[0].ALERT.VALUE, MSG_HOR);
-    EXPECT_EQ(mount->STATE(), CTRL_STOP);
+    EXPECT_EQ(out[0].alert.flags, MSG_HOR);
+    EXPECT_EQ(out[0].alert.VALUE, MSG_HOR);
+    EXPECT_EQ(mount->state(), CTRL_STOP);
 
     sunRa = raAt(0);
     sunDec = 0;
     mount->GOTO(sunRa + 10 * DEG, 5 * DEG); // about 11 deg from the Sun
     out = take();
     ASSERT_EQ(out.size(), 1);
-    EXPECT_EQ(out[0].ALERT.FLAGS, MSG_SUN);
-    EXPECT_EQ(out[0].ALERT.VALUE, 1);
-    EXPECT_EQ(mount->STATE(), CTRL_STOP);
-    EXPECT_TRUE(mount->SUN_ALERT());
+    EXPECT_EQ(out[0].alert.flags, MSG_SUN);
+    EXPECT_EQ(out[0].alert.VALUE, 1);
+    EXPECT_EQ(mount->state(), CTRL_STOP);
+    EXPECT_TRUE(mount->sunAlert());
 
     // Leaving the Sun's zone: the sun-off report comes before the target report.
     mount->GOTO(sunRa + 30 * DEG, 5 * DEG);
     out = take();
     ASSERT_GE(out.size(), 2);
-    EXPECT_EQ(out[0].ALERT.FLAGS, MSG_SUN);
-    EXPECT_EQ(out[0].ALERT.VALUE, 0);
+    EXPECT_EQ(out[0].alert.flags, MSG_SUN);
+    EXPECT_EQ(out[0].alert.VALUE, 0);
     EXPECT_EQ(count(out, MSG_GOTO), 1);
-    EXPECT_EQ(mount->STATE(), CTRL_POINTING);
+    EXPECT_EQ(mount->state(), CTRL_POINTING);
 
     // The Sun check can be switched off.
-    settings.SUN_CHECK = false;
-    mount->SET_SETTINGS(settings);
+    settings.sunCheck = false;
+    mount->setSettings(settings);
     mount->GOTO(sunRa + 1 * DEG, 0);
     EXPECT_EQ(count(take(), MSG_GOTO), 1);
 }
@@ -171,64 +171,64 @@ TEST_F(MountTest, MeridianFlipRangeFlipPassedAndRangeStop) {
     sent.clear();
     // Record the hour angle at which each alert shows up.
     QList<QPair<double, TCtrlMsg>> seen;
-    for (int i = 0; i < 200 && mount->STATE() == CTRL_TRACKING; ++i) {
-        mount->ADVANCE(30);
+    for (int i = 0; i < 200 && mount->state() == CTRL_TRACKING; ++i) {
+        mount->advance(30);
         for (const TCtrlMsg &m : take())
-            seen.append({mount->HA(), m});
+            seen.append({mount->ha(), m});
     }
     ASSERT_EQ(seen.size(), 4);
     // Flip range from flip-range (15) degrees before the limit (10): at -5 deg.
-    EXPECT_EQ(seen[0].second.ALERT.FLAGS, MSG_LOCK | MSG_PARK | MSG_FLRNG);
-    EXPECT_EQ(seen[0].second.ALERT.VALUE, MSG_LOCK | MSG_FLRNG);
+    EXPECT_EQ(seen[0].second.alert.flags, MSG_LOCK | MSG_PARK | MSG_FLRNG);
+    EXPECT_EQ(seen[0].second.alert.VALUE, MSG_LOCK | MSG_FLRNG);
     EXPECT_NEAR(seen[0].first, -5 * DEG, 0.2 * DEG);
-    EXPECT_EQ(seen[1].second.ALERT.FLAGS, MSG_EXT);
-    EXPECT_EQ(seen[1].second.ALERT.EXT, MSG_EXT_FPR);
+    EXPECT_EQ(seen[1].second.alert.flags, MSG_EXT);
+    EXPECT_EQ(seen[1].second.alert.ext, MSG_EXT_FPR);
     EXPECT_NEAR(seen[1].first, 0, 0.2 * DEG);
     // The stop at the limit; the lock goes with it and the flip range stays on show.
-    EXPECT_EQ(seen[2].second.ALERT.FLAGS, MSG_EXT);
-    EXPECT_EQ(seen[2].second.ALERT.EXT, MSG_EXT_STP);
+    EXPECT_EQ(seen[2].second.alert.flags, MSG_EXT);
+    EXPECT_EQ(seen[2].second.alert.ext, MSG_EXT_STP);
     EXPECT_NEAR(seen[2].first, 10 * DEG, 0.2 * DEG);
-    EXPECT_EQ(seen[3].second.ALERT.FLAGS, MSG_LOCK | MSG_PARK | MSG_FLRNG);
-    EXPECT_EQ(seen[3].second.ALERT.VALUE, MSG_FLRNG);
-    EXPECT_EQ(mount->STATE(), CTRL_STOP);
-    EXPECT_FALSE(mount->TRACKING());
-    EXPECT_EQ(mount->TARGET_BITS(), MSG_FLRNG);
+    EXPECT_EQ(seen[3].second.alert.flags, MSG_LOCK | MSG_PARK | MSG_FLRNG);
+    EXPECT_EQ(seen[3].second.alert.VALUE, MSG_FLRNG);
+    EXPECT_EQ(mount->state(), CTRL_STOP);
+    EXPECT_FALSE(mount->tracking());
+    EXPECT_EQ(mount->targetBits(), MSG_FLRNG);
 
     // A flip now takes the mount through the pole to the other side, still on target.
     const double ra = mount->RA(), dec = mount->DEC();
-    mount->FLIP(true);
-    EXPECT_EQ(mount->STATE(), CTRL_FLIP);
+    mount->flip(true);
+    EXPECT_EQ(mount->state(), CTRL_FLIP);
     bool passedPole = false;
-    for (int i = 0; i < 120 && mount->STATE() == CTRL_FLIP; ++i) {
-        mount->ADVANCE(1);
+    for (int i = 0; i < 120 && mount->state() == CTRL_FLIP; ++i) {
+        mount->advance(1);
         take();
         passedPole = passedPole || mount->DEC() > 80 * DEG;
     }
     EXPECT_TRUE(passedPole);
-    EXPECT_EQ(mount->STATE(), CTRL_STOP); // it was not tracking
-    EXPECT_TRUE(mount->FLIPPED());
+    EXPECT_EQ(mount->state(), CTRL_STOP); // it was not tracking
+    EXPECT_TRUE(mount->flipped());
     EXPECT_EQ(count(sent, MSG_FLIP, MSG_FLIP), 1);
-    EXPECT_EQ(mount->TARGET_BITS(), 0); // out of the flip range
+    EXPECT_EQ(mount->targetBits(), 0); // out of the flip range
     EXPECT_NEAR(mount->DEC(), dec, 1);
     EXPECT_LT(raDiff(mount->RA(), ra), 60 * sim::SIDEREAL_RATE); // drift of a 45 s flip
 
-    mount->FLIP(false); // UnFlip back
+    mount->flip(false); // UnFlip back
     ASSERT_TRUE(runUntil(CTRL_STOP, 120));
-    EXPECT_FALSE(mount->FLIPPED());
+    EXPECT_FALSE(mount->flipped());
     EXPECT_EQ(count(sent, MSG_FLIP, 0), 1);
 }
 
 TEST_F(MountTest, AutomaticFlipAtTheLimitKeepsTracking) {
-    settings.AUTO_FLIP = true;
+    settings.autoFlip = true;
     make();
-    mount->CALIBRATE(raAt(-1 * DEG), 30 * DEG);
-    mount->TRACK();
-    for (int i = 0; i < 100 && !mount->FLIPPED(); ++i) {
-        mount->ADVANCE(30);
+    mount->calibrate(raAt(-1 * DEG), 30 * DEG);
+    mount->track();
+    for (int i = 0; i < 100 && !mount->flipped(); ++i) {
+        mount->advance(30);
         take();
     }
     ASSERT_TRUE(runUntil(CTRL_TRACKING, 120));
-    EXPECT_TRUE(mount->FLIPPED());
+    EXPECT_TRUE(mount->flipped());
     EXPECT_EQ(count(sent, MSG_EXT, -1, MSG_EXT_STP), 0);
     EXPECT_EQ(count(sent, MSG_EXT, -1, MSG_EXT_FPR), 1);
 }
@@ -237,7 +237,7 @@ TEST_F(MountTest, GoToWestOfTheMeridianUsesTheFlippedSide) {
     const double ra = raAt(20 * DEG);
     mount->GOTO(ra, 10 * DEG);
     ASSERT_TRUE(runUntil(CTRL_TRACKING, 60));
-    EXPECT_TRUE(mount->FLIPPED());
+    EXPECT_TRUE(mount->flipped());
     EXPECT_EQ(count(sent, MSG_FLIP, MSG_FLIP), 1);
     EXPECT_LT(raDiff(mount->RA(), ra), 1);
 }
@@ -245,64 +245,64 @@ TEST_F(MountTest, GoToWestOfTheMeridianUsesTheFlippedSide) {
 TEST_F(MountTest, ParkAndUnpark) {
     mount->GOTO(raAt(-40 * DEG), 30 * DEG);
     ASSERT_TRUE(runUntil(CTRL_TRACKING, 60));
-    mount->PARK();
-    EXPECT_EQ(mount->STATE(), CTRL_TOPARK);
+    mount->park();
+    EXPECT_EQ(mount->state(), CTRL_TOPARK);
     ASSERT_TRUE(runUntil(CTRL_PARK, 60));
     EXPECT_NEAR(mount->DEC(), 90 * DEG, 1);
-    EXPECT_EQ(mount->TARGET_BITS(), MSG_PARK);
+    EXPECT_EQ(mount->targetBits(), MSG_PARK);
     EXPECT_EQ(count(sent, MSG_LOCK | MSG_PARK | MSG_FLRNG, MSG_PARK), 1);
 
     // Parked: go-to, track and manual moves are ignored.
     mount->GOTO(raAt(-40 * DEG), 30 * DEG);
-    mount->TRACK();
+    mount->track();
     mount->MANUAL(8, 3);
     EXPECT_TRUE(take().isEmpty());
-    EXPECT_EQ(mount->STATE(), CTRL_PARK);
+    EXPECT_EQ(mount->state(), CTRL_PARK);
 
-    mount->UNPARK();
-    EXPECT_EQ(mount->STATE(), CTRL_STOP);
+    mount->unpark();
+    EXPECT_EQ(mount->state(), CTRL_STOP);
     EXPECT_EQ(count(take(), MSG_LOCK | MSG_PARK | MSG_FLRNG, 0), 1);
 }
 
 TEST_F(MountTest, EmergencyStopsAtOnceAndIgnoresCommandsUntilReleased) {
     mount->GOTO(raAt(-40 * DEG), 30 * DEG);
-    mount->ADVANCE(3);
+    mount->advance(3);
     take();
-    mount->EMERGENCY(true);
+    mount->emergency(true);
     QList<TCtrlMsg> out = take();
     ASSERT_EQ(out.size(), 2);
-    EXPECT_EQ(out[0].KIND, TCtrlMsg::Kind::EMERGENCY_STATE);
+    EXPECT_EQ(out[0].kind, TCtrlMsg::Kind::EmergencyState);
     EXPECT_EQ(out[0].VALUE, 1);
-    EXPECT_EQ(out[1].ALERT.FLAGS, MSG_EXT);
-    EXPECT_EQ(out[1].ALERT.EXT, MSG_EXT_EMR);
-    EXPECT_EQ(mount->STATE(), CTRL_EMERGENCY);
+    EXPECT_EQ(out[1].alert.flags, MSG_EXT);
+    EXPECT_EQ(out[1].alert.ext, MSG_EXT_EMR);
+    EXPECT_EQ(mount->state(), CTRL_EMERGENCY);
 
-    const double ha = mount->HA(), dec = mount->DEC();
+    const double ha = mount->ha(), dec = mount->DEC();
     mount->GOTO(raAt(-20 * DEG), 10 * DEG);
-    mount->TRACK();
+    mount->track();
     mount->MANUAL(16, 3);
-    mount->FLIP(true);
-    mount->PARK();
-    mount->STOP();
-    mount->EMERGENCY(true); // the console echoing our report: no second report
-    mount->ADVANCE(30);
+    mount->flip(true);
+    mount->park();
+    mount->stop();
+    mount->emergency(true); // the console echoing our report: no second report
+    mount->advance(30);
     EXPECT_TRUE(take().isEmpty());
-    EXPECT_EQ(mount->STATE(), CTRL_EMERGENCY);
-    EXPECT_EQ(mount->HA(), ha);
+    EXPECT_EQ(mount->state(), CTRL_EMERGENCY);
+    EXPECT_EQ(mount->ha(), ha);
     EXPECT_EQ(mount->DEC(), dec);
 
-    mount->EMERGENCY(false);
+    mount->emergency(false);
     out = take();
     ASSERT_EQ(out.size(), 1);
-    EXPECT_EQ(out[0].KIND, TCtrlMsg::Kind::EMERGENCY_STATE);
+    EXPECT_EQ(out[0].kind, TCtrlMsg::Kind::EmergencyState);
     EXPECT_EQ(out[0].VALUE, 0);
-    EXPECT_EQ(mount->STATE(), CTRL_STOP);
-    mount->EMERGENCY(false); // a release when nothing is held says nothing
+    EXPECT_EQ(mount->state(), CTRL_STOP);
+    mount->emergency(false); // a release when nothing is held says nothing
     EXPECT_TRUE(take().isEmpty());
 }
 
 TEST_F(MountTest, ManualSpeedsAndStop) {
-    mount->CALIBRATE(raAt(-30 * DEG), 0);
+    mount->calibrate(raAt(-30 * DEG), 0);
     struct Case {
         quint16 speed;
         double degreesIn4s;
@@ -310,102 +310,102 @@ TEST_F(MountTest, ManualSpeedsAndStop) {
     for (const Case &c : cases) {
         const double dec = mount->DEC();
         mount->MANUAL(signals_::BUP, c.speed);
-        EXPECT_EQ(mount->STATE(), CTRL_MOVING);
-        mount->ADVANCE(4);
+        EXPECT_EQ(mount->state(), CTRL_MOVING);
+        mount->advance(4);
         mount->MANUAL(0, c.speed);
-        EXPECT_EQ(mount->STATE(), CTRL_STOP);
+        EXPECT_EQ(mount->state(), CTRL_STOP);
         EXPECT_NEAR(mount->DEC() - dec, c.degreesIn4s * DEG, 1) << c.speed;
     }
     // Left is east: RA grows. Stopped again, nothing moves.
     const double ra = mount->RA();
     mount->MANUAL(signals_::BLEFT, 2);
-    mount->ADVANCE(2);
+    mount->advance(2);
     mount->MANUAL(0, 0);
     EXPECT_NEAR(raDiff(mount->RA(), ra), 2 * DEG, 60);
-    const double ha = mount->HA();
-    mount->ADVANCE(10);
-    EXPECT_EQ(mount->HA(), ha);
+    const double ha = mount->ha();
+    mount->advance(10);
+    EXPECT_EQ(mount->ha(), ha);
     // A bad speed moves nothing.
     mount->MANUAL(16, 4);
-    EXPECT_EQ(mount->STATE(), CTRL_STOP);
+    EXPECT_EQ(mount->state(), CTRL_STOP);
 }
 
 TEST_F(MountTest, CalibrateSetsThePositionWithoutMotion) {
     const double ra = raAt(-15 * DEG);
-    mount->CALIBRATE(ra, 12 * DEG);
+    mount->calibrate(ra, 12 * DEG);
     EXPECT_LT(raDiff(mount->RA(), ra), 0.01);
     EXPECT_NEAR(mount->DEC(), 12 * DEG, 0.01);
-    EXPECT_EQ(mount->STATE(), CTRL_STOP);
+    EXPECT_EQ(mount->state(), CTRL_STOP);
     EXPECT_TRUE(take().isEmpty());
 }
 
 TEST_F(MountTest, IoLoopReportsInputsWhenTheyChange) {
-    mount->IO_DIRECTION(1, 0b1010); // bits 1 and 3 are inputs
-    mount->IO_SET(1, 0b0101);
+    mount->ioDirection(1, 0b1010); // bits 1 and 3 are inputs
+    mount->ioSet(1, 0b0101);
     EXPECT_TRUE(take().isEmpty()); // without the loop no input changes
 
-    settings.IO_LOOP = true;
-    mount->SET_SETTINGS(settings); // the existing outputs now reach the inputs
+    settings.ioLoop = true;
+    mount->setSettings(settings); // the existing outputs now reach the inputs
     QList<TCtrlMsg> out = take();
     ASSERT_EQ(out.size(), 1);
-    EXPECT_EQ(out[0].KIND, TCtrlMsg::Kind::IO_REPORT);
-    EXPECT_EQ(out[0].BLOCK, 1);
-    EXPECT_EQ(out[0].BITS, 0b1111);
+    EXPECT_EQ(out[0].kind, TCtrlMsg::Kind::IoReport);
+    EXPECT_EQ(out[0].block, 1);
+    EXPECT_EQ(out[0].bits, 0b1111);
 
-    mount->IO_SET(1, 0b0001); // bit 2 of an output drops: input 3 goes
+    mount->ioSet(1, 0b0001); // bit 2 of an output drops: input 3 goes
     out = take();
     ASSERT_EQ(out.size(), 1);
-    EXPECT_EQ(out[0].BITS, 0b0011);
-    mount->IO_SET(1, 0b0001); // no change, no report
-    mount->IO_SET(0, 1);      // blocks outside 1..32 are ignored
-    mount->IO_SET(33, 1);
-    mount->IO_DIRECTION(40, 1);
+    EXPECT_EQ(out[0].bits, 0b0011);
+    mount->ioSet(1, 0b0001); // no change, no report
+    mount->ioSet(0, 1);      // blocks outside 1..32 are ignored
+    mount->ioSet(33, 1);
+    mount->ioDirection(40, 1);
     EXPECT_TRUE(take().isEmpty());
 }
 
 TEST_F(MountTest, CommandsArriveThroughTheirMessages) {
     // The decoded console bytes reach the same commands.
-    mount->HANDLE(DECODE_CONSOLE(ENCODE_GOTO(raAt(-20 * DEG), 25 * DEG)));
-    EXPECT_EQ(mount->STATE(), CTRL_POINTING);
-    mount->HANDLE(DECODE_CONSOLE(ENCODE_BUTTONS(4, 0))); // Stop
-    EXPECT_EQ(mount->STATE(), CTRL_STOP);
-    mount->HANDLE(DECODE_CONSOLE(ENCODE_BUTTONS(2, 0))); // Track
-    EXPECT_EQ(mount->STATE(), CTRL_TRACKING);
-    mount->HANDLE(DECODE_CONSOLE(ENCODE_BUTTONS(256, 256))); // Park
-    EXPECT_EQ(mount->STATE(), CTRL_TOPARK);
-    mount->HANDLE(DECODE_CONSOLE(ENCODE_BUTTONS(512, 512))); // Unpark
-    EXPECT_EQ(mount->STATE(), CTRL_STOP);
+    mount->HANDLE(decodeConsole(encodeGoto(raAt(-20 * DEG), 25 * DEG)));
+    EXPECT_EQ(mount->state(), CTRL_POINTING);
+    mount->HANDLE(decodeConsole(encodeButtons(4, 0))); // Stop
+    EXPECT_EQ(mount->state(), CTRL_STOP);
+    mount->HANDLE(decodeConsole(encodeButtons(2, 0))); // Track
+    EXPECT_EQ(mount->state(), CTRL_TRACKING);
+    mount->HANDLE(decodeConsole(encodeButtons(256, 256))); // Park
+    EXPECT_EQ(mount->state(), CTRL_TOPARK);
+    mount->HANDLE(decodeConsole(encodeButtons(512, 512))); // Unpark
+    EXPECT_EQ(mount->state(), CTRL_STOP);
     const double ra = raAt(-50 * DEG);
-    mount->HANDLE(DECODE_CONSOLE(ENCODE_CALIBRATE(ra, -5 * DEG)));
+    mount->HANDLE(decodeConsole(encodeCalibrate(ra, -5 * DEG)));
     EXPECT_LT(raDiff(mount->RA(), ra), 0.01);
     EXPECT_NEAR(mount->DEC(), -5 * DEG, 0.01);
-    mount->HANDLE(DECODE_CONSOLE(ENCODE_BUTTONS(1024, 0))); // Flip
-    EXPECT_EQ(mount->STATE(), CTRL_FLIP);
-    mount->HANDLE(DECODE_CONSOLE(ENCODE_EMERGENCY(true)));
-    EXPECT_EQ(mount->STATE(), CTRL_EMERGENCY);
-    mount->HANDLE(DECODE_CONSOLE(ENCODE_EMERGENCY(false)));
-    EXPECT_EQ(mount->STATE(), CTRL_STOP);
+    mount->HANDLE(decodeConsole(encodeButtons(1024, 0))); // Flip
+    EXPECT_EQ(mount->state(), CTRL_FLIP);
+    mount->HANDLE(decodeConsole(encodeEmergency(true)));
+    EXPECT_EQ(mount->state(), CTRL_EMERGENCY);
+    mount->HANDLE(decodeConsole(encodeEmergency(false)));
+    EXPECT_EQ(mount->state(), CTRL_STOP);
 
     // The position report carries what the model says.
-    const TCtrlMsg report = DECODE_CTRL(mount->POSITION_REPORT());
-    ASSERT_EQ(report.KIND, TCtrlMsg::Kind::POSITION);
-    EXPECT_EQ(report.POS.STATE, CTRL_STOP);
-    EXPECT_LT(raDiff(report.POS.RA_RANGED(), mount->RA()), 0.1);
-    EXPECT_NEAR(report.POS.DE, mount->DEC(), 0.01);
-    EXPECT_LT(raDiff(report.POS.LST_RANGED(), mount->LST()), 0.1);
+    const TCtrlMsg report = decodeCtrl(mount->positionReport());
+    ASSERT_EQ(report.kind, TCtrlMsg::Kind::POSITION);
+    EXPECT_EQ(report.pos.state, CTRL_STOP);
+    EXPECT_LT(raDiff(report.pos.raRanged(), mount->RA()), 0.1);
+    EXPECT_NEAR(report.pos.DE, mount->DEC(), 0.01);
+    EXPECT_LT(raDiff(report.pos.lstRanged(), mount->LST()), 0.1);
 }
 
 TEST_F(MountTest, GreetingTellsTheTargetAndFlipStateAlsoWhenClear) {
     // A console that reconnects may still show a lock and a flip that ended meanwhile.
     const auto greeting = [this] {
         QList<TCtrlMsg> out;
-        for (const QByteArray &m : mount->GREETING())
-            out.append(DECODE_CTRL(m));
+        for (const QByteArray &m : mount->greeting())
+            out.append(decodeCtrl(m));
         return out;
     };
     QList<TCtrlMsg> hello = greeting();
     ASSERT_FALSE(hello.isEmpty());
-    EXPECT_EQ(hello[0].KIND, TCtrlMsg::Kind::POSITION);
+    EXPECT_EQ(hello[0].kind, TCtrlMsg::Kind::POSITION);
     EXPECT_EQ(count(hello, MSG_LOCK | MSG_PARK | MSG_FLRNG, 0), 1);
     EXPECT_EQ(count(hello, MSG_FLIP, 0), 1);
 

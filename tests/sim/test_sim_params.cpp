@@ -15,8 +15,8 @@ namespace {
 TReceiveResult fetch(const TSimParams &sim, params::PARAM_LIST_T &table, int &count,
                      TParamExchange &state) {
     TReceiveResult result = TReceiveResult::NONE;
-    for (const QByteArray &packet : sim.ANSWER())
-        result = RECEIVE_PARAM_PACKET(state, packet, table, count);
+    for (const QByteArray &packet : sim.answer())
+        result = receiveParamPacket(state, packet, table, count);
     return result;
 }
 
@@ -30,11 +30,11 @@ params::param_t *entry(params::PARAM_LIST_T &table, const QString &name) {
 // The console's sender run to its end; returns every packet, in order.
 QList<QByteArray> sendAll(TParamExchange &state, const params::PARAM_LIST_T &table) {
     QList<QByteArray> packets;
-    BEGIN_SEND(state);
+    beginSend(state);
     for (int tick = 0; tick < 100; ++tick) {
-        const TSendStep step = SEND_STEP(state, table);
-        packets += step.PACKETS;
-        if (step.DONE)
+        const TSendStep step = sendStep(state, table);
+        packets += step.packets;
+        if (step.done)
             break;
     }
     return packets;
@@ -45,7 +45,7 @@ bool deliver(TSimParams &sim, TSimParams::TInbox &inbox, const QList<QByteArray>
              QList<QByteArray> &reply) {
     bool applied = false;
     for (const QByteArray &p : packets)
-        applied = sim.FEED(inbox, DECODE_CONSOLE(p), reply) || applied;
+        applied = sim.feed(inbox, decodeConsole(p), reply) || applied;
     return applied;
 }
 
@@ -53,24 +53,24 @@ bool deliver(TSimParams &sim, TSimParams::TInbox &inbox, const QList<QByteArray>
 
 TEST(SimParams, AnswerIsReceivedWholeByTheConsole) {
     TSimParams sim;
-    const QList<QByteArray> answer = sim.ANSWER();
+    const QList<QByteArray> answer = sim.answer();
     // Each line starts in a fresh packet: a line feed is always the last text of its packet,
     // and the answer ends with the digest line and the end packet.
     for (const QByteArray &p : answer) {
-        const QByteArray text = DECODE_CTRL(p).TEXT;
+        const QByteArray text = decodeCtrl(p).TEXT;
         const qsizetype lf = text.indexOf('\n');
         EXPECT_TRUE(lf < 0 || lf == text.size() - 1) << text.constData();
     }
-    EXPECT_EQ(DECODE_CTRL(answer.last()).KIND, TCtrlMsg::Kind::PARAM_END);
-    EXPECT_EQ(DECODE_CTRL(answer[answer.size() - 3]).TEXT +
-                  DECODE_CTRL(answer[answer.size() - 2]).TEXT,
-              MD5_HEX(sim.TEXT()).toLatin1() + '\n');
+    EXPECT_EQ(decodeCtrl(answer.last()).kind, TCtrlMsg::Kind::ParamEnd);
+    EXPECT_EQ(decodeCtrl(answer[answer.size() - 3]).TEXT +
+                  decodeCtrl(answer[answer.size() - 2]).TEXT,
+              mD5Hex(sim.TEXT()).toLatin1() + '\n');
 
     params::PARAM_LIST_T table;
     int count = 0;
     TParamExchange state;
-    ASSERT_EQ(fetch(sim, table, count, state), TReceiveResult::DIGEST_OK);
-    EXPECT_EQ(count, sim.TABLE().size());
+    ASSERT_EQ(fetch(sim, table, count, state), TReceiveResult::DigestOk);
+    EXPECT_EQ(count, sim.table().size());
     EXPECT_EQ(entry(table, "Name")->VALUE, "Mountrix simulator; German equatorial mount");
     EXPECT_EQ(entry(table, "Name")->SECTION, "Mount");
     EXPECT_EQ(entry(table, "Sun_Check")->VALUE, "Yes");
@@ -87,7 +87,7 @@ TEST(SimParams, EditsSentByTheConsoleAreApplied) {
     params::PARAM_LIST_T table;
     int count = 0;
     TParamExchange state;
-    ASSERT_EQ(fetch(sim, table, count, state), TReceiveResult::DIGEST_OK);
+    ASSERT_EQ(fetch(sim, table, count, state), TReceiveResult::DigestOk);
 
     const struct {
         const char *name, *edited, *stored;
@@ -112,15 +112,15 @@ TEST(SimParams, EditsSentByTheConsoleAreApplied) {
     for (const auto &e : edits)
         EXPECT_EQ(sim.VALUE(e.name), QString::fromUtf8(e.stored)) << e.name;
 
-    const sim::TMountSettings s = sim.SETTINGS();
-    EXPECT_FALSE(s.SUN_CHECK);
-    EXPECT_TRUE(s.IO_LOOP);
-    EXPECT_TRUE(s.AUTO_FLIP);
+    const sim::TMountSettings s = sim.settings();
+    EXPECT_FALSE(s.sunCheck);
+    EXPECT_TRUE(s.ioLoop);
+    EXPECT_TRUE(s.autoFlip);
     EXPECT_DOUBLE_EQ(s.LAT, -(33 * 3600 + 52 * 60));
-    EXPECT_DOUBLE_EQ(s.SLEW_RATE, 6.5);
+    EXPECT_DOUBLE_EQ(s.slewRate, 6.5);
 
     // Fetched again, the console sees its edits as it made them.
-    ASSERT_EQ(fetch(sim, table, count, state), TReceiveResult::DIGEST_OK);
+    ASSERT_EQ(fetch(sim, table, count, state), TReceiveResult::DigestOk);
     for (const auto &e : edits) {
         if (QByteArray(e.name) != "Horizon") {
             EXPECT_EQ(entry(table, e.name)->VALUE, QString::fromUtf8(e.edited)) << e.name;
@@ -134,7 +134,7 @@ TEST(SimParams, WrongDigestChangesNothingAndAsksAgain) {
     params::PARAM_LIST_T table;
     int count = 0;
     TParamExchange state;
-    ASSERT_EQ(fetch(sim, table, count, state), TReceiveResult::DIGEST_OK);
+    ASSERT_EQ(fetch(sim, table, count, state), TReceiveResult::DigestOk);
     entry(table, "Slew_Rate")->VALUE = "7";
     entry(table, "Slew_Rate")->MODIFIED = true;
     QList<QByteArray> packets = sendAll(state, table);
@@ -147,37 +147,37 @@ TEST(SimParams, WrongDigestChangesNothingAndAsksAgain) {
         if (attempt <= TSimParams::MAX_RETRIES) {
             // The empty end packet makes the console send its edits again.
             ASSERT_EQ(reply.size(), 1);
-            EXPECT_EQ(RECEIVE_PARAM_PACKET(state, reply[0], table, count),
-                      TReceiveResult::SEND_AGAIN);
+            EXPECT_EQ(receiveParamPacket(state, reply[0], table, count),
+                      TReceiveResult::SendAgain);
         } else {
             EXPECT_TRUE(reply.isEmpty()); // no endless loop
         }
     }
     // An end packet with no text before it applies nothing and asks for nothing.
     QList<QByteArray> reply;
-    EXPECT_FALSE(sim.FEED(inbox, DECODE_CONSOLE(ENCODE_PARAM_END()), reply));
+    EXPECT_FALSE(sim.feed(inbox, decodeConsole(encodeParamEnd()), reply));
     EXPECT_TRUE(reply.isEmpty());
     // A transfer larger than the simulator keeps is refused, not stored.
     for (int i = 0; i < TSimParams::MAX_TRANSFER / 14 + 10; ++i)
-        sim.FEED(inbox, DECODE_CONSOLE(CONSOLE_TEXT_PACKETS("Slew_Rate = 1\n")[0]), reply);
+        sim.feed(inbox, decodeConsole(consoleTextPackets("Slew_Rate = 1\n")[0]), reply);
     EXPECT_FALSE(
-        deliver(sim, inbox, CONSOLE_TEXT_PACKETS(DIGEST_LINE("x")) << ENCODE_PARAM_END(), reply));
+        deliver(sim, inbox, consoleTextPackets(digestLine("x")) << encodeParamEnd(), reply));
     EXPECT_EQ(sim.VALUE("Slew_Rate"), "4");
 }
 
 TEST(SimParams, FileKeepsTheTableAcrossRestarts) {
     const QString path = mrtest::freshDir("simparams") + "/sim.ini";
     TSimParams first;
-    ASSERT_TRUE(first.SET("slew_rate", "2.5")); // names without regard to case
-    ASSERT_TRUE(first.SET("Name", "a;b \"c\""));
-    ASSERT_TRUE(first.SET("Sun_Check", "false"));
-    ASSERT_TRUE(first.SAVE(path));
+    ASSERT_TRUE(first.set("slew_rate", "2.5")); // names without regard to case
+    ASSERT_TRUE(first.set("Name", "a;b \"c\""));
+    ASSERT_TRUE(first.set("Sun_Check", "false"));
+    ASSERT_TRUE(first.save(path));
     const QByteArray bytes = mrtest::readFile(path);
     EXPECT_TRUE(bytes.startsWith("[Mount]\r\nName = \"a;b \\\"c\\\"\"\r\n"));
     EXPECT_FALSE(bytes.contains("\n\n"));
 
     TSimParams second;
-    ASSERT_TRUE(second.LOAD(path));
+    ASSERT_TRUE(second.load(path));
     EXPECT_EQ(second.VALUE("Slew_Rate"), "2.5");
     EXPECT_EQ(second.VALUE("Name"), "a;b \"c\"");
     EXPECT_EQ(second.VALUE("Sun_Check"), "False");
@@ -186,17 +186,17 @@ TEST(SimParams, FileKeepsTheTableAcrossRestarts) {
     ASSERT_TRUE(mrtest::writeFile(path, "[Mount]\r\nSlew_Rate = 1e9\r\nColour = red\r\n"
                                         "[Site]\r\nLatitude = 10.5\r\n"));
     TSimParams third;
-    ASSERT_TRUE(third.LOAD(path));
+    ASSERT_TRUE(third.load(path));
     EXPECT_EQ(third.VALUE("Slew_Rate"), "4");
     EXPECT_EQ(third.VALUE("Latitude"), "10.5");
-    EXPECT_DOUBLE_EQ(third.SETTINGS().LAT, 10.5 * 3600);
-    EXPECT_FALSE(third.LOAD(path + ".missing"));
+    EXPECT_DOUBLE_EQ(third.settings().LAT, 10.5 * 3600);
+    EXPECT_FALSE(third.load(path + ".missing"));
 }
 
 TEST(SimOptions, ParsesEveryOptionAndRefusesBadValues) {
     sim::TSimOptions o;
     QString message;
-    ASSERT_EQ(sim::PARSE_OPTIONS({"sim",
+    ASSERT_EQ(sim::parseOptions({"sim",
                                   "--host",
                                   "127.0.0.2",
                                   "--port",
@@ -233,29 +233,29 @@ TEST(SimOptions, ParsesEveryOptionAndRefusesBadValues) {
     EXPECT_EQ(o.PORT, 0);
     EXPECT_DOUBLE_EQ(*o.LAT, -(33 * 3600 + 52 * 60));
     EXPECT_DOUBLE_EQ(*o.LONG, 151.2 * 3600);
-    EXPECT_EQ(o.TIME_SCALE, 100);
-    EXPECT_EQ(o.RATE, 5);
-    EXPECT_EQ(*o.SUN_LIMIT, 20);
-    EXPECT_EQ(*o.SLEW_RATE, 2);
-    EXPECT_EQ(*o.FLIP_RANGE, 12);
-    EXPECT_EQ(*o.LIMIT, 8);
-    EXPECT_EQ(o.PARAM_FILE, "p.ini");
-    EXPECT_TRUE(o.IO_LOOP);
+    EXPECT_EQ(o.timeScale, 100);
+    EXPECT_EQ(o.rate, 5);
+    EXPECT_EQ(*o.sunLimit, 20);
+    EXPECT_EQ(*o.slewRate, 2);
+    EXPECT_EQ(*o.flipRange, 12);
+    EXPECT_EQ(*o.limit, 8);
+    EXPECT_EQ(o.paramFile, "p.ini");
+    EXPECT_TRUE(o.ioLoop);
     EXPECT_TRUE(o.keepConnections);
-    EXPECT_TRUE(o.VERBOSE);
-    EXPECT_EQ(o.START_TIME, QDateTime(QDate(2024, 3, 20), QTime(22, 0), Qt::UTC));
+    EXPECT_TRUE(o.verbose);
+    EXPECT_EQ(o.startTime, QDateTime(QDate(2024, 3, 20), QTime(22, 0), Qt::UTC));
     EXPECT_TRUE(o.ofDate);
 
     sim::TSimOptions defaults;
-    ASSERT_EQ(sim::PARSE_OPTIONS({"sim"}, defaults, message), sim::TParseResult::OK);
+    ASSERT_EQ(sim::parseOptions({"sim"}, defaults, message), sim::TParseResult::OK);
     EXPECT_EQ(defaults.HOST, "127.0.0.1");
     EXPECT_EQ(defaults.PORT, 10000);
-    EXPECT_EQ(defaults.RATE, 10);
+    EXPECT_EQ(defaults.rate, 10);
     EXPECT_FALSE(defaults.LAT.has_value());
     EXPECT_FALSE(defaults.ofDate);
     EXPECT_FALSE(defaults.keepConnections);
 
-    EXPECT_EQ(sim::PARSE_OPTIONS({"sim", "--help"}, o, message), sim::TParseResult::HELP);
+    EXPECT_EQ(sim::parseOptions({"sim", "--help"}, o, message), sim::TParseResult::HELP);
     for (const char *option :
          {"--host", "--port", "--lat", "--long", "--time-scale", "--rate", "--sun-limit",
           "--slew-rate", "--flip-range", "--limit", "--param-file", "--io-loop", "--start-time",
@@ -275,7 +275,7 @@ TEST(SimOptions, ParsesEveryOptionAndRefusesBadValues) {
                                {"sim", "extra"}};
     for (const QStringList &args : bad) {
         sim::TSimOptions ignored;
-        EXPECT_EQ(sim::PARSE_OPTIONS(args, ignored, message), sim::TParseResult::ERROR)
+        EXPECT_EQ(sim::parseOptions(args, ignored, message), sim::TParseResult::ERROR)
             << args.join(' ').toStdString();
         EXPECT_FALSE(message.isEmpty());
     }

@@ -16,7 +16,7 @@ namespace {
 
 QStringList names(const TObject_list &objects) {
     QStringList out;
-    for (const obj &o : objects)
+    for (const Obj &o : objects)
         out << o.NAME;
     return out;
 }
@@ -43,12 +43,12 @@ TEST(CatalogueGrammar, ObjectLinesSplitIntoNameRaDecAndCommonName) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
-        const obj o = READ_OBJECT_LINE(QString::fromUtf8(c.line), QStringLiteral("S"));
+        const Obj o = readObjectLine(QString::fromUtf8(c.line), QStringLiteral("S"));
         EXPECT_EQ(o.CAT, "S");
         EXPECT_EQ(o.NAME, QString::fromUtf8(c.name));
         EXPECT_EQ(o.RA, QString::fromUtf8(c.ra));
         EXPECT_EQ(o.DEC, QString::fromUtf8(c.dec));
-        EXPECT_EQ(o.COMMON, QString::fromUtf8(c.common));
+        EXPECT_EQ(o.common, QString::fromUtf8(c.common));
     }
 }
 
@@ -82,31 +82,31 @@ TEST(CatalogueGrammar, SectionsFollowTheRunsOfObjectsInFileOrder) {
                             "[]\r\n"
                             "[X\r\n"
                             "Last 2h00m00.0s 2d00'00.0\"";
-    const TObject_list objects = PARSE_CATALOGUE(TEXT_LINES(file));
+    const TObject_list objects = parseCatalogue(textLines(file));
     ASSERT_EQ(objects.size(), 6);
     EXPECT_EQ(names(objects), QStringList({"Loose 1", "M 3", "M 31", "NGC 1", "M 32", "Last"}));
     EXPECT_EQ(objects[0].CAT, "");
     EXPECT_EQ(objects[3].CAT, "NGC] "); // only the last character is dropped
     EXPECT_EQ(objects[5].CAT, "");      // "[X" names the empty section too
     EXPECT_EQ(objects[5].DEC, "2d00'00.0\"");
-    EXPECT_EQ(SECTIONS(objects), QStringList({"", "Messier", "NGC] ", "Messier", ""}));
+    EXPECT_EQ(sections(objects), QStringList({"", "Messier", "NGC] ", "Messier", ""}));
     // Either of the two equal entries shows the objects of both runs.
-    EXPECT_EQ(names(SECTION_OBJECTS(objects, "Messier")), QStringList({"M 3", "M 31", "M 32"}));
-    EXPECT_EQ(names(SECTION_OBJECTS(objects, "messier")), QStringList());
-    EXPECT_TRUE(SECTIONS({}).isEmpty());
+    EXPECT_EQ(names(sectionObjects(objects, "Messier")), QStringList({"M 3", "M 31", "M 32"}));
+    EXPECT_EQ(names(sectionObjects(objects, "messier")), QStringList());
+    EXPECT_TRUE(sections({}).isEmpty());
 }
 
 TEST(CatalogueGrammar, PlanetsSectionInAnyCase) {
     for (const char *name : {"PLANETS", "Planets", "pLaNeTs"})
-        EXPECT_TRUE(IS_PLANETS(QString::fromLatin1(name))) << name;
+        EXPECT_TRUE(isPlanets(QString::fromLatin1(name))) << name;
     for (const char *name : {"PLANET", " PLANETS", "PLANETS ", ""})
-        EXPECT_FALSE(IS_PLANETS(QString::fromLatin1(name))) << name;
+        EXPECT_FALSE(isPlanets(QString::fromLatin1(name))) << name;
 }
 
 // Equal names, then names that start with the text, then names that contain it, then common
 // names; each group in file order across sections, every object once.
 TEST(CatalogueSearch, GroupsEqualThenPrefixThenContainsThenCommonName) {
-    const TObject_list objects = PARSE_CATALOGUE(TEXT_LINES("[Messier]\n"
+    const TObject_list objects = parseCatalogue(textLines("[Messier]\n"
                                                             "M31 a b\n"
                                                             "M_3 a b\n"
                                                             "M13 a b\n"
@@ -120,38 +120,38 @@ TEST(CatalogueSearch, GroupsEqualThenPrefixThenContainsThenCommonName) {
                                                             "computed\n"));
     const QStringList expected = {"M 3", "m3", "M31", "m32", "NGC M3x", "NGC 5272"};
     for (const char *text : {"m3", "M3", "m 3", " m_3\t", "M__3"})
-        EXPECT_EQ(names(SEARCH(objects, QString::fromUtf8(text))), expected) << text;
-    EXPECT_EQ(names(SEARCH(objects, "canes venatici")), QStringList({"NGC 5272"}));
+        EXPECT_EQ(names(search(objects, QString::fromUtf8(text))), expected) << text;
+    EXPECT_EQ(names(search(objects, "canes venatici")), QStringList({"NGC 5272"}));
     for (const char *text : {"", " ", "_ \t_"})
-        EXPECT_TRUE(SEARCH(objects, QString::fromUtf8(text)).isEmpty()) << '"' << text << '"';
+        EXPECT_TRUE(search(objects, QString::fromUtf8(text)).isEmpty()) << '"' << text << '"';
     // The one-word placeholder of the planets section has an empty name: never found.
-    EXPECT_EQ(SEARCH(objects, "computed").size(), 0);
-    EXPECT_EQ(SEARCH(objects, "b").size(), 0); // the Dec text is not searched
+    EXPECT_EQ(search(objects, "computed").size(), 0);
+    EXPECT_EQ(search(objects, "b").size(), 0); // the Dec text is not searched
     // Found records are whole: what the window shows and chooses.
-    const TObject_list found = SEARCH(objects, "canes");
+    const TObject_list found = search(objects, "canes");
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].CAT, "NGC");
     EXPECT_EQ(found[0].RA, "a");
-    EXPECT_EQ(found[0].COMMON, "M3 in Canes Venatici");
+    EXPECT_EQ(found[0].common, "M3 in Canes Venatici");
 }
 
 TEST(CatalogueListLine, ThreeColumnsOf50And15And15) {
-    const QString line = LIST_LINE("M 42", "5h35m17.3s", "-5d23'28.0\"");
+    const QString line = listLine("M 42", "5h35m17.3s", "-5d23'28.0\"");
     ASSERT_EQ(line.size(), 80);
     EXPECT_EQ(line.left(50).trimmed(), "M 42");
     EXPECT_EQ(line.mid(50, 15).trimmed(), "5h35m17.3s");
     EXPECT_EQ(line.mid(65).trimmed(), "-5d23'28.0\"");
-    EXPECT_EQ(LIST_LINE("", "", ""), QString(80, u' '));
+    EXPECT_EQ(listLine("", "", ""), QString(80, u' '));
     // A longer text is kept whole.
     const QString longName(60, u'x');
-    EXPECT_TRUE(LIST_LINE(longName, "1h", "2d").startsWith(longName + "1h"));
-    EXPECT_EQ(NAME_COLUMN("M 42"), QString("M 42").leftJustified(50));
+    EXPECT_TRUE(listLine(longName, "1h", "2d").startsWith(longName + "1h"));
+    EXPECT_EQ(nameColumn("M 42"), QString("M 42").leftJustified(50));
 }
 
 TEST(CatalogueFile, AFileThatCannotBeReadIsNamedInTheError) {
     const QString missing = mrtest::freshDir("cat") + "/none.lst";
     try {
-        READ_CATALOGUE(missing);
+        readCatalogue(missing);
         FAIL() << "no error";
     } catch (const EFileError &error) {
         EXPECT_TRUE(QString::fromLocal8Bit(error.what()).contains(missing)) << error.what();
@@ -170,17 +170,17 @@ TEST(CatalogueFile, BareNameLookupOrder) {
     ASSERT_TRUE(mrtest::writeFile(here + "/objects.lst", "[B]\r\n"));
     ASSERT_TRUE(mrtest::writeFile(here + "/mine.lst", "[C]\r\n"));
 
-    EXPECT_EQ(FIND_OBJECT_FILE("objects.lst"), docs + "objects.lst");
+    EXPECT_EQ(findObjectFile("objects.lst"), docs + "objects.lst");
     QFile::remove(docs + "objects.lst");
     // The shipped catalogue in the program folder.
-    EXPECT_EQ(FIND_OBJECT_FILE("objects.lst"), system_init::EXTEND_PATH("objects.lst"));
-    EXPECT_EQ(FIND_OBJECT_FILE("mine.lst"), here + "/mine.lst");
-    EXPECT_EQ(FIND_OBJECT_FILE("absent.lst"), "");
-    EXPECT_EQ(FIND_OBJECT_FILE(""), "");
+    EXPECT_EQ(findObjectFile("objects.lst"), system_init::EXTEND_PATH("objects.lst"));
+    EXPECT_EQ(findObjectFile("mine.lst"), here + "/mine.lst");
+    EXPECT_EQ(findObjectFile("absent.lst"), "");
+    EXPECT_EQ(findObjectFile(""), "");
     // A name with a folder is taken as it is.
-    EXPECT_EQ(FIND_OBJECT_FILE(here + "/mine.lst"), here + "/mine.lst");
-    EXPECT_EQ(FIND_OBJECT_FILE(docs + "objects.lst"), "");
-    EXPECT_EQ(FIND_OBJECT_FILE(here), ""); // a folder is no catalogue
+    EXPECT_EQ(findObjectFile(here + "/mine.lst"), here + "/mine.lst");
+    EXPECT_EQ(findObjectFile(docs + "objects.lst"), "");
+    EXPECT_EQ(findObjectFile(here), ""); // a folder is no catalogue
 
     QDir::setCurrent(savedCwd);
     system_init::DOCPATH = savedDocs;

@@ -15,8 +15,8 @@ namespace {
 // text's key or, failing that, whose common name key does, and takes the first hit from the
 // equal names, else the prefixes, else the other name hits, else the common names, in file order.
 TEST(CatalogueSearch, ShippedCatalogueFirstHitAndCount) {
-    const catalogue::TObject_list objects =
-        catalogue::READ_CATALOGUE(QStringLiteral(MR_SOURCE_DIR "/data/objects.lst"));
+    catalogue::TObject_list objects =
+        catalogue::readCatalogue(QStringLiteral(MR_SOURCE_DIR "/data/objects.lst"));
     ASSERT_EQ(objects.size(), 13419);
     const struct {
         const char *text, *first;
@@ -47,7 +47,7 @@ TEST(CatalogueSearch, ShippedCatalogueFirstHitAndCount) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
-        const catalogue::TObject_list found = catalogue::SEARCH(objects, QString::fromUtf8(c.text));
+        catalogue::TObject_list found = catalogue::search(objects, QString::fromUtf8(c.text));
         EXPECT_EQ(found.size(), c.count);
         if (c.first && !found.isEmpty()) {
             EXPECT_EQ(found.first().NAME, QString::fromUtf8(c.first));

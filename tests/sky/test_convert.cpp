@@ -150,14 +150,14 @@ TEST(ConvertNumber, Grammar) {
                          ".", "-",  "inf", "nan",   "0x10", "1.2.3", "1e999", "--1"};
     for (const char *t : good) {
         double v = -123;
-        EXPECT_TRUE(TRY_STRTOFLOAT(QString::fromUtf8(t), v)) << t;
+        EXPECT_TRUE(tryStrtofloat(QString::fromUtf8(t), v)) << t;
     }
     for (const char *t : bad) {
         double v = -123;
-        EXPECT_FALSE(TRY_STRTOFLOAT(QString::fromUtf8(t), v)) << t;
+        EXPECT_FALSE(tryStrtofloat(QString::fromUtf8(t), v)) << t;
         EXPECT_EQ(v, -123) << t;
     }
-    EXPECT_DOUBLE_EQ(STRTOFLOAT(QStringLiteral("-2.5e+2")), -250);
+    EXPECT_DOUBLE_EQ(strtofloat(QStringLiteral("-2.5e+2")), -250);
 }
 
 // Under a locale that writes a decimal comma the texts keep the ".", and a conversion puts

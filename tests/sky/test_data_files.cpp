@@ -22,10 +22,10 @@ const QString kSource = QStringLiteral(MR_SOURCE_DATA_DIR "/");
 
 // Reads a catalogue file with the catalogue window's own reader.
 catalogue::TObject_list readCatalogue(const QString &path) {
-    return catalogue::READ_CATALOGUE(path);
+    return catalogue::readCatalogue(path);
 }
 
-bool sameObject(const catalogue::obj &a, const catalogue::obj &b) {
+bool sameObject(const catalogue::Obj &a, const catalogue::Obj &b) {
     return a.CAT == b.CAT && a.NAME == b.NAME && a.RA == b.RA && a.DEC == b.DEC;
 }
 
@@ -65,7 +65,7 @@ QHash<QString, SourcePos> readSource(const QString &file, QStringList *skipped =
 // masks and parse, and agree with the source within the tenth of a second the forms keep.
 void checkCatalogue(const catalogue::TObject_list &objects,
                     const QHash<QString, SourcePos> &source) {
-    for (const catalogue::obj &o : objects) {
+    for (const catalogue::Obj &o : objects) {
         SCOPED_TRACE(o.NAME.toStdString());
         ASSERT_FALSE(o.CAT.isEmpty());
         ASSERT_FALSE(o.NAME.isEmpty());
@@ -105,7 +105,7 @@ TEST(DataFiles, NgcIcCatalogue) {
     ASSERT_EQ(objects.size(), source.size());
     for (const auto &o : objects)
         EXPECT_TRUE(o.NAME.startsWith(o.CAT + QLatin1Char(' '))) << o.NAME.toStdString();
-    EXPECT_EQ(catalogue::SECTIONS(objects),
+    EXPECT_EQ(catalogue::sections(objects),
               QStringList({QStringLiteral("NGC"), QStringLiteral("IC")}));
     for (const auto &o : objects)
         ASSERT_FALSE(skipped.contains(o.NAME)) << o.NAME.toStdString();
@@ -115,14 +115,14 @@ TEST(DataFiles, NgcIcCatalogue) {
 // The default catalogue: the computed planets first, then the two other catalogues whole.
 TEST(DataFiles, ObjectsCatalogueJoinsPlanetsMessierNgcAndIc) {
     const auto objects = readCatalogue(kData + QStringLiteral("objects.lst"));
-    EXPECT_EQ(catalogue::SECTIONS(objects),
+    EXPECT_EQ(catalogue::sections(objects),
               QStringList({QStringLiteral("PLANETS"), QStringLiteral("Messier"),
                            QStringLiteral("NGC"), QStringLiteral("IC")}));
     // One placeholder line, so that the section is listed; its empty name is never found.
-    const auto planets = catalogue::SECTION_OBJECTS(objects, QStringLiteral("PLANETS"));
+    const auto planets = catalogue::sectionObjects(objects, QStringLiteral("PLANETS"));
     ASSERT_EQ(planets.size(), 1);
     EXPECT_TRUE(planets.front().NAME.isEmpty());
-    EXPECT_TRUE(catalogue::IS_PLANETS(planets.front().CAT));
+    EXPECT_TRUE(catalogue::isPlanets(planets.front().CAT));
 
     const auto rest = readCatalogue(kData + QStringLiteral("messier.lst")) +
                       readCatalogue(kData + QStringLiteral("HCNGC.lst"));
@@ -157,7 +157,7 @@ TEST(DataFiles, ElementsFileHoldsEveryBody) {
     planets::GET_ELEMENTS(path, QStringLiteral("Earth"), earth);
     EXPECT_NEAR(earth.A, 1.0, 1e-6);
     // The program folder carries the same file.
-    EXPECT_EQ(mrtest::readFile(planets::ELEMENTS_FILE()), mrtest::readFile(path));
+    EXPECT_EQ(mrtest::readFile(planets::elementsFile()), mrtest::readFile(path));
 }
 
 } // namespace

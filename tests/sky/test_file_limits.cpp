@@ -38,9 +38,9 @@ TEST(SkyFileLimits, OversizedAndIrregularFilesAreNamedAndLeftAlone) {
         QString message; // %1 the file, %2 why
     };
     const Reader readers[] = {
-        {"catalogue", [](const QString &f) { catalogue::READ_CATALOGUE(f); },
+        {"catalogue", [](const QString &f) { catalogue::readCatalogue(f); },
          catalogue::MAX_FILE_BYTES, "Cannot read the file \"%1\": it %2"},
-        {"observing list", [](const QString &f) { preselect_list::READ_PRESELECT(f); },
+        {"observing list", [](const QString &f) { preselect_list::readPreselect(f); },
          preselect_list::MAX_FILE_BYTES, "Cannot read the file \"%1\": it %2"},
         {"elements",
          [](const QString &f) {

@@ -24,12 +24,12 @@ const QDateTime kNoon(QDate(2026, 6, 21), QTime(12, 0), QTimeZone::utc());
 class NightPlan : public ::testing::Test {
 protected:
     void SetUp() override {
-        params::CLEAR_PARAMS();
+        params::clearParams();
         params::INIT_PARAM();
         site = *night_plan::consoleSite();
         lst = visibility::localSiderealTime(kNoon, site.longitudeEast);
     }
-    void TearDown() override { params::CLEAR_PARAMS(); }
+    void TearDown() override { params::clearParams(); }
 
     // An entry HOURS east of the meridian at declination DEG.
     TEntry at(const char *name, double hours, double deg) const {

@@ -48,7 +48,7 @@ TEST(PreselectFile, LinesBecomeEntries) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(READ_ENTRY(QString::fromUtf8(c.line)), c.want);
+        EXPECT_EQ(readEntry(QString::fromUtf8(c.line)), c.want);
     }
 }
 
@@ -63,7 +63,7 @@ TEST(PreselectFile, SaveThenLoadGivesTheEntriesWithoutSurroundingBlanks) {
         {"Wide", "123456789012345", "2d00'00.0\""},         // RA fills its column
         {"Wider", "1234567890123456789", "3d00'00.0\""},    // RA beyond its column
     };
-    const QByteArray file = FORMAT_PRESELECT(entries);
+    const QByteArray file = formatPreselect(entries);
     EXPECT_TRUE(file.startsWith("M_31 0h42m44.3s       41d16'09.0\"\r\n"
                                 "M_42 5h35m17.3s     -5d23'28.0\"\r\n"
                                 "my_star 1h00m00.0s     1d00'00.0\"\r\n"
@@ -72,7 +72,7 @@ TEST(PreselectFile, SaveThenLoadGivesTheEntriesWithoutSurroundingBlanks) {
         << file.toStdString();
     EXPECT_EQ(file.count("\r\n"), entries.size());
 
-    const TEntries back = PARSE_PRESELECT(catalogue::TEXT_LINES(file));
+    const TEntries back = parsePreselect(catalogue::textLines(file));
     const TEntries want = {
         {"M 31", "0h42m44.3s", "41d16'09.0\""},
         {"M 42", "5h35m17.3s", "-5d23'28.0\""},
@@ -90,21 +90,21 @@ TEST(PreselectFile, WrittenAndReadThroughAFile) {
     const QString dir = mrtest::freshDir("psl");
     const QString path = dir + "/night.psl";
     const TEntries entries = {{"M 13", "16h41m41.6s", "36d27'40.7\""}, {"Mars", "", ""}};
-    WRITE_PRESELECT(path, entries);
+    writePreselect(path, entries);
     EXPECT_EQ(mrtest::readFile(path), "M_13 16h41m41.6s    36d27'40.7\"\r\nMars \r\n");
-    EXPECT_EQ(READ_PRESELECT(path), entries);
+    EXPECT_EQ(readPreselect(path), entries);
     // Overwritten whole, by a shorter list too.
-    WRITE_PRESELECT(path, {});
+    writePreselect(path, {});
     EXPECT_EQ(mrtest::readFile(path), "");
 
-    CREATE_EMPTY(dir + "/new.psl");
-    EXPECT_TRUE(READ_PRESELECT(dir + "/new.psl").isEmpty());
+    createEmpty(dir + "/new.psl");
+    EXPECT_TRUE(readPreselect(dir + "/new.psl").isEmpty());
 
     // Failures name the file.
     for (const auto &attempt : std::initializer_list<std::function<void()>>{
-             [&] { READ_PRESELECT(dir + "/missing.psl"); },
-             [&] { WRITE_PRESELECT(dir + "/no/folder.psl", entries); },
-             [&] { CREATE_EMPTY(dir + "/no/folder.psl"); }}) {
+             [&] { readPreselect(dir + "/missing.psl"); },
+             [&] { writePreselect(dir + "/no/folder.psl", entries); },
+             [&] { createEmpty(dir + "/no/folder.psl"); }}) {
         try {
             attempt();
             ADD_FAILURE() << "no error";
@@ -124,7 +124,7 @@ TEST(PreselectTarget, StoredCoordinatesOrThePlanetOfTheMoment) {
         return planets::Tp_row();
     };
 
-    signals_::Tpoint_data p = TARGET({"  M 31  ", "0h42m44.3s", "41d16'09.0\""}, when);
+    signals_::Tpoint_data p = target({"  M 31  ", "0h42m44.3s", "41d16'09.0\""}, when);
     EXPECT_EQ(p.NAME, "M 31");
     EXPECT_EQ(p.SRC, signals_::SRCPRE);
     EXPECT_DOUBLE_EQ(p.RA, convert::HOURTOREAL("0h42m44.3s"));
@@ -136,7 +136,7 @@ TEST(PreselectTarget, StoredCoordinatesOrThePlanetOfTheMoment) {
     } planetsCases[] = {{" mars ", "Mars"}, {"SATURN", "Saturn"}, {"Earth", "Sun"}, {"sun", "Sun"}};
     for (const auto &c : planetsCases) {
         SCOPED_TRACE(c.entry);
-        p = TARGET({QString::fromLatin1(c.entry), "1h00m00.0s", "1d00'00.0\""}, when);
+        p = target({QString::fromLatin1(c.entry), "1h00m00.0s", "1d00'00.0\""}, when);
         EXPECT_EQ(p.NAME, QString::fromLatin1(c.entry).trimmed());
         EXPECT_NEAR(p.RA, convert::HOURTOREAL(row(c.row)[1]), 1e-6);
         EXPECT_NEAR(p.DE, convert::DEGTOREAL(row(c.row)[2]), 1e-6);
@@ -150,18 +150,18 @@ TEST(PreselectTarget, StoredCoordinatesOrThePlanetOfTheMoment) {
     } translated[] = {{"Neptun", "Neptune"}, {" sonne", "Sun"}, {"Merkur", "Mercury"}};
     for (const auto &c : translated) {
         SCOPED_TRACE(c.entry);
-        EXPECT_TRUE(IS_PLANET_NAME(QString::fromLatin1(c.entry)));
-        p = TARGET({QString::fromLatin1(c.entry), "1h00m00.0s", "1d00'00.0\""}, when);
+        EXPECT_TRUE(isPlanetName(QString::fromLatin1(c.entry)));
+        p = target({QString::fromLatin1(c.entry), "1h00m00.0s", "1d00'00.0\""}, when);
         EXPECT_NEAR(p.RA, convert::HOURTOREAL(row(c.row)[1]), 1e-6);
         EXPECT_NEAR(p.DE, convert::DEGTOREAL(row(c.row)[2]), 1e-6);
     }
-    p = TARGET({"Marsh", "1h00m00.0s", "1d00'00.0\""}, when);
+    p = target({"Marsh", "1h00m00.0s", "1d00'00.0\""}, when);
     EXPECT_DOUBLE_EQ(p.RA, 54000);
     EXPECT_DOUBLE_EQ(p.DE, 3600);
     language::OBJECT_LIST.clear();
 
     // Texts that are no position: the conversion error.
-    EXPECT_THROW(TARGET({"Vega", "", ""}, when), convert::EConvertError);
+    EXPECT_THROW(target({"Vega", "", ""}, when), convert::EConvertError);
 }
 
 } // namespace

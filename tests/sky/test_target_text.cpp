@@ -29,9 +29,9 @@ TEST(TargetText, RightAscensionForms) {
         {"400d", "  2h40m00.0s"},         {"23h59m59.99999s", "  0h00m00.0s"},
     };
     for (const Accepted &c : cases) {
-        const TParsed parsed = PARSE_RA(QString::fromUtf8(c.text));
-        EXPECT_TRUE(parsed.OK) << c.text << ": " << parsed.ERROR.toStdString();
-        EXPECT_EQ(NORMALISE_RA(QString::fromUtf8(c.text)), QString::fromUtf8(c.normalised))
+        const TParsed parsed = parseRa(QString::fromUtf8(c.text));
+        EXPECT_TRUE(parsed.OK) << c.text << ": " << parsed.error.toStdString();
+        EXPECT_EQ(normaliseRa(QString::fromUtf8(c.text)), QString::fromUtf8(c.normalised))
             << c.text;
     }
 }
@@ -52,10 +52,10 @@ TEST(TargetText, DeclinationForms) {
         {"  52d24'54.0\"", 188694},
     };
     for (const auto &c : cases) {
-        const TParsed parsed = PARSE_DEC(QString::fromUtf8(c.text));
-        EXPECT_TRUE(parsed.OK) << c.text << ": " << parsed.ERROR.toStdString();
+        const TParsed parsed = parseDec(QString::fromUtf8(c.text));
+        EXPECT_TRUE(parsed.OK) << c.text << ": " << parsed.error.toStdString();
         EXPECT_NEAR(parsed.VALUE, c.arcsec, 1e-6) << c.text;
-        EXPECT_EQ(NORMALISE_DEC(QString::fromUtf8(c.text)), convert::REALTODEG(c.arcsec)) << c.text;
+        EXPECT_EQ(normaliseDec(QString::fromUtf8(c.text)), convert::REALTODEG(c.arcsec)) << c.text;
     }
 }
 
@@ -85,11 +85,11 @@ TEST(TargetText, RefusalsNameTheFieldAndTheText) {
     };
     for (const auto &c : cases) {
         const QString text = QString::fromUtf8(c.text);
-        const TParsed parsed = c.ra ? PARSE_RA(text) : PARSE_DEC(text);
+        const TParsed parsed = c.ra ? parseRa(text) : parseDec(text);
         EXPECT_FALSE(parsed.OK) << c.text;
-        EXPECT_EQ(parsed.ERROR, QString::fromUtf8(c.error));
+        EXPECT_EQ(parsed.error, QString::fromUtf8(c.error));
         // An unreadable text stays as the operator typed it.
-        EXPECT_EQ(c.ra ? NORMALISE_RA(text) : NORMALISE_DEC(text), text);
+        EXPECT_EQ(c.ra ? normaliseRa(text) : normaliseDec(text), text);
     }
 }
 
@@ -103,9 +103,9 @@ TEST(TargetText, BareNumberIsMarked) {
         {"83.82d", false}, {"5 35", false},  {"5h35m17.3s", false},
     };
     for (const auto &c : cases) {
-        const TParsed parsed = PARSE_RA(QString::fromUtf8(c.text));
+        const TParsed parsed = parseRa(QString::fromUtf8(c.text));
         EXPECT_TRUE(parsed.OK) << c.text;
-        EXPECT_EQ(parsed.BARE, c.bare) << c.text;
+        EXPECT_EQ(parsed.bare, c.bare) << c.text;
     }
 }
 
@@ -124,6 +124,6 @@ TEST(TargetText, RaTextStaysWithinTheDay) {
     };
     for (const auto &c : cases) {
         EXPECT_EQ(raText(c.ra), QString::fromUtf8(c.text)) << c.ra;
-        EXPECT_TRUE(PARSE_RA(raText(c.ra)).OK) << c.ra;
+        EXPECT_TRUE(parseRa(raText(c.ra)).OK) << c.ra;
     }
 }

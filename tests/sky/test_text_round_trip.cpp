@@ -42,10 +42,10 @@ FormCase degreesCase(bool negative, int degree, int tenth) {
 // The go-to bytes the console sends for ANGLE and what the console reads back when the
 // controller reports that target in an alert (the same eight bytes).
 cp::TAlert echoed(double ra, double dec) {
-    const QByteArray sent = cp::ENCODE_GOTO(ra, dec);
-    QByteArray alert = cp::ENCODE_ALERT(cp::MSG_GOTO, 0);
+    const QByteArray sent = cp::encodeGoto(ra, dec);
+    QByteArray alert = cp::encodeAlert(cp::MSG_GOTO, 0);
     alert.replace(12, 8, sent.mid(12, 8));
-    return cp::DECODE_CTRL(alert).ALERT;
+    return cp::decodeCtrl(alert).alert;
 }
 
 // Counts the cases that fail and reports the first few of them.
@@ -65,12 +65,12 @@ void checkHops(Mismatches &bad, const FormCase &c, bool ra) {
     const double angle = ra ? convert::HOURTOREAL(c.text) : convert::DEGTOREAL(c.text);
     bad.check((ra ? convert::REALTOHOUR(angle) : convert::REALTODEG(angle)) == c.text,
               c.text + " -> text");
-    bad.check((ra ? target_text::NORMALISE_RA(c.text) : target_text::NORMALISE_DEC(c.text)) ==
+    bad.check((ra ? target_text::normaliseRa(c.text) : target_text::normaliseDec(c.text)) ==
                   c.text,
               c.text + " Enter");
     const target_text::TParsed field =
-        ra ? target_text::PARSE_RA(c.text) : target_text::PARSE_DEC(c.text);
-    bad.check(field.OK && cp::ANGLE_TO_WIRE(field.VALUE) == cp::ANGLE_TO_WIRE(c.angle),
+        ra ? target_text::parseRa(c.text) : target_text::parseDec(c.text);
+    bad.check(field.OK && cp::angleToWire(field.VALUE) == cp::angleToWire(c.angle),
               c.text + " sent");
     const cp::TAlert back = ra ? echoed(field.VALUE, 0) : echoed(0, field.VALUE);
     bad.check((ra ? target_text::raText(back.RA) : convert::REALTODEG(back.DE)) == c.text,

@@ -5,7 +5,7 @@
 #include <ostream>
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) {
+inline void printTo(const QString &s, std::ostream *os) {
     *os << '"' << s.toStdString() << '"';
 }
 QT_END_NAMESPACE

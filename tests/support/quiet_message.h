@@ -7,5 +7,5 @@
 #include <QByteArray>
 
 inline QByteArray quietMessage() {
-    return ctrl_protocol::ENCODE_ALERT(0, 0);
+    return ctrl_protocol::encodeAlert(0, 0);
 }

@@ -30,8 +30,8 @@ public:
         session.startWithoutCycle();
         (void)QTest::qWaitFor(
             [&] {
-                if (!session.LINK_IS_UP())
-                    session.TICK();
+                if (!session.linkIsUp())
+                    session.tick();
                 return server.hasPendingConnections() || peer;
             },
             5000);
@@ -40,12 +40,12 @@ public:
             QObject::connect(peer, &QTcpSocket::readyRead, [this] { bytes += peer->readAll(); });
             send(quietMessage()); // the connection is live once the controller has spoken
         }
-        (void)QTest::qWaitFor([&] { return session.LINK_IS_UP(); }, 5000);
+        (void)QTest::qWaitFor([&] { return session.linkIsUp(); }, 5000);
     }
 
-    bool ready() const { return peer && session.LINK_IS_UP(); }
-    ipconnect::TTCP_Client *CLIENT() const { return session.CTRL; }
-    ctrl_session::CtrlSession *SESSION() { return &session; }
+    bool ready() const { return peer && session.linkIsUp(); }
+    ipconnect::TTCP_Client *client() const { return session.CTRL; }
+    ctrl_session::CtrlSession *session() { return &session; }
     // The controller's message to the console.
     void send(const QByteArray &message) {
         peer->write(message);
@@ -62,7 +62,7 @@ public:
     // messages before it are returned (and forgotten). Proves that nothing else was sent
     // without waiting for a time.
     QList<QByteArray> drain() {
-        QByteArray marker = ctrl_protocol::ENCODE_BUTTONS(0xBEEF, 0xBEEF);
+        QByteArray marker = ctrl_protocol::encodeButtons(0xBEEF, 0xBEEF);
         session.CTRL->TCPSEND(marker, 20);
         (void)QTest::qWaitFor([&] { return bytes.size() % 20 == 0 && bytes.endsWith(marker); },
                               5000);
@@ -77,9 +77,9 @@ public:
     static QList<QPair<int, int>> ioSets(const QList<QByteArray> &messages) {
         QList<QPair<int, int>> sets;
         for (const QByteArray &m : messages) {
-            const auto d = ctrl_protocol::DECODE_CONSOLE(m);
-            if (d.KIND == ctrl_protocol::TConsoleMsg::Kind::IO_SET)
-                sets << qMakePair(int(d.BLOCK), int(d.BITS));
+            const auto d = ctrl_protocol::decodeConsole(m);
+            if (d.kind == ctrl_protocol::TConsoleMsg::Kind::IoSet)
+                sets << qMakePair(int(d.block), int(d.bits));
         }
         return sets;
     }

@@ -61,19 +61,19 @@ inline const TEntries kABC = {{"A", "1h00m00.0s", "1d00'00.0\""},
 class PreselectWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        params::CLEAR_PARAMS();
+        params::clearParams();
         params::INIT_PARAM();
         system_init::DOCPATH = mrtest::freshDir("docs") + "/";
         preselect::PRESELECTLIST.clear();
-        window.REPORT = [this](const QString &text) { errors << text; };
-        addDialog.REPORT = [this](const QString &text) { errors << text; };
+        window.report = [this](const QString &text) { errors << text; };
+        addDialog.report = [this](const QString &text) { errors << text; };
     }
 
     void fill(const TEntries &entries) {
         for (const TEntry &e : entries)
-            window.APPEND(e);
+            window.append(e);
     }
-    int selected() const { return list::SELECTED_ROW(window.ListBox1()); }
+    int selected() const { return list::selectedRow(window.ListBox1()); }
     void select(int row) {
         if (row < 0)
             window.ListBox1()->clearSelection();
@@ -82,7 +82,7 @@ protected:
     }
     QStringList names() const {
         QStringList out;
-        for (const TEntry &e : window.ENTRIES())
+        for (const TEntry &e : window.entries())
             out << e.NAME;
         return out;
     }

@@ -26,9 +26,9 @@ protected:
 };
 
 TEST_F(EmergencyWindow, StartsNormalWithThePictureFromTheProgramFolder) {
-    EXPECT_FALSE(window.STOPPED());
+    EXPECT_FALSE(window.stopped());
     EXPECT_FALSE(window.UnlockEnable1()->isEnabled());
-    EXPECT_EQ(window.BACKGROUND(), window.palette().color(QPalette::Window));
+    EXPECT_EQ(window.background(), window.palette().color(QPalette::Window));
     ASSERT_FALSE(window.Image1()->pixmap().isNull());
     EXPECT_EQ(window.Image1()->pixmap().size(), QSize(350, 350));
     EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
@@ -42,23 +42,23 @@ TEST_F(EmergencyWindow, ClickAsksOnceAndRedWaitsForTheControllersWord) {
     EXPECT_EQ(states.count(), 1);
     EXPECT_TRUE(session.emergencyIsPending());
     // Asked for, not yet confirmed: not shown as done, but its release can withdraw it.
-    EXPECT_TRUE(window.STOPPED());
-    EXPECT_TRUE(window.PENDING());
-    EXPECT_NE(window.BACKGROUND(), red);
+    EXPECT_TRUE(window.stopped());
+    EXPECT_TRUE(window.pending());
+    EXPECT_NE(window.background(), red);
     EXPECT_TRUE(window.UnlockEnable1()->isEnabled());
-    window.SHOW_STATE(EmergencyState::Stopped); // as the session shows the controller's report
-    EXPECT_FALSE(window.PENDING());
-    EXPECT_EQ(window.BACKGROUND(), red);
+    window.showState(EmergencyState::Stopped); // as the session shows the controller's report
+    EXPECT_FALSE(window.pending());
+    EXPECT_EQ(window.background(), red);
 
     window.Unlock1()->trigger();
     window.Unlock1Click(); // already asked: nothing more
     EXPECT_EQ(session.emergencyState(), EmergencyState::ReleaseWaiting);
     EXPECT_EQ(states.count(), 2);
-    EXPECT_FALSE(window.STOPPED());
-    EXPECT_TRUE(window.PENDING());
-    window.SHOW_STATE(EmergencyState::Released);
-    EXPECT_FALSE(window.PENDING());
-    EXPECT_EQ(window.BACKGROUND(), window.palette().color(QPalette::Window));
+    EXPECT_FALSE(window.stopped());
+    EXPECT_TRUE(window.pending());
+    window.showState(EmergencyState::Released);
+    EXPECT_FALSE(window.pending());
+    EXPECT_EQ(window.background(), window.palette().color(QPalette::Window));
 }
 
 TEST_F(EmergencyWindow, ResizingKeepsTheClientAreaSquare) {
@@ -101,7 +101,7 @@ TEST_F(EmergencyWindow, ClosesOnlyWhenNeitherTheParameterNorALatchedStopKeepsIt)
 // The caption says what waits for the controller, in the language file's words, and an
 // activation while it waits keeps saying so.
 TEST_F(EmergencyWindow, TheWaitingCaptionIsTranslatedAndOutlivesAnActivation) {
-    language::OBJECT_LIST = language::PARSE_LANGUAGE(
+    language::OBJECT_LIST = language::parseLanguage(
         "[F_Emergency]\nF_Emergency=Not-Halt\nStop_waiting_msg=Halt wartet\n"
         "Release_waiting_msg=Lösen wartet\n");
     window.show();
@@ -110,11 +110,11 @@ TEST_F(EmergencyWindow, TheWaitingCaptionIsTranslatedAndOutlivesAnActivation) {
     EXPECT_EQ(window.windowTitle(), "Halt wartet");
     window.FormActivate();
     EXPECT_EQ(window.windowTitle(), "Halt wartet");
-    window.SHOW_STATE(EmergencyState::Stopped);
+    window.showState(EmergencyState::Stopped);
     EXPECT_EQ(window.windowTitle(), "Not-Halt");
     window.Unlock1()->trigger();
     EXPECT_EQ(window.windowTitle(), "Lösen wartet");
-    window.SHOW_STATE(EmergencyState::Released);
+    window.showState(EmergencyState::Released);
     EXPECT_EQ(window.windowTitle(), "Not-Halt");
     language::OBJECT_LIST.clear();
 }

@@ -163,15 +163,15 @@ TEST(ControlKinds, OneTableForTranslationAndScaling) {
     auto *onClient = new QLabel(client);
     main.menuBar()->addMenu("m");
 
-    EXPECT_EQ(control_kinds::KIND(&toggle), "TToggleBox");
-    EXPECT_EQ(control_kinds::KIND(&bevel), "TBevel");
-    EXPECT_EQ(control_kinds::KIND(&label), "TLabel");
-    EXPECT_EQ(control_kinds::KIND(&own), "TOwnLabel");
-    EXPECT_EQ(control_kinds::KIND(&panel), "TPanel");
-    EXPECT_EQ(control_kinds::CONTROLS(&form).size(), 5);
-    EXPECT_EQ(control_kinds::CONTROLS(&main), QList<QWidget *>{onClient});
-    EXPECT_NE(control_kinds::MENU_BAR(&main), nullptr);
-    EXPECT_EQ(control_kinds::MENU_BAR(&form), nullptr);
+    EXPECT_EQ(control_kinds::kind(&toggle), "TToggleBox");
+    EXPECT_EQ(control_kinds::kind(&bevel), "TBevel");
+    EXPECT_EQ(control_kinds::kind(&label), "TLabel");
+    EXPECT_EQ(control_kinds::kind(&own), "TOwnLabel");
+    EXPECT_EQ(control_kinds::kind(&panel), "TPanel");
+    EXPECT_EQ(control_kinds::controls(&form).size(), 5);
+    EXPECT_EQ(control_kinds::controls(&main), QList<QWidget *>{onClient});
+    EXPECT_NE(control_kinds::menuBar(&main), nullptr);
+    EXPECT_EQ(control_kinds::menuBar(&form), nullptr);
 }
 
 } // namespace

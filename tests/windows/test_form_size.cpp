@@ -24,7 +24,7 @@ QFont pixels(int size) {
 class FormSize : public ::testing::Test {
 protected:
     void SetUp() override {
-        size::CLEAR();
+        size::clear();
         form.setObjectName("F_Scaled");
         form.resize(400, 300);
         button = make<QPushButton>("Button1", {20, 10, 75, 25});
@@ -38,7 +38,7 @@ protected:
         size::ADD_NONRESIZE("kept1");
         size::GET_OBJECTS(&form);
     }
-    void TearDown() override { size::CLEAR(); }
+    void TearDown() override { size::clear(); }
 
     template <class W> W *make(const char *name, QRect geometry) {
         auto *w = new W(&form);
@@ -106,7 +106,7 @@ TEST_F(FormSize, AnotherWindowTakesOverTheSharedScale) {
 }
 
 TEST(FormSizeMain, MainWindowScalesItsClientAreaAndSkipsItsMenu) {
-    size::CLEAR();
+    size::clear();
     QMainWindow main;
     main.setObjectName("F_Main");
     main.resize(400, 300);
@@ -129,7 +129,7 @@ TEST(FormSizeMain, MainWindowScalesItsClientAreaAndSkipsItsMenu) {
     const int menu = 300 - design.HEIGHT;
     EXPECT_EQ(main.size(), QSize(800, design.HEIGHT * 2 + menu));
     EXPECT_EQ(button->geometry(), QRect(40, 20, 150, 50));
-    size::CLEAR();
+    size::clear();
 }
 
 } // namespace

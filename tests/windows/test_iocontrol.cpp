@@ -71,11 +71,11 @@ protected:
     void SetUp() override {
         pointSessionsAt(peer.server.serverPort());
         session.scanPlan = nullptr; // never probe a real network
-        session.REPORT = [](const QString &text) { ADD_FAILURE() << text.toStdString(); };
-        session.START();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return session.LINK_IS_UP() && peer.socket; }, 5000));
+        session.report = [](const QString &text) { ADD_FAILURE() << text.toStdString(); };
+        session.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session.linkIsUp() && peer.socket; }, 5000));
         panel.session = &session;
-        panel.CONFIG_FILE = mrtest::freshDir(QStringLiteral("io")) + "/ioconfig.txt";
+        panel.configFile = mrtest::freshDir(QStringLiteral("io")) + "/ioconfig.txt";
     }
 
     // Writes the file (lines joined with CR LF) and builds the panel from it.
@@ -87,7 +87,7 @@ protected:
         QByteArray text;
         for (const QString &l : lines)
             text += l.toUtf8() + "\r\n";
-        ASSERT_TRUE(mrtest::writeFile(panel.CONFIG_FILE, text));
+        ASSERT_TRUE(mrtest::writeFile(panel.configFile, text));
     }
 
     // The window becomes the active one, as when the operator brings it to the front.
@@ -99,7 +99,7 @@ protected:
     // Every message the controller got before now: a marker goes out last on the same
     // connection, and the messages before it are returned (and forgotten).
     QList<QByteArray> drain() {
-        const QByteArray marker = ctrl_protocol::ENCODE_BUTTONS(0xBEEF, 0xBEEF);
+        const QByteArray marker = ctrl_protocol::encodeButtons(0xBEEF, 0xBEEF);
         session.sendAlways(marker);
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return peer.bytes.size() % 20 == 0 && peer.bytes.endsWith(marker); }, 5000));
@@ -114,16 +114,16 @@ protected:
     // Waits for the announcements of the build to end; the (block, mask) pairs sent and any
     // IO set packets among everything sent so far.
     Pairs directions() {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !panel.ANNOUNCING(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !panel.announcing(); }, 5000));
         sent = drain();
         return directionsIn(sent);
     }
     static Pairs directionsIn(const QList<QByteArray> &messages) {
         Pairs out;
         for (const QByteArray &m : messages) {
-            const auto d = ctrl_protocol::DECODE_CONSOLE(m);
-            if (d.KIND == ctrl_protocol::TConsoleMsg::Kind::IO_DIRECTION)
-                out << qMakePair(int(d.BLOCK), int(d.BITS));
+            const auto d = ctrl_protocol::decodeConsole(m);
+            if (d.kind == ctrl_protocol::TConsoleMsg::Kind::IoDirection)
+                out << qMakePair(int(d.block), int(d.bits));
         }
         return out;
     }
@@ -134,12 +134,12 @@ protected:
     }
     // The controller reports BITS of BLOCK; the session has taken them when this returns.
     void report(int block, int bits) {
-        peer.send(ctrl_protocol::ENCODE_IO_REPORT(quint16(block), quint16(bits)));
+        peer.send(ctrl_protocol::encodeIoReport(quint16(block), quint16(bits)));
         EXPECT_TRUE(QTest::qWaitFor([&] { return session.reportedIo(block) == bits; }, 5000));
     }
 
     const TItem &item(const QString &label) {
-        for (int i = 0; i < panel.ITEMCOUNT; ++i)
+        for (int i = 0; i < panel.itemcount; ++i)
             if (panel.ITEMLIST[size_t(i)].LAB && panel.ITEMLIST[size_t(i)].LAB->text() == label)
                 return panel.ITEMLIST[size_t(i)];
         ADD_FAILURE() << "no item " << label.toStdString();
@@ -156,7 +156,7 @@ protected:
 TEST_F(IOPanel, ExampleGroupAnnouncesEveryBlockUpToTheHighestUsed) {
     build({"@IO", "[Group A]", "Out1:toggle:Off;On:1:USBDOME", "Out2:button:Pulse:2:USBDOME",
            "In1:input:check:4:USBDOME"});
-    ASSERT_EQ(panel.ITEMCOUNT, 3);
+    ASSERT_EQ(panel.itemcount, 3);
     ASSERT_EQ(panel.GROUPLIST.size(), 1);
     EXPECT_EQ(panel.GROUPLIST[0]->title(), "Group A");
     EXPECT_EQ(item("Out1").TOGGLE->text(), "Off");
@@ -165,13 +165,13 @@ TEST_F(IOPanel, ExampleGroupAnnouncesEveryBlockUpToTheHighestUsed) {
     ASSERT_TRUE(item("In1").CHK);
     EXPECT_EQ(item("In1").BLOCKNUM, 2);
     EXPECT_EQ(item("In1").BITLIST, 4);
-    EXPECT_TRUE(panel.ANNOUNCING()); // block 2 waits its turn, the window keeps running
+    EXPECT_TRUE(panel.announcing()); // block 2 waits its turn, the window keeps running
 
     // Block 1 has no item and still comes first, with no inputs.
     EXPECT_EQ(directions(), (Pairs{{1, 0}, {2, 4}}));
     EXPECT_TRUE(TLoopbackCapture::ioSets(sent).isEmpty());
-    EXPECT_EQ(panel.BUILT_SIZE().width(), panel.width());
-    EXPECT_GT(panel.BUILT_SIZE().width(), 100);
+    EXPECT_EQ(panel.builtSize().width(), panel.width());
+    EXPECT_GT(panel.builtSize().width(), 100);
     // Reload sits below the groups, inside the window.
     const QRect reload = panel.reloadButton()->geometry();
     EXPECT_GT(reload.top(), panel.GROUPLIST[0]->geometry().bottom());
@@ -181,33 +181,33 @@ TEST_F(IOPanel, ExampleGroupAnnouncesEveryBlockUpToTheHighestUsed) {
 // No panel to build: instead of a blank (0 x 0) window, a message that names the file and the
 // folder where it is looked for. A later file with items replaces the message.
 TEST_F(IOPanel, FileWithoutItemsSaysSoAndSendsNothing) {
-    const QString folder = QFileInfo(panel.CONFIG_FILE).absolutePath();
+    const QString folder = QFileInfo(panel.configFile).absolutePath();
     // The last file's item has a label only (an unknown kind): its block is still announced.
     const QStringList files[] = {
         {}, {"[A]", "[B]"}, {"; only a comment", "@header", ""}, {"[A]", "Lamp:lamp:x:1:NONE"}};
     for (const QStringList &file : files) {
         SCOPED_TRACE(file.join('|').toStdString());
         build(file);
-        EXPECT_EQ(panel.BUILT_SIZE(), QSize(0, 0));
-        EXPECT_TRUE(panel.NOTICE()->isVisibleTo(&panel));
-        EXPECT_EQ(panel.NOTICE()->text(), "The IO panel is built from the file ioconfig.txt in "
+        EXPECT_EQ(panel.builtSize(), QSize(0, 0));
+        EXPECT_TRUE(panel.notice()->isVisibleTo(&panel));
+        EXPECT_EQ(panel.notice()->text(), "The IO panel is built from the file ioconfig.txt in "
                                           "the folder\n" +
                                               folder + "\nThe file holds no IO items.");
-        EXPECT_TRUE(panel.rect().contains(panel.NOTICE()->geometry()));
-        EXPECT_GT(panel.reloadButton()->y(), panel.NOTICE()->geometry().bottom());
+        EXPECT_TRUE(panel.rect().contains(panel.notice()->geometry()));
+        EXPECT_GT(panel.reloadButton()->y(), panel.notice()->geometry().bottom());
         EXPECT_TRUE(panel.rect().contains(panel.reloadButton()->geometry()));
-        EXPECT_EQ(directions().isEmpty(), panel.ITEMCOUNT == 0);
+        EXPECT_EQ(directions().isEmpty(), panel.itemcount == 0);
         EXPECT_TRUE(TLoopbackCapture::ioSets(sent).isEmpty());
     }
     build({"[A]", "In:input:check:1:NONE"});
-    EXPECT_FALSE(panel.NOTICE()->isVisibleTo(&panel));
-    EXPECT_EQ(panel.width(), panel.BUILT_SIZE().width());
+    EXPECT_FALSE(panel.notice()->isVisibleTo(&panel));
+    EXPECT_EQ(panel.width(), panel.builtSize().width());
 }
 
 // A file that cannot be used is named with its folder and why. Only a regular file of at most
 // the limit is read: a FIFO would block the console, /dev/zero would fill its memory.
 TEST_F(IOPanel, MissingOrUnusableFileIsNamedWithItsFolder) {
-    const QString file = panel.CONFIG_FILE;
+    const QString file = panel.configFile;
     const QString folder = QFileInfo(file).absolutePath();
     const struct {
         const char *what;
@@ -228,12 +228,12 @@ TEST_F(IOPanel, MissingOrUnusableFileIsNamedWithItsFolder) {
         ASSERT_TRUE(c.make());
         const QString before = mrtest::fileStamp(file);
         panel.FormActivate();
-        EXPECT_EQ(panel.ITEMCOUNT, 0);
-        EXPECT_TRUE(panel.NOTICE()->isVisibleTo(&panel));
-        EXPECT_EQ(panel.NOTICE()->text(),
+        EXPECT_EQ(panel.itemcount, 0);
+        EXPECT_TRUE(panel.notice()->isVisibleTo(&panel));
+        EXPECT_EQ(panel.notice()->text(),
                   "The IO panel is built from the file ioconfig.txt in the folder\n" + folder +
                       "\n" + c.why);
-        EXPECT_TRUE(panel.rect().contains(panel.NOTICE()->geometry()));
+        EXPECT_TRUE(panel.rect().contains(panel.notice()->geometry()));
         EXPECT_TRUE(directions().isEmpty());
         EXPECT_EQ(mrtest::fileStamp(file), before);
     }
@@ -243,7 +243,7 @@ TEST_F(IOPanel, MissingOrUnusableFileIsNamedWithItsFolder) {
 TEST_F(IOPanel, TheReasonIsInTheOperatorsLanguage) {
     language::OBJECT_LIST =
         language::READ_LANGUAGE(QCoreApplication::applicationDirPath() + "/mountrix_remote.de.lng");
-    const QString file = panel.CONFIG_FILE;
+    const QString file = panel.configFile;
     const struct {
         std::function<bool()> make;
         QString why;
@@ -257,8 +257,8 @@ TEST_F(IOPanel, TheReasonIsInTheOperatorsLanguage) {
         QFile::remove(file);
         ASSERT_TRUE(c.make());
         panel.FormActivate();
-        EXPECT_TRUE(panel.NOTICE()->text().endsWith("\n" + c.why))
-            << panel.NOTICE()->text().toStdString();
+        EXPECT_TRUE(panel.notice()->text().endsWith("\n" + c.why))
+            << panel.notice()->text().toStdString();
     }
     language::OBJECT_LIST.clear();
 }
@@ -327,7 +327,7 @@ TEST_F(IOPanel, UnchangedFileIsNotRebuiltOnActivation) {
     ASSERT_TRUE(lamp); // the same control: the panel was not built anew
     EXPECT_TRUE(lamp->isChecked());
     EXPECT_EQ(lamp->text(), "On");
-    EXPECT_FALSE(panel.ANNOUNCING());
+    EXPECT_FALSE(panel.announcing());
     press("Pulse");
     EXPECT_TRUE(directions().isEmpty());
     EXPECT_EQ(TLoopbackCapture::ioSets(sent), (Pairs{{2, 1}, {2, 3}, {2, 1}}));
@@ -343,7 +343,7 @@ TEST_F(IOPanel, ChangedFileIsRebuiltOnActivationKeepingTheBlockValue) {
     write({"[A]", "Lamp:toggle:Off;On:1:USBDOME", "Pulse:button:Go:2:USBDOME",
            "Door:input:check:8:USBDOME"});
     activate();
-    ASSERT_EQ(panel.ITEMCOUNT, 3);
+    ASSERT_EQ(panel.itemcount, 3);
     EXPECT_TRUE(item("Lamp").TOGGLE->isChecked());
     EXPECT_EQ(item("Lamp").TOGGLE->text(), "On");
     EXPECT_EQ(directions(), (Pairs{{1, 0}, {2, 8}}));
@@ -404,11 +404,11 @@ TEST_F(IOPanel, DirectionsWaitForTheConnectionAndIOSetsDoNot) {
     pointSessionsAt(late.serverPort());
     CtrlSession connecting;
     connecting.scanPlan = nullptr;
-    connecting.START();
-    ASSERT_FALSE(connecting.CTRL->CONNECTED());
+    connecting.start();
+    ASSERT_FALSE(connecting.CTRL->connected());
     panel.session = &connecting;
     panel.FormActivate(); // block 1's packet is handed over at once
-    EXPECT_EQ(connecting.setOutputs(1, 1), TSendResult::NOT_CONNECTED);
+    EXPECT_EQ(connecting.setOutputs(1, 1), TSendResult::NotConnected);
     QTest::mouseClick(item("T").TOGGLE, Qt::LeftButton);
     QTest::mousePress(item("B").BUTTON, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return late.hasPendingConnections(); }, 5000));
@@ -430,27 +430,27 @@ TEST_F(IOPanel, DirectionsWaitForTheConnectionAndIOSetsDoNot) {
 TEST_F(IOPanel, NothingIsSentWhileTheControllerIsNotResponding) {
     build({"[A]", "T:toggle:Off;On:1:USBDOME", "B:button:Go:2:USBDOME"});
     directions();
-    session.WATCHDOG = {50, 60000}; // silent after 50 ms without a message
+    session.watchdog = {50, 60000}; // silent after 50 ms without a message
     report(2, 0);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            session.TICK();
-            return !session.RESPONDING();
+            session.tick();
+            return !session.responding();
         },
         5000));
     QTest::mouseClick(item("T").TOGGLE, Qt::LeftButton);
     press("B");
-    EXPECT_EQ(session.setOutputs(2, 1), TSendResult::NOT_RESPONDING);
-    EXPECT_EQ(session.announceInputs(2, 0), TSendResult::NOT_RESPONDING);
+    EXPECT_EQ(session.setOutputs(2, 1), TSendResult::NotResponding);
+    EXPECT_EQ(session.announceInputs(2, 0), TSendResult::NotResponding);
     // A rebuild now announces nothing, and shows the controller's outputs: the refused click
     // never reached it.
     panel.reload();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel.ANNOUNCING(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel.announcing(); }, 5000));
     EXPECT_FALSE(item("T").TOGGLE->isChecked());
     EXPECT_TRUE(drain().isEmpty());
 
-    peer.send(ctrl_protocol::ENCODE_IO_REPORT(2, 0)); // answering again
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session.RESPONDING(); }, 5000));
+    peer.send(ctrl_protocol::encodeIoReport(2, 0)); // answering again
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.responding(); }, 5000));
     press("B");
     EXPECT_EQ(ioSets(), (Pairs{{2, 2}, {2, 0}}));
 }
@@ -485,7 +485,7 @@ TEST_F(IOPanel, ReportThatSwitchesAToggleSendsItsPacketBack) {
 TEST_F(IOPanel, KindsAndDeviceNamesByCase) {
     build({"[A]", "A: button:x:1:USBDOME", "B:BUTTON:x:2:USBDOME", "C:Toggle:x;y:4:usbdome",
            "D:input:check:8:USBDOME ", "E:lamp:x:16:NONE", "F:inputs:check:32:None"});
-    ASSERT_EQ(panel.ITEMCOUNT, 5); // D names no device of ours: skipped
+    ASSERT_EQ(panel.itemcount, 5); // D names no device of ours: skipped
     EXPECT_FALSE(item("A").BUTTON || item("A").TOGGLE || item("A").CHK);
     EXPECT_EQ(item("A").BLOCKNUM, 2);
     EXPECT_TRUE(item("B").BUTTON);
@@ -499,8 +499,8 @@ TEST_F(IOPanel, KindsAndDeviceNamesByCase) {
     EXPECT_EQ(IO_DEVICE("usbdome"), 1);
     EXPECT_EQ(IO_DEVICE("None"), 0);
     EXPECT_EQ(IO_DEVICE(" NONE"), -1);
-    EXPECT_EQ(SPLIT_ITEM("a:b:c"), (QStringList{"a", "b", "", "", "c"}));
-    EXPECT_EQ(SPLIT_ITEM("a:b:c:1:d:e"), (QStringList{"a", "b", "c", "1", "d:e"}));
+    EXPECT_EQ(splitItem("a:b:c"), (QStringList{"a", "b", "", "", "c"}));
+    EXPECT_EQ(splitItem("a:b:c:1:d:e"), (QStringList{"a", "b", "c", "1", "d:e"}));
 }
 
 TEST_F(IOPanel, LayoutCommandsStartColumns) {
@@ -515,7 +515,7 @@ TEST_F(IOPanel, LayoutCommandsStartColumns) {
     // "&item": the next item starts a column at the group's width - 5.
     EXPECT_GT(item("W").LAB->x(), item("Z").LAB->x());
     EXPECT_EQ(item("W").LAB->y(), item("Z").LAB->y());
-    EXPECT_EQ(panel.BUILT_SIZE().width(), c->x() + c->width() + 15);
+    EXPECT_EQ(panel.builtSize().width(), c->x() + c->width() + 15);
 }
 
 TEST_F(IOPanel, BadBitsFieldStopsTheBuildOnceAndKeepsWhatWasBuilt) {
@@ -526,12 +526,12 @@ TEST_F(IOPanel, BadBitsFieldStopsTheBuildOnceAndKeepsWhatWasBuilt) {
     } catch (const EIntegerError &e) {
         EXPECT_STREQ(e.what(), "\"x1\" is an invalid integer");
     }
-    EXPECT_EQ(panel.ITEMCOUNT, 1);
+    EXPECT_EQ(panel.itemcount, 1);
     EXPECT_EQ(panel.GROUPLIST.size(), 1);
     EXPECT_TRUE(directions().isEmpty());
     // The activation that follows the error report finds the same file: no second report.
     EXPECT_NO_THROW(panel.FormActivate());
-    EXPECT_EQ(panel.ITEMCOUNT, 1);
+    EXPECT_EQ(panel.itemcount, 1);
 }
 
 // A line with fewer than four ":" has an empty bits field.
@@ -545,14 +545,14 @@ TEST_F(IOPanel, SkippedLinesAndAMissingFile) {
     for (int i = 0; i < 103; ++i)
         lines << QStringLiteral("I%1:input:check:1:NONE").arg(i);
     build(lines);
-    EXPECT_EQ(panel.ITEMCOUNT, MAX_ITEMS); // lines past the table are dropped
+    EXPECT_EQ(panel.itemcount, MAX_ITEMS); // lines past the table are dropped
     EXPECT_EQ(panel.ITEMLIST[0].LAB->text(), "I0");
     EXPECT_EQ(panel.ITEMLIST[100].LAB->text(), "I100");
     EXPECT_EQ(directions(), (Pairs{{1, 1}}));
 
-    QFile::remove(panel.CONFIG_FILE);
+    QFile::remove(panel.configFile);
     panel.FormActivate();
-    EXPECT_EQ(panel.ITEMCOUNT, MAX_ITEMS); // as built before
+    EXPECT_EQ(panel.itemcount, MAX_ITEMS); // as built before
     EXPECT_TRUE(directions().isEmpty());
 }
 
@@ -565,14 +565,14 @@ TEST_F(IOPanel, GroupsPastTheTableAreDropped) {
     build(lines);
     ASSERT_EQ(panel.GROUPLIST.size(), MAX_GROUPS);
     EXPECT_EQ(panel.GROUPLIST.last()->title(), QStringLiteral("G%1").arg(MAX_GROUPS - 1));
-    EXPECT_EQ(panel.ITEMCOUNT, MAX_GROUPS);
+    EXPECT_EQ(panel.itemcount, MAX_GROUPS);
     EXPECT_EQ(panel.ITEMLIST[MAX_ITEMS - 1].LAB->text(), QStringLiteral("I%1").arg(MAX_ITEMS - 1));
 }
 
 TEST_F(IOPanel, ShippedExampleFile) {
-    panel.CONFIG_FILE = QStringLiteral(MR_SOURCE_DIR "/data/ioconfig.txt");
+    panel.configFile = QStringLiteral(MR_SOURCE_DIR "/data/ioconfig.txt");
     panel.FormActivate();
-    EXPECT_EQ(panel.ITEMCOUNT, 10);
+    EXPECT_EQ(panel.itemcount, 10);
     ASSERT_EQ(panel.GROUPLIST.size(), 2);
     EXPECT_EQ(panel.GROUPLIST[1]->y(), panel.GROUPLIST[0]->y()); // side by side
     // Inputs: USBDOME 2, 8, 32; NONE 2, 8.
@@ -600,15 +600,15 @@ TEST_F(IOPanel, ExampleFileWithTheSimulatorsIOLoop) {
     pointSessionsAt(quint16(m.captured(1).toUInt()));
     CtrlSession controller;
     controller.scanPlan = nullptr;
-    controller.START();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.LINK_IS_UP(); }, 5000));
+    controller.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.linkIsUp(); }, 5000));
     // The program start's part: the session's IO reports go to the panel.
-    QObject::connect(&controller, &CtrlSession::IO_REPORT,
+    QObject::connect(&controller, &CtrlSession::ioReport,
                      [this](quint16 block, quint16 bits) { panel.IO_SHOW(block, bits); });
     panel.session = &controller;
-    panel.CONFIG_FILE = QStringLiteral(MR_SOURCE_DIR "/data/ioconfig.txt");
+    panel.configFile = QStringLiteral(MR_SOURCE_DIR "/data/ioconfig.txt");
     panel.FormActivate();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.ANNOUNCING(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.announcing(); }, 5000));
 
     QTest::mouseClick(item("Shutter").TOGGLE, Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return item("Shutter open").CHK->isChecked(); }, 5000));

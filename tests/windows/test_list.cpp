@@ -44,11 +44,11 @@ const QByteArray kCatalogue = "Loose 1h00m00.0s 1d00'00.0\"\r\n"
 class CatalogueWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        params::CLEAR_PARAMS();
+        params::clearParams();
         params::INIT_PARAM();
         system_init::DOCPATH = mrtest::freshDir("docs") + "/";
         list::OBJECT_LIST.reset();
-        window.REPORT = [this](const QString &text) { errors << text; };
+        window.report = [this](const QString &text) { errors << text; };
     }
 
     QString writeCatalogue(const QString &name, const QByteArray &content = kCatalogue) {
@@ -266,7 +266,7 @@ TEST_F(CatalogueWindow, OpenChoosesAnotherFileAndAnUnreadableFileKeepsTheLoadedO
     const QString other =
         writeCatalogue("other.lst", "[Mine]\r\nStar_A 1h00m00.0s 1d00'00.0\"\r\n");
     mrtest::answerFileDialog(other);
-    window.Open1()->trigger();
+    window.open1()->trigger();
     settle();
     EXPECT_EQ(params::GET_PARAM("Object_File"), other);
     EXPECT_EQ(sections(), QStringList({"Mine"}));
@@ -274,7 +274,7 @@ TEST_F(CatalogueWindow, OpenChoosesAnotherFileAndAnUnreadableFileKeepsTheLoadedO
 
     // Cancelled: nothing changes.
     mrtest::answerFileDialog(QString());
-    window.Open1()->trigger();
+    window.open1()->trigger();
     EXPECT_EQ(params::GET_PARAM("Object_File"), other);
 
     const QString gone = system_init::DOCPATH + "gone.lst";

@@ -33,13 +33,13 @@ const QString kLong = QStringLiteral("13d03'54\"");
 class CatalogueTableWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        params::CLEAR_PARAMS();
+        params::clearParams();
         params::INIT_PARAM();
         params::SET_PARAM("Lat", kLat);
         params::SET_PARAM("Long", kLong);
         system_init::DOCPATH = mrtest::freshDir("docs") + "/";
         list::OBJECT_LIST.reset();
-        window.REPORT = [this](const QString &text) { errors << text; };
+        window.report = [this](const QString &text) { errors << text; };
         window.now = [] { return kWhen; };
         lat = visibility::siteAngle(kLat);
         lon = visibility::siteAngle(kLong);
@@ -125,10 +125,10 @@ TEST_F(CatalogueTableWindow, AltitudeAndAzimuthAtTheSiteAndBelowTheHorizonGreyed
         if (expected.altitude < 0) {
             EXPECT_EQ(ink.value<QColor>(), QColor(Qt::gray));
             // At night red only, asked for at painting time.
-            night_view::SET_NIGHT_VIEW(true);
+            night_view::setNightView(true);
             const QColor night =
                 cell(row, CatalogueTable::NameColumn, Qt::ForegroundRole).value<QColor>();
-            night_view::SET_NIGHT_VIEW(false);
+            night_view::setNightView(false);
             EXPECT_TRUE(night.red() > 64 && night.green() == 0 && night.blue() == 0);
         }
     }
@@ -136,13 +136,13 @@ TEST_F(CatalogueTableWindow, AltitudeAndAzimuthAtTheSiteAndBelowTheHorizonGreyed
     EXPECT_EQ(cell(rowOf("Low"), CatalogueTable::CommonColumn).toString(), "Lowly");
 
     // The switch leaves out what is below the horizon, and brings it back.
-    window.AboveHorizon()->click();
+    window.aboveHorizon()->click();
     settle();
     EXPECT_EQ(rowOf("Under"), -1);
     EXPECT_GE(rowOf("High"), 0);
     for (int row = 0; row < model()->rowCount(); ++row)
         EXPECT_FALSE(cell(row, CatalogueTable::NameColumn, Qt::ForegroundRole).isValid());
-    window.AboveHorizon()->click();
+    window.aboveHorizon()->click();
     settle();
     EXPECT_EQ(model()->rowCount(), 6);
     EXPECT_TRUE(errors.isEmpty());
@@ -155,7 +155,7 @@ TEST_F(CatalogueTableWindow, RefreshedEachMinuteWhileShownAndTheSelectionStays) 
 
     // Twelve hours on "High" stands low in the north and "Low" has set; the selection follows
     // its object while the switch hides rows around it.
-    window.AboveHorizon()->setChecked(true);
+    window.aboveHorizon()->setChecked(true);
     settle();
     window.ListBox1()->selectRow(rowOf("High"));
     const QDateTime later = kWhen.addSecs(12 * 3600);
@@ -229,7 +229,7 @@ TEST_F(CatalogueTableWindow, SiteThatIsNoAngleLeavesTheCellsEmptyAndShowsAll) {
         params::SET_PARAM("Lat", kLat);
         params::SET_PARAM("Long", kLong);
         params::SET_PARAM(c.param, c.value);
-        window.AboveHorizon()->setChecked(true);
+        window.aboveHorizon()->setChecked(true);
         window.FormActivate();
         settle();
         ASSERT_EQ(model()->rowCount(), 6);
@@ -238,7 +238,7 @@ TEST_F(CatalogueTableWindow, SiteThatIsNoAngleLeavesTheCellsEmptyAndShowsAll) {
             EXPECT_EQ(cell(row, CatalogueTable::AzColumn).toString(), "");
             EXPECT_FALSE(cell(row, CatalogueTable::NameColumn, Qt::ForegroundRole).isValid());
         }
-        window.AboveHorizon()->setChecked(false);
+        window.aboveHorizon()->setChecked(false);
     }
     EXPECT_TRUE(errors.isEmpty());
 }

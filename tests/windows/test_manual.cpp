@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-using ctrl_protocol::DECODE_CONSOLE;
+using ctrl_protocol::decodeConsole;
 using mrtest::TLoopbackCapture;
 
 namespace {
@@ -24,8 +24,8 @@ std::ostream &operator<<(std::ostream &os, const Sent &s) {
 std::vector<Sent> decode(const QList<QByteArray> &messages) {
     std::vector<Sent> out;
     for (const QByteArray &m : messages) {
-        const auto d = DECODE_CONSOLE(m);
-        EXPECT_EQ(d.KIND, ctrl_protocol::TConsoleMsg::Kind::BUTTONS);
+        const auto d = decodeConsole(m);
+        EXPECT_EQ(d.kind, ctrl_protocol::TConsoleMsg::Kind::BUTTONS);
         out.push_back({d.BUTTONS, d.SPEED});
     }
     return out;
@@ -35,7 +35,7 @@ class ManualWindow : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(link.ready()); }
     TLoopbackCapture link;
-    TF_Manual window{link.SESSION()};
+    TF_Manual window{link.session()};
 };
 
 TEST_F(ManualWindow, HoldingLeftSendsItsFlagThenNothingHeldWithTheShownSpeed) {
@@ -46,7 +46,7 @@ TEST_F(ManualWindow, HoldingLeftSendsItsFlagThenNothingHeldWithTheShownSpeed) {
     EXPECT_EQ(decode(link.drain()), (std::vector<Sent>{{32, 1}, {0, 1}}));
 
     // The whole message: length 20, type 2, button word, speed, zeros after.
-    window.Button2MouseDown();
+    window.button2MouseDown();
     const QList<QByteArray> raw = link.drain();
     ASSERT_EQ(raw.size(), 1);
     QByteArray expected(20, '\0');
@@ -89,7 +89,7 @@ TEST_F(ManualWindow, HeldDirectionRules) {
     };
     for (const Sequence &row : table) {
         SCOPED_TRACE(row.name);
-        link.SESSION()->releaseAll();
+        link.session()->releaseAll();
         link.drain();
         for (auto [button, down] : row.events) {
             QPushButton *b = button == 'U'   ? window.Button1()
@@ -97,7 +97,7 @@ TEST_F(ManualWindow, HeldDirectionRules) {
                              : button == 'L' ? window.Button2()
                                              : window.Button4();
             // Any mouse button counts, a repeated press comes from another button.
-            const Qt::MouseButton mouse = button == 'L' && down && link.SESSION()->heldDirections()
+            const Qt::MouseButton mouse = button == 'L' && down && link.session()->heldDirections()
                                               ? Qt::RightButton
                                               : Qt::LeftButton;
             down ? QTest::mousePress(b, mouse) : QTest::mouseRelease(b, mouse);
@@ -111,14 +111,14 @@ TEST_F(ManualWindow, HeldDirectionRules) {
 
 TEST_F(ManualWindow, HiddenOrLeftWindowReleasesWhatIsHeld) {
     window.show();
-    window.Button2MouseDown();
+    window.button2MouseDown();
     window.Button1MouseDown();
     window.hide(); // the button's release would never come
     EXPECT_EQ(decode(link.drain()), (std::vector<Sent>{{32, 1}, {40, 1}, {0, 1}}));
     // Another window takes the focus while a direction is held: released at once (the link's
     // clock stands still, so no silence of the controller can be what releases it).
     window.show();
-    window.Button4MouseDown();
+    window.button4MouseDown();
     QEvent away(QEvent::WindowDeactivate);
     QApplication::sendEvent(&window, &away);
     EXPECT_EQ(decode(link.drain()), (std::vector<Sent>{{64, 1}, {0, 1}}));

@@ -30,7 +30,7 @@ bool dimRed(const QColor &c) {
 }
 
 TEST(NightColours, OnlyDimRedAndEverySignalApart) {
-    const QPalette night = colors::NIGHT_PALETTE();
+    const QPalette night = colors::nightPalette();
     for (int g = 0; g < QPalette::NColorGroups; ++g)
         for (int r = 0; r < QPalette::NColorRoles; ++r) {
             if (r == QPalette::NoRole)
@@ -50,37 +50,37 @@ TEST(NightColours, OnlyDimRedAndEverySignalApart) {
     // Day colours of the console: backgrounds go dark, signals keep apart from each other and
     // from the field background, and the text on each stays readable.
     const QColor white(255, 255, 255), grey(240, 240, 240);
-    const QColor warn = colors::COLOR(0x000000FF), lock = colors::COLOR(0x0000FF00),
-                 flip = colors::COLOR(0x0000FFFF);
-    EXPECT_LE(colors::NIGHT_FILL(white).red(), 8);
-    EXPECT_LE(colors::NIGHT_FILL(grey).red(), 8);
+    const QColor warn = colors::color(0x000000FF), lock = colors::color(0x0000FF00),
+                 flip = colors::color(0x0000FFFF);
+    EXPECT_LE(colors::nightFill(white).red(), 8);
+    EXPECT_LE(colors::nightFill(grey).red(), 8);
     QList<int> levels = {night.color(QPalette::Base).red()};
     for (const QColor &signal : {warn, lock, flip}) {
-        const QColor fill = colors::NIGHT_FILL(signal);
+        const QColor fill = colors::nightFill(signal);
         EXPECT_TRUE(dimRed(fill)) << signal.name().toStdString();
-        EXPECT_GE(contrast(colors::INK_ON(fill), fill), 4.5) << signal.name().toStdString();
+        EXPECT_GE(contrast(colors::inkOn(fill), fill), 4.5) << signal.name().toStdString();
         for (int other : levels)
             EXPECT_GE(std::abs(fill.red() - other), 24) << signal.name().toStdString();
         levels << fill.red();
     }
     // The most urgent signal is the brightest.
-    EXPECT_GT(colors::NIGHT_FILL(warn).red(), colors::NIGHT_FILL(flip).red());
-    EXPECT_GT(colors::NIGHT_FILL(flip).red(), colors::NIGHT_FILL(lock).red());
+    EXPECT_GT(colors::nightFill(warn).red(), colors::nightFill(flip).red());
+    EXPECT_GT(colors::nightFill(flip).red(), colors::nightFill(lock).red());
 
     // Black lines become the brightest red, greys a little dimmer, each readable on the
     // darkest fills; nothing is white.
-    EXPECT_EQ(colors::NIGHT_INK(Qt::black), QColor(255, 0, 0));
+    EXPECT_EQ(colors::nightInk(Qt::black), QColor(255, 0, 0));
     for (const QColor &ink : {QColor(Qt::black), QColor(127, 127, 127), QColor(Qt::white)}) {
-        const QColor night = colors::NIGHT_INK(ink);
+        const QColor night = colors::nightInk(ink);
         EXPECT_TRUE(dimRed(night)) << ink.name().toStdString();
-        EXPECT_GE(contrast(night, colors::NIGHT_FILL(Qt::black)), 4.5) << ink.name().toStdString();
+        EXPECT_GE(contrast(night, colors::nightFill(Qt::black)), 4.5) << ink.name().toStdString();
     }
-    EXPECT_LT(colors::NIGHT_INK(QColor(127, 127, 127)).red(), colors::NIGHT_INK(Qt::black).red());
+    EXPECT_LT(colors::nightInk(QColor(127, 127, 127)).red(), colors::nightInk(Qt::black).red());
 
     QImage picture(2, 1, QImage::Format_ARGB32);
     picture.setPixel(0, 0, qRgba(255, 255, 255, 0));
     picture.setPixel(1, 0, qRgb(0, 200, 0));
-    const QImage dark = colors::NIGHT_IMAGE(picture);
+    const QImage dark = colors::nightImage(picture);
     EXPECT_EQ(qAlpha(dark.pixel(0, 0)), 0);
     EXPECT_TRUE(dimRed(QColor::fromRgb(dark.pixel(1, 0))));
 }
@@ -94,7 +94,7 @@ protected:
         lamp.fill(QColor(0, 200, 0));
         picture.setPixmap(lamp);
     }
-    void TearDown() override { night_view::SET_NIGHT_VIEW(false); }
+    void TearDown() override { night_view::setNightView(false); }
 
     static void fill(QWidget *w, const QColor &colour) {
         QPalette p = w->palette();
@@ -115,33 +115,33 @@ TEST_F(NightView, ControlColoursFollowBothWays) {
     fill(&field, lock);
     const qint64 dayLamp = picture.pixmap().cacheKey();
 
-    night_view::SET_NIGHT_VIEW(true);
+    night_view::setNightView(true);
     EXPECT_TRUE(colors::NIGHT_VIEW);
-    EXPECT_EQ(base(), colors::NIGHT_FILL(lock));
-    EXPECT_EQ(text(), colors::INK_ON(base()));
+    EXPECT_EQ(base(), colors::nightFill(lock));
+    EXPECT_EQ(text(), colors::inkOn(base()));
     EXPECT_TRUE(dimRed(QApplication::palette().color(QPalette::Window)));
     EXPECT_TRUE(dimRed(picture.pixmap().toImage().pixelColor(1, 1)));
 
     // Colours set while the night view is on are shown at night too: a signal, and a colour
     // taken from the (night) palette, which stands for the day palette's colour.
     fill(&field, warn);
-    EXPECT_EQ(base(), colors::NIGHT_FILL(warn));
+    EXPECT_EQ(base(), colors::nightFill(warn));
     fill(&field, QApplication::palette().color(QPalette::Base));
     EXPECT_EQ(base(), QApplication::palette().color(QPalette::Base));
     fill(&field, lock);
-    night_view::SET_NIGHT_VIEW(true); // no change: nothing mapped twice
-    EXPECT_EQ(base(), colors::NIGHT_FILL(lock));
+    night_view::setNightView(true); // no change: nothing mapped twice
+    EXPECT_EQ(base(), colors::nightFill(lock));
 
-    night_view::SET_NIGHT_VIEW(false);
+    night_view::setNightView(false);
     EXPECT_FALSE(colors::NIGHT_VIEW);
     EXPECT_EQ(base(), lock);
     EXPECT_EQ(text(), dayText);
     EXPECT_EQ(picture.pixmap().cacheKey(), dayLamp);
 
     // The palette colour set at night comes back as the day palette's.
-    night_view::SET_NIGHT_VIEW(true);
+    night_view::setNightView(true);
     fill(&field, QApplication::palette().color(QPalette::Base));
-    night_view::SET_NIGHT_VIEW(false);
+    night_view::setNightView(false);
     EXPECT_EQ(base(), dayBase);
 }
 
@@ -161,11 +161,11 @@ protected:
         view->LocalMainSiderialTime()->setText("21:14:07");
         view->GoTo_RA()->setText("05h35m17.3s");
         field("GoTo_Dec")->setText("-05\u00B023'28\"");
-        view->MODEL->setObjectLineText("M 42 Orion Nebula");
+        view->model->setObjectLineText("M 42 Orion Nebula");
         QTest::qWait(20);
     }
     void TearDown() override {
-        night_view::SET_NIGHT_VIEW(false);
+        night_view::setNightView(false);
         windows.reset();
         size::FORM_LIST = formList;
         std::tie(size::WIN_SCALE, size::WIN_RESIZE) = scale;
@@ -231,9 +231,9 @@ TEST_P(NightFigures, ReadAtNight) {
             QTest::qWaitFor([&] { return view->centralWidget()->width() == client.width(); }));
         ASSERT_NEAR(size::WIN_RESIZE, GetParam(), 0.01);
     }
-    night_view::SET_NIGHT_VIEW(true);
+    night_view::setNightView(true);
     // A position come in at night: the fields' colours are set again while it is on.
-    view->SHOW_POSITION_STATE();
+    view->showPositionState();
     view->showObjectLine();
     // Without the text cursor, which Qt draws inverted over the field.
     if (QWidget *focus = QApplication::focusWidget())
@@ -279,7 +279,7 @@ QMap<QString, QString> dayState(QWidget *root) {
 TEST_F(NightMainWindow, DayAfterNightIsTheDayBefore) {
     // The fields as a connected window shows them: the position's fill, a warning on the
     // target field.
-    view->SHOW_POSITION_STATE();
+    view->showPositionState();
     telescope::setBackground(view->GoTo_RA(), colors::CL_RED);
     view->showObjectLine();
     QTest::qWait(20);
@@ -291,7 +291,7 @@ TEST_F(NightMainWindow, DayAfterNightIsTheDayBefore) {
     entry->trigger();
     ASSERT_TRUE(colors::NIGHT_VIEW);
     // At night the window sets its colours again, as each new position and text does.
-    view->SHOW_POSITION_STATE();
+    view->showPositionState();
     telescope::setBackground(view->GoTo_RA(), colors::CL_RED);
     view->showObjectLine();
     entry->trigger();
@@ -309,7 +309,7 @@ TEST_F(NightMainWindow, DayAfterNightIsTheDayBefore) {
 // The lamps at night are all red: lit and dark, link and flip, each has an outline of its own
 // (compared by where the picture is opaque, whatever its colour).
 TEST_F(NightMainWindow, LampsApartByShape) {
-    night_view::SET_NIGHT_VIEW(true);
+    night_view::setNightView(true);
     const char *names[] = {"conn_led_off", "conn_led_on", "data_led_off", "data_led_on"};
     QList<QImage> masks;
     for (const char *name : names) {

@@ -32,26 +32,26 @@ constexpr int WAIT_MS = 10000;
 // The console's controller session, with the exchange on it.
 class TConsoleLink {
 public:
-    explicit TConsoleLink(quint16 port) : transfer(*session.TRANSFER) {
+    explicit TConsoleLink(quint16 port) : transfer(*session.transfer) {
         if (params::GET_PARAM("TCP_Remote_Host").isEmpty())
             params::INIT_PARAM(); // the console's own table, where the link's address lives
         params::SET_PARAM("TCP_Remote_Host", "127.0.0.1");
         params::SET_PARAM("TCP_Remote_Port", QString::number(port));
         params::SET_PARAM("TCP_Server", "Off");
         session.scanPlan = nullptr;
-        session.OBJECT_LINE = [] { return QStringLiteral("M 31"); };
-        QObject::connect(&transfer, &TParamTransfer::ARRIVED, [this] { ++arrived; });
-        QObject::connect(&transfer, &TParamTransfer::SENT, [this] { ++sent; });
-        QObject::connect(&transfer, &TParamTransfer::FAILED,
+        session.objectLine = [] { return QStringLiteral("M 31"); };
+        QObject::connect(&transfer, &TParamTransfer::arrived, [this] { ++arrived; });
+        QObject::connect(&transfer, &TParamTransfer::sent, [this] { ++sent; });
+        QObject::connect(&transfer, &TParamTransfer::failed,
                          [this](const QString &m) { failures << m; });
-        session.START();
+        session.start();
     }
 
     // Connects, requests the set and waits for it.
     bool fetch() {
-        if (!QTest::qWaitFor([&] { return session.LINK_IS_UP(); }, WAIT_MS))
+        if (!QTest::qWaitFor([&] { return session.linkIsUp(); }, WAIT_MS))
             return false;
-        return transfer.REQUEST() && QTest::qWaitFor([&] { return arrived > 0; }, WAIT_MS);
+        return transfer.request() && QTest::qWaitFor([&] { return arrived > 0; }, WAIT_MS);
     }
     QString value(const QString &name) const {
         for (const params::param_t &p : transfer.REM_PARAMS)
@@ -108,7 +108,7 @@ TEST(ParamEndToEnd, EditedInTheEditorSentAndKeptAcrossASimulatorRestart) {
             view.Save_ButtonClick();
         });
         QTimer::singleShot(WAIT_MS, &view, [&] { view.reject(); }); // should an edit step fail
-        ASSERT_EQ(view.EDIT_REMOTE(table), Tparam_view::MR_OK);
+        ASSERT_EQ(view.editRemote(table), Tparam_view::MR_OK);
         ASSERT_TRUE(view.REM_PARAM_SEND);
         console.transfer.sendModified();
         ASSERT_TRUE(QTest::qWaitFor([&] { return console.sent > 0; }, WAIT_MS));
@@ -173,7 +173,7 @@ TEST(ParamEndToEnd, SetSavedComparedAndLoadedFromAFile) {
         view.Save_ButtonClick();
     });
     QTimer::singleShot(4 * WAIT_MS, &view, [&] { view.reject(); }); // should a step fail
-    ASSERT_EQ(view.EDIT_REMOTE(table), Tparam_view::MR_OK);
+    ASSERT_EQ(view.editRemote(table), Tparam_view::MR_OK);
     ASSERT_EQ(told.size(), 2);
     EXPECT_TRUE(told[0].contains("differ from " + changed + ": 3; not in the file: 0."))
         << told[0].toStdString();
@@ -185,7 +185,7 @@ TEST(ParamEndToEnd, SetSavedComparedAndLoadedFromAFile) {
     console.transfer.sendModified();
     ASSERT_TRUE(QTest::qWaitFor([&] { return console.sent > 0; }, WAIT_MS));
     console.arrived = 0;
-    ASSERT_TRUE(console.transfer.REQUEST());
+    ASSERT_TRUE(console.transfer.request());
     ASSERT_TRUE(QTest::qWaitFor([&] { return console.arrived > 0; }, WAIT_MS));
     EXPECT_EQ(console.value("Slew_Rate"), "6");
     EXPECT_EQ(console.value("Sun_Check"), "No");

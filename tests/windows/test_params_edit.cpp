@@ -114,13 +114,13 @@ protected:
         dir = mrtest::freshDir("editor") + "/";
         system_init::CONFIGPATH = dir;
         system_init::CONFIGFILE = "mountrix_remote.ini";
-        CLEAR_PARAMS();
+        clearParams();
         INIT_PARAM();
         SAVE_PARAM(QString());
         QFile::remove(dir + "mountrix_remote.old");
-        view.REPORT = [this](const QString &text) { errors << text; };
+        view.report = [this](const QString &text) { errors << text; };
     }
-    void TearDown() override { CLEAR_PARAMS(); }
+    void TearDown() override { clearParams(); }
 
     // Opens the editor; `inside` runs while it is shown, then Cancel closes it unless `inside`
     // closed it already. The result.
@@ -133,10 +133,10 @@ protected:
         return opening();
     }
     int openOwn(const std::function<void()> &inside) {
-        return open([&] { return view.EDIT_OWN(); }, inside);
+        return open([&] { return view.editOwn(); }, inside);
     }
     int openRemote(PARAM_LIST_T &table, const std::function<void()> &inside) {
-        return open([&] { return view.EDIT_REMOTE(table); }, inside);
+        return open([&] { return view.editRemote(table); }, inside);
     }
 
     const form_param_t &row(const QString &name) const {
@@ -358,7 +358,7 @@ TEST_F(ParamEditor, TheBackupsHoldTheFilesFromBeforeEachSave) {
 TEST_F(ParamEditor, AFailedSaveKeepsTheWindowTheEditsTheTableAndTheFile) {
     const QByteArray before = file();
     const TFillingDisk fillingDisk(2); // the first section is written, the second fails
-    view.WRITER = &fillingDisk;
+    view.writer = &fillingDisk;
     const int result = openOwn([&] {
         control<QSpinBox>(row("Warn_Time"))->setValue(9);
         view.Save_Button()->click();
@@ -371,7 +371,7 @@ TEST_F(ParamEditor, AFailedSaveKeepsTheWindowTheEditsTheTableAndTheFile) {
         EXPECT_EQ(file(), before);
 
         // Once the file can be written, Save goes through with what is typed.
-        view.WRITER = nullptr;
+        view.writer = nullptr;
         view.Save_Button()->click();
     });
     EXPECT_EQ(result, Tparam_view::MR_OK);

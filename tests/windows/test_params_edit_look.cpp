@@ -27,12 +27,12 @@ protected:
     void SetUp() override {
         system_init::CONFIGPATH = mrtest::freshDir("editor-look") + "/";
         system_init::CONFIGFILE = "mountrix_remote.ini";
-        CLEAR_PARAMS();
+        clearParams();
         INIT_PARAM();
         SAVE_PARAM(QString());
     }
     void TearDown() override {
-        CLEAR_PARAMS();
+        clearParams();
         language::OBJECT_LIST.clear();
         size::WIN_SCALE = false;
         size::WIN_RESIZE = 1;
@@ -45,7 +45,7 @@ protected:
             inside(view);
             view.Cancel_ButtonClick();
         });
-        view.EDIT_OWN();
+        view.editOwn();
     }
 
     const ParamRow *row(const Tparam_view &view, const char *name) const {
@@ -152,7 +152,7 @@ TEST_F(ParamEditorLook, SaveAndExitRefuseASiteTheConsoleCannotRead) {
     const QByteArray before = mrtest::readFile(path);
     QStringList errors;
     Tparam_view view;
-    view.REPORT = [&](const QString &text) { errors << text; };
+    view.report = [&](const QString &text) { errors << text; };
     QTimer::singleShot(0, [&] {
         qobject_cast<QLineEdit *>(row(view, "Long")->input())->setText("east");
         for (const auto &press : {&Tparam_view::Save_ButtonClick, &Tparam_view::Exit_ButtonClick})
@@ -162,7 +162,7 @@ TEST_F(ParamEditorLook, SaveAndExitRefuseASiteTheConsoleCannotRead) {
         qobject_cast<QLineEdit *>(row(view, "Long")->input())->setText("139.69");
         view.Save_ButtonClick();
     });
-    EXPECT_EQ(view.EDIT_OWN(), Tparam_view::MR_OK);
+    EXPECT_EQ(view.editOwn(), Tparam_view::MR_OK);
     ASSERT_EQ(errors.size(), 2);
     EXPECT_TRUE(errors[0].startsWith("Longitude: Not an angle")) << errors[0].toStdString();
     EXPECT_EQ(GET_PARAM("Long"), "139.69");

@@ -36,7 +36,7 @@ void whileOpen(Tparam_view &view, params::PARAM_LIST_T &set, const std::function
         steps();
         view.reject();
     });
-    view.EDIT_REMOTE(set);
+    view.editRemote(set);
 }
 
 } // namespace
@@ -70,7 +70,7 @@ TEST(ParamSetButtons, OnlyOnTheControllersSetAndAsWideAsTheirGermanCaptions) {
         EXPECT_EQ(view.size(), design);
         view.reject();
     });
-    view.EDIT_OWN();
+    view.editOwn();
 }
 
 TEST(ParamSetButtons, AFileThatCannotBeUsedIsNamedAndChangesNothing) {

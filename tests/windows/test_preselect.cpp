@@ -47,7 +47,7 @@ TEST_F(PreselectWindow, GoToAndNextWalkTheListAndWrapAround) {
     }
 
     // What goes out: the name without blanks around it, the converted position, from the list.
-    window.APPEND({"  M 31  ", "  0h42m44.3s", "    41d16'09.0\""});
+    window.append({"  M 31  ", "  0h42m44.3s", "    41d16'09.0\""});
     select(3);
     window.B_Left()->click();
     QCoreApplication::sendPostedEvents();
@@ -64,7 +64,7 @@ TEST_F(PreselectWindow, PlanetsGoWithThePositionOfTheMomentAndEmptyTextsAreRepor
     window.B_Left()->click();
     QCoreApplication::sendPostedEvents();
     ASSERT_EQ(main.points.size(), 1);
-    const planets::Tp_row mars = planets::PLANET_LIST()[3];
+    Tp_row planets::Tp_row mars = planets::PLANET_LIST()[3];
     ASSERT_EQ(mars[0], "Mars");
     // Mars moves far less than a minute of arc in the minute the two may lie apart.
     EXPECT_NEAR(main.points[0].RA, convert::HOURTOREAL(mars[1]), 60);
@@ -94,15 +94,15 @@ TEST_F(PreselectWindow, MovesAndDeleteKeepTheEndsAndTheSelection) {
         SCOPED_TRACE(std::to_string(c.row) + " " + c.action);
         TF_preselect fresh(&catalogueWindow, &addDialog);
         for (const TEntry &e : kABC)
-            fresh.APPEND(e);
+            fresh.append(e);
         if (c.row >= 0)
             fresh.ListBox1()->setCurrentRow(c.row);
-        fresh.MENU_ITEM(QString::fromLatin1(c.action))->trigger();
+        fresh.menuItem(QString::fromLatin1(c.action))->trigger();
         QStringList order;
-        for (const TEntry &e : fresh.ENTRIES())
+        for (const TEntry &e : fresh.entries())
             order << e.NAME;
         EXPECT_EQ(order, c.order);
-        EXPECT_EQ(list::SELECTED_ROW(fresh.ListBox1()), c.after);
+        EXPECT_EQ(list::selectedRow(fresh.ListBox1()), c.after);
         ASSERT_EQ(fresh.ListBox1()->count(), c.order.size());
         EXPECT_EQ(fresh.ListBox1()->item(0)->text().section(QStringLiteral("  "), 0, 0),
                   c.order.front());
@@ -110,8 +110,8 @@ TEST_F(PreselectWindow, MovesAndDeleteKeepTheEndsAndTheSelection) {
 }
 
 TEST_F(PreselectWindow, AddDialogTakesOnlyWhatCanBeSentAndSaysWhyItRefuses) {
-    const QColor red = colors::COLOR(colors::CL_RED);
-    const QColor normal = colors::COLOR(colors::CL_WINDOW);
+    const QColor red = colors::color(colors::CL_RED);
+    const QColor normal = colors::color(colors::CL_WINDOW);
     const auto colour = [](const QLineEdit *box) { return box->palette().color(QPalette::Base); };
     // kept: the texts taken (as typed when in the console's forms, else converted to them);
     // refused: the reason shown in the dialog; redBoxes: which of name, RA and Dec turn red.
@@ -156,9 +156,9 @@ TEST_F(PreselectWindow, AddDialogTakesOnlyWhatCanBeSentAndSaysWhyItRefuses) {
         if (c.refused) {
             EXPECT_NE(addDialog.result(), QDialog::Accepted);
             EXPECT_TRUE(addDialog.isVisible());
-            EXPECT_EQ(addDialog.L_Why()->text(), QString::fromUtf8(c.refused));
+            EXPECT_EQ(addDialog.lWhy()->text(), QString::fromUtf8(c.refused));
             // Every reason in view: the dialog grows to hold them.
-            const QLabel *why = addDialog.L_Why();
+            const QLabel *why = addDialog.lWhy();
             EXPECT_LE(why->heightForWidth(why->width()), why->height());
             EXPECT_LE(why->geometry().bottom(), addDialog.height());
             continue;
@@ -184,7 +184,7 @@ TEST_F(PreselectWindow, AddDialogTakesOnlyWhatCanBeSentAndSaysWhyItRefuses) {
     EXPECT_FALSE(addDialog.isVisible());
     // Shown again: the last reason is gone, the boxes coloured for what they hold.
     addDialog.show();
-    EXPECT_EQ(addDialog.L_Why()->text(), QString());
+    EXPECT_EQ(addDialog.lWhy()->text(), QString());
     EXPECT_EQ(colour(addDialog.Object_Decl()), red);
     addDialog.Button2()->click();
     language::OBJECT_LIST.clear();
@@ -208,7 +208,7 @@ TEST_F(PreselectWindow, AddDialogOpensEmptyWithHintsAndRefusesInTheLanguageOfThe
     addDialog.Object_RA()->setText("abc");
     addDialog.Button1()->click();
     EXPECT_TRUE(addDialog.isVisible());
-    EXPECT_EQ(addDialog.L_Why()->text(),
+    EXPECT_EQ(addDialog.lWhy()->text(),
               QString::fromUtf8("RA \u201eabc\u201c ist keine lesbare Position\nDekl. ist leer"));
     addDialog.Button2()->click();
     language::OBJECT_LIST.clear();
@@ -217,27 +217,27 @@ TEST_F(PreselectWindow, AddDialogOpensEmptyWithHintsAndRefusesInTheLanguageOfThe
 TEST_F(PreselectWindow, ManualAddAppendsAsTypedAndADoubleClickEditsTheSelectedEntry) {
     fill({kABC[0]});
     answerAddDialog("M 42", " 5h35m17.3s", "-5d23'28.0\"", nullptr);
-    window.MENU_ITEM("ManualAdd1")->trigger();
-    EXPECT_EQ(window.ENTRIES().back(), (TEntry{"M 42", " 5h35m17.3s", "-5d23'28.0\""}));
+    window.menuItem("ManualAdd1")->trigger();
+    EXPECT_EQ(window.entries().back(), (TEntry{"M 42", " 5h35m17.3s", "-5d23'28.0\""}));
     answerAddDialog(nullptr, nullptr, nullptr, nullptr);
-    window.MENU_ITEM("ManualAdd1")->trigger();
-    EXPECT_EQ(window.ENTRIES().size(), 2);
+    window.menuItem("ManualAdd1")->trigger();
+    EXPECT_EQ(window.entries().size(), 2);
 
     // The edit starts from the entry's texts without blanks around them.
-    window.APPEND({"  M 31 ", "  0h42m44.3s", "    41d16'09.0\""});
+    window.append({"  M 31 ", "  0h42m44.3s", "    41d16'09.0\""});
     select(2);
     QStringList shown;
     answerAddDialog("Andromeda", "0h42m44.3s", "41d16'09.0\"", &shown);
     window.ListBox1DblClick();
     EXPECT_EQ(shown, QStringList({"M 31", "0h42m44.3s", "41d16'09.0\""}));
-    EXPECT_EQ(window.ENTRIES()[2], (TEntry{"Andromeda", "0h42m44.3s", "41d16'09.0\""}));
+    EXPECT_EQ(window.entries()[2], (TEntry{"Andromeda", "0h42m44.3s", "41d16'09.0\""}));
     EXPECT_EQ(selected(), 2);
     EXPECT_TRUE(window.ListBox1()->item(2)->text().simplified().startsWith(
         "Andromeda 0h42m44.3s 41d16'09.0\""));
     // Cancelled: unchanged.
     answerAddDialog(nullptr, nullptr, nullptr, nullptr);
     window.ListBox1DblClick();
-    EXPECT_EQ(window.ENTRIES()[2].NAME, "Andromeda");
+    EXPECT_EQ(window.entries()[2].NAME, "Andromeda");
 }
 
 TEST_F(PreselectWindow, APlanetariumGoToWhileVisibleOpensTheAddDialog) {
@@ -256,7 +256,7 @@ TEST_F(PreselectWindow, APlanetariumGoToWhileVisibleOpensTheAddDialog) {
     window.show();
     post(signals_::SRCMAIN);
     QCoreApplication::sendPostedEvents();
-    EXPECT_TRUE(window.ENTRIES().isEmpty());
+    EXPECT_TRUE(window.entries().isEmpty());
 
     QStringList shown;
     answerAddDialog(nullptr, nullptr, nullptr, &shown);
@@ -264,7 +264,7 @@ TEST_F(PreselectWindow, APlanetariumGoToWhileVisibleOpensTheAddDialog) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }));
     // Name empty, Dec without the blanks of its text form.
     EXPECT_EQ(shown, QStringList({"", "12h00m00.0s", "-5d30'00.0\""}));
-    EXPECT_TRUE(window.ENTRIES().isEmpty());
+    EXPECT_TRUE(window.entries().isEmpty());
 
     // A second go-to while the dialog is open leaves the dialog's texts alone.
     QString raWhileOpen;
@@ -276,12 +276,12 @@ TEST_F(PreselectWindow, APlanetariumGoToWhileVisibleOpensTheAddDialog) {
         dialog->Button1()->click();
     });
     post(signals_::SRCTCP);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.ENTRIES().size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.entries().size() == 1; }));
     EXPECT_EQ(raWhileOpen, "12h00m00.0s");
-    EXPECT_EQ(window.ENTRIES()[0], (TEntry{"Candidate", "12h00m00.0s", "-5d30'00.0\""}));
+    EXPECT_EQ(window.entries()[0], (TEntry{"Candidate", "12h00m00.0s", "-5d30'00.0\""}));
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(window.ENTRIES().size(), 1);
-    window.MENU_ITEM("Exit1")->trigger();
+    EXPECT_EQ(window.entries().size(), 1);
+    window.menuItem("Exit1")->trigger();
     EXPECT_FALSE(window.isVisible());
 }
 
@@ -298,13 +298,13 @@ TEST_F(PreselectWindow, AddTakesTheObjectChosenInTheCatalogue) {
         });
     };
     choose(false);
-    window.MENU_ITEM("Add1")->trigger();
-    EXPECT_TRUE(window.ENTRIES().isEmpty());
+    window.menuItem("Add1")->trigger();
+    EXPECT_TRUE(window.entries().isEmpty());
 
     choose(true);
-    window.MENU_ITEM("Add1")->trigger();
-    ASSERT_EQ(window.ENTRIES().size(), 1);
-    EXPECT_EQ(window.ENTRIES()[0],
+    window.menuItem("Add1")->trigger();
+    ASSERT_EQ(window.entries().size(), 1);
+    EXPECT_EQ(window.entries()[0],
               (TEntry{QString("M 42").leftJustified(50),
                       convert::REALTOHOUR(convert::HOURTOREAL("5h35m17.3s")),
                       convert::REALTODEG(convert::DEGTOREAL("-5d23'28.0\""))}));
@@ -316,7 +316,7 @@ TEST_F(PreselectWindow, SaveAndLoadPreselectFiles) {
 
     // Save writes every entry; the default extension is added.
     mrtest::answerFileDialog(docs + "night");
-    window.MENU_ITEM("Save1")->trigger();
+    window.menuItem("Save1")->trigger();
     EXPECT_EQ(mrtest::readFile(docs + "night.psl"),
               "M_31 0h42m44.3s       41d16'09.0\"\r\nmy_star \r\n \r\n");
     EXPECT_EQ(preselect::PRESELECTLIST, "");
@@ -331,17 +331,17 @@ TEST_F(PreselectWindow, SaveAndLoadPreselectFiles) {
     EXPECT_TRUE(window.SELECT_FILE());
     EXPECT_EQ(preselect::PRESELECTLIST, docs + "night.psl");
     EXPECT_EQ(
-        window.ENTRIES(),
+        window.entries(),
         (TEntries{{"M 31", "0h42m44.3s", "41d16'09.0\""}, {"my star", "", ""}, {"", "", ""}}));
     EXPECT_TRUE(window.ListBox1()->item(2)->text().trimmed().isEmpty());
     EXPECT_EQ(selected(), -1);
 
     // A name that does not exist: created empty, the entries stay.
     mrtest::answerFileDialog(docs + "new.psl");
-    window.MENU_ITEM("Load1")->trigger();
+    window.menuItem("Load1")->trigger();
     EXPECT_TRUE(QFileInfo(docs + "new.psl").isFile());
     EXPECT_EQ(mrtest::readFile(docs + "new.psl"), "");
-    EXPECT_EQ(window.ENTRIES().size(), 3);
+    EXPECT_EQ(window.entries().size(), 3);
     EXPECT_EQ(preselect::PRESELECTLIST, docs + "new.psl");
 
     // Save proposes the last loaded name.
@@ -350,7 +350,7 @@ TEST_F(PreselectWindow, SaveAndLoadPreselectFiles) {
         proposed = dialog->findChild<QLineEdit *>("fileNameEdit")->text();
         dialog->reject();
     });
-    window.MENU_ITEM("Save1")->trigger();
+    window.menuItem("Save1")->trigger();
     EXPECT_EQ(proposed, "new.psl");
     EXPECT_EQ(mrtest::readFile(docs + "new.psl"), "");
     EXPECT_TRUE(errors.isEmpty());

@@ -15,30 +15,30 @@ TEST_F(PreselectWindow, TheAutomaticRunEndsAfterTheLastEntryUnlessItRepeats) {
     params::SET_PARAM("Lat", ""); // nothing passed over: the run walks the list as it stands
     fill(kABC);
     window.FormActivate();
-    QAction *repeat = window.MENU_ITEM("Repeat1");
+    QAction *repeat = window.menuItem("Repeat1");
     ASSERT_TRUE(repeat);
     EXPECT_TRUE(repeat->isCheckable());
     EXPECT_FALSE(repeat->isChecked());
     select(1);
     window.ONNEXT();
     EXPECT_EQ(sent(), QStringList({"C"}));
-    EXPECT_EQ(window.L_State()->text(), "");
+    EXPECT_EQ(window.lState()->text(), "");
     // The lock on the last entry: nothing goes out, the selection stays, the window says why.
     window.ONNEXT();
     EXPECT_EQ(sent(), QStringList());
     EXPECT_EQ(selected(), 2);
-    EXPECT_EQ(window.L_State()->text(), "End of the list: the run has stopped");
+    EXPECT_EQ(window.lState()->text(), "End of the list: the run has stopped");
     // The operator's own Next still wraps, and the note goes with it.
     window.B_Right()->click();
     EXPECT_EQ(sent(), QStringList({"A"}));
-    EXPECT_EQ(window.L_State()->text(), "");
+    EXPECT_EQ(window.lState()->text(), "");
 
     repeat->trigger();
     EXPECT_EQ(repeat->text(), "&Repeat the run after the last entry");
     select(2);
     window.ONNEXT();
     EXPECT_EQ(sent(), QStringList({"A"}));
-    EXPECT_EQ(window.L_State()->text(), "");
+    EXPECT_EQ(window.lState()->text(), "");
     EXPECT_TRUE(errors.isEmpty());
     language::OBJECT_LIST.clear();
 }
@@ -47,39 +47,39 @@ TEST_F(PreselectWindow, EveryChangeIsKeptAndTheNextWindowBringsTheListBack) {
     const QString last = system_init::DOCPATH + "last_list.psl";
     fill(kABC);
     select(0);
-    window.MENU_ITEM("DownMove1")->trigger();
+    window.menuItem("DownMove1")->trigger();
     select(2);
-    window.MENU_ITEM("Delete1")->trigger();
+    window.menuItem("Delete1")->trigger();
     const TEntries kept = {kABC[1], kABC[0]};
-    EXPECT_EQ(preselect_list::READ_PRESELECT(last), kept);
+    EXPECT_EQ(preselect_list::readPreselect(last), kept);
 
     // The console's next start: a new window, the list as it was left.
     TF_preselect next{&catalogueWindow, &addDialog};
-    next.RESTORE_LAST();
-    EXPECT_EQ(next.ENTRIES(), kept);
+    next.restoreLast();
+    EXPECT_EQ(next.entries(), kept);
     EXPECT_EQ(next.ListBox1()->count(), 2);
-    EXPECT_EQ(next.L_State()->text(), "The last list is back: 2 entries");
+    EXPECT_EQ(next.lState()->text(), "The last list is back: 2 entries");
     // Worded by the language file when shown, whenever it was brought back.
     language::OBJECT_LIST =
         language::READ_LANGUAGE(QStringLiteral(MR_SOURCE_DIR "/data/mountrix_remote.de.lng"));
     next.FormActivate();
-    EXPECT_EQ(next.L_State()->text(),
+    EXPECT_EQ(next.lState()->text(),
               QString::fromUtf8("Die letzte Liste ist wieder da: 2 Einträge"));
     language::OBJECT_LIST.clear();
 
     // A folder that cannot take the file: said once, not at every change; the entries stay.
     system_init::DOCPATH = mrtest::homeDir() + "/no/such/folder/";
-    window.APPEND(kABC[2]);
-    window.APPEND(kABC[2]);
+    window.append(kABC[2]);
+    window.append(kABC[2]);
     EXPECT_EQ(errors.size(), 1);
-    EXPECT_EQ(window.ENTRIES().size(), 4);
+    EXPECT_EQ(window.entries().size(), 4);
     // An unreadable last list is reported and leaves the new window empty.
     system_init::DOCPATH = mrtest::freshDir("unreadable") + "/";
     QDir().mkpath(system_init::DOCPATH + "last_list.psl");
     TF_preselect broken{&catalogueWindow, &addDialog};
-    broken.REPORT = [this](const QString &text) { errors << text; };
-    broken.RESTORE_LAST();
-    EXPECT_TRUE(broken.ENTRIES().isEmpty());
+    broken.report = [this](const QString &text) { errors << text; };
+    broken.restoreLast();
+    EXPECT_TRUE(broken.entries().isEmpty());
     EXPECT_EQ(errors.size(), 2);
 }
 
@@ -93,14 +93,14 @@ TEST_F(PreselectWindow, ColumnHeadersStandOverTheColumnsAndEntriesBelowTheHorizo
     fill({{"Up", upRa, "20d00'00.0\""},
           {"Long name down", downRa, "20d00'00.0\""},
           {"Vega", "", ""}});
-    const QString header = window.ListHeader()->text();
+    const QString header = window.listHeader()->text();
     EXPECT_TRUE(header.startsWith("Name "));
     // Each title over the start of its column; the altitude's ends where its numbers end.
     const QString line = window.ListBox1()->item(0)->text();
-    EXPECT_EQ(header.indexOf("RA"), line.indexOf(convert::TRIM(upRa)));
+    EXPECT_EQ(header.indexOf("RA"), line.indexOf(convert::trim(upRa)));
     EXPECT_EQ(header.indexOf("Dec"), line.indexOf("20d"));
     EXPECT_EQ(header.indexOf("Alt") + 3, line.indexOf(u'\u00B0'));
-    EXPECT_EQ(window.ListHeader()->font(), window.ListBox1()->font());
+    EXPECT_EQ(window.listHeader()->font(), window.ListBox1()->font());
 
     const QColor grey(Qt::gray);
     EXPECT_FALSE(window.ListBox1()->item(0)->data(Qt::ForegroundRole).isValid());
@@ -112,13 +112,13 @@ TEST_F(PreselectWindow, ColumnHeadersStandOverTheColumnsAndEntriesBelowTheHorizo
     EXPECT_EQ(window.ListBox1()->item(0)->foreground().color(), grey);
     EXPECT_FALSE(window.ListBox1()->item(1)->data(Qt::ForegroundRole).isValid());
     // At night the grey is a dim red, as everything else then; back in the day view, grey.
-    night_view::SET_NIGHT_VIEW(true);
+    night_view::setNightView(true);
     QCoreApplication::processEvents();
     const QColor night = window.ListBox1()->item(0)->foreground().color();
     EXPECT_TRUE(night.red() > 64 && night.green() == 0 && night.blue() == 0)
         << night.name().toStdString();
     EXPECT_LT(night.red(), 200); // still fainter than the rows above the horizon
-    night_view::SET_NIGHT_VIEW(false);
+    night_view::setNightView(false);
     QCoreApplication::processEvents();
     EXPECT_EQ(window.ListBox1()->item(0)->foreground().color(), grey);
 
@@ -126,8 +126,8 @@ TEST_F(PreselectWindow, ColumnHeadersStandOverTheColumnsAndEntriesBelowTheHorizo
     language::OBJECT_LIST =
         language::READ_LANGUAGE(QStringLiteral(MR_SOURCE_DIR "/data/mountrix_remote.de.lng"));
     window.FormActivate();
-    EXPECT_TRUE(window.ListHeader()->text().contains("Dek"));
-    EXPECT_TRUE(window.ListHeader()->text().contains("H\u00F6he"));
+    EXPECT_TRUE(window.listHeader()->text().contains("Dek"));
+    EXPECT_TRUE(window.listHeader()->text().contains("H\u00F6he"));
     language::OBJECT_LIST.clear();
 }
 
@@ -137,11 +137,11 @@ TEST_F(PreselectWindow, APlanetsNameAloneIsTakenWithItsPositionNow) {
     const QDateTime when(QDate(2026, 3, 1), QTime(21, 30), QTimeZone::utc());
     addDialog.now = [when] { return when; };
     answerAddDialog("Mars", "", "", nullptr);
-    window.MENU_ITEM("ManualAdd1")->trigger();
-    ASSERT_EQ(window.ENTRIES().size(), 1);
-    const signals_::Tpoint_data mars = preselect_list::TARGET({"Mars", "", ""}, when);
-    EXPECT_EQ(window.ENTRIES()[0], (TEntry{"Mars", convert::TRIM(convert::REALTOHOUR(mars.RA)),
-                                           convert::TRIM(convert::REALTODEG(mars.DE))}));
+    window.menuItem("ManualAdd1")->trigger();
+    ASSERT_EQ(window.entries().size(), 1);
+    const signals_::Tpoint_data mars = preselect_list::target({"Mars", "", ""}, when);
+    EXPECT_EQ(window.entries()[0], (TEntry{"Mars", convert::trim(convert::REALTOHOUR(mars.RA)),
+                                           convert::trim(convert::REALTODEG(mars.DE))}));
     // Not a planet, or a planet with half a position: the empty box is refused as before.
     for (const char *name : {"Vega", "Mars"}) {
         SCOPED_TRACE(name);
@@ -151,7 +151,7 @@ TEST_F(PreselectWindow, APlanetsNameAloneIsTakenWithItsPositionNow) {
         addDialog.Object_Decl()->clear();
         addDialog.Button1()->click();
         EXPECT_TRUE(addDialog.isVisible());
-        EXPECT_TRUE(addDialog.L_Why()->text().contains("Dec is empty"));
+        EXPECT_TRUE(addDialog.lWhy()->text().contains("Dec is empty"));
         addDialog.Button2()->click();
     }
     EXPECT_TRUE(errors.isEmpty());
@@ -186,7 +186,7 @@ TEST_F(PreselectWindow, AfterALockEntriesThatAreDownOrNearTheSunArePassedOver) {
     EXPECT_EQ(sent(), QStringList({"Down"}));
 
     // Ordered for the night: the next crossings first, the set ones by when they cross.
-    window.MENU_ITEM("MeridianOrder1")->trigger();
+    window.menuItem("MeridianOrder1")->trigger();
     EXPECT_EQ(names(), QStringList({"Sent", "One", "Three", "Down", "Sun"}));
 
     // Nothing up: nothing goes out.

@@ -152,7 +152,7 @@ void expectWhole(QWidget &field, const QString &text) {
 } // namespace
 
 TEST(MainWindowFields, EveryStateAndMessageIsSeenWholeInEachLanguageAndScale) {
-    params::CLEAR_PARAMS();
+    params::clearParams();
     params::INIT_PARAM();
     params::SET_PARAM("Window_Scale", "Yes");
     const std::unique_ptr<TApp_Windows> windows = createWindows();
@@ -165,13 +165,13 @@ TEST(MainWindowFields, EveryStateAndMessageIsSeenWholeInEachLanguageAndScale) {
             language::READ_LANGUAGE(QStringLiteral(MR_SOURCE_DIR "/data/") + file);
         view->SETLANGUAGE();
         QStringList states(view->VIEW_STATUS.begin(), view->VIEW_STATUS.end());
-        states << view->NOT_CONNECTED_MSG << view->NOT_RESPONDING_MSG;
+        states << view->notConnectedMsg << view->notRespondingMsg;
         states.removeAll(QString());
         const QStringList messages = {
             view->HORIZON_MSG,        view->SUN_MSG,
             view->FLIP_PASSED_MSG,    view->RANGE_MSG,
-            view->NO_CONTROLLER_MSG,  view->PARKED_HINT_MSG,
-            view->EMERGENCY_HINT_MSG, view->REFUSED_MSG.arg("below the horizon")};
+            view->noControllerMsg,  view->parkedHintMsg,
+            view->emergencyHintMsg, view->refusedMsg.arg("below the horizon")};
         for (const double scale : {0.6, 1.0, 1.8}) {
             SCOPED_TRACE(std::string(file) + " at " + std::to_string(scale));
             view->resize((QSizeF(design) * scale).toSize());

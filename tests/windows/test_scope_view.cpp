@@ -16,8 +16,8 @@ namespace {
 class TRecorder : public TCanvas {
 public:
     QStringList calls;
-    void PEN_WIDTH(int width) override { calls << QStringLiteral("W%1").arg(width); }
-    void PEN_COLOR(const QColor &c) override {
+    void penWidth(int width) override { calls << QStringLiteral("W%1").arg(width); }
+    void penColor(const QColor &c) override {
         calls << (c == QColor(0, 0, 0)         ? QStringLiteral("black")
                   : c == QColor(128, 128, 128) ? QStringLiteral("grey")
                                                : c.name());
@@ -33,11 +33,11 @@ public:
 
 TEST(ScopeSketch, WorkedExampleSouthAt45DegreesInHorizontalMode) {
     double HROT = 0, VROT = 0;
-    HOR_ROTATION(648000, 162000, HROT, VROT);
+    horRotation(648000, 162000, HROT, VROT);
     EXPECT_DOUBLE_EQ(HROT, 0);
     EXPECT_DOUBLE_EQ(VROT, 0.25);
     TRecorder r;
-    DRAW_SKETCH(r, 517, 423, HROT, VROT, false);
+    drawSketch(r, 517, 423, HROT, VROT, false);
     // The mount at the middle, C = (258, 211); the sketch's size follows the half height,
     // 211 / 1.05 = 200 (not the half width 258): L = 160, R = 40. Cross and axis, arm to
     // G = (194, 230), tube to T = (194, 117) with width 40 after the cross, opening dot with
@@ -50,7 +50,7 @@ TEST(ScopeSketch, WorkedExampleSouthAt45DegreesInHorizontalMode) {
 
 TEST(ScopeSketch, TubeBelowTheHorizonIsDrawnFirstAndWithoutOpening) {
     TRecorder r;
-    DRAW_SKETCH(r, 517, 423, 0, -0.1, false);
+    drawSketch(r, 517, 423, 0, -0.1, false);
     ASSERT_GE(r.calls.size(), 3);
     EXPECT_EQ(r.calls.mid(0, 2), (QStringList{"W40", "grey"}));
     EXPECT_TRUE(r.calls[2].startsWith("258,211-"));
@@ -72,22 +72,22 @@ TEST(ScopeSketch, OpeningDotOnlyWhenTheTubeFacesTheViewer) {
     for (const Row &row : table) {
         SCOPED_TRACE(row.AZ);
         double HROT, VROT;
-        HOR_ROTATION(row.AZ, row.ALT, HROT, VROT);
+        horRotation(row.AZ, row.ALT, HROT, VROT);
         TRecorder r;
-        DRAW_SKETCH(r, 517, 423, HROT, VROT, false);
+        drawSketch(r, 517, 423, HROT, VROT, false);
         EXPECT_EQ(r.calls.contains("W30"), row.dot);
         EXPECT_EQ(r.calls.indexOf("grey"), 11); // after cross, axis and arm
     }
     // South horizon: T from X = cos(-0.69 pi), Y = sin(-0.69 pi).
     TRecorder r;
-    DRAW_SKETCH(r, 517, 423, 0, 0, false);
+    drawSketch(r, 517, 423, 0, 0, false);
     EXPECT_TRUE(r.joined().contains("W40 grey 258,211-168,237 W30 black 168,237-168,237"))
         << r.joined().toStdString();
 }
 
 TEST(ScopeSketch, EquatorialRotationFromRightAscensionAlone) {
     struct Row {
-        double RA, DE, HROT, VROT;
+        double RA, DE, hrot, vrot;
     } table[] = {
         {0, 0, 0, 0},                 // -2 wraps to 0
         {648000, 324000, -1, 1},      // -1 is not below -1: stays
@@ -98,15 +98,15 @@ TEST(ScopeSketch, EquatorialRotationFromRightAscensionAlone) {
     for (const Row &row : table) {
         SCOPED_TRACE(row.RA);
         double HROT, VROT;
-        EQ_ROTATION(row.RA, row.DE, HROT, VROT);
-        EXPECT_DOUBLE_EQ(HROT, row.HROT);
-        EXPECT_DOUBLE_EQ(VROT, row.VROT);
+        eqRotation(row.RA, row.DE, HROT, VROT);
+        EXPECT_DOUBLE_EQ(HROT, row.hrot);
+        EXPECT_DOUBLE_EQ(VROT, row.vrot);
     }
 }
 
 TEST(ScopeSketch, EquatorialModeCentresVerticallyAndAddsTheHalfAngleDot) {
     TRecorder r;
-    DRAW_SKETCH(r, 517, 423, 0, 0.25, true);
+    drawSketch(r, 517, 423, 0, 0.25, true);
     // V = 423 div 2 = 211; the sketch's size follows the half height, 211 / 1.05 = 200 (not the
     // half width 258): L = 160, R = 40, opening width 30. Opening dot at T, then the second dot
     // at half the altitude angle: 211 - rnd(160 sin(pi/8) - 18.71) = 211 - 43.
@@ -118,7 +118,7 @@ TEST(ScopeSketch, EquatorialModeCentresVerticallyAndAddsTheHalfAngleDot) {
 
     // Below the equator the second dot still comes (after the cross), the first does not.
     TRecorder below;
-    DRAW_SKETCH(below, 517, 423, 0, -0.25, true);
+    drawSketch(below, 517, 423, 0, -0.25, true);
     EXPECT_EQ(below.calls.count("W30"), 1);
     EXPECT_EQ(below.calls.indexOf("grey"), 1);
 }
@@ -131,8 +131,8 @@ TEST(ScopeSketch, TubeStaysInsideThePaintBox) {
     public:
         QRect box;
         int width = 1, outside = 0;
-        void PEN_WIDTH(int w) override { width = w; }
-        void PEN_COLOR(const QColor &) override {}
+        void penWidth(int w) override { width = w; }
+        void penColor(const QColor &) override {}
         void LINE(QPoint a, QPoint b) override {
             const int half = (width + 1) / 2;
             for (QPoint p : {a, b})
@@ -150,10 +150,10 @@ TEST(ScopeSketch, TubeStaysInsideThePaintBox) {
                 for (double up = -324000; up <= 324000; up += 32400) {
                     double HROT, VROT;
                     if (equatorial)
-                        EQ_ROTATION(across, up, HROT, VROT);
+                        eqRotation(across, up, HROT, VROT);
                     else
-                        HOR_ROTATION(across, up, HROT, VROT);
-                    DRAW_SKETCH(canvas, size.width(), size.height(), HROT, VROT, equatorial);
+                        horRotation(across, up, HROT, VROT);
+                    drawSketch(canvas, size.width(), size.height(), HROT, VROT, equatorial);
                 }
             EXPECT_EQ(canvas.outside, 0) << (equatorial ? "equatorial " : "horizontal ")
                                          << size.width() << "x" << size.height();
@@ -161,14 +161,14 @@ TEST(ScopeSketch, TubeStaysInsideThePaintBox) {
 }
 
 TEST(ScopeSketch, EveryCoordinateRoundsHalvesToEven) {
-    EXPECT_EQ(RND(0.5), 0);
-    EXPECT_EQ(RND(1.5), 2);
-    EXPECT_EQ(RND(2.5), 2);
-    EXPECT_EQ(RND(-3.5), -4);
+    EXPECT_EQ(rnd(0.5), 0);
+    EXPECT_EQ(rnd(1.5), 2);
+    EXPECT_EQ(rnd(2.5), 2);
+    EXPECT_EQ(rnd(-3.5), -4);
     // H = 5, high enough for the sketch's size to be H (V = 6): axis rnd(4.5) = 4, P1 x
     // rnd(3.5) = 4, P2 rnd(3.25) = 3 and rnd(0.5) = 0.
     TRecorder r;
-    DRAW_SKETCH(r, 11, 12, 1, 0, false);
+    drawSketch(r, 11, 12, 1, 0, false);
     EXPECT_EQ(r.calls.mid(2, 5),
               (QStringList{"5,6-5,2", "5,6-1,7", "5,6-8,6", "5,6-2,6", "5,6-9,5"}));
 }
@@ -176,7 +176,7 @@ TEST(ScopeSketch, EveryCoordinateRoundsHalvesToEven) {
 class ScopeWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        params::CLEAR_PARAMS();
+        params::clearParams();
         params::INIT_PARAM();
         window.resize(517, 423);
     }
@@ -238,9 +238,9 @@ TEST_F(ScopeWindow, ValuesThatAreNoDirectionDrawNothing) {
     window.RA = window.DE = window.LSTM = 0;
     TRecorder pole;
     EXPECT_TRUE(window.PaintBox1Paint(pole));
-    EXPECT_EQ(RND(nan), 0);
-    EXPECT_EQ(RND(1e300), std::numeric_limits<int>::max());
-    EXPECT_EQ(RND(-inf), std::numeric_limits<int>::min());
+    EXPECT_EQ(rnd(nan), 0);
+    EXPECT_EQ(rnd(1e300), std::numeric_limits<int>::max());
+    EXPECT_EQ(rnd(-inf), std::numeric_limits<int>::min());
 }
 
 TEST_F(ScopeWindow, RealPaintShowsTheGreyTubeAndTheBlackOpening) {

@@ -44,7 +44,7 @@ bool roomBeside(const QRect &main, const QSize &size, const QRect &available) {
 class WindowPlaces : public ::testing::TestWithParam<double> {
 protected:
     void SetUp() override {
-        params::CLEAR_PARAMS();
+        params::clearParams();
         params::INIT_PARAM();
         params::SET_PARAM("Window_Scale", "No"); // the scale below stays as set
         windows = createWindows();
@@ -100,7 +100,7 @@ TEST_P(WindowPlaces, EveryWindowOpensBesideTheMainWindowInsideTheScreen) {
         window->hide();
     }
     // The error report, whichever window is active.
-    Application::REPORT_ERROR(QStringLiteral("a fault"));
+    Application::reportError(QStringLiteral("a fault"));
     QMessageBox *report = nullptr;
     for (QWidget *window : QApplication::topLevelWidgets())
         if (auto *box = qobject_cast<QMessageBox *>(window); box && box->isVisible())
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Scales, WindowPlaces, ::testing::Values(1.0, 1.8));
 } // namespace
 
 TEST(WindowKeeping, EveryAuxiliaryWindowIsTransientForTheMainWindowAsItAppears) {
-    params::CLEAR_PARAMS();
+    params::clearParams();
     params::INIT_PARAM();
     const std::unique_ptr<TApp_Windows> windows = createWindows();
     params::SET_PARAM("LX200_Server", "Off"); // no server on the shipped port

@@ -53,9 +53,9 @@ const char *resultName(ctrl_session::TSendResult result) {
     using ctrl_session::TSendResult;
     static const std::pair<TSendResult, const char *> names[] = {
         {TSendResult::SENT, "SENT"},
-        {TSendResult::NOT_CONNECTED, "NOT_CONNECTED"},
-        {TSendResult::NOT_RESPONDING, "NOT_RESPONDING"},
-        {TSendResult::NO_POSITION, "NO_POSITION"}};
+        {TSendResult::NotConnected, "NOT_CONNECTED"},
+        {TSendResult::NotResponding, "NOT_RESPONDING"},
+        {TSendResult::NoPosition, "NO_POSITION"}};
     return nameOf(result, names);
 }
 
@@ -72,18 +72,18 @@ void command(ctrl_session::CtrlSession &session, const QString &line) {
 }
 
 int runSession(const QString &host, int port) {
-    params::CLEAR_PARAMS();
+    params::clearParams();
     params::INIT_PARAM();
     ctrl_session::CtrlSession session;
     session.scanPlan = nullptr; // never probe a network
-    session.REPORT = [](const QString &text) { say(QStringLiteral("error ") + text); };
+    session.report = [](const QString &text) { say(QStringLiteral("error ") + text); };
     QObject::connect(&session, &ctrl_session::CtrlSession::linkChanged,
                      [](ctrl_session::LinkState state) {
                          say(QStringLiteral("link ") + QLatin1String(stateName(state)));
                      });
-    QObject::connect(&session, &ctrl_session::CtrlSession::POSITION,
+    QObject::connect(&session, &ctrl_session::CtrlSession::position,
                      [](const ctrl_protocol::TPosition &position) {
-                         say(QStringLiteral("position %1").arg(position.STATE));
+                         say(QStringLiteral("position %1").arg(position.state));
                      });
     QByteArray pending;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -100,7 +100,7 @@ int runSession(const QString &host, int port) {
             command(session, QString::fromUtf8(pending.left(end)));
     });
     session.useController(host, port);
-    session.START();
+    session.start();
     return QCoreApplication::exec();
 }
 
