@@ -90,7 +90,7 @@ double gmst(double jd) {
 }
 
 TMount::TMount(const TMountSettings &initial, double jd)
-    : settings(initial), sun(planetsSun), startJd(jd) {
+    : settings_(initial), sun(planetsSun), startJd(jd) {
     axisD = settings_.parkDec;
 }
 
@@ -222,20 +222,20 @@ void TMount::moveManual(double dt) {
 void TMount::meridian(double haBefore) {
     if (flipped_)
         return;
-    const double ha = ha();
+    const double hourAngle = ha();
     // Crossing the meridian from the east (not the jump at 12 h).
-    if (haBefore < 0 && ha >= 0 && ha - haBefore < HALF_CIRCLE) {
+    if (haBefore < 0 && hourAngle >= 0 && hourAngle - haBefore < HALF_CIRCLE) {
         log(QStringLiteral("meridian passed"));
         outbox.append(encodeAlert(MSG_EXT, 0, MSG_EXT_FPR));
     }
-    if (ha < settings_.limit * 3600)
+    if (hourAngle < settings_.limit * 3600)
         return;
     if (settings_.autoFlip) {
         log(QStringLiteral("limit reached: automatic flip"));
         flip(true);
         return;
     }
-    log(QStringLiteral("limit reached: tracking_ stopped"));
+    log(QStringLiteral("limit reached: tracking stopped"));
     tracking_ = false;
     manualDirs = 0;
     state_ = CTRL_STOP;
@@ -381,9 +381,9 @@ void TMount::GOTO(double ra, double dec) {
     setBits(MSG_LOCK, false);
     publishStates();
     outbox.append(encodeAlert(MSG_GOTO, 0, 0, ra, dec));
-    const bool side = wrapHa(LST() - ra) >= 0; // west of the meridian: flipped_ side
+    const bool side = wrapHa(LST() - ra) >= 0; // west of the meridian: flipped side
     log(QStringLiteral("go-to %1 on the %2 side")
-            .arg(position(ra, dec), side ? QStringLiteral("flipped_") : QStringLiteral("normal")));
+            .arg(position(ra, dec), side ? QStringLiteral("flipped") : QStringLiteral("normal")));
     startSlew({true, ra, dec, side}, CTRL_POINTING, TFinish::TRACK);
 }
 
@@ -393,7 +393,7 @@ void TMount::track() {
     rangeStopped = false;
     tracking_ = true;
     if (slewing)
-        trackAfterFlip = true; // a flip under way ends tracking_; a go-to tracks anyway
+        trackAfterFlip = true; // a flip under way ends tracking; a go-to tracks anyway
     else if (state_ != CTRL_MOVING)
         state_ = CTRL_TRACKING;
     publishStates();

@@ -30,7 +30,7 @@ struct TMountSettings {
     double horizon = 0;       // degrees: go-tos below it are refused
     bool sunCheck = true;    // refuse go-tos near the Sun
     double sunLimit = 15;    // degrees
-    double limit = 10;        // degrees past the meridian where tracking_ stops
+    double limit = 10;        // degrees past the meridian where tracking stops
     double flipRange = 15;   // the flip range begins this many degrees before the limit
     bool autoFlip = false;   // flip by itself at the limit instead of stopping
     double parkDec = 324000; // park position: hour angle 0, this declination, normal side
@@ -115,7 +115,7 @@ private:
         bool trackRa = true; // hold RA (follows the sky) or hour angle (fixed)
         double pos = 0;       // RA or hour angle
         double DEC = 0;
-        bool flipped_ = false;
+        bool flipped = false;
     };
     enum class TFinish { TRACK, StopOrTrack, PARK };
 

@@ -46,7 +46,7 @@ TTerminationSignals::TTerminationSignals(QObject *parent) : QObject(parent) {
         return; // held by another object, or no pipe to be had
     }
     notifier = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, &TTerminationSignals::onreadable);
+    connect(notifier, &QSocketNotifier::activated, this, &TTerminationSignals::onReadable);
     // SA_RESETHAND: the handler serves one request; the next one meets the default and ends
     // the process. SA_RESTART: system calls of the interrupted code carry on.
     for (int signo : SIGNALS)
@@ -65,7 +65,7 @@ TTerminationSignals::~TTerminationSignals() {
     pipeEnds[0] = pipeEnds[1] = -1;
 }
 
-void TTerminationSignals::onreadable() {
+void TTerminationSignals::onReadable() {
     unsigned char received[16];
     const ssize_t n = ::read(pipeEnds[0], received, sizeof received);
     if (n <= 0 || requested)

@@ -30,7 +30,7 @@ Q_SIGNALS:
     void termination(int SIGNO);
 
 private:
-    void onreadable();
+    void onReadable();
 
     QSocketNotifier *notifier = nullptr;
     bool requested = false;

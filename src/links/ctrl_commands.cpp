@@ -216,8 +216,8 @@ void CtrlSession::emergency(bool stop) {
 }
 
 void CtrlSession::onEmergencyReport(int value) {
-    Q_EMIT emergency(value);
-    const EmergencyStep step = emergencyReported(emergencyNow, value);
+    Q_EMIT emergencyReported(value);
+    const EmergencyStep step = ctrl_session::emergencyReported(emergencyNow, value);
     if (step.answer)
         emergency(*step.answer);
     setEmergency(step.next);

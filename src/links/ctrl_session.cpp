@@ -88,9 +88,9 @@ void CtrlSession::newCtrl() {
     attemptAt = clock.nowMs();
     auto *client = new TTCP_Client(targetHost(), targetPort(), this);
     guard::connect(client, &TTCP_Client::dataArrived, this, &CtrlSession::ondata, &report);
-    guard::connect(client, &TTCP_Client::messagesArrived, this, &CtrlSession::onmessages, &report);
-    guard::connect(client, &TTCP_Client::connectedEvent, this, &CtrlSession::onconnected, &report);
-    guard::connect(client, &TTCP_Client::disconnectedEvent, this, &CtrlSession::ondisconnected,
+    guard::connect(client, &TTCP_Client::messagesArrived, this, &CtrlSession::onMessages, &report);
+    guard::connect(client, &TTCP_Client::connectedEvent, this, &CtrlSession::onConnected, &report);
+    guard::connect(client, &TTCP_Client::disconnectedEvent, this, &CtrlSession::onDisconnected,
                    &report);
     CTRL = client;
     Q_EMIT clientChanged(client);
@@ -107,7 +107,7 @@ void CtrlSession::newStell() {
         return;
     auto *server = new TTCP_SERVER(*port, this);
     guard::connect(server, &TTCP_SERVER::dataArrived, this, &CtrlSession::ondata, &report);
-    guard::connect(server, &TTCP_SERVER::received, this, &CtrlSession::onplanetarium, &report);
+    guard::connect(server, &TTCP_SERVER::received, this, &CtrlSession::onPlanetarium, &report);
     STELL = server;
 }
 
@@ -250,7 +250,7 @@ void CtrlSession::dropLink() {
     // A reset, not a close: what still waits to be sent must never arrive later, after and over
     // the commands of the next connection.
     CTRL->disconnect(true);
-    ondisconnected();
+    onDisconnected();
 }
 
 void CtrlSession::loseConnection() {
@@ -288,7 +288,7 @@ void CtrlSession::setLink(bool up) {
     Q_EMIT linkChanged(up ? LinkState::Connected : LinkState::NotConnected);
 }
 
-void CtrlSession::onconnected() {
+void CtrlSession::onConnected() {
     connected = true;
     attemptRunning = false;
     ++connection;
@@ -307,7 +307,7 @@ void CtrlSession::onconnected() {
     }
 }
 
-void CtrlSession::ondisconnected() {
+void CtrlSession::onDisconnected() {
     loseConnection();
 }
 
@@ -315,7 +315,7 @@ void CtrlSession::ondata() {
     Q_EMIT dataArrived();
 }
 
-void CtrlSession::onmessages(const QList<QByteArray> &messages) {
+void CtrlSession::onMessages(const QList<QByteArray> &messages) {
     // The planetarium draws the telescope from the reports as the controller sent them: every
     // usable report of this read goes to each client in one write, before anything is shown.
     if (STELL) {
@@ -402,7 +402,7 @@ void CtrlSession::onReceived(const QByteArray &message) {
     }
 }
 
-void CtrlSession::onplanetarium(QTcpSocket *socket, const QByteArray &message) {
+void CtrlSession::onPlanetarium(QTcpSocket *socket, const QByteArray &message) {
     // Any client may ask; the answer goes to the mount, not back to it.
     const planetarium_protocol::TGoto request = planetarium_protocol::decodeGoto(message);
     if (!request.valid)

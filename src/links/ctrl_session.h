@@ -206,7 +206,7 @@ Q_SIGNALS:
     void alert(const ctrl_protocol::TAlert &alert);
     void ioReport(quint16 block, quint16 bits);
     // The controller reports its emergency state (1 stopped, 0 released).
-    void emergency(int value);
+    void emergencyReported(int value);
     void emergencyStateChanged(ctrl_session::EmergencyState state);
     // A type-4 packet of the parameter exchange.
     void paramPacket(const QByteArray &packet);
@@ -243,14 +243,14 @@ Q_SIGNALS:
 
 private:
     CtrlSession(std::unique_ptr<clock_::Clock> own, const clock_::Clock *given, QObject *parent);
-    void onconnected();
-    void ondisconnected();
-    void onmessages(const QList<QByteArray> &messages);
+    void onConnected();
+    void onDisconnected();
+    void onMessages(const QList<QByteArray> &messages);
     void onReceived(const QByteArray &message);
     void toJ2000(ctrl_protocol::TCtrlMsg &message) const;
     TSendResult sendPosition(double ra, double de, bool calibrate);
     void ondata();
-    void onplanetarium(QTcpSocket *socket, const QByteArray &message);
+    void onPlanetarium(QTcpSocket *socket, const QByteArray &message);
     void onScanFound(const QString &host, quint16 port);
     void endScan();
     void keepTrying();
@@ -288,7 +288,7 @@ private:
     OwedStops owedStops;
     int connection = 0;           // number of the current (or last) connection
     bool attemptRunning = false;  // an attempt of ours has not had its answer yet
-    qint64 attemptAt = 0;         // ms on the clock when it started_
+    qint64 attemptAt = 0;         // ms on the clock when it started
     qint64 retryAt = 0;           // ms on the clock before which no new attempt starts
     int failures = 0;             // attempts in a row that gave no live link
     bool moveUnconfirmed = false; // a moving command went out after the last message

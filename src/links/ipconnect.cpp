@@ -91,10 +91,10 @@ TTCP_Client::TTCP_Client(const QString &HOST, int PORT, QObject *parent)
             TCP_CLNT->abort();
             return;
         }
-        onconnect();
+        onConnect();
     });
-    connect(TCP_CLNT, &QTcpSocket::disconnected, this, &TTCP_Client::ondisconnect);
-    connect(TCP_CLNT, &QTcpSocket::readyRead, this, &TTCP_Client::onreceive);
+    connect(TCP_CLNT, &QTcpSocket::disconnected, this, &TTCP_Client::onDisconnect);
+    connect(TCP_CLNT, &QTcpSocket::readyRead, this, &TTCP_Client::onReceive);
 
     startAttempt();
 }
@@ -191,7 +191,7 @@ void TTCP_Client::adoptHandle() {
     }
     TCP_CLNT->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     QPointer<TTCP_Client> self(this);
-    onconnect();
+    onConnect();
     if (self && !waiting.isEmpty() && connected()) {
         TCP_CLNT->write(waiting);
         TCP_CLNT->flush();
@@ -247,19 +247,19 @@ void TTCP_Client::disconnect(bool FORCED) {
         TCP_CLNT->disconnectFromHost();
 }
 
-void TTCP_Client::onconnect() {
+void TTCP_Client::onConnect() {
     CONNECTED_STATE = true;
     SCANNING = false;
     Q_EMIT connectedEvent();
 }
 
-void TTCP_Client::ondisconnect() {
+void TTCP_Client::onDisconnect() {
     CONNECTED_STATE = false;
     framer.reset();
     Q_EMIT disconnectedEvent();
 }
 
-void TTCP_Client::onreceive() {
+void TTCP_Client::onReceive() {
     const QList<QByteArray> messages = framer.feed(TCP_CLNT->readAll());
     QPointer<TTCP_Client> self(this);
     Q_EMIT dataArrived();

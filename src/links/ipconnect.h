@@ -105,9 +105,9 @@ Q_SIGNALS:
     void received(const QByteArray &MESSAGE); // one whole 24-byte message
 
 private:
-    void onconnect();
-    void ondisconnect();
-    void onreceive();
+    void onConnect();
+    void onDisconnect();
+    void onReceive();
     // POLL_CONNECT runs as soon as the attempt has an answer.
     void startAttempt();
     void watchAttempt();
@@ -237,7 +237,7 @@ private:
     void TCPACCEPT();
     void addClient(QTcpSocket *socket);
     void TCPDISCONNECT(QTcpSocket *socket);
-    void onreceive(QTcpSocket *socket);
+    void onReceive(QTcpSocket *socket);
     void pauseAccepting();
     void resumeAccepting();
     // Drops a client with an abort (unsent bytes discarded) and forgets it.

@@ -158,7 +158,7 @@ void TTCP_SERVER::addClient(QTcpSocket *socket) {
     ++CONNECTIONCOUNT;
     SRV_CONNECTED_STATE = true;
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { TCPDISCONNECT(socket); });
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onreceive(socket); });
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReceive(socket); });
     // Bytes that waited in the socket object went to the system: the client is taking them.
     connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
         for (TTCPc &slot : CONNECTIONS) {
@@ -270,7 +270,7 @@ void TTCP_SERVER::TCPDISCONNECT(QTcpSocket *socket) {
     }
 }
 
-void TTCP_SERVER::onreceive(QTcpSocket *socket) {
+void TTCP_SERVER::onReceive(QTcpSocket *socket) {
     auto slot = std::find_if(CONNECTIONS.begin(), CONNECTIONS.end(),
                              [socket](const TTCPc &c) { return c.CONN == socket; });
     if (slot == CONNECTIONS.end()) {

@@ -199,7 +199,7 @@ TF_Manual *TApp_Windows::manual() {
     fManual->report = REPORT;
     // A direction given while the mount is parked or stopped gets the main window's hint.
     guard::connect(fManual.get(), &TF_Manual::directionPressed, Main_View.get(),
-                   &TMain_View::onmanualcommand, &REPORT);
+                   &TMain_View::onManualCommand, &REPORT);
     return fManual.get();
 }
 

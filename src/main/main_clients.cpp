@@ -6,7 +6,7 @@
 #include "links/client_gateway.h"
 
 void TMain_View::showGateway(ClientGateway *gateway) {
-    gateway = gateway;
+    this->gateway = gateway;
     const auto on = [this, gateway](auto signal, auto handler) {
         guard::connect(gateway, signal, this, handler, &report);
     };

@@ -257,7 +257,7 @@ void TMain_View::ONCHAGENEXT(const signals_::Tpoint_data &POINT) {
     goToTarget(false);
 }
 
-void TMain_View::onmanualcommand(int result) {
+void TMain_View::onManualCommand(int result) {
     sent(ctrl_session::TSendResult(result), true);
 }
 

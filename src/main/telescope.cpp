@@ -192,11 +192,11 @@ void TMain_View::connectHandlers() {
     on(session, &CtrlSession::dataArrived, &TMain_View::linkOn);
     on(session, &CtrlSession::siderealTime, [this](double lstm) { LSTM = lstm; });
     on(session, &CtrlSession::position, &TMain_View::ONCTRLRCV);
-    on(session, &CtrlSession::alert, &TMain_View::onalertrcv);
+    on(session, &CtrlSession::alert, &TMain_View::onAlertRcv);
     on(session, &CtrlSession::position, [this](const cp::TPosition &p) { model->onPosition(p); });
     on(session, &CtrlSession::linkDown, &TMain_View::ONCTRLDISC);
-    on(session, &CtrlSession::linkUp, &TMain_View::onctrlconn);
-    on(session, &CtrlSession::notResponding, &TMain_View::onnotresponding);
+    on(session, &CtrlSession::linkUp, &TMain_View::onCtrlConn);
+    on(session, &CtrlSession::notResponding, &TMain_View::onNotResponding);
     on(session, &CtrlSession::respondingAgain, &TMain_View::linkOn);
     on(session, &CtrlSession::commandUncertain, [this] { model->commandUncertain(); });
     on(session, &CtrlSession::scanProgress,
@@ -391,14 +391,14 @@ void TMain_View::ONCTRLDISC() {
     showStale(true);
 }
 
-void TMain_View::onctrlconn() {
+void TMain_View::onCtrlConn() {
     // The controller has spoken on a new connection: the lamp is lit. The state and the
     // position stay as they are (greyed) until its next report says what they are now, rather
     // than showing the state from before the loss as if it were current.
     ui->conn_led_on->show();
 }
 
-void TMain_View::onnotresponding() {
+void TMain_View::onNotResponding() {
     ui->Control_Status->setText(notRespondingMsg);
     ui->conn_led_on->hide();
     showStale(true);
@@ -443,7 +443,7 @@ void TMain_View::showPosition() {
     ONSTATEMESSAGE(shownPosition.state);
 }
 
-void TMain_View::onalertrcv(const cp::TAlert &ALERT) {
+void TMain_View::onAlertRcv(const cp::TAlert &ALERT) {
     // The model keeps the alerts' texts, timings and sounds; the window draws what it says.
     model->onAlert(ALERT);
 }

@@ -110,10 +110,10 @@ public:
     // Controller link: adapters of the session's signals.
     void ONSTATEMESSAGE(int MSG);
     void ONCTRLRCV(const ctrl_protocol::TPosition &POS);
-    void onalertrcv(const ctrl_protocol::TAlert &ALERT);
+    void onAlertRcv(const ctrl_protocol::TAlert &ALERT);
     void ONCTRLDISC();
-    void onctrlconn();
-    void onnotresponding();
+    void onCtrlConn();
+    void onNotResponding();
     void linkOn(); // the link indicator, at every receive event of either link
     void onScanAnswer(const QString &HOST, quint16 PORT);
     // A planetarium's go-to (in the controller's equinox), handed to the client gateway as
@@ -138,7 +138,7 @@ public:
     // The Telescope menu's release of a stop, given or reported (enabled only then).
     void emergencyRelease1Click();
     // A direction given in the manual window, and what became of it.
-    void onmanualcommand(int result);
+    void onManualCommand(int result);
 
     // What the console model says: the object line with its colour, the position fields'
     // colour and state.

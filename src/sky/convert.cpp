@@ -170,7 +170,7 @@ bool tryStrtofloat(const QString &TEXT, double &VALUE) {
     return true;
 }
 
-double strtofloat(const QString &TEXT) {
+double strToFloat(const QString &TEXT) {
     double v = 0;
     if (!tryStrtofloat(TEXT, v))
         throw EConvertError(TEXT);
@@ -230,14 +230,14 @@ double HOURTOREAL(const QString &RA) {
     const qsizetype msep = pos1(s, QLatin1Char('m'));
     const qsizetype ssep = pos1(s, QLatin1Char('s'));
     const qsizetype dot = pos1(s, QLatin1Char('.'));
-    double f = strtofloat(between(s, 0, hsep)) * 60 * 60;
-    f = strtofloat(between(s, hsep, msep)) * 60 + f;
+    double f = strToFloat(between(s, 0, hsep)) * 60 * 60;
+    f = strToFloat(between(s, hsep, msep)) * 60 + f;
     if (ssep > 0) {
-        f = strtofloat(between(s, msep, ssep)) + f;
+        f = strToFloat(between(s, msep, ssep)) + f;
         if (dot > ssep) {
             // A fraction written after the seconds letter: "5h30m20s.25".
             const QString frac = s.mid(dot, 80);
-            f = strtofloat(frac) / std::pow(10.0, static_cast<double>(frac.size())) + f;
+            f = strToFloat(frac) / std::pow(10.0, static_cast<double>(frac.size())) + f;
         }
     }
     // One product, not "/ 24 * 360": 15 is exact, so "5h35m17.3s" gives 301759.5 itself.
@@ -256,14 +256,14 @@ double DEGTOREAL(const QString &DEC) {
     const qsizetype qsep = pos1(s, QLatin1Char('\''));
     const qsizetype dqsep = pos1(s, QLatin1Char('"'));
     const qsizetype dot = pos1(s, QLatin1Char('.'));
-    double f = strtofloat(between(s, 0, dsep)) * 60 * 60;
-    f = strtofloat(between(s, dsep, qsep)) * 60 + f;
+    double f = strToFloat(between(s, 0, dsep)) * 60 * 60;
+    f = strToFloat(between(s, dsep, qsep)) * 60 + f;
     if (dqsep > 0) {
-        f = strtofloat(between(s, qsep, dqsep)) + f;
+        f = strToFloat(between(s, qsep, dqsep)) + f;
         if (dot > dqsep) {
             // A fraction written after the double quote: 52d24'54".25
             const QString frac = s.mid(dot, 80);
-            f = strtofloat(frac) / std::pow(10.0, static_cast<double>(frac.size())) + f;
+            f = strToFloat(frac) / std::pow(10.0, static_cast<double>(frac.size())) + f;
         }
     }
     return sign * f;

@@ -52,7 +52,7 @@ void setNumberFormat();
 // TRY_STRTOFLOAT returns false (and leaves VALUE alone) for anything else or an overflow.
 bool tryStrtofloat(const QString &TEXT, double &VALUE);
 // As above, but throws EConvertError carrying TEXT.
-double strtofloat(const QString &TEXT);
+double strToFloat(const QString &TEXT);
 
 // STR with JST_CHR put in front once for every character STR is shorter than WIDTH.
 QString JUSTIFY(const QString &STR, const QString &JST_CHR, int WIDTH);

@@ -56,7 +56,7 @@ QStringList readLines(const QString &fileName) {
 }
 
 double field(int n, const QString &line) {
-    return convert::strtofloat(ELEMENT(n, line));
+    return convert::strToFloat(ELEMENT(n, line));
 }
 
 } // namespace

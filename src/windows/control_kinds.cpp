@@ -48,8 +48,8 @@ QWidget *client(QWidget *FORM) {
 
 QList<QWidget *> controls(QWidget *FORM) {
     QList<QWidget *> controls;
-    QWidget *client = client(FORM);
-    for (QObject *child : client->children()) {
+    QWidget *area = client(FORM);
+    for (QObject *child : area->children()) {
         auto *widget = qobject_cast<QWidget *>(child);
         // A menu bar of a window without a central widget is the menu, not a control.
         if (widget && !widget->isWindow() && !qobject_cast<QMenuBar *>(widget))

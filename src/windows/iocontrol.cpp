@@ -93,7 +93,7 @@ void TOGGLETEXT(QPushButton *TOGGLE, const QString &DATALIST) {
 using namespace iocontrol;
 
 TIO_Control::TIO_Control(QWidget *parent)
-    : QWidget(parent), directionTimer(new QTimer(this)), notice(new QLabel(this)) {
+    : QWidget(parent), directionTimer(new QTimer(this)), notice_(new QLabel(this)) {
     Ui::IO_Control form;
     form.setupUi(this);
     reloadBtn = form.B_Reload;
@@ -130,7 +130,7 @@ void TIO_Control::clearPanel() {
     notice_->hide();
     for (TItem &item : ITEMLIST)
         item = TItem();
-    itemcount = 0;
+    itemCount = 0;
     qDeleteAll(GROUPLIST); // the items' controls go with their groups
     GROUPLIST.clear();
 }
@@ -154,7 +154,7 @@ void TIO_Control::build(bool forced) {
     if (!problem.isEmpty()) {
         // An earlier build stays as it is; an empty window says what is wrong with the file,
         // and the file is built again once it can be read.
-        if (itemcount == 0) {
+        if (itemCount == 0) {
             built = false;
             showNotice(where, problem);
         }
@@ -237,7 +237,7 @@ void TIO_Control::layOutLine(const io_config::TConfigLine &line, TLayout &at) {
 void TIO_Control::layOutItem(const io_config::TConfigLine &line, TLayout &at) {
     // Without a group an item has nowhere to go; past the table it is dropped.
     QGroupBox *group = at.group;
-    if (!group || itemcount >= MAX_ITEMS)
+    if (!group || itemCount >= MAX_ITEMS)
         return;
     const QStringList &fields = line.fields;
     if (!line.bitsOk)
@@ -260,7 +260,7 @@ void TIO_Control::layOutItem(const io_config::TConfigLine &line, TLayout &at) {
         mask |= line.bits;
         control = item.CHK;
     }
-    ITEMLIST[size_t(itemcount++)] = item;
+    ITEMLIST[size_t(itemCount++)] = item;
     if (!control)
         return;
     const int top = logicalTop(control);
@@ -287,7 +287,7 @@ void TIO_Control::restoreOutputs() {
         if (reported[size_t(block)])
             IODATA[size_t(block)] = *reported[size_t(block)];
     }
-    for (int i = 0; i < itemcount; ++i) {
+    for (int i = 0; i < itemCount; ++i) {
         const TItem &item = ITEMLIST[size_t(i)];
         const size_t block = size_t(item.BLOCKNUM);
         const bool on = (IODATA[block] & item.BITLIST) != 0;
@@ -446,7 +446,7 @@ void TIO_Control::ToggleBox1Click(QObject *SENDER) {
 }
 
 void TIO_Control::IO_SHOW(qint32 MESSAGE, qint32 PARAM) {
-    for (int i = 0; i < itemcount; ++i) {
+    for (int i = 0; i < itemCount; ++i) {
         const TItem item = ITEMLIST[size_t(i)];
         if (item.BLOCKNUM != MESSAGE)
             continue;

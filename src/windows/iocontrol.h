@@ -89,7 +89,7 @@ public:
     QPointer<ctrl_session::CtrlSession> session;
 
     std::array<iocontrol::TItem, iocontrol::MAX_ITEMS> ITEMLIST;
-    int itemcount = 0; // items of the current build
+    int itemCount = 0; // items of the current build
     QList<QGroupBox *> GROUPLIST;
     // Each block's output value: the last one sent, or the controller's report a build took.
     std::array<qint32, iocontrol::BLOCK_COUNT> IODATA{};

@@ -431,7 +431,7 @@ void Tparam_view::Save_ButtonClick() {
 
 void Tparam_view::saveOwn() {
     const safe_file::FileWriter usual;
-    const safe_file::FileWriter &writer = writer ? *writer : usual;
+    const safe_file::FileWriter &chosen = writer ? *writer : usual;
     params::CREATE_BACKUP();
     params::SECTION_LIST all;
     params::GET_SECTIONS(all, true, table());
@@ -441,7 +441,7 @@ void Tparam_view::saveOwn() {
     for (const QString &section : all) {
         if (section.isEmpty())
             continue;
-        params::SAVE_PARAM(section, writer, first);
+        params::SAVE_PARAM(section, chosen, first);
         first = false;
     }
 }

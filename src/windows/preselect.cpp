@@ -247,7 +247,7 @@ void TF_preselect::restoreLast() {
     redraw(-1);
     if (!entries_.isEmpty())
         showState([this, count = entries_.size()] {
-            return caption("List_back", "The last list is back: %1 entries_").arg(count);
+            return caption("List_back", "The last list is back: %1 entries").arg(count);
         });
 }
 
@@ -444,7 +444,7 @@ bool TF_preselect::SELECT_FILE() {
                 preselect_list::createEmpty(file);
             }
         } catch (const catalogue::EFileError &error) {
-            reportFileError(error); // the entries_ stay as they were
+            reportFileError(error); // the entries stay as they were
         }
     }
     show();

@@ -136,7 +136,7 @@ private:
     QFileDialog *openDialog = nullptr;
     QFileDialog *saveDialog = nullptr;
     QTimer *altitudeTimer;                          // redraws the altitudes while shown
-    QHash<QString, visibility::SkipReason> skipped; // the entries_ passed over, by their line
+    QHash<QString, visibility::SkipReason> skipped; // the entries passed over, by their line
     bool keepFailed = false;            // the last list could not be written at the last change
     std::function<QString()> stateText; // the note under the list
 };

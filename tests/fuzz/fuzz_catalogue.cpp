@@ -16,11 +16,11 @@ using catalogue::TObject_list;
 
 namespace {
 
-bool same(const obj &a, const obj &b) {
+bool same(const catalogue::Obj &a, const catalogue::Obj &b) {
     return a.CAT == b.CAT && a.NAME == b.NAME && a.RA == b.RA && a.DEC == b.DEC;
 }
 
-QString described(const obj &o) {
+QString described(const catalogue::Obj &o) {
     return QStringLiteral("[%1] '%2' '%3' '%4'").arg(o.CAT, o.NAME, o.RA, o.DEC);
 }
 
@@ -28,7 +28,7 @@ QString described(const obj &o) {
 QByteArray written(const TObject_list &list) {
     QByteArray out;
     for (qsizetype i = 0; i < list.size(); ++i) {
-        const obj &o = list[i];
+        const catalogue::Obj &o = list[i];
         if (i == 0 ? !o.CAT.isEmpty() : o.CAT != list[i - 1].CAT)
             out += ('[' + o.CAT + ']').toUtf8() + "\r\n";
         QString name = o.NAME;
@@ -40,7 +40,7 @@ QByteArray written(const TObject_list &list) {
 
 void checkObjects(const QByteArray &content, const TObject_list &list) {
     FUZZ_CHECK(list.size() <= content.count('\n') + 1);
-    for (const obj &o : list) {
+    for (const catalogue::Obj &o : list) {
         FUZZ_CHECK_MSG(mrfuzz::isCatalogueWord(o.RA) && mrfuzz::isCatalogueWord(o.DEC) &&
                            !o.NAME.contains(QLatin1Char('_')) &&
                            !o.NAME.contains(QLatin1Char('\t')),
@@ -69,10 +69,10 @@ void checkSections(const TObject_list &list) {
         FUZZ_CHECK(i == 0 || sections[i] != sections[i - 1]);
         TObject_list shown = catalogue::sectionObjects(list, sections[i]);
         qsizetype own = 0;
-        for (const obj &o : list)
+        for (const catalogue::Obj &o : list)
             own += o.CAT == sections[i];
         FUZZ_CHECK(shown.size() == own && own > 0);
-        for (const obj &o : shown)
+        for (const catalogue::Obj &o : shown)
             FUZZ_CHECK(o.CAT == sections[i]);
     }
 }
@@ -89,7 +89,7 @@ void checkSearch(const TObject_list &list, const QString &text) {
     TObject_list found = catalogue::search(list, text);
     const QString needle = searchKey(text);
     TObject_list groups[4];
-    for (const obj &o : list) {
+    for (const catalogue::Obj &o : list) {
         const QString name = searchKey(o.NAME);
         if (needle.isEmpty())
             break;
@@ -110,7 +110,7 @@ void checkSearch(const TObject_list &list, const QString &text) {
 
 // The window reads a list line by position: name in characters 1-50, RA in 51-65, Dec in
 // 66-80; a longer text pushes the next columns to the right.
-void checkListLine(const obj &o) {
+void checkListLine(const catalogue::Obj &o) {
     using namespace catalogue;
     const QString line = listLine(o.NAME, o.RA, o.DEC);
     FUZZ_CHECK(line.startsWith(o.NAME) && line.startsWith(nameColumn(o.NAME)));

@@ -58,7 +58,7 @@ TEST_F(SessionTest, MessagesInPiecesAndTogetherAreHandledOnceEachAndTyped) {
     QSignalSpy positions(&session, &CtrlSession::position);
     QSignalSpy alerts(&session, &CtrlSession::alert);
     QSignalSpy io(&session, &CtrlSession::ioReport);
-    QSignalSpy emergency(&session, &CtrlSession::emergency);
+    QSignalSpy emergency(&session, &CtrlSession::emergencyReported);
     QSignalSpy param(&session, &CtrlSession::paramPacket);
     QSignalSpy lst(&session, &CtrlSession::siderealTime);
 

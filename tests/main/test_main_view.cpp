@@ -416,7 +416,7 @@ TEST_F(MainViewTest, TargetStateColoursDisablesAndSoundsOnce) {
 TEST_F(MainViewTest, FlipIndicatorTargetReportAndForwardedIoAndEmergency) {
     connectLink();
     QSignalSpy io(view->session, &ctrl_session::CtrlSession::ioReport);
-    QSignalSpy emergency(view->session, &ctrl_session::CtrlSession::emergency);
+    QSignalSpy emergency(view->session, &ctrl_session::CtrlSession::emergencyReported);
     deliver(cp::encodeAlert(cp::MSG_FLIP, cp::MSG_FLIP));
     EXPECT_FALSE(view->data_led_on()->isHidden());
     deliver(cp::encodeAlert(cp::MSG_FLIP, 0));

@@ -85,7 +85,7 @@ TEST(StartUp, ClosingTheMainWindowEndsTheEventLoop) {
     windows.manual()->show(); // another open window does not keep the program running
     QApplication::setQuitOnLastWindowClosed(false);
     bool closed = false;
-    QTimer::singleShot(0, [&] { closed = TApp_Windows.Main_View->close(); });
+    QTimer::singleShot(0, [&] { closed = windows.Main_View->close(); });
     // Guard only: ends the loop with a failure code should the close not end it.
     QTimer guard;
     guard.setSingleShot(true);

@@ -157,7 +157,7 @@ TEST(ConvertNumber, Grammar) {
         EXPECT_FALSE(tryStrtofloat(QString::fromUtf8(t), v)) << t;
         EXPECT_EQ(v, -123) << t;
     }
-    EXPECT_DOUBLE_EQ(strtofloat(QStringLiteral("-2.5e+2")), -250);
+    EXPECT_DOUBLE_EQ(strToFloat(QStringLiteral("-2.5e+2")), -250);
 }
 
 // Under a locale that writes a decimal comma the texts keep the ".", and a conversion puts

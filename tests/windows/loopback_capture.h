@@ -27,11 +27,11 @@ public:
         params::SET_PARAM(QStringLiteral("TCP_Remote_Host"), QStringLiteral("127.0.0.1"));
         params::SET_PARAM(QStringLiteral("TCP_Remote_Port"), QString::number(server.serverPort()));
         params::SET_PARAM(QStringLiteral("TCP_Server"), QStringLiteral("Off"));
-        session.startWithoutCycle();
+        session_.startWithoutCycle();
         (void)QTest::qWaitFor(
             [&] {
-                if (!session.linkIsUp())
-                    session.tick();
+                if (!session_.linkIsUp())
+                    session_.tick();
                 return server.hasPendingConnections() || peer;
             },
             5000);
@@ -40,12 +40,12 @@ public:
             QObject::connect(peer, &QTcpSocket::readyRead, [this] { bytes += peer->readAll(); });
             send(quietMessage()); // the connection is live once the controller has spoken
         }
-        (void)QTest::qWaitFor([&] { return session.linkIsUp(); }, 5000);
+        (void)QTest::qWaitFor([&] { return session_.linkIsUp(); }, 5000);
     }
 
-    bool ready() const { return peer && session.linkIsUp(); }
-    ipconnect::TTCP_Client *client() const { return session.CTRL; }
-    ctrl_session::CtrlSession *session() { return &session; }
+    bool ready() const { return peer && session_.linkIsUp(); }
+    ipconnect::TTCP_Client *client() const { return session_.CTRL; }
+    ctrl_session::CtrlSession *session() { return &session_; }
     // The controller's message to the console.
     void send(const QByteArray &message) {
         peer->write(message);
@@ -63,7 +63,7 @@ public:
     // without waiting for a time.
     QList<QByteArray> drain() {
         QByteArray marker = ctrl_protocol::encodeButtons(0xBEEF, 0xBEEF);
-        session.CTRL->TCPSEND(marker, 20);
+        session_.CTRL->TCPSEND(marker, 20);
         (void)QTest::qWaitFor([&] { return bytes.size() % 20 == 0 && bytes.endsWith(marker); },
                               5000);
         QList<QByteArray> all = split();
@@ -96,7 +96,7 @@ private:
     QTcpSocket *peer = nullptr;
     QByteArray bytes;
     clock_::ManualClock clock;
-    ctrl_session::CtrlSession session{clock};
+    ctrl_session::CtrlSession session_{clock};
 };
 
 } // namespace mrtest

@@ -139,7 +139,7 @@ protected:
     }
 
     const TItem &item(const QString &label) {
-        for (int i = 0; i < panel.itemcount; ++i)
+        for (int i = 0; i < panel.itemCount; ++i)
             if (panel.ITEMLIST[size_t(i)].LAB && panel.ITEMLIST[size_t(i)].LAB->text() == label)
                 return panel.ITEMLIST[size_t(i)];
         ADD_FAILURE() << "no item " << label.toStdString();
@@ -156,7 +156,7 @@ protected:
 TEST_F(IOPanel, ExampleGroupAnnouncesEveryBlockUpToTheHighestUsed) {
     build({"@IO", "[Group A]", "Out1:toggle:Off;On:1:USBDOME", "Out2:button:Pulse:2:USBDOME",
            "In1:input:check:4:USBDOME"});
-    ASSERT_EQ(panel.itemcount, 3);
+    ASSERT_EQ(panel.itemCount, 3);
     ASSERT_EQ(panel.GROUPLIST.size(), 1);
     EXPECT_EQ(panel.GROUPLIST[0]->title(), "Group A");
     EXPECT_EQ(item("Out1").TOGGLE->text(), "Off");
@@ -196,7 +196,7 @@ TEST_F(IOPanel, FileWithoutItemsSaysSoAndSendsNothing) {
         EXPECT_TRUE(panel.rect().contains(panel.notice()->geometry()));
         EXPECT_GT(panel.reloadButton()->y(), panel.notice()->geometry().bottom());
         EXPECT_TRUE(panel.rect().contains(panel.reloadButton()->geometry()));
-        EXPECT_EQ(directions().isEmpty(), panel.itemcount == 0);
+        EXPECT_EQ(directions().isEmpty(), panel.itemCount == 0);
         EXPECT_TRUE(TLoopbackCapture::ioSets(sent).isEmpty());
     }
     build({"[A]", "In:input:check:1:NONE"});
@@ -228,7 +228,7 @@ TEST_F(IOPanel, MissingOrUnusableFileIsNamedWithItsFolder) {
         ASSERT_TRUE(c.make());
         const QString before = mrtest::fileStamp(file);
         panel.FormActivate();
-        EXPECT_EQ(panel.itemcount, 0);
+        EXPECT_EQ(panel.itemCount, 0);
         EXPECT_TRUE(panel.notice()->isVisibleTo(&panel));
         EXPECT_EQ(panel.notice()->text(),
                   "The IO panel is built from the file ioconfig.txt in the folder\n" + folder +
@@ -343,7 +343,7 @@ TEST_F(IOPanel, ChangedFileIsRebuiltOnActivationKeepingTheBlockValue) {
     write({"[A]", "Lamp:toggle:Off;On:1:USBDOME", "Pulse:button:Go:2:USBDOME",
            "Door:input:check:8:USBDOME"});
     activate();
-    ASSERT_EQ(panel.itemcount, 3);
+    ASSERT_EQ(panel.itemCount, 3);
     EXPECT_TRUE(item("Lamp").TOGGLE->isChecked());
     EXPECT_EQ(item("Lamp").TOGGLE->text(), "On");
     EXPECT_EQ(directions(), (Pairs{{1, 0}, {2, 8}}));
@@ -485,7 +485,7 @@ TEST_F(IOPanel, ReportThatSwitchesAToggleSendsItsPacketBack) {
 TEST_F(IOPanel, KindsAndDeviceNamesByCase) {
     build({"[A]", "A: button:x:1:USBDOME", "B:BUTTON:x:2:USBDOME", "C:Toggle:x;y:4:usbdome",
            "D:input:check:8:USBDOME ", "E:lamp:x:16:NONE", "F:inputs:check:32:None"});
-    ASSERT_EQ(panel.itemcount, 5); // D names no device of ours: skipped
+    ASSERT_EQ(panel.itemCount, 5); // D names no device of ours: skipped
     EXPECT_FALSE(item("A").BUTTON || item("A").TOGGLE || item("A").CHK);
     EXPECT_EQ(item("A").BLOCKNUM, 2);
     EXPECT_TRUE(item("B").BUTTON);
@@ -526,12 +526,12 @@ TEST_F(IOPanel, BadBitsFieldStopsTheBuildOnceAndKeepsWhatWasBuilt) {
     } catch (const EIntegerError &e) {
         EXPECT_STREQ(e.what(), "\"x1\" is an invalid integer");
     }
-    EXPECT_EQ(panel.itemcount, 1);
+    EXPECT_EQ(panel.itemCount, 1);
     EXPECT_EQ(panel.GROUPLIST.size(), 1);
     EXPECT_TRUE(directions().isEmpty());
     // The activation that follows the error report finds the same file: no second report.
     EXPECT_NO_THROW(panel.FormActivate());
-    EXPECT_EQ(panel.itemcount, 1);
+    EXPECT_EQ(panel.itemCount, 1);
 }
 
 // A line with fewer than four ":" has an empty bits field.
@@ -545,14 +545,14 @@ TEST_F(IOPanel, SkippedLinesAndAMissingFile) {
     for (int i = 0; i < 103; ++i)
         lines << QStringLiteral("I%1:input:check:1:NONE").arg(i);
     build(lines);
-    EXPECT_EQ(panel.itemcount, MAX_ITEMS); // lines past the table are dropped
+    EXPECT_EQ(panel.itemCount, MAX_ITEMS); // lines past the table are dropped
     EXPECT_EQ(panel.ITEMLIST[0].LAB->text(), "I0");
     EXPECT_EQ(panel.ITEMLIST[100].LAB->text(), "I100");
     EXPECT_EQ(directions(), (Pairs{{1, 1}}));
 
     QFile::remove(panel.configFile);
     panel.FormActivate();
-    EXPECT_EQ(panel.itemcount, MAX_ITEMS); // as built before
+    EXPECT_EQ(panel.itemCount, MAX_ITEMS); // as built before
     EXPECT_TRUE(directions().isEmpty());
 }
 
@@ -565,14 +565,14 @@ TEST_F(IOPanel, GroupsPastTheTableAreDropped) {
     build(lines);
     ASSERT_EQ(panel.GROUPLIST.size(), MAX_GROUPS);
     EXPECT_EQ(panel.GROUPLIST.last()->title(), QStringLiteral("G%1").arg(MAX_GROUPS - 1));
-    EXPECT_EQ(panel.itemcount, MAX_GROUPS);
+    EXPECT_EQ(panel.itemCount, MAX_GROUPS);
     EXPECT_EQ(panel.ITEMLIST[MAX_ITEMS - 1].LAB->text(), QStringLiteral("I%1").arg(MAX_ITEMS - 1));
 }
 
 TEST_F(IOPanel, ShippedExampleFile) {
     panel.configFile = QStringLiteral(MR_SOURCE_DIR "/data/ioconfig.txt");
     panel.FormActivate();
-    EXPECT_EQ(panel.itemcount, 10);
+    EXPECT_EQ(panel.itemCount, 10);
     ASSERT_EQ(panel.GROUPLIST.size(), 2);
     EXPECT_EQ(panel.GROUPLIST[1]->y(), panel.GROUPLIST[0]->y()); // side by side
     // Inputs: USBDOME 2, 8, 32; NONE 2, 8.

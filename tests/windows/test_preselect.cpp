@@ -64,7 +64,7 @@ TEST_F(PreselectWindow, PlanetsGoWithThePositionOfTheMomentAndEmptyTextsAreRepor
     window.B_Left()->click();
     QCoreApplication::sendPostedEvents();
     ASSERT_EQ(main.points.size(), 1);
-    Tp_row planets::Tp_row mars = planets::PLANET_LIST()[3];
+    const planets::Tp_row mars = planets::PLANET_LIST()[3];
     ASSERT_EQ(mars[0], "Mars");
     // Mars moves far less than a minute of arc in the minute the two may lie apart.
     EXPECT_NEAR(main.points[0].RA, convert::HOURTOREAL(mars[1]), 60);
