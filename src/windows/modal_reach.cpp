@@ -45,16 +45,26 @@ private:
         // Never under a window of its own: the chain of parents would turn into a circle.
         if (modal && (modal == own || own->isAncestorOf(modal, QWindow::IncludeTransients)))
             modal = nullptr;
-        if (!modal && own->transientParent() != lent)
-            return false; // a parent that is not ours stays
-        if (own->transientParent() != modal)
-            own->setTransientParent(modal);
-        lent = modal;
-        return modal != nullptr;
+        if (modal) {
+            if (!following)
+                kept = own->transientParent();
+            following = true;
+            if (own->transientParent() != modal)
+                own->setTransientParent(modal);
+            return true;
+        }
+        if (following) {
+            following = false;
+            own->setTransientParent(kept);
+        }
+        return false;
     }
 
     QWidget *window;
-    QPointer<QWindow> lent; // the modal window it follows now
+    bool following = false;
+    // Its own transient parent (on Wayland the main window), given back once no modal window
+    // is left.
+    QPointer<QWindow> kept;
 };
 
 } // namespace

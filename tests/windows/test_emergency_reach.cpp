@@ -86,8 +86,10 @@ TEST_F(EmergencyReach, TheStopIsGivenByAClickWhileACatalogueLikeDialogRuns) {
 }
 
 // Dialogs with and without a parent, nested: the stop within reach at every level, after the
-// inner one has closed, and once none is left; the other window blocked until then.
+// inner one has closed, and once none is left; the other window blocked until then. The window's
+// own transient parent (the main window, on Wayland) is given back.
 TEST_F(EmergencyReach, NestedDialogsWithAndWithoutParentsNeverHideTheStop) {
+    emergency.windowHandle()->setTransientParent(other.windowHandle());
     const struct {
         const char *name;
         bool innerHasParent;
@@ -112,7 +114,7 @@ TEST_F(EmergencyReach, NestedDialogsWithAndWithoutParentsNeverHideTheStop) {
         });
         EXPECT_TRUE(clickReaches(&other));
         EXPECT_TRUE(clickReaches(emergency.Image1()));
-        EXPECT_EQ(emergency.windowHandle()->transientParent(), nullptr);
+        EXPECT_EQ(emergency.windowHandle()->transientParent(), other.windowHandle());
     }
 }
 
