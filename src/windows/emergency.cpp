@@ -5,6 +5,7 @@
 #include "frame/settings.h"
 #include "frame/system_init.h"
 #include "links/ctrl_session.h"
+#include "modal_reach.h"
 #include "ui_emergency.h"
 #include "windows/form_size.h"
 
@@ -32,6 +33,8 @@ TF_Emergency::TF_Emergency(ctrl_session::CtrlSession *session, QWidget *parent)
     setBackground(palette().color(QPalette::Window));
     FormCreate();
     size::GET_OBJECTS(this); // the design the main window's scale starts from
+    // The stop takes the mouse while any of the console's modal dialogs runs.
+    modal_reach::keepWithinReach(this);
 }
 
 TF_Emergency::~TF_Emergency() = default;

@@ -3,7 +3,8 @@
 // picture gives the emergency stop through the session; the window turns amber while the stop
 // waits for the controller's confirmation, red once the controller reports it, and its entry
 // "Release the emergency stop" (Unlock1) releases the stop again. It follows the emergency state as
-// the session knows it.
+// the session knows it. Its picture and entry take the mouse while a modal dialog of the
+// console runs (modal_reach.h), which blocks every other window.
 #include "frame/guard.h"
 #include <QColor>
 #include <QMainWindow>
