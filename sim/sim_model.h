@@ -24,13 +24,13 @@
 namespace sim {
 
 struct TMountSettings {
-    double LAT = 188694;      // 52d24'54", north positive
-    double LONG = 25077;      // 6d57'57", east positive
+    double LAT = 188694;     // 52d24'54", north positive
+    double LONG = 25077;     // 6d57'57", east positive
     double slewRate = 4;     // degrees per second, both axes
-    double horizon = 0;       // degrees: go-tos below it are refused
+    double horizon = 0;      // degrees: go-tos below it are refused
     bool sunCheck = true;    // refuse go-tos near the Sun
     double sunLimit = 15;    // degrees
-    double limit = 10;        // degrees past the meridian where tracking stops
+    double limit = 10;       // degrees past the meridian where tracking stops
     double flipRange = 15;   // the flip range begins this many degrees before the limit
     bool autoFlip = false;   // flip by itself at the limit instead of stopping
     double parkDec = 324000; // park position: hour angle 0, this declination, normal side
@@ -113,7 +113,7 @@ public:
 private:
     struct TGoal {
         bool trackRa = true; // hold RA (follows the sky) or hour angle (fixed)
-        double pos = 0;       // RA or hour angle
+        double pos = 0;      // RA or hour angle
         double DEC = 0;
         bool flipped = false;
     };

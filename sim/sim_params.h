@@ -53,7 +53,7 @@ public:
     struct TInbox {
         QByteArray received;
         bool overflow = false; // more than MAX_TRANSFER: the transfer cannot be checked
-        int retries = 0;        // digest mismatches in a row
+        int retries = 0;       // digest mismatches in a row
     };
     // One parameter packet from a console (text or end). Returns true when a transfer was
     // accepted and applied; reply gets what to send back (an empty end packet after a digest

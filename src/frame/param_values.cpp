@@ -25,7 +25,7 @@ bool usable(const params::param_t &RECORD, const QString &TEXT) {
 }
 
 TFindings checkParams(const params::PARAM_LIST_T &TABLE, const params::PARAM_LIST_T &DEFAULTS,
-                       const std::vector<int> &LINES) {
+                      const std::vector<int> &LINES) {
     TFindings findings;
     for (std::size_t i = 0; i < TABLE.size(); ++i) {
         const params::param_t &record = TABLE[i];

@@ -31,7 +31,7 @@ bool usable(const params::param_t &RECORD, const QString &TEXT);
 // is used instead. LINES gives per record of TABLE the file line of its value (0 or missing:
 // none), as params::LOAD_PARAM reports it.
 TFindings checkParams(const params::PARAM_LIST_T &TABLE, const params::PARAM_LIST_T &DEFAULTS,
-                       const std::vector<int> &LINES);
+                      const std::vector<int> &LINES);
 
 // The operator's text of the findings for the parameter file FILE: one heading line and one
 // line per finding; empty without findings.

@@ -244,8 +244,8 @@ QString putAside(const QString &path, const QString &why) {
         aside = path + QStringLiteral(".unreadable") + QString::number(n);
     if (!QDir().rename(path, aside))
         throw IoError(QStringLiteral("The parameter file %1 %2 and could not be moved aside")
-                           .arg(path, why)
-                           .toStdString());
+                          .arg(path, why)
+                          .toStdString());
     return aside;
 }
 
@@ -257,8 +257,8 @@ QString replaceByDefaults(const QString &path, const QString &why) {
         saveTo(path, QString(), safe_file::FileWriter());
     } catch (const IoError &error) {
         throw IoError(QStringLiteral("%1 (the previous file was kept as %2)")
-                           .arg(QString::fromLocal8Bit(error.what()), aside)
-                           .toStdString());
+                          .arg(QString::fromLocal8Bit(error.what()), aside)
+                          .toStdString());
     }
     return aside;
 }
@@ -375,9 +375,9 @@ QByteArray newContent(const QString &path, const QString &SECTION) {
             safe_file::readFile(path, MAX_FILE_BYTES, content, &why);
         if (read != safe_file::TReadResult::OK && read != safe_file::TReadResult::MISSING)
             throw IoError(QStringLiteral("Unable to write the parameter file %1: the file %2, "
-                                          "and its other sections would be lost")
-                               .arg(path, why)
-                               .toStdString());
+                                         "and its other sections would be lost")
+                              .arg(path, why)
+                              .toStdString());
         written = replaceSection(content, SECTION, out);
     }
     if (!written) {
@@ -426,8 +426,8 @@ void saveTo(const QString &path, const QString &SECTION, const safe_file::FileWr
     if (!WRITER.save(path, out, &reason,
                      keepBackup ? std::function<void()>(copyToBackup) : nullptr))
         throw IoError(QStringLiteral("Unable to write the parameter file %1: %2")
-                           .arg(path, reason)
-                           .toStdString());
+                          .arg(path, reason)
+                          .toStdString());
 }
 
 } // namespace

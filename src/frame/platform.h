@@ -95,13 +95,13 @@ qint64 sendNow(qintptr handle, const char *data, qint64 size);
 // try again and again at full speed. Accepting here tells them apart.
 
 enum class TAcceptResult {
-    ACCEPTED,       // `handle` is the new connection (non-blocking, closed on exec)
+    ACCEPTED,      // `handle` is the new connection (non-blocking, closed on exec)
     NoneWaiting,   // no connection is waiting
-    GONE,           // the connection went away before it was taken; others may wait
+    GONE,          // the connection went away before it was taken; others may wait
     NoDescriptors, // the process or the system has no descriptor or memory left for it; it
-                    // stays waiting
-    FAILED,         // any other error of the listening socket
-    UNSUPPORTED     // not on this system: use the socket library's own accepting
+                   // stays waiting
+    FAILED,        // any other error of the listening socket
+    UNSUPPORTED    // not on this system: use the socket library's own accepting
 };
 
 // Takes one waiting connection from a listening socket, without waiting.

@@ -58,11 +58,11 @@ bool saveFile(const QString &path, const QByteArray &data, QString *error = null
 // included) is opened, so a FIFO cannot block the program and a device such as /dev/zero
 // cannot fill its memory, and only up to `maxBytes`.
 enum class TReadResult {
-    OK,          // `content` holds the whole file
-    MISSING,     // nothing at that path (or an empty path)
+    OK,         // `content` holds the whole file
+    MISSING,    // nothing at that path (or an empty path)
     NotRegular, // a folder, FIFO, device or socket
     TooLarge,   // more than maxBytes
-    UNREADABLE   // it could not be opened or read; the system's reason is in `error`
+    UNREADABLE  // it could not be opened or read; the system's reason is in `error`
 };
 // The words of the reasons, English unless a window gives them in the operator's language
 // (windows/file_words.h): %1 is the limit ("4 MB") or the system's reason.

@@ -103,8 +103,7 @@ void MountrixTelescope::askForSite() {
 }
 
 void MountrixTelescope::onParameters(const QByteArray &packet) {
-    switch (
-        cp::receiveParamPacket(paramExchange, packet, controllerParams, controllerParamCount)) {
+    switch (cp::receiveParamPacket(paramExchange, packet, controllerParams, controllerParamCount)) {
     case cp::TReceiveResult::DigestOk:
         takeSite();
         break;
@@ -241,8 +240,8 @@ void MountrixTelescope::setText(int index, const QString &text) {
 void MountrixTelescope::publish() {
     const bool responding = link.responding() && haveReport;
     setText(TextLink, !link.live()         ? QStringLiteral("Not connected")
-                       : !link.responding() ? QStringLiteral("Not responding")
-                                            : QStringLiteral("Connected"));
+                      : !link.responding() ? QStringLiteral("Not responding")
+                                           : QStringLiteral("Connected"));
     setText(TextState, haveReport ? cp::ctrlStateText(mountState) : QString());
     IPState state = IPS_IDLE;
     if (!responding || mountState == cp::CTRL_EMERGENCY || !refusal.isEmpty())

@@ -174,8 +174,8 @@ bool MountrixTelescope::sendPosition(double ra, double dec, bool calibrate) {
         raArcsec = p.ra;
         decArcsec = p.dec;
     }
-    const QByteArray message = calibrate ? cp::encodeCalibrate(raArcsec, decArcsec)
-                                         : cp::encodeGoto(raArcsec, decArcsec);
+    const QByteArray message =
+        calibrate ? cp::encodeCalibrate(raArcsec, decArcsec) : cp::encodeGoto(raArcsec, decArcsec);
     if (!refuseUnlessSent(link.move(message), calibrate ? "Sync" : "Go-to"))
         return false;
     refusal.clear();

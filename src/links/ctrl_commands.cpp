@@ -119,13 +119,11 @@ TSendResult CtrlSession::planetariumGoTo(double ra, double de) {
 }
 
 TSendResult CtrlSession::track() {
-    return reportCommand(QStringLiteral("track"),
-                         sendMove(cp::encodeButtons(signals_::BTRACK, 0)));
+    return reportCommand(QStringLiteral("track"), sendMove(cp::encodeButtons(signals_::BTRACK, 0)));
 }
 
 TSendResult CtrlSession::park() {
-    return reportCommand(QStringLiteral("park"),
-                         sendMove(cp::encodeButtons(signals_::BPARK, 256)));
+    return reportCommand(QStringLiteral("park"), sendMove(cp::encodeButtons(signals_::BPARK, 256)));
 }
 
 TSendResult CtrlSession::unpark() {

@@ -435,7 +435,7 @@ QByteArray ctrlSectionLine(const QString &section) {
 // The console's exchange
 
 TReceiveResult receiveParamPacket(TParamExchange &state, const QByteArray &packet,
-                                    params::PARAM_LIST_T &table, int &count) {
+                                  params::PARAM_LIST_T &table, int &count) {
     const TCtrlMsg msg = decodeCtrl(packet);
     if (msg.kind == TCtrlMsg::Kind::ParamText) {
         state.DATASTR.append(msg.TEXT);
@@ -482,7 +482,7 @@ TReceiveResult receiveParamPacket(TParamExchange &state, const QByteArray &packe
         state.REMOTE_HASH = QString::fromUtf8(state.MD5_STR.mid(total - last, qMax(last - 1, 0)));
         state.MD5_STR.truncate(total - last);
         result = mD5Hex(state.MD5_STR) == state.REMOTE_HASH ? TReceiveResult::DigestOk
-                                                             : TReceiveResult::DigestWrong;
+                                                            : TReceiveResult::DigestWrong;
     }
     state.SECTION.clear();
     state.MD5_STR.clear();

@@ -153,12 +153,12 @@ QList<QByteArray> consoleTextPackets(const QByteArray &text);
 // A console message as the controller reads it.
 struct TConsoleMsg {
     enum class Kind {
-        INVALID,       // not 20 bytes or length field not 20
-        GOTO,          // RA_RAW, DE_RAW
-        BUTTONS,       // BUTTONS, SPEED; with BCAL also RA_RAW, DE_RAW
+        INVALID,      // not 20 bytes or length field not 20
+        GOTO,         // RA_RAW, DE_RAW
+        BUTTONS,      // BUTTONS, SPEED; with BCAL also RA_RAW, DE_RAW
         IoDirection,  // BLOCK, BITS = direction mask
         IoSet,        // BLOCK, BITS = output bits
-        EMERGENCY,     // VALUE: 1 stop, 0 release (any non-zero counts as stop)
+        EMERGENCY,    // VALUE: 1 stop, 0 release (any non-zero counts as stop)
         CalibrateRef, // code 105
         ParamRequest,
         ParamText, // TEXT: the non-zero bytes of 6-19
@@ -186,7 +186,7 @@ QByteArray encodePosition(double lst, double ra, double dec, qint32 state);
 // Type 2: alert report. The extension code goes into 6-7 and the target into 12-19 as given;
 // the console reads them only when MSG_EXT / MSG_GOTO are among the flags.
 QByteArray encodeAlert(quint8 flags, quint8 value, quint16 extCode = 0, double ra = 0,
-                        double dec = 0);
+                       double dec = 0);
 // Type 3 code 4: current bits of an IO block.
 QByteArray encodeIoReport(quint16 block, quint16 bits);
 // Type 3 code 6: emergency state value.
@@ -216,9 +216,9 @@ struct TAlert {
 // A controller message as the console reads it.
 struct TCtrlMsg {
     enum class Kind {
-        INVALID,         // not 24 bytes or length field not 24
-        POSITION,        // POS
-        ALERT,           // ALERT
+        INVALID,        // not 24 bytes or length field not 24
+        POSITION,       // POS
+        ALERT,          // ALERT
         IoReport,       // BLOCK, BITS
         EmergencyState, // VALUE
         ParamText,      // TEXT: the non-zero bytes of 4-23
@@ -295,7 +295,7 @@ struct TParamExchange {
 };
 
 enum class TReceiveResult {
-    NONE,         // text taken, nothing to do
+    NONE,        // text taken, nothing to do
     DigestOk,    // end packet, digest matches: the parameter set has arrived
     DigestWrong, // end packet, digest differs: request the set again
     SendAgain    // end packet with no text before it: send the modified entries again
@@ -303,7 +303,7 @@ enum class TReceiveResult {
 // One type-4 packet from the controller (24 bytes; anything else is ignored and gives NONE).
 // Complete parameter lines are stored in table with PARAM_REMOTE_ADD as they arrive.
 TReceiveResult receiveParamPacket(TParamExchange &state, const QByteArray &packet,
-                                    params::PARAM_LIST_T &table, int &count);
+                                  params::PARAM_LIST_T &table, int &count);
 
 // Begins a send: SEND_MODIFIED false, SEND_COUNT 0, MD5_STR empty.
 void beginSend(TParamExchange &state);

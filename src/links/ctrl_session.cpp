@@ -433,7 +433,7 @@ TSendResult CtrlSession::announceInputs(int block, quint16 inputMask) {
     // Past the client's connected test: while the connection is being set up the bytes wait
     // for it.
     return CTRL->sendDirect(packet, int(packet.size())) ? TSendResult::SENT
-                                                         : TSendResult::NotConnected;
+                                                        : TSendResult::NotConnected;
 }
 
 std::optional<quint16> CtrlSession::reportedIo(int block) const {

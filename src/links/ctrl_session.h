@@ -280,7 +280,7 @@ private:
     QPointer<controller_finder::ControllerFinder> finder;
     bool started_ = false;
     bool connected = false; // a connection stands (its connect event came)
-    bool linkUp_ = false;    // ... and has delivered a valid message: live
+    bool linkUp_ = false;   // ... and has delivered a valid message: live
     std::optional<std::pair<QString, int>> fixedController; // useController's address
     bool silent = false;
     quint16 held = 0;  // manual directions held

@@ -25,11 +25,11 @@ enum class TLineKind { GROUP, GroupColumn, ItemColumn, ITEM };
 
 struct TConfigLine {
     TLineKind kind = TLineKind::ITEM;
-    QString CAPTION;      // GROUP: the group's caption
-    QStringList fields;   // ITEM: label, kind, data, bits, device as SPLIT_ITEM cuts them
+    QString CAPTION;     // GROUP: the group's caption
+    QStringList fields;  // ITEM: label, kind, data, bits, device as SPLIT_ITEM cuts them
     bool bitsOk = false; // ITEM: the bits field is an integer (TO_BITS)
-    qint32 bits = 0;      // ITEM: the bits when BITS_OK, else 0
-    int device = -1;      // ITEM: IO_DEVICE of the device field
+    qint32 bits = 0;     // ITEM: the bits when BITS_OK, else 0
+    int device = -1;     // ITEM: IO_DEVICE of the device field
 
     bool operator==(const TConfigLine &) const = default;
 };

@@ -10,14 +10,14 @@ namespace ctrl_session {
 
 // Watchdog and connection times in milliseconds.
 struct TWatchdog {
-    int silent = 3000;          // nothing arrived this long: not responding
-    int drop = 10000;           // nothing arrived this long: the connection is dropped
+    int silent = 3000;         // nothing arrived this long: not responding
+    int drop = 10000;          // nothing arrived this long: the connection is dropped
     int connectTimeout = 5000; // an attempt without an answer this long is given up (a lost
-                                // connection request is repeated by the system after 1 s and
-                                // 3 s, which this lets through)
+                               // connection request is repeated by the system after 1 s and
+                               // 3 s, which this lets through)
     int retryFirst = 100;      // back-off after the first failed attempt in a row
     int retryMax = 800;        // the longest back-off: a controller that comes back is reached
-                                // within a second
+                               // within a second
 };
 
 // The emergency stop as far as the controller has confirmed it. A stop or release that was

@@ -160,7 +160,7 @@ QByteArray versionText(const QList<QByteArray> &lines) {
 }
 
 QList<QByteArray> stampTemplate(const QList<QByteArray> &lines, const QByteArray &version,
-                                 std::optional<quint16> port, const QByteArray &equinox) {
+                                std::optional<quint16> port, const QByteArray &equinox) {
     QList<QByteArray> out;
     out.reserve(lines.size());
     for (const QByteArray &line : lines) {

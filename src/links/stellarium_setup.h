@@ -76,8 +76,8 @@ QByteArray versionText(const QList<QByteArray> &lines);
 // quotes, keeping the "," that followed the old value. Without a port (no server the
 // planetarium could reach) the template's port stays.
 QList<QByteArray> stampTemplate(const QList<QByteArray> &lines, const QByteArray &version,
-                                 std::optional<quint16> port,
-                                 const QByteArray &equinox = EQUINOX_J2000);
+                                std::optional<quint16> port,
+                                const QByteArray &equinox = EQUINOX_J2000);
 
 // Step 1 in the planetarium folder (ending with its separator). True when "config.ini" was
 // rewritten.

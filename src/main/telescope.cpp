@@ -236,8 +236,7 @@ void TMain_View::connectHandlers() {
     // handler, so the cycle and the link go on while it is open.
     on(session->transfer, &TParamTransfer::arrived, [this] {
         REM_PARAMS_RECEIVED = true;
-        QTimer::singleShot(0, this,
-                           [this] { guard::run(report, [this] { remoteParamEdit(); }); });
+        QTimer::singleShot(0, this, [this] { guard::run(report, [this] { remoteParamEdit(); }); });
     });
 }
 

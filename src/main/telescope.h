@@ -84,17 +84,17 @@ public:
     QString SUN_MSG;
     QString FLIP_PASSED_MSG;
     QString RANGE_MSG;
-    QString notConnectedMsg;     // state field while the controller link is down
-    QString notRespondingMsg;    // state field and refusal while the controller is silent
-    QString noControllerMsg;     // the search probed every address without an answer
-    QString uncertainMsg;         // a command went into a connection that was then lost
-    QString cancelScanMsg;       // the search's menu entry while it runs
-    QString refusedMsg;           // object line of a refused go-to, %1 the reason
-    QString parkedHintMsg;       // a command given to a parked mount
-    QString emergencyHintMsg;    // a command given to a mount in emergency stop
-    QString gotoFromMsg;         // object line of a client's go-to, %1 its address, %2 protocol
-    QString syncFromMsg;         // object line of a client's sync, the same way
-    QString journalEmptyMsg;     // the journal has no file yet
+    QString notConnectedMsg;    // state field while the controller link is down
+    QString notRespondingMsg;   // state field and refusal while the controller is silent
+    QString noControllerMsg;    // the search probed every address without an answer
+    QString uncertainMsg;       // a command went into a connection that was then lost
+    QString cancelScanMsg;      // the search's menu entry while it runs
+    QString refusedMsg;         // object line of a refused go-to, %1 the reason
+    QString parkedHintMsg;      // a command given to a parked mount
+    QString emergencyHintMsg;   // a command given to a mount in emergency stop
+    QString gotoFromMsg;        // object line of a client's go-to, %1 its address, %2 protocol
+    QString syncFromMsg;        // object line of a client's sync, the same way
+    QString journalEmptyMsg;    // the journal has no file yet
     QString journalNoViewerMsg; // nothing opens the journal, %1 its path
 
     // Form events.

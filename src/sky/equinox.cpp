@@ -46,8 +46,7 @@ visibility::EquatorialPosition ranged(double ra, double dec) {
 } // namespace
 
 MountEquinox mountEquinox() {
-    return settings::mountEquinox()
-                       .compare(QLatin1String("JNow"), Qt::CaseInsensitive) == 0
+    return settings::mountEquinox().compare(QLatin1String("JNow"), Qt::CaseInsensitive) == 0
                ? MountEquinox::JNow
                : MountEquinox::J2000;
 }

@@ -72,8 +72,7 @@ QByteArray formatPreselect(const TEntries &ENTRIES) {
 }
 
 TEntries readPreselect(const QString &FILENAME) {
-    return parsePreselect(
-        catalogue::textLines(catalogue::readTextFile(FILENAME, MAX_FILE_BYTES)));
+    return parsePreselect(catalogue::textLines(catalogue::readTextFile(FILENAME, MAX_FILE_BYTES)));
 }
 
 void writePreselect(const QString &FILENAME, const TEntries &ENTRIES) {

@@ -113,8 +113,8 @@ void TF_Emergency::showState(ctrl_session::EmergencyState state) {
     pending_ = waiting;
     showTitle(state);
     setBackground(waiting                            ? PENDING_COLOUR
-                   : state == EmergencyState::Stopped ? STOP_COLOUR
-                                                      : palette().color(QPalette::Window));
+                  : state == EmergencyState::Stopped ? STOP_COLOUR
+                                                     : palette().color(QPalette::Window));
     UnlockEnable1()->setEnabled(releasable(state));
 }
 

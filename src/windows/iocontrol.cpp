@@ -341,7 +341,8 @@ void TIO_Control::showNotice(const QFileInfo &FILE, const QString &WHAT) {
     notice_->move(MARGIN, MARGIN);
     notice_->show();
     notice_->raise();
-    placeReload(std::max(MIN_WIDTH, notice_->width() + 2 * MARGIN), notice_->geometry().bottom() + 1);
+    placeReload(std::max(MIN_WIDTH, notice_->width() + 2 * MARGIN),
+                notice_->geometry().bottom() + 1);
 }
 
 void TIO_Control::sendDirection() {

@@ -299,9 +299,9 @@ void TF_list::showSections() {
 void TF_list::FILL_LIST(const QString &TYP) {
     if (!catalogue::isPlanets(TYP)) {
         showRecords(OBJECT_LIST,
-                     [TYP](const catalogue::IndexedCatalogue &source, const LatestWork::Ticket &) {
-                         return catalogue::sectionPositions(source, TYP);
-                     });
+                    [TYP](const catalogue::IndexedCatalogue &source, const LatestWork::Ticket &) {
+                        return catalogue::sectionPositions(source, TYP);
+                    });
         return;
     }
     // The nine bodies for the present moment; the file's own lines of this section are not

@@ -401,7 +401,7 @@ void TF_preselect::ListBox1DblClick() {
     if (fPreselAdd->exec() != QDialog::Accepted)
         return;
     entries_[row] = {fPreselAdd->Object_Name()->text(), fPreselAdd->Object_RA()->text(),
-                    fPreselAdd->Object_Decl()->text()};
+                     fPreselAdd->Object_Decl()->text()};
     changed(row);
 }
 

@@ -96,7 +96,7 @@ public:
 
     QListWidget *ListBox1() const;
     QLabel *listHeader() const; // the column headers over the list
-    QLabel *lState() const;    // the end of a run, a list brought back
+    QLabel *lState() const;     // the end of a run, a list brought back
     QPushButton *B_Left() const;
     QPushButton *B_Right() const;
     QAction *menuItem(const QString &NAME) const; // a menu entry by its name, e.g. "Load1"
@@ -129,7 +129,7 @@ private:
     void showState(std::function<QString()> text);
     void connectHandlers();
 
-    TF_list *const fList;             // the catalogue, for an entry chosen there
+    TF_list *const fList;            // the catalogue, for an entry chosen there
     TF_presel_add *const fPreselAdd; // the add dialog, for a typed or edited entry
     std::unique_ptr<Ui::F_preselect> ui;
     preselect_list::TEntries entries_;

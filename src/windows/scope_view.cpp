@@ -60,8 +60,7 @@ void horRotation(double AZ, double ALT, double &HROT, double &VROT) {
     VROT = ALT / 648000;
 }
 
-void drawSketch(TCanvas &canvas, int WIDTH, int HEIGHT, double HROT, double VROT,
-                 bool EQUATORIAL) {
+void drawSketch(TCanvas &canvas, int WIDTH, int HEIGHT, double HROT, double VROT, bool EQUATORIAL) {
     const QColor grey(128, 128, 128);
     const QColor black(0, 0, 0);
     const double pi = convert::PI;
@@ -137,7 +136,7 @@ void drawSketch(TCanvas &canvas, int WIDTH, int HEIGHT, double HROT, double VROT
 }
 
 bool paintScope(TCanvas &canvas, int WIDTH, int HEIGHT, double RA, double DE, double LSTM,
-                 const QString &LAT, bool VIEW_EQ) {
+                const QString &LAT, bool VIEW_EQ) {
     double lat = 0;
     try {
         lat = convert::DEGTOREAL(LAT);
@@ -226,7 +225,7 @@ void TFScope::repaint() {
 
 bool TFScope::PaintBox1Paint(scope_view::TCanvas &canvas) {
     return scope_view::paintScope(canvas, ui->PaintBox1->width(), ui->PaintBox1->height(), RA, DE,
-                                   LSTM, settings::latitudeText(), settings::viewEq());
+                                  LSTM, settings::latitudeText(), settings::viewEq());
 }
 
 bool TFScope::eventFilter(QObject *watched, QEvent *e) {

@@ -49,7 +49,7 @@ void drawSketch(TCanvas &canvas, int WIDTH, int HEIGHT, double HROT, double VROT
 // +-180 degrees, right ascension or sidereal time beyond one circle either way) and a value
 // that is not a finite number draw nothing and return false.
 bool paintScope(TCanvas &canvas, int WIDTH, int HEIGHT, double RA, double DE, double LSTM,
-                 const QString &LAT, bool VIEW_EQ);
+                const QString &LAT, bool VIEW_EQ);
 
 } // namespace scope_view
 

@@ -178,12 +178,11 @@ void fromConsole(const QByteArray &msg) {
         break;
     case Kind::ParamText: {
         FUZZ_CHECK(out.TEXT == nonZero(msg, 6, 19));
-        const QByteArray again =
-            joinedText(consoleTextPackets(out.TEXT), [](const QByteArray &p) {
-                const TConsoleMsg m = decodeConsole(p);
-                FUZZ_CHECK(m.kind == Kind::ParamText);
-                return m.TEXT;
-            });
+        const QByteArray again = joinedText(consoleTextPackets(out.TEXT), [](const QByteArray &p) {
+            const TConsoleMsg m = decodeConsole(p);
+            FUZZ_CHECK(m.kind == Kind::ParamText);
+            return m.TEXT;
+        });
         FUZZ_CHECK_MSG(again == out.TEXT, hex(again) + " / " + hex(out.TEXT));
         break;
     }

@@ -41,9 +41,9 @@ TEST(StartUp, WindowsAreCreatedWithTheParametersLoaded) {
         params::SET_PARAM("LX200_Server", "Off"); // no server on the shipped port
         TApp_Windows &windows = *owner;
         // Built when first needed, not at start: only the main window comes up first.
-        EXPECT_FALSE(windows.fList || windows.fPreselAdd || windows.fPreselect ||
-                     windows.fManual || windows.IO_Control || windows.param_view ||
-                     windows.FScope || windows.fEmergency);
+        EXPECT_FALSE(windows.fList || windows.fPreselAdd || windows.fPreselect || windows.fManual ||
+                     windows.IO_Control || windows.param_view || windows.FScope ||
+                     windows.fEmergency);
         const QWidget *all[] = {
             windows.Main_View.get(), windows.paramEditor(), windows.catalogue(),
             windows.addDialog(),     windows.preselect(),   windows.manual(),

@@ -202,11 +202,11 @@ protected:
         Texts out;
         const console::Texts &model = view->model->texts();
         const std::pair<const char *, QString> hints[] = {
-            {"refused", model.refused},           {"parked", model.parkedHint},
-            {"emergency", model.emergencyHint},   {"uncertain", model.uncertain},
-            {"horizon", model.horizon},           {"sun", model.sun},
-            {"flip", model.flipPassed},           {"range", model.range},
-            {"silent", model.notResponding},      {"none", model.noControllerFound},
+            {"refused", model.refused},         {"parked", model.parkedHint},
+            {"emergency", model.emergencyHint}, {"uncertain", model.uncertain},
+            {"horizon", model.horizon},         {"sun", model.sun},
+            {"flip", model.flipPassed},         {"range", model.range},
+            {"silent", model.notResponding},    {"none", model.noControllerFound},
             {"offline", view->notConnectedMsg}, {"cancelScan", view->cancelScanMsg}};
         for (const auto &[name, text] : hints)
             out[QString("hint/") + name] = text;

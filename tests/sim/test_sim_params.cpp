@@ -147,8 +147,7 @@ TEST(SimParams, WrongDigestChangesNothingAndAsksAgain) {
         if (attempt <= TSimParams::MAX_RETRIES) {
             // The empty end packet makes the console send its edits again.
             ASSERT_EQ(reply.size(), 1);
-            EXPECT_EQ(receiveParamPacket(state, reply[0], table, count),
-                      TReceiveResult::SendAgain);
+            EXPECT_EQ(receiveParamPacket(state, reply[0], table, count), TReceiveResult::SendAgain);
         } else {
             EXPECT_TRUE(reply.isEmpty()); // no endless loop
         }
@@ -197,36 +196,36 @@ TEST(SimOptions, ParsesEveryOptionAndRefusesBadValues) {
     sim::TSimOptions o;
     QString message;
     ASSERT_EQ(sim::parseOptions({"sim",
-                                  "--host",
-                                  "127.0.0.2",
-                                  "--port",
-                                  "0",
-                                  "--lat",
-                                  "-33d52'00\"",
-                                  "--long",
-                                  "151.2",
-                                  "--time-scale",
-                                  "100",
-                                  "--rate",
-                                  "5",
-                                  "--sun-limit",
-                                  "20",
-                                  "--slew-rate",
-                                  "2",
-                                  "--flip-range",
-                                  "12",
-                                  "--limit",
-                                  "8",
-                                  "--param-file",
-                                  "p.ini",
-                                  "--io-loop",
-                                  "--keep-connections",
-                                  "--verbose",
-                                  "--start-time",
-                                  "2024-03-20T22:00:00",
-                                  "--equinox",
-                                  "JNow"},
-                                 o, message),
+                                 "--host",
+                                 "127.0.0.2",
+                                 "--port",
+                                 "0",
+                                 "--lat",
+                                 "-33d52'00\"",
+                                 "--long",
+                                 "151.2",
+                                 "--time-scale",
+                                 "100",
+                                 "--rate",
+                                 "5",
+                                 "--sun-limit",
+                                 "20",
+                                 "--slew-rate",
+                                 "2",
+                                 "--flip-range",
+                                 "12",
+                                 "--limit",
+                                 "8",
+                                 "--param-file",
+                                 "p.ini",
+                                 "--io-loop",
+                                 "--keep-connections",
+                                 "--verbose",
+                                 "--start-time",
+                                 "2024-03-20T22:00:00",
+                                 "--equinox",
+                                 "JNow"},
+                                o, message),
               sim::TParseResult::OK)
         << message.toStdString();
     EXPECT_EQ(o.HOST, "127.0.0.2");

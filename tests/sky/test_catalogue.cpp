@@ -107,17 +107,17 @@ TEST(CatalogueGrammar, PlanetsSectionInAnyCase) {
 // names; each group in file order across sections, every object once.
 TEST(CatalogueSearch, GroupsEqualThenPrefixThenContainsThenCommonName) {
     const TObject_list objects = parseCatalogue(textLines("[Messier]\n"
-                                                            "M31 a b\n"
-                                                            "M_3 a b\n"
-                                                            "M13 a b\n"
-                                                            "[NGC]\n"
-                                                            "NGC_5272 a b M3 in Canes Venatici\n"
-                                                            "NGC_M3x a b\n"
-                                                            "[Other]\n"
-                                                            "m32 a b also M3\n"
-                                                            "m3 a b\n"
-                                                            "[PLANETS]\n"
-                                                            "computed\n"));
+                                                          "M31 a b\n"
+                                                          "M_3 a b\n"
+                                                          "M13 a b\n"
+                                                          "[NGC]\n"
+                                                          "NGC_5272 a b M3 in Canes Venatici\n"
+                                                          "NGC_M3x a b\n"
+                                                          "[Other]\n"
+                                                          "m32 a b also M3\n"
+                                                          "m3 a b\n"
+                                                          "[PLANETS]\n"
+                                                          "computed\n"));
     const QStringList expected = {"M 3", "m3", "M31", "m32", "NGC M3x", "NGC 5272"};
     for (const char *text : {"m3", "M3", "m 3", " m_3\t", "M__3"})
         EXPECT_EQ(names(search(objects, QString::fromUtf8(text))), expected) << text;

@@ -65,8 +65,7 @@ void checkHops(Mismatches &bad, const FormCase &c, bool ra) {
     const double angle = ra ? convert::HOURTOREAL(c.text) : convert::DEGTOREAL(c.text);
     bad.check((ra ? convert::REALTOHOUR(angle) : convert::REALTODEG(angle)) == c.text,
               c.text + " -> text");
-    bad.check((ra ? target_text::normaliseRa(c.text) : target_text::normaliseDec(c.text)) ==
-                  c.text,
+    bad.check((ra ? target_text::normaliseRa(c.text) : target_text::normaliseDec(c.text)) == c.text,
               c.text + " Enter");
     const target_text::TParsed field =
         ra ? target_text::parseRa(c.text) : target_text::parseDec(c.text);

@@ -557,7 +557,8 @@ TEST_F(IOPanel, SkippedLinesAndAMissingFile) {
 }
 
 // A file of nothing but group headers builds no more groups than the panel holds items: the
-// headers past them and their items are dropped (a file of headers at the size limit took seconds to build).
+// headers past them and their items are dropped (a file of headers at the size limit took seconds
+// to build).
 TEST_F(IOPanel, GroupsPastTheTableAreDropped) {
     QStringList lines;
     for (int i = 0; i < 2 * MAX_GROUPS; ++i)

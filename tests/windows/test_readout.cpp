@@ -168,8 +168,8 @@ TEST(MainWindowFields, EveryStateAndMessageIsSeenWholeInEachLanguageAndScale) {
         states << view->notConnectedMsg << view->notRespondingMsg;
         states.removeAll(QString());
         const QStringList messages = {
-            view->HORIZON_MSG,        view->SUN_MSG,
-            view->FLIP_PASSED_MSG,    view->RANGE_MSG,
+            view->HORIZON_MSG,      view->SUN_MSG,
+            view->FLIP_PASSED_MSG,  view->RANGE_MSG,
             view->noControllerMsg,  view->parkedHintMsg,
             view->emergencyHintMsg, view->refusedMsg.arg("below the horizon")};
         for (const double scale : {0.6, 1.0, 1.8}) {
