@@ -80,7 +80,7 @@ void CtrlSession::newCtrl() {
         TTCP_Client *old = CTRL;
         // Nothing more is wanted from it, not even its disconnect: the link state is ours.
         old->disconnect(this);
-        old->disconnect(false);
+        old->closeLink(false);
         old->deleteLater();
     }
     loseConnection();
@@ -249,7 +249,7 @@ void CtrlSession::goSilent() {
 void CtrlSession::dropLink() {
     // A reset, not a close: what still waits to be sent must never arrive later, after and over
     // the commands of the next connection.
-    CTRL->disconnect(true);
+    CTRL->closeLink(true);
     onDisconnected();
 }
 

@@ -238,7 +238,7 @@ bool TTCP_Client::sendDirect(const QByteArray &BUF, int LEN) {
     return TCP_CLNT->write(bytes) == bytes.size();
 }
 
-void TTCP_Client::disconnect(bool FORCED) {
+void TTCP_Client::closeLink(bool FORCED) {
     dropHandle();
     if (FORCED) {
         platform::resetOnClose(TCP_CLNT->socketDescriptor());

@@ -93,7 +93,7 @@ public:
     bool sendDirect(const QByteArray &BUF, int LEN);
 
     // Closes the connection; forced drops unsent bytes at once, the system's too (a reset).
-    void disconnect(bool FORCED);
+    void closeLink(bool FORCED);
 
 Q_SIGNALS:
     void connectedEvent();

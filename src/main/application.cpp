@@ -136,7 +136,7 @@ TFScope *TApp_Windows::scope() {
             view->LSTM = position.LST;
             view->RA = position.RA;
             view->DE = position.DE;
-            view->repaint();
+            view->repaintSketch();
         },
         &REPORT);
     return view;

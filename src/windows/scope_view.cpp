@@ -219,7 +219,7 @@ QWidget *TFScope::PaintBox1() const {
     return ui->PaintBox1;
 }
 
-void TFScope::repaint() {
+void TFScope::repaintSketch() {
     ui->PaintBox1->update();
 }
 

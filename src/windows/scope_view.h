@@ -66,7 +66,7 @@ public:
     // The paint box: fills the client area.
     QWidget *PaintBox1() const;
     // Asks the paint box to repaint (after new values).
-    void repaint();
+    void repaintSketch();
 
     // The paint handler's drawing onto any canvas, with the parameters Lat and View_Eq read
     // now. False when Lat is malformed (nothing drawn).
