@@ -4,7 +4,8 @@ set -euo pipefail
 # desktop-file-utils and appstream check the installed menu entry and metainfo; dpkg-dev
 # (dpkg-shlibdeps) and file let CPack work out the Debian package's library dependencies.
 # lintian checks the Debian package. clang and its sanitizer and fuzzer libraries build the
-# asan-ubsan and fuzz presets. pulseaudio and pulseaudio-utils (parec, pactl) give the sound
+# asan-ubsan and fuzz presets; clang-tidy and clang-format check names and format (./test
+# --style). pulseaudio and pulseaudio-utils (parec, pactl) give the sound
 # test a private sound server to record what the console plays.
 # qt6-translations-l10n gives Qt's own words (key names in menus) in the console's languages.
 # iproute2, procps (sysctl) and vde2 (a switch and a delaying wire) build the namespace tests'
@@ -18,7 +19,7 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev liber
           qt6-translations-l10n
           libgtest-dev libgmock-dev libbenchmark-dev
           desktop-file-utils appstream dpkg-dev file lintian
-          clang libclang-rt-14-dev
+          clang libclang-rt-14-dev clang-tidy clang-format
           pulseaudio pulseaudio-utils
           iproute2 procps vde2
           indi-bin libindi-dev libnova-dev qt6-serialport-dev)

@@ -310,7 +310,7 @@ void TMount::HANDLE(const TConsoleMsg &msg) {
     const double dec = wireToAngle(msg.deRaw);
     switch (msg.kind) {
     case TConsoleMsg::Kind::GOTO:
-        GOTO(ra, dec);
+        goTo(ra, dec);
         break;
     case TConsoleMsg::Kind::BUTTONS: {
         const quint16 word = msg.BUTTONS;
@@ -351,7 +351,7 @@ void TMount::HANDLE(const TConsoleMsg &msg) {
     }
 }
 
-void TMount::GOTO(double ra, double dec) {
+void TMount::goTo(double ra, double dec) {
     if (blocked("go-to"))
         return;
     if (!std::isfinite(ra) || !std::isfinite(dec) || std::fabs(dec) > QUARTER_CIRCLE) {

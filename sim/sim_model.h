@@ -77,7 +77,7 @@ public:
     void HANDLE(const ctrl_protocol::TConsoleMsg &msg);
 
     // Commands (positions in arcseconds).
-    void GOTO(double ra, double dec);
+    void goTo(double ra, double dec);
     void track();
     void stop();
     void park();

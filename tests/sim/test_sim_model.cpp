@@ -100,7 +100,7 @@ TEST(SimSun, FromTheElementsFile) {
 
 TEST_F(MountTest, GoToSlewsArrivesTracksAndReportsTheLockOnce) {
     const double ra = raAt(-30 * DEG), dec = 40 * DEG;
-    mount->GOTO(ra, dec);
+    mount->goTo(ra, dec);
     QList<TCtrlMsg> first = take();
     ASSERT_EQ(count(first, MSG_GOTO), 1);
     EXPECT_LT(raDiff(first.last().alert.RA, ra), 1);
@@ -131,7 +131,7 @@ TEST_F(MountTest, GoToSlewsArrivesTracksAndReportsTheLockOnce) {
 }
 
 TEST_F(MountTest, GoToRefusalsBelowHorizonAndNearTheSun) {
-    mount->GOTO(raAt(0), -60 * DEG); // culminates 22 deg below the horizon here
+    mount->goTo(raAt(0), -60 * DEG); // culminates 22 deg below the horizon here
     QList<TCtrlMsg> out = take();
     ASSERT_EQ(out.size(), 1);
     EXPECT_EQ(out[0].alert.flags, MSG_HOR);
@@ -140,7 +140,7 @@ TEST_F(MountTest, GoToRefusalsBelowHorizonAndNearTheSun) {
 
     sunRa = raAt(0);
     sunDec = 0;
-    mount->GOTO(sunRa + 10 * DEG, 5 * DEG); // about 11 deg from the Sun
+    mount->goTo(sunRa + 10 * DEG, 5 * DEG); // about 11 deg from the Sun
     out = take();
     ASSERT_EQ(out.size(), 1);
     EXPECT_EQ(out[0].alert.flags, MSG_SUN);
@@ -149,7 +149,7 @@ TEST_F(MountTest, GoToRefusalsBelowHorizonAndNearTheSun) {
     EXPECT_TRUE(mount->sunAlert());
 
     // Leaving the Sun's zone: the sun-off report comes before the target report.
-    mount->GOTO(sunRa + 30 * DEG, 5 * DEG);
+    mount->goTo(sunRa + 30 * DEG, 5 * DEG);
     out = take();
     ASSERT_GE(out.size(), 2);
     EXPECT_EQ(out[0].alert.flags, MSG_SUN);
@@ -160,12 +160,12 @@ TEST_F(MountTest, GoToRefusalsBelowHorizonAndNearTheSun) {
     // The Sun check can be switched off.
     settings.sunCheck = false;
     mount->setSettings(settings);
-    mount->GOTO(sunRa + 1 * DEG, 0);
+    mount->goTo(sunRa + 1 * DEG, 0);
     EXPECT_EQ(count(take(), MSG_GOTO), 1);
 }
 
 TEST_F(MountTest, MeridianFlipRangeFlipPassedAndRangeStop) {
-    mount->GOTO(raAt(-10 * DEG), 20 * DEG);
+    mount->goTo(raAt(-10 * DEG), 20 * DEG);
     ASSERT_TRUE(runUntil(CTRL_TRACKING, 60));
     take();
     sent.clear();
@@ -235,7 +235,7 @@ TEST_F(MountTest, AutomaticFlipAtTheLimitKeepsTracking) {
 
 TEST_F(MountTest, GoToWestOfTheMeridianUsesTheFlippedSide) {
     const double ra = raAt(20 * DEG);
-    mount->GOTO(ra, 10 * DEG);
+    mount->goTo(ra, 10 * DEG);
     ASSERT_TRUE(runUntil(CTRL_TRACKING, 60));
     EXPECT_TRUE(mount->flipped());
     EXPECT_EQ(count(sent, MSG_FLIP, MSG_FLIP), 1);
@@ -243,7 +243,7 @@ TEST_F(MountTest, GoToWestOfTheMeridianUsesTheFlippedSide) {
 }
 
 TEST_F(MountTest, ParkAndUnpark) {
-    mount->GOTO(raAt(-40 * DEG), 30 * DEG);
+    mount->goTo(raAt(-40 * DEG), 30 * DEG);
     ASSERT_TRUE(runUntil(CTRL_TRACKING, 60));
     mount->park();
     EXPECT_EQ(mount->state(), CTRL_TOPARK);
@@ -253,7 +253,7 @@ TEST_F(MountTest, ParkAndUnpark) {
     EXPECT_EQ(count(sent, MSG_LOCK | MSG_PARK | MSG_FLRNG, MSG_PARK), 1);
 
     // Parked: go-to, track and manual moves are ignored.
-    mount->GOTO(raAt(-40 * DEG), 30 * DEG);
+    mount->goTo(raAt(-40 * DEG), 30 * DEG);
     mount->track();
     mount->MANUAL(8, 3);
     EXPECT_TRUE(take().isEmpty());
@@ -265,7 +265,7 @@ TEST_F(MountTest, ParkAndUnpark) {
 }
 
 TEST_F(MountTest, EmergencyStopsAtOnceAndIgnoresCommandsUntilReleased) {
-    mount->GOTO(raAt(-40 * DEG), 30 * DEG);
+    mount->goTo(raAt(-40 * DEG), 30 * DEG);
     mount->advance(3);
     take();
     mount->emergency(true);
@@ -278,7 +278,7 @@ TEST_F(MountTest, EmergencyStopsAtOnceAndIgnoresCommandsUntilReleased) {
     EXPECT_EQ(mount->state(), CTRL_EMERGENCY);
 
     const double ha = mount->ha(), dec = mount->DEC();
-    mount->GOTO(raAt(-20 * DEG), 10 * DEG);
+    mount->goTo(raAt(-20 * DEG), 10 * DEG);
     mount->track();
     mount->MANUAL(16, 3);
     mount->flip(true);
@@ -409,7 +409,7 @@ TEST_F(MountTest, GreetingTellsTheTargetAndFlipStateAlsoWhenClear) {
     EXPECT_EQ(count(hello, MSG_LOCK | MSG_PARK | MSG_FLRNG, 0), 1);
     EXPECT_EQ(count(hello, MSG_FLIP, 0), 1);
 
-    mount->GOTO(raAt(20 * DEG), 30 * DEG); // west of the meridian: flipped side
+    mount->goTo(raAt(20 * DEG), 30 * DEG); // west of the meridian: flipped side
     ASSERT_TRUE(runUntil(CTRL_TRACKING, 60));
     hello = greeting();
     EXPECT_EQ(count(hello, MSG_LOCK | MSG_PARK | MSG_FLRNG, MSG_LOCK), 1);
