@@ -6,8 +6,12 @@ struct ScopeReading {
     int readValue() const { return lastValue; }
 };
 
-int ONCTRLRCV(int RA) { return RA; }
+int ONCTRLRCV(int RA) {
+    return RA;
+}
 
 #ifdef PLANT_WRONG
-int PLANTED_NAME() { return 0; }
+int PLANTED_NAME() {
+    return 0;
+}
 #endif
