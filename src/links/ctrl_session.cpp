@@ -32,8 +32,13 @@ CtrlSession::CtrlSession(std::unique_ptr<clock_::Clock> own, const clock_::Clock
     transfer->report = [this](const QString &text) { guard::run(report, [&] { report(text); }); };
     guard::connect(this, &CtrlSession::paramPacket, transfer,
                    &param_transfer::TParamTransfer::receive, &report);
-    guard::connect(this, &CtrlSession::linkDown, transfer,
-                   &param_transfer::TParamTransfer::linkLost, &report);
+    guard::connect(
+        this, &CtrlSession::linkChanged, transfer,
+        [this](LinkState state) {
+            if (state == LinkState::NotConnected)
+                transfer->linkLost();
+        },
+        &report);
     scanPlan = [] { return scan_plan::machinePlan(); };
 }
 
@@ -56,8 +61,7 @@ void CtrlSession::startWithoutCycle() {
     if (started_)
         return;
     started_ = true;
-    Q_EMIT linkDown();
-    Q_EMIT linkChanged(LinkState::NotConnected);
+    announce(LinkState::NotConnected);
     newCtrl();
     if (!fixedController && settings::planetariumServer())
         newStell();
@@ -242,8 +246,7 @@ void CtrlSession::goSilent() {
     // A direction held now would go on moving the mount: released, and told so (and owed, for
     // the release may be lost with this connection).
     releaseAll();
-    Q_EMIT notResponding();
-    Q_EMIT linkChanged(LinkState::NotResponding);
+    announce(LinkState::NotResponding);
 }
 
 void CtrlSession::dropLink() {
@@ -281,11 +284,13 @@ void CtrlSession::setLink(bool up) {
     // A controller that comes back may have restarted: its outputs are what it reports next.
     if (up)
         ioReports.clear();
-    if (up)
-        Q_EMIT linkUp();
-    else
-        Q_EMIT linkDown();
-    Q_EMIT linkChanged(up ? LinkState::Connected : LinkState::NotConnected);
+    announce(up ? LinkState::Connected : LinkState::NotConnected);
+}
+
+void CtrlSession::announce(LinkState state) {
+    const LinkState previous = announced;
+    announced = state;
+    Q_EMIT linkChanged(state, previous);
 }
 
 void CtrlSession::onConnected() {
@@ -349,8 +354,7 @@ void CtrlSession::noteReport(bool position) {
     }
     if (silent) {
         silent = false;
-        Q_EMIT respondingAgain();
-        Q_EMIT linkChanged(LinkState::Connected);
+        announce(LinkState::Connected);
     }
 }
 

@@ -231,15 +231,15 @@ Q_SIGNALS:
     // client's directions).
     void stopGiven();
     void clientChanged(ipconnect::TTCP_Client *client);
-    void linkChanged(ctrl_session::LinkState state);
+    // The link's state changed from PREVIOUS to STATE: NotConnected at the start and whenever a
+    // connection ends, Connected once a new connection has delivered a message (PREVIOUS
+    // NotConnected) or a silent one speaks again (PREVIOUS NotResponding), NotResponding when a
+    // live one falls silent.
+    void linkChanged(ctrl_session::LinkState state, ctrl_session::LinkState previous);
     // A command that could move the mount went into a connection that was then lost before the
     // controller reported anything after it: it may or may not have been carried out. Nothing
     // is repeated.
     void commandUncertain();
-    void linkUp();
-    void linkDown();
-    void notResponding();
-    void respondingAgain();
 
 private:
     CtrlSession(std::unique_ptr<clock_::Clock> own, const clock_::Clock *given, QObject *parent);
@@ -261,6 +261,8 @@ private:
     void dropLink();
     void loseConnection();
     void setLink(bool up);
+    // Tells the new state with the one told before it (linkChanged).
+    void announce(LinkState state);
     void noteReport(bool position);
     void owe(OwedKind kind, const QByteArray &message);
     void noteMoveSent(bool press);
@@ -279,8 +281,9 @@ private:
     QTimer *cycle = nullptr;
     QPointer<controller_finder::ControllerFinder> finder;
     bool started_ = false;
-    bool connected = false; // a connection stands (its connect event came)
-    bool linkUp_ = false;   // ... and has delivered a valid message: live
+    bool connected = false;                        // a connection stands (its connect event came)
+    bool linkUp_ = false;                          // ... and has delivered a valid message: live
+    LinkState announced = LinkState::NotConnected; // the state linkChanged told last
     std::optional<std::pair<QString, int>> fixedController; // useController's address
     bool silent = false;
     quint16 held = 0;  // manual directions held

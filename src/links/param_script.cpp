@@ -169,10 +169,16 @@ void ParamScript::start() {
     session.report = [this](const QString &text) { finish(Failed, text); };
     TParamTransfer *transfer = session.transfer;
     transfer->setAnswerTimeout(std::min(options.timeoutMs, TParamTransfer::ANSWER_MS));
-    guard::connect(&session, &ctrl_session::CtrlSession::linkUp, this, &ParamScript::onLinkUp,
-                   report);
-    guard::connect(&session, &ctrl_session::CtrlSession::linkDown, this, &ParamScript::onLinkDown,
-                   report);
+    guard::connect(
+        &session, &ctrl_session::CtrlSession::linkChanged, this,
+        [this](ctrl_session::LinkState state, ctrl_session::LinkState previous) {
+            using ctrl_session::LinkState;
+            if (state == LinkState::NotConnected)
+                onLinkDown();
+            else if (state == LinkState::Connected && previous == LinkState::NotConnected)
+                onLinkUp();
+        },
+        report);
     guard::connect(transfer, &TParamTransfer::arrived, this, &ParamScript::onArrived, report);
     guard::connect(transfer, &TParamTransfer::failed, this, &ParamScript::onFailed, report);
     guard::connect(transfer, &TParamTransfer::sent, this, &ParamScript::onSent, report);

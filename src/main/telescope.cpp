@@ -191,13 +191,10 @@ void TMain_View::connectHandlers() {
     using ctrl_session::CtrlSession;
     on(session, &CtrlSession::dataArrived, &TMain_View::linkOn);
     on(session, &CtrlSession::siderealTime, [this](double lstm) { LSTM = lstm; });
-    on(session, &CtrlSession::position, &TMain_View::ONCTRLRCV);
+    on(session, &CtrlSession::position, &TMain_View::onPositionReport);
     on(session, &CtrlSession::alert, &TMain_View::onAlertRcv);
     on(session, &CtrlSession::position, [this](const cp::TPosition &p) { model->onPosition(p); });
-    on(session, &CtrlSession::linkDown, &TMain_View::ONCTRLDISC);
-    on(session, &CtrlSession::linkUp, &TMain_View::onCtrlConn);
-    on(session, &CtrlSession::notResponding, &TMain_View::onNotResponding);
-    on(session, &CtrlSession::respondingAgain, &TMain_View::linkOn);
+    on(session, &CtrlSession::linkChanged, &TMain_View::onLinkChanged);
     on(session, &CtrlSession::commandUncertain, [this] { model->commandUncertain(); });
     on(session, &CtrlSession::scanProgress,
        [this](const QString &line) { model->scanProgress(line); });
@@ -390,6 +387,24 @@ void TMain_View::ONCTRLDISC() {
     showStale(true);
 }
 
+void TMain_View::onLinkChanged(ctrl_session::LinkState state, ctrl_session::LinkState previous) {
+    using ctrl_session::LinkState;
+    switch (state) {
+    case LinkState::NotConnected:
+        ONCTRLDISC();
+        break;
+    case LinkState::NotResponding:
+        onNotResponding();
+        break;
+    case LinkState::Connected:
+        if (previous == LinkState::NotResponding)
+            linkOn();
+        else
+            onCtrlConn();
+        break;
+    }
+}
+
 void TMain_View::onCtrlConn() {
     // The controller has spoken on a new connection: the lamp is lit. The state and the
     // position stay as they are (greyed) until its next report says what they are now, rather
@@ -412,7 +427,7 @@ void TMain_View::ONSTATEMESSAGE(int MSG) {
         showText(ui->Control_Status, VIEW_STATUS[MSG]);
 }
 
-void TMain_View::ONCTRLRCV(const cp::TPosition &POS) {
+void TMain_View::onPositionReport(const cp::TPosition &POS) {
     // The model takes every report; the fields follow at most at the screen's pace (a report
     // DISPLAY_MS or more after the last refresh at once, a flood DISPLAY_MS apart), never older
     // than that. The timer runs only for a report that must wait: at the usual pace of a few

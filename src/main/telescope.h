@@ -1,8 +1,8 @@
 #pragma once
 // The main window: shows what the controller session reports and turns the operator's clicks
 // into commands on the session. The session owns the links, decodes the messages and ticks
-// the program's one 10 ms cycle; the window's handlers (ONCTRLRCV, ONCHANGESUN, ...) only show
-// the typed values: the position fields, the state, the object line, the flip indicator,
+// the program's one 10 ms cycle; the window's handlers (onPositionReport, ONCHANGESUN, ...) only
+// show the typed values: the position fields, the state, the object line, the flip indicator,
 // sounds. Other windows are reached through its signals and callbacks, wired at program start.
 // Its captions, the rescaling of its controls, the menu entries beyond the commands and the
 // night view are in telescope_view.cpp.
@@ -109,11 +109,14 @@ public:
 
     // Controller link: adapters of the session's signals.
     void ONSTATEMESSAGE(int MSG);
-    void ONCTRLRCV(const ctrl_protocol::TPosition &POS);
+    void onPositionReport(const ctrl_protocol::TPosition &POS);
     void onAlertRcv(const ctrl_protocol::TAlert &ALERT);
     void ONCTRLDISC();
     void onCtrlConn();
     void onNotResponding();
+    // The link's state from the session: ONCTRLDISC, onCtrlConn, onNotResponding, or linkOn
+    // for a silent controller that speaks again.
+    void onLinkChanged(ctrl_session::LinkState state, ctrl_session::LinkState previous);
     void linkOn(); // the link indicator, at every receive event of either link
     void onScanAnswer(const QString &HOST, quint16 PORT);
     // A planetarium's go-to (in the controller's equinox), handed to the client gateway as

@@ -3,6 +3,7 @@
 // cycle and the link signals.
 #include "frame/params.h"
 #include "frame/platform.h"
+#include "link_spy.h"
 #include "links/ctrl_session.h"
 #include "session_peer.h"
 
@@ -156,8 +157,8 @@ TEST_F(SessionTest, AttemptsBackOffWhileThePeerRefusesOrHangsUp) {
 }
 
 TEST_F(SessionTest, OneConnectionToARunningControllerAndLinkSignals) {
-    QSignalSpy up(&session, &CtrlSession::linkUp);
-    QSignalSpy down(&session, &CtrlSession::linkDown);
+    mrtest::LinkSpy up(session, mrtest::LinkSpy::Up);
+    mrtest::LinkSpy down(session, mrtest::LinkSpy::Down);
     session.startWithoutCycle();
     EXPECT_EQ(down.count(), 1); // down until it stands
     tickFor(300);

@@ -6,6 +6,7 @@
 #include "frame/button_flags.h"
 #include "frame/clock.h"
 #include "frame/params.h"
+#include "link_spy.h"
 #include "links/ctrl_session.h"
 #include "loopback_plan.h"
 #include "quiet_message.h"
@@ -117,7 +118,7 @@ TEST_F(SessionRules, SilentLinkIsNotRespondingThenDroppedWithTheShippedTimes) {
             advance(c.gap);
             report();
         }
-        QSignalSpy down(&session, &CtrlSession::linkDown);
+        mrtest::LinkSpy down(session, mrtest::LinkSpy::Down);
         advance(c.silentAt - 1);
         EXPECT_EQ(session.linkState(), LinkState::Connected);
         advance(1);
@@ -304,7 +305,7 @@ TEST_F(SessionRules, NothingWrittenBeforeTheDropReachesThePeerAfterIt) {
 // says anything is dropped after 10 s like a silent one.
 TEST_F(SessionRules, AFreshConnectionIsNotLiveUntilItDeliversAMessage) {
     peer.greet = false;
-    QSignalSpy up(&session, &CtrlSession::linkUp);
+    mrtest::LinkSpy up(session, mrtest::LinkSpy::Up);
     session.startWithoutCycle();
     ASSERT_TRUE(tickUntil([&] { return session.connectionStands() && peer.socket; }));
     advance(5000);

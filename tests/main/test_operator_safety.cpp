@@ -170,7 +170,7 @@ TEST_F(MainViewTest, TelescopeFieldsKeepReadableTextOnAnyColour) {
     view->ONCTRLDISC();
     EXPECT_NE(text(), light);
     EXPECT_NE(text(), black);
-    view->ONCTRLRCV(cp::TPosition{});
+    view->onPositionReport(cp::TPosition{});
     EXPECT_EQ(text(), light);
     // A warning on the object line: black on red contrasts more than white.
     params::SET_PARAM("Warn_Color", "$000000FF");

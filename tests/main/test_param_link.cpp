@@ -69,13 +69,14 @@ TEST_F(MainViewTest, TheCycleGoesOnWhileTheEditorIsOpen) {
     QByteArray firstOnNewLink;
     // The stop is given the moment the session sees the link go: it must wait for the next one.
     QObject context; // the connection ends with this test
-    QObject::connect(view->session, &ctrl_session::CtrlSession::linkDown, &context, [&] {
-        if (step != WaitDown)
-            return;
-        ctrl.received.clear();
-        view->emergencyStopKey();
-        step = WaitReconnect;
-    });
+    QObject::connect(view->session, &ctrl_session::CtrlSession::linkChanged, &context,
+                     [&](ctrl_session::LinkState state) {
+                         if (state != ctrl_session::LinkState::NotConnected || step != WaitDown)
+                             return;
+                         ctrl.received.clear();
+                         view->emergencyStopKey();
+                         step = WaitReconnect;
+                     });
     QTimer script;
     QObject::connect(&script, &QTimer::timeout, [&] {
         if (step == WaitEditor && editor->isVisible()) {
