@@ -3,7 +3,6 @@
 #include "frame/params.h"
 #include "frame/settings.h"
 #include "frame/system_init.h"
-#include "main/application.h"
 #include "sky/convert.h"
 #include "sky/planets.h"
 #include "ui_list.h"

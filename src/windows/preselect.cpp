@@ -4,7 +4,6 @@
 #include "frame/language.h"
 #include "frame/system_init.h"
 #include "list.h"
-#include "main/application.h"
 #include "presel_add.h"
 #include "sky/catalogue.h"
 #include "sky/convert.h"
