@@ -155,6 +155,27 @@ BENCHMARK(bmSortByAltitude)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // The longest single step of the window thread while "GC 000000" is typed into the window over
 // the million, one key each 30 ms, until the result is shown: the gap between two ticks of a
 // 1 ms timer, less the 1 ms.
+// While it lives, keeps in `longest` the longest step of the window thread seen so far, in
+// milliseconds: a 1 ms timer that fires late by that much.
+class LongestStep {
+public:
+    explicit LongestStep(double &longest) {
+        clock.start();
+        QObject::connect(&ticker, &QTimer::timeout, [this, &longest] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, double(now - last) / 1e6 - 1);
+            last = now;
+        });
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.start(1);
+    }
+
+private:
+    QElapsedTimer clock;
+    qint64 last = 0;
+    QTimer ticker;
+};
+
 void bmLongestStepWhileTyping(benchmark::State &state) {
     TF_list window;
     openOn(window, millionFile());
@@ -162,17 +183,7 @@ void bmLongestStepWhileTyping(benchmark::State &state) {
     for (auto _ : state) {
         window.SearchStr()->clear();
         settle(window);
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = clock.nsecsElapsed();
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, double(now - last) / 1e6 - 1);
-            last = now;
-        });
-        ticker.start(1);
+        LongestStep watch(longest);
         for (const QChar c : QStringLiteral("GC 000000")) {
             QTest::keyClicks(window.SearchStr(), QString(c));
             QTest::qWait(30);
@@ -205,17 +216,7 @@ void bmSectionsLongestStep(benchmark::State &state) {
         // The catalogue of the benchmarks before is freed here, outside the measured steps.
         list::OBJECT_LIST.reset();
         TF_list window;
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = clock.nsecsElapsed();
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, double(now - last) / 1e6 - 1);
-            last = now;
-        });
-        ticker.start(1);
+        LongestStep watch(longest);
         openOn(window, file);
         state.counters["sections"] = double(window.ComboBox1()->count());
     }

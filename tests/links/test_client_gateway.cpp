@@ -47,6 +47,21 @@ public:
     }
     void TearDown() override { EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString(); }
 
+    // The planetarium server on a port of its own, for 127.0.0.1, and the controller connected.
+    void servePlanetarium() {
+        params::SET_PARAM("TCP_Server", "On");
+        params::SET_PARAM("TCP_Server_Port", QString::number(closedPort()));
+        params::SET_PARAM("TCP_Clients", "127.0.0.1");
+        connectNow();
+        ASSERT_TRUE(session.STELL && session.STELL->listening());
+    }
+    // A planetarium's go-to: 20 bytes, RA and Dec (8 bytes, as hex) at offset 12.
+    static QByteArray goToRequest(const char *position) {
+        QByteArray request(20, '\0');
+        request[0] = 20;
+        request.replace(12, 8, QByteArray::fromHex(position));
+        return request;
+    }
     void connectNow() {
         session.startWithoutCycle();
         ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -102,20 +117,13 @@ public:
 // A planetarium client's go-to reaches the controller through the gateway with nothing but the
 // session built: the same angles on the wire, and the gateway names the client.
 TEST_F(GatewayTest, PlanetariumGoToReachesTheControllerWithoutAnyWindow) {
-    params::SET_PARAM("TCP_Server", "On");
-    params::SET_PARAM("TCP_Server_Port", QString::number(closedPort()));
-    params::SET_PARAM("TCP_Clients", "127.0.0.1");
-    connectNow();
-    ASSERT_TRUE(session.STELL && session.STELL->listening());
+    ASSERT_NO_FATAL_FAILURE(servePlanetarium());
     QSignalSpy handled(&gateway, &ClientGateway::requestHandled);
     QSignalSpy sent(&gateway, &ClientGateway::goToSent);
     QTcpSocket planetarium;
     planetarium.connectToHost(QHostAddress::LocalHost, session.STELL->serverPort());
     ASSERT_TRUE(planetarium.waitForConnected(5000));
-    QByteArray request(20, '\0');
-    request[0] = 20;
-    request.replace(12, 8, QByteArray::fromHex("00000040398ee3f8")); // 6h, -10 deg
-    planetarium.write(request);
+    planetarium.write(goToRequest("00000040398ee3f8")); // 6h, -10 deg
     const QByteArray wire = QByteArray::fromHex(take());
     EXPECT_EQ(cp::msgType(wire), cp::MT_POSITION);
     EXPECT_EQ(wire.mid(12, 8).toHex(), "00000040398ee3f8");
@@ -132,11 +140,7 @@ TEST_F(GatewayTest, PlanetariumGoToReachesTheControllerWithoutAnyWindow) {
 // A flood of 1,000 connections that never say anything, then a real planetarium: it is
 // served and its go-to reaches the controller (the cap replaces the quietest client).
 TEST_F(GatewayTest, APlanetariumIsServedRightAfterAFloodOfSilentClients) {
-    params::SET_PARAM("TCP_Server", "On");
-    params::SET_PARAM("TCP_Server_Port", QString::number(closedPort()));
-    params::SET_PARAM("TCP_Clients", "127.0.0.1");
-    connectNow();
-    ASSERT_TRUE(session.STELL && session.STELL->listening());
+    ASSERT_NO_FATAL_FAILURE(servePlanetarium());
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(session.STELL->serverPort());
@@ -166,10 +170,7 @@ TEST_F(GatewayTest, APlanetariumIsServedRightAfterAFloodOfSilentClients) {
     QTcpSocket planetarium;
     planetarium.connectToHost(QHostAddress::LocalHost, session.STELL->serverPort());
     ASSERT_TRUE(planetarium.waitForConnected(5000));
-    QByteArray request(20, '\0');
-    request[0] = 20;
-    request.replace(12, 8, QByteArray::fromHex("00000080000000e0")); // 12h, -45 deg
-    planetarium.write(request);
+    planetarium.write(goToRequest("00000080000000e0")); // 12h, -45 deg
     const QByteArray wire = QByteArray::fromHex(take());
     EXPECT_EQ(wire.mid(12, 8).toHex(), "00000080000000e0");
     EXPECT_EQ(planetarium.state(), QAbstractSocket::ConnectedState);
