@@ -202,46 +202,54 @@ QString REALTODEG(double DEC) {
            minutesSecondsTail(p, QLatin1Char('\''), QLatin1Char('"'));
 }
 
-namespace {
-
-// Seconds in the parser's own steps on the parts it would read: units, minutes, "S.P".
-double partsSeconds(const Parts &p) {
-    double f = p.u * 60 * 60;
-    f = p.M * 60 + f;
-    return (p.s * 10 + p.P) / 10.0 + f;
+double sexagesimalSeconds(double UNITS, double MINUTES, double SECONDS) {
+    double f = UNITS * 60 * 60;
+    f = MINUTES * 60 + f;
+    return SECONDS + f;
 }
-
-} // namespace
 
 double textRoundedRa(double RA) {
     requireFinite(RA);
-    return partsSeconds(splitParts(std::fabs(RA) / 15)) * 15;
+    const Parts p = splitParts(std::fabs(RA) / 15);
+    return sexagesimalSeconds(p.u, p.M, (p.s * 10 + p.P) / 10.0) * 15;
 }
 
 double textRoundedDec(double DEC) {
     requireFinite(DEC);
-    return (DEC < 0 ? -1.0 : 1.0) * partsSeconds(splitParts(std::fabs(DEC)));
+    const Parts p = splitParts(std::fabs(DEC));
+    return (DEC < 0 ? -1.0 : 1.0) * sexagesimalSeconds(p.u, p.M, (p.s * 10 + p.P) / 10.0);
 }
+
+namespace {
+
+// Seconds of an unsigned text in either form: units up to UNIT_SEP, minutes up to MIN_SEP,
+// seconds up to SEC_SEP when it is there, and a fraction written after SEC_SEP
+// ("5h30m20s.25", 52d24'54".25).
+double readSexagesimal(const QString &s, QChar UNIT_SEP, QChar MIN_SEP, QChar SEC_SEP) {
+    const qsizetype usep = pos1(s, UNIT_SEP);
+    const qsizetype msep = pos1(s, MIN_SEP);
+    const qsizetype ssep = pos1(s, SEC_SEP);
+    const qsizetype dot = pos1(s, QLatin1Char('.'));
+    const double units = strToFloat(between(s, 0, usep));
+    const double minutes = strToFloat(between(s, usep, msep));
+    if (ssep <= 0)
+        return sexagesimalSeconds(units, minutes, 0);
+    double f = sexagesimalSeconds(units, minutes, strToFloat(between(s, msep, ssep)));
+    if (dot > ssep) {
+        const QString frac = s.mid(dot, 80);
+        f = strToFloat(frac) / std::pow(10.0, static_cast<double>(frac.size())) + f;
+    }
+    return f;
+}
+
+} // namespace
 
 double HOURTOREAL(const QString &RA) {
     setNumberFormat();
-    const QString s = trim(RA);
-    const qsizetype hsep = pos1(s, QLatin1Char('h'));
-    const qsizetype msep = pos1(s, QLatin1Char('m'));
-    const qsizetype ssep = pos1(s, QLatin1Char('s'));
-    const qsizetype dot = pos1(s, QLatin1Char('.'));
-    double f = strToFloat(between(s, 0, hsep)) * 60 * 60;
-    f = strToFloat(between(s, hsep, msep)) * 60 + f;
-    if (ssep > 0) {
-        f = strToFloat(between(s, msep, ssep)) + f;
-        if (dot > ssep) {
-            // A fraction written after the seconds letter: "5h30m20s.25".
-            const QString frac = s.mid(dot, 80);
-            f = strToFloat(frac) / std::pow(10.0, static_cast<double>(frac.size())) + f;
-        }
-    }
+    const double seconds =
+        readSexagesimal(trim(RA), QLatin1Char('h'), QLatin1Char('m'), QLatin1Char('s'));
     // One product, not "/ 24 * 360": 15 is exact, so "5h35m17.3s" gives 301759.5 itself.
-    return f * 15;
+    return seconds * 15;
 }
 
 double DEGTOREAL(const QString &DEC) {
@@ -252,21 +260,7 @@ double DEGTOREAL(const QString &DEC) {
         sign = -1;
         s = trim(s.mid(1, 15));
     }
-    const qsizetype dsep = pos1(s, QLatin1Char('d'));
-    const qsizetype qsep = pos1(s, QLatin1Char('\''));
-    const qsizetype dqsep = pos1(s, QLatin1Char('"'));
-    const qsizetype dot = pos1(s, QLatin1Char('.'));
-    double f = strToFloat(between(s, 0, dsep)) * 60 * 60;
-    f = strToFloat(between(s, dsep, qsep)) * 60 + f;
-    if (dqsep > 0) {
-        f = strToFloat(between(s, qsep, dqsep)) + f;
-        if (dot > dqsep) {
-            // A fraction written after the double quote: 52d24'54".25
-            const QString frac = s.mid(dot, 80);
-            f = strToFloat(frac) / std::pow(10.0, static_cast<double>(frac.size())) + f;
-        }
-    }
-    return sign * f;
+    return sign * readSexagesimal(s, QLatin1Char('d'), QLatin1Char('\''), QLatin1Char('"'));
 }
 
 bool CHECK_FORMAT(const QString &STR, const QString &FORMAT) {

@@ -66,6 +66,11 @@ QString REALTODEG(double DEC);
 double HOURTOREAL(const QString &RA);
 double DEGTOREAL(const QString &DEC);
 
+// Seconds (of time for hours, of arc for degrees) of a position's three fields: units of 3600
+// seconds, minutes, seconds. Every reader of a position text adds them in this one order, so a
+// text gives the same value bit for bit whichever reader took it.
+double sexagesimalSeconds(double UNITS, double MINUTES, double SECONDS);
+
 // The value the text form stands for, without the text: HOURTOREAL(REALTOHOUR(RA)) for an RA
 // in 0..1296000, DEGTOREAL(REALTODEG(DEC)) for any finite DEC, bit for bit.
 double textRoundedRa(double RA);

@@ -2,7 +2,6 @@
 
 #include "sky/convert.h"
 
-#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -57,9 +56,10 @@ std::optional<std::vector<TPart>> split(const QString &text) {
             ++at;
         const QString number = text.mid(start, at - start);
         TPart part;
-        if (number.isEmpty() || number.count(u'.') > 1 || number == QLatin1String("."))
+        // The number grammar of every other field; the sign was taken off before.
+        if (number.startsWith(u'+') || number.startsWith(u'-') ||
+            !convert::tryStrtofloat(number, part.VALUE))
             return std::nullopt;
-        part.VALUE = number.toDouble();
         part.fraction = number.contains(u'.');
         while (at < text.size() && text[at] == u' ')
             ++at;
@@ -77,13 +77,12 @@ std::optional<std::vector<TPart>> split(const QString &text) {
     return parts;
 }
 
-// Arcseconds of the parts read as major unit, minutes and seconds; MAJOR is 'h' or 'd' and
-// the arcseconds per major unit follow from it. Nothing when a unit stands in the wrong place
-// or minutes or seconds reach 60.
+// Arcseconds of the parts read as major unit, minutes and seconds; MAJOR is 'h' (15
+// arcseconds per second of time) or 'd'. Nothing when a unit stands in the wrong place or
+// minutes or seconds reach 60.
 std::optional<double> combine(const std::vector<TPart> &parts, char major) {
     static const char position[] = {0, 'm', 's'};
-    double value = 0;
-    const double scale = major == 'h' ? 54000.0 : 3600.0;
+    double fields[3] = {0, 0, 0};
     for (size_t i = 0; i < parts.size(); ++i) {
         const TPart &part = parts[i];
         const char wanted = i == 0 ? major : position[i];
@@ -91,9 +90,10 @@ std::optional<double> combine(const std::vector<TPart> &parts, char major) {
             return std::nullopt;
         if (i > 0 && part.VALUE >= 60)
             return std::nullopt;
-        value += part.VALUE * scale / std::pow(60.0, double(i));
+        fields[i] = part.VALUE;
     }
-    return value;
+    const double seconds = convert::sexagesimalSeconds(fields[0], fields[1], fields[2]);
+    return major == 'h' ? seconds * 15 : seconds;
 }
 
 struct TSigned {

@@ -127,3 +127,20 @@ TEST(TargetText, RaTextStaysWithinTheDay) {
         EXPECT_TRUE(parseRa(raText(c.ra)).OK) << c.ra;
     }
 }
+
+// A target typed in the console's own form is the value a catalogue or list file with the same
+// text gives, bit for bit (every tenth of a second of one hour and of one degree), and a digit
+// of another script is refused rather than read as nothing.
+TEST(TargetText, ConsoleFormsReadAsTheFileReaderReadsThem) {
+    for (int tenths = 0; tenths < 36000; ++tenths) {
+        const double seconds = tenths / 10.0;
+        const double ra = (5 * 3600 + seconds) * 15;
+        const QString raForm = convert::REALTOHOUR(ra);
+        const QString decForm = convert::REALTODEG(-(52 * 3600 + seconds));
+        ASSERT_EQ(parseRa(raForm).VALUE, convert::HOURTOREAL(raForm)) << raForm.toStdString();
+        ASSERT_EQ(parseDec(decForm).VALUE, convert::DEGTOREAL(decForm)) << decForm.toStdString();
+    }
+    // Digits of other scripts are not read as anything: "\u0665h" is not 0 h.
+    EXPECT_FALSE(parseRa(QString::fromUtf8("\u0665h")).OK);
+    EXPECT_FALSE(parseDec(QString::fromUtf8("\u0665")).OK);
+}
