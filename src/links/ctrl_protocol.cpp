@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace ctrl_protocol {
 
@@ -24,6 +25,25 @@ QByteArray message(int length, int type) {
     QByteArray msg(length, '\0');
     puT16(msg, 0, quint16(length));
     puT16(msg, 2, quint16(type));
+    return msg;
+}
+
+// A message whose 16-bit words from byte 4 on are WORDS, the rest zero: every fixed message of
+// either side is one of these, some with a position (withAngles) after them.
+QByteArray wordMessage(int length, int type, std::initializer_list<quint16> words) {
+    QByteArray msg = message(length, type);
+    int at = 4;
+    for (const quint16 word : words) {
+        puT16(msg, at, word);
+        at += 2;
+    }
+    return msg;
+}
+
+// Right ascension and declination at bytes 12 and 16, where every message carries them.
+QByteArray withAngles(QByteArray msg, double ra, double dec) {
+    puT32(msg, 12, angleToWire(ra));
+    puT32(msg, 16, angleToWire(dec));
     return msg;
 }
 
@@ -95,79 +115,51 @@ int msgType(const QByteArray &msg) {
 // Console -> controller
 
 QByteArray encodeGoto(double ra, double dec) {
-    QByteArray msg = message(CONSOLE_MSG_LEN, MT_POSITION);
-    puT32(msg, 12, angleToWire(ra));
-    puT32(msg, 16, angleToWire(dec));
-    return msg;
+    return withAngles(message(CONSOLE_MSG_LEN, MT_POSITION), ra, dec);
 }
 
 QByteArray encodeButtons(quint16 buttons, quint16 speed) {
-    QByteArray msg = message(CONSOLE_MSG_LEN, MT_BUTTONS);
-    puT16(msg, 4, buttons);
-    puT16(msg, 6, speed);
-    return msg;
+    return wordMessage(CONSOLE_MSG_LEN, MT_BUTTONS, {buttons, speed});
 }
 
 QByteArray encodeCalibrate(double ra, double dec) {
-    QByteArray msg = encodeButtons(signals_::BCAL, 0);
-    puT32(msg, 12, angleToWire(ra));
-    puT32(msg, 16, angleToWire(dec));
-    return msg;
+    return withAngles(encodeButtons(signals_::BCAL, 0), ra, dec);
 }
 
 QByteArray encodeIoDirection(quint16 block, quint16 mask) {
-    QByteArray msg = message(CONSOLE_MSG_LEN, MT_IO);
-    puT16(msg, 4, block);
-    puT16(msg, 6, mask);
-    return msg;
+    return wordMessage(CONSOLE_MSG_LEN, MT_IO, {block, mask});
 }
 
 QByteArray encodeIoSet(quint16 block, quint16 bits) {
-    QByteArray msg = message(CONSOLE_MSG_LEN, MT_IO);
-    puT16(msg, 4, IO_SET);
-    puT16(msg, 6, block);
-    puT16(msg, 8, bits);
-    return msg;
+    return wordMessage(CONSOLE_MSG_LEN, MT_IO, {IO_SET, block, bits});
 }
 
 QByteArray encodeEmergency(bool stop) {
-    QByteArray msg = message(CONSOLE_MSG_LEN, MT_IO);
-    puT16(msg, 4, IO_EMERGENCY);
-    puT16(msg, 6, stop ? 1 : 0);
-    return msg;
+    return wordMessage(CONSOLE_MSG_LEN, MT_IO, {IO_EMERGENCY, quint16(stop ? 1 : 0)});
 }
 
 QByteArray encodeCalibrateRef() {
-    QByteArray msg = message(CONSOLE_MSG_LEN, MT_IO);
-    puT16(msg, 4, IO_CALIBRATE);
-    return msg;
+    return wordMessage(CONSOLE_MSG_LEN, MT_IO, {IO_CALIBRATE});
 }
 
 QByteArray encodeParamRequest() {
-    QByteArray msg = message(CONSOLE_MSG_LEN, MT_PARAM);
-    puT16(msg, 4, PARAM_REQUEST);
-    return msg;
+    return wordMessage(CONSOLE_MSG_LEN, MT_PARAM, {PARAM_REQUEST});
 }
 
 QByteArray encodeParamEnd() {
-    QByteArray msg = message(CONSOLE_MSG_LEN, MT_PARAM);
-    puT16(msg, 4, PARAM_END);
-    return msg;
+    return wordMessage(CONSOLE_MSG_LEN, MT_PARAM, {PARAM_END});
 }
 
 QList<QByteArray> consoleTextPackets(const QByteArray &text) {
     QList<QByteArray> packets;
-    QByteArray packet = message(CONSOLE_MSG_LEN, MT_PARAM);
-    puT16(packet, 4, PARAM_TEXT);
+    const QByteArray empty = wordMessage(CONSOLE_MSG_LEN, MT_PARAM, {PARAM_TEXT});
+    QByteArray packet = empty;
     int fill = 6;
     for (char c : text) {
         packet[fill++] = c;
         if (fill == 20) { // byte 19 filled: out it goes
             packets.append(packet);
-            packet.fill('\0', CONSOLE_MSG_LEN);
-            puT16(packet, 0, CONSOLE_MSG_LEN);
-            puT16(packet, 2, MT_PARAM);
-            puT16(packet, 4, PARAM_TEXT);
+            packet = empty;
             fill = 6;
         }
     }
@@ -231,37 +223,26 @@ TConsoleMsg decodeConsole(const QByteArray &msg) {
 // Controller -> console
 
 QByteArray encodePosition(double lst, double ra, double dec, qint32 state) {
-    QByteArray msg = message(CTRL_MSG_LEN, MT_POSITION);
+    QByteArray msg = withAngles(message(CTRL_MSG_LEN, MT_POSITION), ra, dec);
     puT32(msg, 8, angleToWire(lst));
-    puT32(msg, 12, angleToWire(ra));
-    puT32(msg, 16, angleToWire(dec));
     puT32(msg, 20, state);
     return msg;
 }
 
 QByteArray encodeAlert(quint8 flags, quint8 value, quint16 extCode, double ra, double dec) {
-    QByteArray msg = message(CTRL_MSG_LEN, MT_ALERT);
+    QByteArray msg = withAngles(message(CTRL_MSG_LEN, MT_ALERT), ra, dec);
     msg[4] = char(flags);
     msg[5] = char(value);
     puT16(msg, 6, extCode);
-    puT32(msg, 12, angleToWire(ra));
-    puT32(msg, 16, angleToWire(dec));
     return msg;
 }
 
 QByteArray encodeIoReport(quint16 block, quint16 bits) {
-    QByteArray msg = message(CTRL_MSG_LEN, MT_IO);
-    puT16(msg, 4, IO_REPORT);
-    puT16(msg, 6, block);
-    puT16(msg, 8, bits);
-    return msg;
+    return wordMessage(CTRL_MSG_LEN, MT_IO, {IO_REPORT, block, bits});
 }
 
 QByteArray encodeEmergencyState(quint16 value) {
-    QByteArray msg = message(CTRL_MSG_LEN, MT_IO);
-    puT16(msg, 4, IO_EMERGENCY_STATE);
-    puT16(msg, 6, value);
-    return msg;
+    return wordMessage(CTRL_MSG_LEN, MT_IO, {IO_EMERGENCY_STATE, value});
 }
 
 QList<QByteArray> ctrlTextPackets(const QByteArray &line) {
