@@ -4,6 +4,7 @@
 #include "ipconnect.h"
 #include "ipconnect_detail.h"
 #include "links/allow_list.h"
+#include "links/client_cap.h"
 #include "links/client_origin.h"
 
 #include "frame/params.h"
@@ -239,18 +240,15 @@ void TTCP_SERVER::checkStuck() {
 }
 
 void TTCP_SERVER::dropQuietest() {
-    const TTCPc *quietest = nullptr;
-    for (const TTCPc &slot : std::as_const(CONNECTIONS)) {
-        if (slot.owner != this)
-            continue;
-        // Never spoken before spoken; then the longest without a message (the first accepted
-        // among equals).
-        if (!quietest || (!slot.spoken && quietest->spoken) ||
-            (slot.spoken == quietest->spoken && slot.lastWhole < quietest->lastWhole))
-            quietest = &slot;
-    }
-    if (quietest)
-        dropClient(quietest->CONN);
+    QList<const TTCPc *> mine;
+    for (const TTCPc &slot : std::as_const(CONNECTIONS))
+        if (slot.owner == this)
+            mine.append(&slot);
+    const auto quietest = client_cap::quietest(mine.cbegin(), mine.cend(), [](const TTCPc *slot) {
+        return client_cap::Quietness{slot->spoken, slot->lastWhole};
+    });
+    if (quietest != mine.cend())
+        dropClient((*quietest)->CONN);
 }
 
 void TTCP_SERVER::TCPDISCONNECT(QTcpSocket *socket) {

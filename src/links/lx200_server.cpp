@@ -3,6 +3,7 @@
 #include "frame/platform.h"
 #include "frame/settings.h"
 #include "links/allow_list.h"
+#include "links/client_cap.h"
 #include "links/ctrl_session.h"
 
 #include <QDir>
@@ -79,12 +80,11 @@ void Lx200Server::onNewConnection() {
             socket->deleteLater();
             continue;
         }
-        // Full: the newcomer takes the place of the client that has gone longest without a
-        // command, so connections that never speak cannot lock an app out.
         if (int(clients.size()) >= maxClients) {
-            const auto quietest = std::min_element(
-                clients.begin(), clients.end(),
-                [](const Client &a, const Client &b) { return a.lastCommand < b.lastCommand; });
+            const auto quietest =
+                client_cap::quietest(clients.begin(), clients.end(), [](const Client &c) {
+                    return client_cap::Quietness{c.spoken, c.lastCommand};
+                });
             drop(quietest->socket);
         }
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -110,8 +110,10 @@ void Lx200Server::onReadyRead(QTcpSocket *socket) {
     }
     int recognized = 0;
     const QByteArray answers = client->conversation->take(socket->read(MAX_READ), &recognized);
-    if (recognized > 0)
+    if (recognized > 0) {
         client->lastCommand = clock.elapsed();
+        client->spoken = true;
+    }
     if (!answers.isEmpty())
         socket->write(answers);
     if (socket->bytesToWrite() > MAX_UNREAD) {

@@ -67,7 +67,8 @@ private:
     struct Client {
         QTcpSocket *socket = nullptr;
         std::unique_ptr<Lx200Conversation> conversation;
-        qint64 lastCommand = 0; // ms on the server's clock
+        qint64 lastCommand = 0; // accepted or last command, ms on the server's clock
+        bool spoken = false;    // it has sent a whole command
     };
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);

@@ -185,6 +185,24 @@ TEST_F(Lx200Console, AtTheCapANewcomerReplacesTheQuietestClient) {
     EXPECT_EQ(polling.socket.state(), QAbstractSocket::ConnectedState);
 }
 
+// A connection that never sent a command gives way first, even when it came after the app
+// that last spoke: holding a place is not using it.
+TEST_F(Lx200Console, AtTheCapASilentNewerClientGivesWayBeforeAnAppThatSpoke) {
+    server->maxClients = 2;
+    RawClient app(server->serverPort());
+    ASSERT_TRUE(app.connected());
+    EXPECT_TRUE(app.ask(":GR#").endsWith('#'));
+    QTest::qWait(50);
+    RawClient silent(server->serverPort());
+    ASSERT_TRUE(silent.connected());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->clientCount() == 2; }, WAIT_MS));
+    RawClient newcomer(server->serverPort());
+    ASSERT_TRUE(newcomer.connected());
+    EXPECT_TRUE(silent.closedByServer());
+    EXPECT_TRUE(newcomer.ask(":GD#").endsWith('#'));
+    EXPECT_TRUE(app.ask(":GR#").endsWith('#'));
+}
+
 // The serial-style port: a program opens the pseudo-terminal through its stable link.
 TEST_F(Lx200Console, PseudoTerminalGoToAndStop) {
     const QString link = mrtest::homeDir() + "/run/lx200";
