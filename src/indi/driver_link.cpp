@@ -181,9 +181,7 @@ void DriverLink::releaseAll() {
 }
 
 void DriverLink::emergency(bool stop) {
-    QByteArray message = cp::encodeEmergency(stop);
-    cp::puT16(message, 6, quint16(stop ? 1 : 0)); // the message's own value: 1 stop, 0 release
-    owe(OwedKind::Emergency, message);
+    owe(OwedKind::Emergency, cp::encodeEmergency(stop));
     emergencyNow = stop ? EmergencyState::StopWaiting : EmergencyState::ReleaseWaiting;
 }
 

@@ -201,10 +201,7 @@ void CtrlSession::releaseAll() {
 }
 
 void CtrlSession::emergency(bool stop) {
-    const int value = stop ? 1 : 0;
-    QByteArray message = cp::encodeEmergency(stop);
-    cp::puT16(message, 6, quint16(value)); // the message's own value: 1 stop, 0 release
-    owe(OwedKind::Emergency, message);
+    owe(OwedKind::Emergency, cp::encodeEmergency(stop));
     setEmergency(stop ? EmergencyState::StopWaiting : EmergencyState::ReleaseWaiting);
     reportCommand(stop ? QStringLiteral("emergency stop")
                        : QStringLiteral("release the emergency stop"),
