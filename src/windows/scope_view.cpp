@@ -60,79 +60,101 @@ void horRotation(double AZ, double ALT, double &HROT, double &VROT) {
     VROT = ALT / 648000;
 }
 
-void drawSketch(TCanvas &canvas, int WIDTH, int HEIGHT, double HROT, double VROT, bool EQUATORIAL) {
-    const QColor grey(128, 128, 128);
-    const QColor black(0, 0, 0);
-    const double pi = convert::PI;
+namespace {
 
+// The sketch's points for a window of WIDTH x HEIGHT pixels and the tube's turns.
+struct SketchGeometry {
+    int H, V, S, L, R; // centre, size, tube length and width, pixels
+    double X, Y;       // the tube's direction in the drawing plane
+    QPoint T, G, C, P1, P2, P3, P4;
+    bool facing; // tube opening turned towards the viewer
+    int opening;
+};
+
+SketchGeometry sketchGeometry(int WIDTH, int HEIGHT, double HROT, double VROT) {
+    const double pi = convert::PI;
+    SketchGeometry g{};
     // The mount stands at the middle in both modes: in the horizontal one a tube pointing
     // below the horizon reaches as far down as one pointing up reaches up, which a mount a
     // quarter of the height above the bottom edge cut off.
-    const int V = HEIGHT / 2;
-    const int H = WIDTH / 2;
+    g.V = HEIGHT / 2;
+    g.H = WIDTH / 2;
     // Size of the sketch, in pixels. The half-angle dot of the equatorial mode reaches up or
     // down from the centre by up to 1.2 x L plus half its pen, 1.04 x S, the tube of either
     // mode 1.02 x L plus half its pen, 0.92 x S (the axis less): with S kept below the half
     // height by that much the drawing stays inside, also at the design size, which is wider
     // than high.
-    const int S = std::min(H, int(V / 1.05));
-    const int L = rnd(S * 0.8); // tube length
-    const int R = rnd(S * 0.2); // tube width
-    const double X = std::cos(VROT * pi) * std::cos((HROT - OFFSET) * pi);
-    const double Y = std::cos(VROT * pi) * std::sin((HROT - OFFSET) * pi);
-    const QPoint T(H + rnd(L * X), V - rnd(L * std::sin(VROT * pi) + L * 0.2 * Y));
-    const QPoint G(H + rnd(L * X), V - rnd(L * 0.2 * Y));
-    const QPoint C(H, V);
-    const QPoint P1(H - rnd(S * 0.7), V + rnd(S * 0.2));
-    const QPoint P2(H + rnd(S * 0.65), V + rnd(S * 0.1));
-    const QPoint P3(H - rnd(S * 0.65), V - rnd(S * 0.1));
-    const QPoint P4(H + rnd(S * 0.7), V - rnd(S * 0.2));
-    const bool facing = -0.2 < HROT && HROT < 0.6; // tube opening turned towards the viewer
-    const int opening = R - rnd(R * 0.25);
+    g.S = std::min(g.H, int(g.V / 1.05));
+    g.L = rnd(g.S * 0.8);
+    g.R = rnd(g.S * 0.2);
+    g.X = std::cos(VROT * pi) * std::cos((HROT - OFFSET) * pi);
+    g.Y = std::cos(VROT * pi) * std::sin((HROT - OFFSET) * pi);
+    g.T = QPoint(g.H + rnd(g.L * g.X), g.V - rnd(g.L * std::sin(VROT * pi) + g.L * 0.2 * g.Y));
+    g.G = QPoint(g.H + rnd(g.L * g.X), g.V - rnd(g.L * 0.2 * g.Y));
+    g.C = QPoint(g.H, g.V);
+    g.P1 = QPoint(g.H - rnd(g.S * 0.7), g.V + rnd(g.S * 0.2));
+    g.P2 = QPoint(g.H + rnd(g.S * 0.65), g.V + rnd(g.S * 0.1));
+    g.P3 = QPoint(g.H - rnd(g.S * 0.65), g.V - rnd(g.S * 0.1));
+    g.P4 = QPoint(g.H + rnd(g.S * 0.7), g.V - rnd(g.S * 0.2));
+    g.facing = -0.2 < HROT && HROT < 0.6;
+    g.opening = g.R - rnd(g.R * 0.25);
+    return g;
+}
 
-    // A tube pointing below the horizon lies behind the mount: drawn first.
-    if (VROT < 0) {
-        canvas.penWidth(R);
-        canvas.penColor(grey);
-        canvas.LINE(C, T);
-    }
+// The axes and the counterweight bar, black.
+void drawMount(TCanvas &canvas, const SketchGeometry &g) {
     canvas.penWidth(1);
-    canvas.penColor(black);
-    canvas.LINE(C, QPoint(H, V - rnd(S * 0.9)));
-    canvas.LINE(C, P1);
-    canvas.LINE(C, P2);
-    canvas.LINE(C, P3);
-    canvas.LINE(C, P4);
+    canvas.penColor(QColor(0, 0, 0));
+    canvas.LINE(g.C, QPoint(g.H, g.V - rnd(g.S * 0.9)));
+    canvas.LINE(g.C, g.P1);
+    canvas.LINE(g.C, g.P2);
+    canvas.LINE(g.C, g.P3);
+    canvas.LINE(g.C, g.P4);
     canvas.penWidth(5);
-    canvas.penColor(black);
-    canvas.LINE(C, G);
-    if (VROT >= 0) {
-        canvas.penWidth(R);
-        canvas.penColor(grey);
-        canvas.LINE(C, T);
-        if (facing) {
-            canvas.penWidth(opening);
-            canvas.penColor(black);
-            canvas.LINE(T, T);
-        }
+    canvas.penColor(QColor(0, 0, 0));
+    canvas.LINE(g.C, g.G);
+}
+
+// The tube in grey, with its opening when it faces the viewer.
+void drawTube(TCanvas &canvas, const SketchGeometry &g, bool withOpening) {
+    canvas.penWidth(g.R);
+    canvas.penColor(QColor(128, 128, 128));
+    canvas.LINE(g.C, g.T);
+    if (withOpening && g.facing) {
+        canvas.penWidth(g.opening);
+        canvas.penColor(QColor(0, 0, 0));
+        canvas.LINE(g.T, g.T);
     }
-    if (EQUATORIAL && facing) {
-        const QPoint D(H + rnd(L * X), V - rnd(L * std::sin(VROT * 0.5 * pi) + L * 0.2 * Y));
-        canvas.penWidth(opening);
-        canvas.penColor(black);
+}
+
+// The four directions' marks: hours of the equatorial mode, compass points of the other.
+void drawLabels(TCanvas &canvas, const SketchGeometry &g, bool EQUATORIAL) {
+    const bool eq = EQUATORIAL;
+    canvas.TEXT(g.P1, eq ? QStringLiteral("0") : QStringLiteral("S"));
+    canvas.TEXT(g.P2, eq ? QStringLiteral("6") : QStringLiteral("E"));
+    canvas.TEXT(g.P3, eq ? QStringLiteral("18") : QStringLiteral("W"));
+    canvas.TEXT(g.P4, eq ? QStringLiteral("12") : QStringLiteral("N"));
+}
+
+} // namespace
+
+void drawSketch(TCanvas &canvas, int WIDTH, int HEIGHT, double HROT, double VROT, bool EQUATORIAL) {
+    const SketchGeometry g = sketchGeometry(WIDTH, HEIGHT, HROT, VROT);
+    // A tube pointing below the horizon lies behind the mount: drawn first.
+    if (VROT < 0)
+        drawTube(canvas, g, false);
+    drawMount(canvas, g);
+    if (VROT >= 0)
+        drawTube(canvas, g, true);
+    if (EQUATORIAL && g.facing) {
+        // The half-angle dot: where the tube points at half the declination.
+        const QPoint D(g.H + rnd(g.L * g.X),
+                       g.V - rnd(g.L * std::sin(VROT * 0.5 * convert::PI) + g.L * 0.2 * g.Y));
+        canvas.penWidth(g.opening);
+        canvas.penColor(QColor(0, 0, 0));
         canvas.LINE(D, D);
     }
-    if (EQUATORIAL) {
-        canvas.TEXT(P1, QStringLiteral("0"));
-        canvas.TEXT(P2, QStringLiteral("6"));
-        canvas.TEXT(P3, QStringLiteral("18"));
-        canvas.TEXT(P4, QStringLiteral("12"));
-    } else {
-        canvas.TEXT(P1, QStringLiteral("S"));
-        canvas.TEXT(P2, QStringLiteral("E"));
-        canvas.TEXT(P3, QStringLiteral("W"));
-        canvas.TEXT(P4, QStringLiteral("N"));
-    }
+    drawLabels(canvas, g, EQUATORIAL);
 }
 
 bool paintScope(TCanvas &canvas, int WIDTH, int HEIGHT, double RA, double DE, double LSTM,
