@@ -17,9 +17,6 @@
 
 namespace ipconnect {
 
-QList<TTCPc> CONNECTIONS;
-bool SRV_CONNECTED_STATE = false;
-
 QByteArray newbuf() {
     return QByteArray(BUFSIZE, '\0');
 }

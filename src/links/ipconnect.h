@@ -134,7 +134,7 @@ class TTCP_SERVER;
 // One accepted connection. HNDL is the socket's native handle when accepted (the socket gives
 // it up when it closes, so slots are found by CONN). FRAMER cuts that client's messages.
 //
-// HALF_SINCE and UNREAD_SINCE are times in milliseconds on the owner's clock (see
+// HALF_SINCE and UNREAD_SINCE are times in milliseconds on the server's clock (see
 // TTCP_SERVER::STUCK_FOR), -1 while the client is not stuck that way:
 //   HALF_SINCE    since when bytes of an incomplete message have waited in FRAMER with nothing
 //                 completing it (more bytes of the same message do not move it);
@@ -144,20 +144,15 @@ class TTCP_SERVER;
 struct TTCPc {
     QTcpSocket *CONN = nullptr;
     quint32 HNDL = 0;
-    TTCP_SERVER *owner = nullptr;
     framing::TFramer framer{20, framing::TBadLength::DISCONNECT, MAX_PENDING};
     qint64 halfSince = -1;
     qint64 unreadSince = -1;
     quint64 ID = 0; // newClientId() at acceptance
-    // When it was accepted or last completed a message (ms on the owner's clock), and whether
+    // When it was accepted or last completed a message (ms on its server's clock), and whether
     // it has ever completed one.
     qint64 lastWhole = -1;
     bool spoken = false;
 };
-
-// Accepted connections in order of acceptance, and whether at least one is open.
-extern QList<TTCPc> CONNECTIONS;
-extern bool SRV_CONNECTED_STATE;
 
 // True when the parameter TCP_Clients admits the peer address ADDR (allow_list.h: exact
 // addresses as exact text, networks such as 192.168.1.0/24). An empty or missing parameter
@@ -222,6 +217,11 @@ public:
     // order. A failure on one client does not stop the others.
     void TCPSEND(const QByteArray &BUF, int LEN);
 
+    // This server's accepted connections in order of acceptance, and whether at least one is
+    // open.
+    const QList<TTCPc> &connections() const { return CONNECTIONS; }
+    bool connectedState() const { return SRV_CONNECTED_STATE; }
+
     // How long SLOT (one of this server's) has been stuck, in milliseconds: the longer of its
     // two stuck times, or -1 when it is not stuck.
     qint64 stuckFor(const TTCPc &SLOT) const;
@@ -251,6 +251,8 @@ private:
     // At the cap: drops the client that has gone longest without completing a message.
     void dropQuietest();
 
+    QList<TTCPc> CONNECTIONS;
+    bool SRV_CONNECTED_STATE = false;
     QSocketNotifier *acceptNotifier = nullptr; // the listening socket is readable
     QTimer *acceptRetry;
     bool paused = false;

@@ -37,7 +37,6 @@ TTCP_SERVER::TTCP_SERVER(int PORT, QObject *parent)
     connect(acceptRetry, &QTimer::timeout, this, &TTCP_SERVER::resumeAccepting);
     clock.start();
     connect(watch, &QTimer::timeout, this, &TTCP_SERVER::checkStuck);
-    SRV_CONNECTED_STATE = false;
     CONNECTIONCOUNT = 0;
     if (!TCP_SERV->listen(QHostAddress::AnyIPv4, quint16(PORT)))
         return;
@@ -50,17 +49,11 @@ TTCP_SERVER::TTCP_SERVER(int PORT, QObject *parent)
 
 TTCP_SERVER::~TTCP_SERVER() {
     TCP_SERV->disconnect(this);
-    for (qsizetype i = CONNECTIONS.size() - 1; i >= 0; --i) {
-        if (CONNECTIONS[i].owner != this)
-            continue;
-        QTcpSocket *socket = CONNECTIONS[i].CONN;
-        CONNECTIONS.removeAt(i);
-        socket->disconnect(this);
-        socket->abort();
-        socket->deleteLater();
+    for (const TTCPc &slot : std::as_const(CONNECTIONS)) {
+        slot.CONN->disconnect(this);
+        slot.CONN->abort();
+        slot.CONN->deleteLater();
     }
-    if (CONNECTIONS.isEmpty())
-        SRV_CONNECTED_STATE = false;
 }
 
 bool TTCP_SERVER::listening() const {
@@ -152,7 +145,6 @@ void TTCP_SERVER::addClient(QTcpSocket *socket) {
     TTCPc slot;
     slot.CONN = socket;
     slot.HNDL = quint32(socket->socketDescriptor());
-    slot.owner = this;
     slot.ID = newClientId();
     slot.lastWhole = clock.elapsed();
     CONNECTIONS.append(slot);
@@ -190,15 +182,13 @@ qint64 TTCP_SERVER::stuckFor(const TTCPc &SLOT) const {
 
 quint64 TTCP_SERVER::clientId(const QTcpSocket *SOCKET) const {
     for (const TTCPc &slot : std::as_const(CONNECTIONS))
-        if (slot.owner == this && slot.CONN == SOCKET)
+        if (slot.CONN == SOCKET)
             return slot.ID;
     return 0;
 }
 
 void TTCP_SERVER::takeUnread(qint64 now) {
     for (TTCPc &slot : CONNECTIONS) {
-        if (slot.owner != this)
-            continue;
         if (slot.CONN->bytesToWrite() <= 0)
             slot.unreadSince = -1;
         else if (slot.unreadSince < 0)
@@ -221,8 +211,6 @@ void TTCP_SERVER::checkStuck() {
     QList<QTcpSocket *> expired;
     bool stuck = false;
     for (const TTCPc &slot : std::as_const(CONNECTIONS)) {
-        if (slot.owner != this)
-            continue;
         if ((slot.halfSince >= 0 && now - slot.halfSince >= halfMessageTimeout) ||
             (slot.unreadSince >= 0 && now - slot.unreadSince >= unreadTimeout))
             expired.append(slot.CONN);
@@ -240,15 +228,12 @@ void TTCP_SERVER::checkStuck() {
 }
 
 void TTCP_SERVER::dropQuietest() {
-    QList<const TTCPc *> mine;
-    for (const TTCPc &slot : std::as_const(CONNECTIONS))
-        if (slot.owner == this)
-            mine.append(&slot);
-    const auto quietest = client_cap::quietest(mine.cbegin(), mine.cend(), [](const TTCPc *slot) {
-        return client_cap::Quietness{slot->spoken, slot->lastWhole};
-    });
-    if (quietest != mine.cend())
-        dropClient((*quietest)->CONN);
+    const auto quietest =
+        client_cap::quietest(CONNECTIONS.cbegin(), CONNECTIONS.cend(), [](const TTCPc &slot) {
+            return client_cap::Quietness{slot.spoken, slot.lastWhole};
+        });
+    if (quietest != CONNECTIONS.cend())
+        dropClient(quietest->CONN);
 }
 
 void TTCP_SERVER::TCPDISCONNECT(QTcpSocket *socket) {
@@ -317,8 +302,7 @@ void TTCP_SERVER::TCPSEND(const QByteArray &BUF, int LEN) {
     // lives on until the event loop runs and is skipped as no longer connected.
     QVarLengthArray<QTcpSocket *, 8> sockets;
     for (const TTCPc &slot : std::as_const(CONNECTIONS))
-        if (slot.owner == this)
-            sockets.append(slot.CONN);
+        sockets.append(slot.CONN);
     bool queued = false;
     for (QTcpSocket *socket : std::as_const(sockets)) {
         if (socket->state() != QAbstractSocket::ConnectedState)

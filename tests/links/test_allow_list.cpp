@@ -81,7 +81,7 @@ TEST(AllowList, ThePlanetariumServerAdmitsANetwork) {
     allowClients("127.0.0.0/8");
     served.push_back(std::make_unique<Planetarium>(server->serverPort(), "127.0.0.9"));
     ASSERT_TRUE(waitFor([&] { return server->CONNECTIONCOUNT == 3; }));
-    for (const ipconnect::TTCPc &slot : std::as_const(ipconnect::CONNECTIONS)) {
+    for (const ipconnect::TTCPc &slot : server->connections()) {
         int noDelay = 0;
         socklen_t size = sizeof noDelay;
         ASSERT_EQ(::getsockopt(int(slot.CONN->socketDescriptor()), IPPROTO_TCP, TCP_NODELAY,

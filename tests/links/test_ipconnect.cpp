@@ -262,12 +262,9 @@ protected:
         server = std::make_unique<TTCP_SERVER>(0);
         ASSERT_TRUE(server->listening());
         port = server->serverPort();
-        ASSERT_FALSE(SRV_CONNECTED_STATE);
+        ASSERT_FALSE(server->connectedState());
     }
-    void TearDown() override {
-        server.reset();
-        EXPECT_TRUE(CONNECTIONS.isEmpty()) << "released with the server";
-    }
+    void TearDown() override { server.reset(); }
 
     std::unique_ptr<Planetarium> connectClient(const QString &from = "127.0.0.1") {
         const int before = server->CONNECTIONCOUNT;
@@ -284,15 +281,15 @@ TEST_F(ServerTest, FirstOfThreeLeavesTheOthersKeepReceivingInOrder) {
     auto first = connectClient();
     auto second = connectClient();
     auto third = connectClient();
-    ASSERT_EQ(CONNECTIONS.size(), 3);
-    EXPECT_TRUE(SRV_CONNECTED_STATE);
+    ASSERT_EQ(server->connections().size(), 3);
+    EXPECT_TRUE(server->connectedState());
 
     first->socket.disconnectFromHost();
     ASSERT_TRUE(waitFor([&] { return server->CONNECTIONCOUNT == 2; }));
-    ASSERT_EQ(CONNECTIONS.size(), 2);
-    EXPECT_EQ(CONNECTIONS[0].CONN->peerPort(), second->socket.localPort());
-    EXPECT_EQ(CONNECTIONS[1].CONN->peerPort(), third->socket.localPort());
-    EXPECT_TRUE(SRV_CONNECTED_STATE);
+    ASSERT_EQ(server->connections().size(), 2);
+    EXPECT_EQ(server->connections()[0].CONN->peerPort(), second->socket.localPort());
+    EXPECT_EQ(server->connections()[1].CONN->peerPort(), third->socket.localPort());
+    EXPECT_TRUE(server->connectedState());
 
     QByteArray all;
     for (int tag = 1; tag <= 3; ++tag) {
@@ -309,7 +306,25 @@ TEST_F(ServerTest, FirstOfThreeLeavesTheOthersKeepReceivingInOrder) {
     second->socket.disconnectFromHost();
     third->socket.disconnectFromHost();
     ASSERT_TRUE(waitFor([&] { return server->CONNECTIONCOUNT == 0; }));
-    EXPECT_FALSE(SRV_CONNECTED_STATE);
+    EXPECT_FALSE(server->connectedState());
+}
+
+// Two servers keep their clients apart: one losing its last client, or a new one starting,
+// must not silence the reports of the other.
+TEST_F(ServerTest, EachServerKeepsItsOwnClients) {
+    auto ours = connectClient();
+    auto other = std::make_unique<TTCP_SERVER>(0);
+    ASSERT_TRUE(other->listening());
+    EXPECT_TRUE(server->connectedState()) << "a new server leaves the running one's clients";
+    auto theirs = std::make_unique<Planetarium>(other->serverPort());
+    ASSERT_TRUE(waitFor([&] { return other->CONNECTIONCOUNT == 1; }));
+    theirs->socket.disconnectFromHost();
+    ASSERT_TRUE(waitFor([&] { return other->CONNECTIONCOUNT == 0; }));
+    EXPECT_FALSE(other->connectedState());
+    server->TCPSEND(report(7), 24);
+    EXPECT_TRUE(waitFor([&] { return ours->received.size() == 24; }));
+    EXPECT_EQ(server->connections().size(), 1);
+    EXPECT_TRUE(other->connections().isEmpty());
 }
 
 TEST_F(ServerTest, UnlistedAddressIsDroppedAndNotCounted) {
@@ -319,8 +334,8 @@ TEST_F(ServerTest, UnlistedAddressIsDroppedAndNotCounted) {
         return stranger.socket.state() == QAbstractSocket::UnconnectedState;
     })) << "accepted by the system, then dropped at once";
     EXPECT_EQ(server->CONNECTIONCOUNT, 1);
-    ASSERT_EQ(CONNECTIONS.size(), 1);
-    EXPECT_EQ(CONNECTIONS[0].CONN->peerPort(), listed->socket.localPort());
+    ASSERT_EQ(server->connections().size(), 1);
+    EXPECT_EQ(server->connections()[0].CONN->peerPort(), listed->socket.localPort());
 
     // The same address passes once it is listed: the peer is compared as dotted IPv4 text.
     allowClients("127.0.0.1;127.0.0.2");
@@ -330,7 +345,7 @@ TEST_F(ServerTest, UnlistedAddressIsDroppedAndNotCounted) {
 
 TEST_F(ServerTest, BroadcastWithoutClientsSendsNothing) {
     server->TCPSEND(report(1), 24); // no client at all
-    EXPECT_FALSE(SRV_CONNECTED_STATE);
+    EXPECT_FALSE(server->connectedState());
 
     // A refused client never sees a report.
     Planetarium stranger(port, "127.0.0.2");
@@ -367,8 +382,8 @@ TEST_F(ServerTest, GoToRequestsAreCutPerClient) {
     ASSERT_TRUE(waitFor([&] { return got.size() >= 3; }));
     for (const QByteArray &m : got)
         EXPECT_EQ(m, goTo);
-    EXPECT_EQ(from.count(CONNECTIONS[0].CONN), 1);
-    EXPECT_EQ(from.count(CONNECTIONS[1].CONN), 2);
+    EXPECT_EQ(from.count(server->connections()[0].CONN), 1);
+    EXPECT_EQ(from.count(server->connections()[1].CONN), 2);
 }
 
 TEST_F(ServerTest, ImpossibleLengthDropsThatClient) {
@@ -379,8 +394,8 @@ TEST_F(ServerTest, ImpossibleLengthDropsThatClient) {
     bad->socket.write(junk);
     ASSERT_TRUE(waitFor([&] { return server->CONNECTIONCOUNT == 1; }));
     ASSERT_TRUE(waitFor([&] { return bad->socket.state() == QAbstractSocket::UnconnectedState; }));
-    ASSERT_EQ(CONNECTIONS.size(), 1);
-    EXPECT_EQ(CONNECTIONS[0].CONN->peerPort(), good->socket.localPort());
+    ASSERT_EQ(server->connections().size(), 1);
+    EXPECT_EQ(server->connections()[0].CONN->peerPort(), good->socket.localPort());
 }
 
 // Beyond the cap a newcomer takes the place of the client that has been quiet longest: the
@@ -400,7 +415,7 @@ TEST_F(ServerTest, ClientsBeyondTheCapReplaceTheQuietest) {
         for (const auto &p : extra)
             if (p->socket.state() != QAbstractSocket::ConnectedState)
                 return false;
-        return CONNECTIONS.size() == TTCP_SERVER::MAX_CLIENTS;
+        return server->connections().size() == TTCP_SERVER::MAX_CLIENTS;
     }));
     EXPECT_EQ(server->CONNECTIONCOUNT, TTCP_SERVER::MAX_CLIENTS);
     EXPECT_EQ(served[3]->socket.state(), QAbstractSocket::ConnectedState);

@@ -60,8 +60,8 @@ quint16 localPort(int fd) {
 }
 
 // The server's slot of the client whose own port is clientPort, or nullptr.
-const TTCPc *slotOf(quint16 clientPort) {
-    for (const TTCPc &slot : std::as_const(CONNECTIONS))
+const TTCPc *slotOf(const TTCP_SERVER &server, quint16 clientPort) {
+    for (const TTCPc &slot : server.connections())
         if (slot.CONN->peerPort() == clientPort)
             return &slot;
     return nullptr;
@@ -107,7 +107,6 @@ protected:
     }
     void TearDown() override {
         server.reset();
-        EXPECT_TRUE(CONNECTIONS.isEmpty()) << "released with the server";
         params::clearParams();
     }
 
@@ -146,12 +145,12 @@ TEST_F(StuckTest, StuckCheckRunsOnlyWhileAClientIsStuck) {
 
     planetarium->socket.write(goTo(2).left(7));
     ASSERT_TRUE(waitFor([&] { return runningTimers(*server) == 1; }));
-    const TTCPc *slot = slotOf(planetarium->socket.localPort());
+    const TTCPc *slot = slotOf(*server, planetarium->socket.localPort());
     ASSERT_NE(slot, nullptr);
     EXPECT_GE(server->stuckFor(*slot), 0);
     planetarium->socket.write(goTo(2).mid(7));
     ASSERT_TRUE(waitFor([&] { return got.size() == 2; }));
-    EXPECT_EQ(server->stuckFor(*slotOf(planetarium->socket.localPort())), -1);
+    EXPECT_EQ(server->stuckFor(*slotOf(*server, planetarium->socket.localPort())), -1);
     // The check's next tick (a second at the shipped times) finds nobody stuck and stops.
     EXPECT_TRUE(QTest::qWaitFor([&] { return runningTimers(*server) == 0; }, 3000));
     EXPECT_EQ(server->CONNECTIONCOUNT, 1);
@@ -171,7 +170,7 @@ TEST_F(StuckTest, HalfAMessageLeftUnfinishedIsDropped) {
     auto half = connectClient();
     auto trickle = connectClient();
     auto whole = connectClient();
-    QTcpSocket *wholeSide = CONNECTIONS[2].CONN;
+    QTcpSocket *wholeSide = server->connections()[2].CONN;
 
     QElapsedTimer since;
     since.start();
@@ -201,8 +200,8 @@ TEST_F(StuckTest, HalfAMessageLeftUnfinishedIsDropped) {
                trickle->socket.state() == QAbstractSocket::UnconnectedState;
     }));
     EXPECT_LT(trickled, 20) << "the trickle outlived its time";
-    ASSERT_EQ(CONNECTIONS.size(), 1);
-    EXPECT_EQ(CONNECTIONS[0].CONN, wholeSide);
+    ASSERT_EQ(server->connections().size(), 1);
+    EXPECT_EQ(server->connections()[0].CONN, wholeSide);
     EXPECT_EQ(whole->socket.state(), QAbstractSocket::ConnectedState);
     ASSERT_TRUE(waitFor([&] { return got.size() == completed; }));
     for (int i = 0; i < completed; ++i) {
@@ -227,7 +226,7 @@ TEST_F(StuckTest, AClientThatNeverReadsIsDropped) {
     // Small send buffers on the server's side too, so that reports wait in the socket object
     // after a few kilobytes instead of the megabytes the system would keep on loopback.
     for (const int fd : {stalled, slow}) {
-        const TTCPc *slot = slotOf(localPort(fd));
+        const TTCPc *slot = slotOf(*server, localPort(fd));
         ASSERT_NE(slot, nullptr);
         ASSERT_TRUE(slot->CONN->socketDescriptor() >= 0);
         slot->CONN->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4096);
@@ -258,14 +257,14 @@ TEST_F(StuckTest, AClientThatNeverReadsIsDropped) {
         QElapsedTimer beforeSend;
         beforeSend.start();
         sendBatch();
-        const TTCPc *slot = slotOf(stalledPort);
+        const TTCPc *slot = slotOf(*server, stalledPort);
         if (!sinceQueued.isValid() && slot && slot->CONN->bytesToWrite() > 0)
             sinceQueued = beforeSend;
         QTest::qWait(100);
         EXPECT_TRUE(drain(slow, &slowGot, 4000)) << "the slow reader was dropped";
-        if (const TTCPc *slowSlot = slotOf(slowPort))
+        if (const TTCPc *slowSlot = slotOf(*server, slowPort))
             slowWaited = slowWaited || slowSlot->CONN->bytesToWrite() > 0;
-        dropped = slotOf(stalledPort) == nullptr;
+        dropped = slotOf(*server, stalledPort) == nullptr;
     }
     ASSERT_TRUE(dropped);
     ASSERT_TRUE(sinceQueued.isValid()) << "no report ever waited for the stalled client";
@@ -281,7 +280,7 @@ TEST_F(StuckTest, AClientThatNeverReadsIsDropped) {
         sendBatch();
         QTest::qWait(100);
         ASSERT_TRUE(drain(slow, &slowGot, 4000)) << "the slow reader was dropped";
-        const TTCPc *slowSlot = slotOf(slowPort);
+        const TTCPc *slowSlot = slotOf(*server, slowPort);
         ASSERT_NE(slowSlot, nullptr);
         slowWaited = slowWaited || slowSlot->CONN->bytesToWrite() > 0;
         slowSkipped = slowSkipped || slowSlot->CONN->bytesToWrite() > MAX_UNSENT;
@@ -333,17 +332,19 @@ TEST_F(StuckTest, AtTheCapANewcomerIsServedAndTheQuietestGoes) {
 
     auto settled = [&](Planetarium &p) {
         return waitFor([&] {
-            return slotOf(p.socket.localPort()) ||
+            return slotOf(*server, p.socket.localPort()) ||
                    p.socket.state() == QAbstractSocket::UnconnectedState;
         });
     };
-    auto accepted = [&](Planetarium &p) { return slotOf(p.socket.localPort()) != nullptr; };
+    auto accepted = [&](Planetarium &p) {
+        return slotOf(*server, p.socket.localPort()) != nullptr;
+    };
 
     // An address that is not listed costs nobody a place.
     Planetarium stranger(port, "127.0.0.2");
     ASSERT_TRUE(settled(stranger));
     EXPECT_FALSE(accepted(stranger));
-    EXPECT_NE(slotOf(served[0]->socket.localPort()), nullptr);
+    EXPECT_NE(slotOf(*server, served[0]->socket.localPort()), nullptr);
 
     // Newcomers that say nothing: each is served and the oldest silent client goes.
     std::vector<std::unique_ptr<Planetarium>> flood;
@@ -355,7 +356,7 @@ TEST_F(StuckTest, AtTheCapANewcomerIsServedAndTheQuietestGoes) {
     }
     for (int i = 0; i < TTCP_SERVER::MAX_CLIENTS; ++i) {
         const bool spoke = i == 10 || i == 20;
-        EXPECT_EQ(slotOf(served[size_t(i)]->socket.localPort()) != nullptr, spoke)
+        EXPECT_EQ(slotOf(*server, served[size_t(i)]->socket.localPort()) != nullptr, spoke)
             << "client " << i;
     }
     // 62 silent clients went, then the 12 first newcomers of the flood.
