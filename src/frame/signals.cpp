@@ -4,9 +4,10 @@
 
 namespace signals_ {
 
-QList<WH> WIN_HND;
-
 namespace {
+
+// Every window that can be posted to, by name (ADD_HANDLE).
+QList<WH> WIN_HND;
 
 // The registration that wins for NAME: the last one, exact and case-sensitive.
 const WH *lastEntry(const QString &NAME) {
@@ -42,6 +43,10 @@ template <class T> qint64 address(const std::unique_ptr<T> &p) {
 
 void ADD_HANDLE(const QString &NAME, QObject *WINDOW) {
     WIN_HND.append(WH{NAME, quint64(reinterpret_cast<quintptr>(WINDOW)), WINDOW});
+}
+
+const QList<WH> &registrations() {
+    return WIN_HND;
 }
 
 void clearHandles() {

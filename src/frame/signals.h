@@ -118,8 +118,8 @@ struct WH {
     QPointer<QObject> obj;
 };
 
-// Registrations in order of registration; the program never removes entries.
-extern QList<WH> WIN_HND;
+// The registrations in order of registration; the program never removes entries.
+const QList<WH> &registrations();
 
 // Appends a registration; registering a name again keeps both, the later one wins.
 void ADD_HANDLE(const QString &NAME, QObject *WINDOW);

@@ -6,11 +6,13 @@
 namespace size {
 
 std::vector<win_list> FORM_LIST;
-QStringList NON_RESIZE;
 bool WIN_SCALE = false;
 double WIN_RESIZE = 1.0;
 
 namespace {
+
+// The names ADD_NONRESIZE was given.
+QStringList NON_RESIZE;
 
 // Nearest integer, halves to even (the default rounding mode).
 qint32 round(double value) {

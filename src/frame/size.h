@@ -34,8 +34,6 @@ struct win_list {
 
 // Every recorded window, in order of first recording.
 extern std::vector<win_list> FORM_LIST;
-// Names never scaled (compared without regard to case); every recorded menu item is added.
-extern QStringList NON_RESIZE;
 
 // The main window's scale, taken over by the catalogue and observing-list windows when they are
 // shown: WIN_SCALE is set once the main window has been rescaled with Window_Scale on, and
@@ -46,8 +44,9 @@ extern double WIN_RESIZE;
 // The smallest font a rescaling sets, pixels.
 constexpr int MIN_FONT_PIXELS = 6;
 
+// Names never scaled (compared without regard to case); every recorded menu item is added.
 void ADD_NONRESIZE(const QString &NAME);
-// False when NAME is in NON_RESIZE.
+// False when NAME was added with ADD_NONRESIZE.
 bool RESIZEABLE(const QString &NAME);
 
 // Index of the last window whose entry 0 has exactly the name FORM; -1 when none has.

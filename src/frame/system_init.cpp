@@ -15,12 +15,13 @@ namespace system_init {
 QString CONFIGPATH;
 QString CONFIGFILE;
 QString DOCPATH;
-QString ROOTPATH;
-std::vector<cmd_param> CMD_PARAMS;
 QStringList START_NOTES;
 QString DEFAULT_NAME = QStringLiteral("tele_control.ini");
 
 namespace {
+
+QString ROOTPATH;
+std::vector<cmd_param> CMD_PARAMS;
 
 constexpr int MAX_OPTION_LENGTH = 255;
 const QString DOC_FOLDER = QStringLiteral("Mountrix");
@@ -71,6 +72,14 @@ void GET_CMD_PARAMS(const QStringList &ARGS) {
             CMD_PARAMS.push_back({letter, arg.mid(2, MAX_OPTION_LENGTH)});
         // 'c' is accepted and has no effect; other letters are ignored.
     }
+}
+
+const QString &rootPath() {
+    return ROOTPATH;
+}
+
+const std::vector<cmd_param> &cmdParams() {
+    return CMD_PARAMS;
 }
 
 void GET_CMD_PARAMS() {

@@ -22,10 +22,10 @@ extern QString CONFIGPATH;
 extern QString CONFIGFILE;
 // The user's documents folder for catalogues and preselect lists, ending with the separator.
 extern QString DOCPATH;
-// Starting folder of file dialogs that browse the whole computer.
-extern QString ROOTPATH;
-// The recognised command-line options, in command-line order.
-extern std::vector<cmd_param> CMD_PARAMS;
+// Starting folder of file dialogs that browse the whole computer (set by GET_CONF).
+const QString &rootPath();
+// The recognised command-line options, in command-line order (set by GET_CMD_PARAMS).
+const std::vector<cmd_param> &cmdParams();
 // What the last INIT has to tell the operator about the parameter file: that it was recovered
 // from what an interrupted save left, that it was put aside, and the values that cannot be
 // used (each replaced by its default). Empty when all is well.

@@ -31,7 +31,6 @@
 namespace list {
 
 catalogue::CataloguePtr OBJECT_LIST;
-bool SELECT_FILE = false;
 
 namespace {
 

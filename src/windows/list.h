@@ -40,8 +40,6 @@ namespace list {
 // The loaded catalogue, in file order, with its index; replaced by each load of a file that
 // changed since (none before the first load).
 extern catalogue::CataloguePtr OBJECT_LIST;
-// True while the activation handler asks for a file: an activation then does nothing.
-extern bool SELECT_FILE;
 // Sections listed in the section box at most: a catalogue whose every object has a header of
 // its own would fill it with a million entries, half a second of the window thread. Objects of
 // the sections past these are found by the search.
@@ -78,6 +76,8 @@ public:
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
 
     void FormCreate();
+    // The activation handler is asking for a file (its dialog's activations do nothing).
+    bool selectingFile() const { return SELECT_FILE; }
     // Captions, then (unless SELECT_FILE is set) the catalogue file: asked for while it is
     // not set or not found, loaded, its sections listed and the first one shown. Runs each
     // time the window is shown and after a file is chosen.
@@ -153,4 +153,6 @@ private:
     CatalogueTable *model = nullptr;
     LatestWork *loader = nullptr;
     QTimer *refresh = nullptr;
+    // True while the activation handler asks for a file: an activation then does nothing.
+    bool SELECT_FILE = false;
 };

@@ -27,10 +27,6 @@
 #include <cmath>
 #include <utility>
 
-namespace preselect {
-QString PRESELECTLIST;
-} // namespace preselect
-
 using preselect_list::TEntry;
 
 namespace {
@@ -434,7 +430,7 @@ bool TF_preselect::SELECT_FILE() {
                         !openDialog->selectedFiles().isEmpty();
     if (chosen) {
         const QString file = openDialog->selectedFiles().constFirst();
-        preselect::PRESELECTLIST = file;
+        PRESELECTLIST = file;
         try {
             if (QFileInfo::exists(file)) {
                 entries_ = preselect_list::readPreselect(file);
@@ -461,7 +457,7 @@ void TF_preselect::Save1Click() {
     saveDialog->setNameFilters(fileFilters());
     saveDialog->setDefaultSuffix(QStringLiteral("psl"));
     saveDialog->setDirectory(system_init::DOCPATH);
-    saveDialog->selectFile(preselect::PRESELECTLIST);
+    saveDialog->selectFile(PRESELECTLIST);
     if (file_dialog::run(*saveDialog) != QDialog::Accepted || saveDialog->selectedFiles().isEmpty())
         return;
     try {

@@ -33,14 +33,6 @@ class TF_presel_add;
 class QPushButton;
 class QTimer;
 
-namespace preselect {
-
-// Full name of the last file chosen with Load (also one that had to be created); proposed as
-// the file name when saving.
-extern QString PRESELECTLIST;
-
-} // namespace preselect
-
 class TF_preselect : public QMainWindow {
     Q_OBJECT
 public:
@@ -86,6 +78,9 @@ public:
     void PRESEL_MAN_ADD(const QString &NAME, const QString &RA, const QString &DEC);
     // Load: true when the operator chose a file.
     bool SELECT_FILE();
+    // Full name of the last file chosen with Load (also one that had to be created); proposed
+    // as the file name when saving.
+    const QString &listFile() const { return PRESELECTLIST; }
 
     // The entries in list order, and one more at the end.
     const preselect_list::TEntries &entries() const { return entries_; }
@@ -133,6 +128,7 @@ private:
     TF_presel_add *const fPreselAdd; // the add dialog, for a typed or edited entry
     std::unique_ptr<Ui::F_preselect> ui;
     preselect_list::TEntries entries_;
+    QString PRESELECTLIST;
     QFileDialog *openDialog = nullptr;
     QFileDialog *saveDialog = nullptr;
     QTimer *altitudeTimer;                          // redraws the altitudes while shown

@@ -112,11 +112,11 @@ TEST(Signals, LaterRegistrationWins) {
     ASSERT_EQ(newer.got.size(), 1u);
     EXPECT_EQ(newer.got[0].message, WM_NEXTPRE_MESSAGE);
     // Both registrations stay in the table, in registration order.
-    ASSERT_EQ(WIN_HND.size(), 2);
-    EXPECT_EQ(WIN_HND[0].NAME, "Twice");
-    EXPECT_EQ(WIN_HND[0].HNDL, quint64(reinterpret_cast<quintptr>(&older)));
-    EXPECT_EQ(WIN_HND[1].NAME, "Twice");
-    EXPECT_EQ(WIN_HND[1].HNDL, quint64(reinterpret_cast<quintptr>(&newer)));
+    ASSERT_EQ(registrations().size(), 2);
+    EXPECT_EQ(registrations()[0].NAME, "Twice");
+    EXPECT_EQ(registrations()[0].HNDL, quint64(reinterpret_cast<quintptr>(&older)));
+    EXPECT_EQ(registrations()[1].NAME, "Twice");
+    EXPECT_EQ(registrations()[1].HNDL, quint64(reinterpret_cast<quintptr>(&newer)));
     clearHandles();
     (SIGNAL)("Twice", WM_NEXTPRE_MESSAGE, 0);
     pump();

@@ -114,17 +114,17 @@ TEST(CommandLine, OptionsAreParsedInOrder) {
         QString value;
     } const expected[] = {
         {'i', "D:/astro/"}, {'d', "E:\\data"}, {'l', "foo"}, {'d', ""}, {'i', longValue.left(255)}};
-    ASSERT_EQ(CMD_PARAMS.size(), std::size(expected));
-    for (std::size_t n = 0; n < CMD_PARAMS.size(); ++n) {
-        EXPECT_EQ(CMD_PARAMS[n].ID, expected[n].id) << n;
-        EXPECT_EQ(CMD_PARAMS[n].VALUE, expected[n].value) << n;
+    ASSERT_EQ(cmdParams().size(), std::size(expected));
+    for (std::size_t n = 0; n < cmdParams().size(); ++n) {
+        EXPECT_EQ(cmdParams()[n].ID, expected[n].id) << n;
+        EXPECT_EQ(cmdParams()[n].VALUE, expected[n].value) << n;
     }
     EXPECT_EQ(GET_CMD_PARAM('i', "none"), longValue.left(255)); // the last one wins
     EXPECT_EQ(GET_CMD_PARAM('d', "none"), "");
     EXPECT_EQ(GET_CMD_PARAM('c', "none"), "none");
 
     GET_CMD_PARAMS(QStringList{});
-    EXPECT_TRUE(CMD_PARAMS.empty());
+    EXPECT_TRUE(cmdParams().empty());
 }
 
 TEST_F(StartUp, FoldersFromOptionsAndEnvironment) {
@@ -165,7 +165,7 @@ TEST_F(StartUp, FoldersFromOptionsAndEnvironment) {
         EXPECT_EQ(CONFIGFILE, c.configFile) << label.toStdString();
         EXPECT_EQ(DOCPATH, expand(c.docPath)) << label.toStdString();
         EXPECT_TRUE(QFileInfo(DOCPATH).isDir()) << label.toStdString();
-        EXPECT_EQ(ROOTPATH, "/");
+        EXPECT_EQ(rootPath(), "/");
     }
     // The default configuration folder is created, a folder named by -i is not.
     EXPECT_TRUE(QFileInfo(home + "/Mountrix").isDir());

@@ -64,7 +64,6 @@ protected:
         params::clearParams();
         params::INIT_PARAM();
         system_init::DOCPATH = mrtest::freshDir("docs") + "/";
-        preselect::PRESELECTLIST.clear();
         window.report = [this](const QString &text) { errors << text; };
         addDialog.report = [this](const QString &text) { errors << text; };
     }

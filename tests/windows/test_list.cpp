@@ -245,7 +245,7 @@ TEST_F(CatalogueWindow, ObjectFileNotSetOrNotFoundAsksForAFile) {
         mrtest::answerFileDialog(c.choose ? chosen : QString());
         activateWith(QString::fromLatin1(c.value));
         EXPECT_EQ(seen, QStringList({QString::fromLatin1(c.complaint)}));
-        EXPECT_FALSE(list::SELECT_FILE);
+        EXPECT_FALSE(window.selectingFile());
         if (!c.choose) {
             // Cancelled: the window stays empty and nothing is stored.
             EXPECT_EQ(params::GET_PARAM("Object_File"), QString::fromLatin1(c.value));

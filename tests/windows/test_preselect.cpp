@@ -319,7 +319,7 @@ TEST_F(PreselectWindow, SaveAndLoadPreselectFiles) {
     window.menuItem("Save1")->trigger();
     EXPECT_EQ(mrtest::readFile(docs + "night.psl"),
               "M_31 0h42m44.3s       41d16'09.0\"\r\nmy_star \r\n \r\n");
-    EXPECT_EQ(preselect::PRESELECTLIST, "");
+    EXPECT_EQ(window.listFile(), "");
 
     // Cancelled Load: nothing changes.
     mrtest::answerFileDialog(QString());
@@ -329,7 +329,7 @@ TEST_F(PreselectWindow, SaveAndLoadPreselectFiles) {
     select(1);
     mrtest::answerFileDialog(docs + "night.psl");
     EXPECT_TRUE(window.SELECT_FILE());
-    EXPECT_EQ(preselect::PRESELECTLIST, docs + "night.psl");
+    EXPECT_EQ(window.listFile(), docs + "night.psl");
     EXPECT_EQ(
         window.entries(),
         (TEntries{{"M 31", "0h42m44.3s", "41d16'09.0\""}, {"my star", "", ""}, {"", "", ""}}));
@@ -342,7 +342,7 @@ TEST_F(PreselectWindow, SaveAndLoadPreselectFiles) {
     EXPECT_TRUE(QFileInfo(docs + "new.psl").isFile());
     EXPECT_EQ(mrtest::readFile(docs + "new.psl"), "");
     EXPECT_EQ(window.entries().size(), 3);
-    EXPECT_EQ(preselect::PRESELECTLIST, docs + "new.psl");
+    EXPECT_EQ(window.listFile(), docs + "new.psl");
 
     // Save proposes the last loaded name.
     QString proposed;
