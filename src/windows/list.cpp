@@ -30,8 +30,6 @@
 
 namespace list {
 
-catalogue::CataloguePtr OBJECT_LIST;
-
 namespace {
 
 // FONT at the largest pixel size whose line height fits CELL pixels.

@@ -34,12 +34,8 @@ class QPushButton;
 class QTableView;
 class QTimer;
 
-// Module state of the catalogue window, shared with the main window and the preselect list.
 namespace list {
 
-// The loaded catalogue, in file order, with its index; replaced by each load of a file that
-// changed since (none before the first load).
-extern catalogue::CataloguePtr OBJECT_LIST;
 // Sections listed in the section box at most: a catalogue whose every object has a header of
 // its own would fill it with a million entries, half a second of the window thread. Objects of
 // the sections past these are found by the search.
@@ -76,6 +72,10 @@ public:
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
 
     void FormCreate();
+    // The loaded catalogue (none before the first load), and forgetting it, so that the next
+    // load reads the file again whatever its state.
+    const catalogue::CataloguePtr &loadedCatalogue() const { return OBJECT_LIST; }
+    void forgetCatalogue() { OBJECT_LIST.reset(); }
     // The activation handler is asking for a file (its dialog's activations do nothing).
     bool selectingFile() const { return SELECT_FILE; }
     // Captions, then (unless SELECT_FILE is set) the catalogue file: asked for while it is
@@ -155,4 +155,7 @@ private:
     QTimer *refresh = nullptr;
     // True while the activation handler asks for a file: an activation then does nothing.
     bool SELECT_FILE = false;
+    // The loaded catalogue, in file order, with its index; replaced by each load of a file
+    // that changed since (none before the first load).
+    catalogue::CataloguePtr OBJECT_LIST;
 };

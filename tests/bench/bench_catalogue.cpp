@@ -109,7 +109,7 @@ void openOn(TF_list &window, const QString &file) {
 void bmFillAll(benchmark::State &state) {
     TF_list window;
     openOn(window, fileOf(int(state.range(0))));
-    const catalogue::CataloguePtr objects = list::OBJECT_LIST;
+    const catalogue::CataloguePtr objects = window.loadedCatalogue();
     for (auto _ : state) {
         window.showRecords(objects);
         settle(window);
@@ -128,7 +128,7 @@ void bmLoadSearchFill(benchmark::State &state) {
     window.SearchStr()->setText(QStringLiteral("c"));
     settle(window);
     for (auto _ : state) {
-        list::OBJECT_LIST.reset();
+        window.forgetCatalogue();
         window.LOAD_FILE(file);
         settle(window);
         window.ListBox1()->viewport()->repaint();
@@ -141,7 +141,7 @@ BENCHMARK(bmLoadSearchFill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void bmSortByAltitude(benchmark::State &state) {
     TF_list window;
     openOn(window, fileOf(int(state.range(0))));
-    window.showRecords(list::OBJECT_LIST);
+    window.showRecords(window.loadedCatalogue());
     settle(window);
     Qt::SortOrder order = Qt::AscendingOrder;
     for (auto _ : state) {
@@ -213,8 +213,6 @@ void bmSectionsLongestStep(benchmark::State &state) {
     }
     double longest = 0;
     for (auto _ : state) {
-        // The catalogue of the benchmarks before is freed here, outside the measured steps.
-        list::OBJECT_LIST.reset();
         TF_list window;
         LongestStep watch(longest);
         openOn(window, file);

@@ -237,7 +237,11 @@ TEST(CatalogueTyping, GoToAndStopReachTheControllerWhileAMillionObjectsAreSearch
     TF_list *catalogue = windows->catalogue();
     catalogue->show();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return list::OBJECT_LIST && list::OBJECT_LIST->objects.size() == OBJECTS; }, 60000));
+        [&] {
+            return catalogue->loadedCatalogue() &&
+                   catalogue->loadedCatalogue()->objects.size() == OBJECTS;
+        },
+        60000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !catalogue->busy(); }, 60000));
     const QAbstractItemModel *table = catalogue->ListBox1()->model();
     EXPECT_EQ(table->rowCount(), 10000); // the first section

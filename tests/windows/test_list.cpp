@@ -47,7 +47,7 @@ protected:
         params::clearParams();
         params::INIT_PARAM();
         system_init::DOCPATH = mrtest::freshDir("docs") + "/";
-        list::OBJECT_LIST.reset();
+        window.forgetCatalogue();
         window.report = [this](const QString &text) { errors << text; };
     }
 
@@ -215,7 +215,7 @@ TEST_F(CatalogueWindow, TheDefaultNameWorksAtTheFirstShowing) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.ListBox1()->model()->rowCount() > 0; }));
     EXPECT_EQ(sections(), QStringList({"PLANETS", "Messier", "NGC", "IC"}));
     EXPECT_EQ(rows(), 9);
-    EXPECT_GT(list::OBJECT_LIST->objects.size(), 13000);
+    EXPECT_GT(window.loadedCatalogue()->objects.size(), 13000);
     window.hide();
 
     writeCatalogue("objects.lst");
@@ -239,7 +239,7 @@ TEST_F(CatalogueWindow, ObjectFileNotSetOrNotFoundAsksForAFile) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.value);
-        list::OBJECT_LIST.reset();
+        window.forgetCatalogue();
         QStringList seen;
         mrtest::answerMessageBox(&seen);
         mrtest::answerFileDialog(c.choose ? chosen : QString());
@@ -282,7 +282,7 @@ TEST_F(CatalogueWindow, OpenChoosesAnotherFileAndAnUnreadableFileKeepsTheLoadedO
     settle();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.front().contains(gone)) << errors.front().toStdString();
-    EXPECT_EQ(list::OBJECT_LIST->objects.size(), 1);
+    EXPECT_EQ(window.loadedCatalogue()->objects.size(), 1);
     EXPECT_EQ(sections(), QStringList({"Mine"}));
 }
 
@@ -316,11 +316,11 @@ namespace {
 TEST_F(CatalogueWindow, TheFileIsReadAgainOnlyWhenItChanged) {
     const QString path = writeCatalogue("once.lst", "[A]\nOne 1h00m00.0s 1d00'00.0\"\n");
     activateWith(path);
-    const catalogue::CataloguePtr first = list::OBJECT_LIST;
+    const catalogue::CataloguePtr first = window.loadedCatalogue();
     ASSERT_TRUE(first);
     window.FormActivate();
     settle();
-    EXPECT_EQ(list::OBJECT_LIST, first);
+    EXPECT_EQ(window.loadedCatalogue(), first);
 
     // The same size, another time of change.
     ASSERT_TRUE(mrtest::writeFile(path, "[B]\nTwo 1h00m00.0s 1d00'00.0\"\n"));
@@ -331,16 +331,16 @@ TEST_F(CatalogueWindow, TheFileIsReadAgainOnlyWhenItChanged) {
     file.close();
     window.FormActivate();
     settle();
-    EXPECT_NE(list::OBJECT_LIST, first);
+    EXPECT_NE(window.loadedCatalogue(), first);
     EXPECT_EQ(sections(), QStringList({"B"}));
     EXPECT_EQ(shownNames(), QStringList({"Two"}));
 
     // Another size.
-    const catalogue::CataloguePtr second = list::OBJECT_LIST;
+    const catalogue::CataloguePtr second = window.loadedCatalogue();
     ASSERT_TRUE(mrtest::writeFile(path, "[B]\nTwo 1h00m00.0s 1d00'00.0\"\nThree 1h 1d\n"));
     window.FormActivate();
     settle();
-    EXPECT_NE(list::OBJECT_LIST, second);
+    EXPECT_NE(window.loadedCatalogue(), second);
     EXPECT_EQ(shownNames(), QStringList({"Two", "Three"}));
     EXPECT_TRUE(errors.isEmpty());
 }

@@ -38,7 +38,7 @@ protected:
         params::SET_PARAM("Lat", kLat);
         params::SET_PARAM("Long", kLong);
         system_init::DOCPATH = mrtest::freshDir("docs") + "/";
-        list::OBJECT_LIST.reset();
+        window.forgetCatalogue();
         window.report = [this](const QString &text) { errors << text; };
         window.now = [] { return kWhen; };
         lat = visibility::siteAngle(kLat);
