@@ -2,10 +2,6 @@
 
 #include "frame/button_flags.h"
 #include "sky/convert.h"
-#include "sky/equinox.h"
-#include "sky/planets.h"
-
-#include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +15,6 @@ namespace {
 
 constexpr double HALF_CIRCLE = 648000;
 constexpr double QUARTER_CIRCLE = 324000;
-constexpr double J2000 = 2451545.0; // Julian date of 2000 January 1, 12 h
 
 constexpr quint16 DIRECTION_BUTTONS = BUP | BDOWN | BLEFT | BRIGHT;
 
@@ -47,47 +42,6 @@ QString position(double ra, double dec) {
 }
 
 } // namespace
-
-bool planetsSun(double jd, double &ra, double &dec) {
-    try {
-        double raDeg = 0, decDeg = 0, distance = 0;
-        // The Earth's own elements put the observer at the centre: the result is the Sun.
-        planets::CALCULATE(QStringLiteral("Earth"), jd - J2000, raDeg, decDeg, distance);
-        if (!std::isfinite(raDeg) || !std::isfinite(decDeg))
-            return false;
-        ra = raDeg * 3600;
-        dec = decDeg * 3600;
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
-}
-
-bool planetsSunOfDate(double jd, double &ra, double &dec) {
-    double ra2000 = 0, dec2000 = 0;
-    if (!planetsSun(jd, ra2000, dec2000))
-        return false;
-    const QDateTime utc = QDateTime::fromMSecsSinceEpoch(
-        qint64(std::llround((jd - 2440587.5) * 86400000.0)), QTimeZone::utc());
-    const visibility::EquatorialPosition ofDate = equinox::j2000ToApparent(ra2000, dec2000, utc);
-    if (std::isnan(ofDate.ra))
-        return false;
-    ra = ofDate.ra;
-    dec = ofDate.dec;
-    return true;
-}
-
-double julianDate(qint64 msecsSinceEpoch) {
-    return double(msecsSinceEpoch) / 86400000.0 + 2440587.5;
-}
-
-double gmst(double jd) {
-    const double d = jd - J2000;
-    const double t = d / 36525.0;
-    const double degrees =
-        280.46061837 + 360.98564736629 * d + 0.000387933 * t * t - t * t * t / 38710000.0;
-    return convert::CHECKBOUND(degrees * 3600.0, 0, 1296000);
-}
 
 TMount::TMount(const TMountSettings &initial, double jd)
     : settings_(initial), sun(planetsSun), startJd(jd) {

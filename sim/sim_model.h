@@ -13,6 +13,7 @@
 // A meridian flip therefore turns axis 1 by 12 h and takes axis 2 through the pole (D = 90
 // deg). Slews move both axes at once, each at the slew rate.
 #include "links/ctrl_protocol.h"
+#include "sim_sky.h"
 
 #include <QByteArray>
 #include <QList>
@@ -36,22 +37,6 @@ struct TMountSettings {
     double parkDec = 324000; // park position: hour angle 0, this declination, normal side
     bool ioLoop = false;     // output bit n of a block drives its input bit n+1
 };
-
-// Sun position for a Julian date (UT): RA and Dec in arcseconds; false when unknown.
-using TSunSource = std::function<bool(double jd, double &ra, double &dec)>;
-// The Sun from the planet module's elements file; false when the file is missing or bad.
-// PLANETS_SUN gives J2000, planetsSunOfDate the apparent place of date.
-bool planetsSun(double jd, double &ra, double &dec);
-bool planetsSunOfDate(double jd, double &ra, double &dec);
-
-// Julian date of a moment.
-double julianDate(qint64 msecsSinceEpoch);
-// Greenwich mean sidereal time in arcseconds, 0 <= x < 1296000, for a Julian date (UT), by
-//   GMST = 280.46061837 deg + 360.98564736629 deg * (JD - 2451545.0)
-//          + 0.000387933 deg * T^2 - T^3 / 38710000 deg,   T = (JD - 2451545.0) / 36525
-// (the IAU 1982 expression in degrees, accurate to well under a second of time for this
-// century).
-double gmst(double jd);
 
 // Sidereal angle per simulated second: 360.98564736629 degrees per day, in arcseconds.
 constexpr double SIDEREAL_RATE = 360.98564736629 * 3600.0 / 86400.0;

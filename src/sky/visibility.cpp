@@ -30,21 +30,30 @@ double degreesToRadians(double degrees) {
     return degrees * convert::PI / 180.0;
 }
 
-} // namespace
-
-double localSiderealTime(const QDateTime &utc, double longitudeEast) {
-    // Greenwich mean sidereal time from the IAU 1982 expression (Aoki et al. 1982) in the form
-    // of Meeus, Astronomical Algorithms, eq. 12.4, in degrees, with UT standing for UT1: off
-    // by |UT1 - UTC| < 0.9 s of time at most, well under a second as needed here.
-    const double d = daysSinceJ2000(utc);
-    const double t = d / DAYS_PER_CENTURY;
+// Greenwich mean sidereal time in degrees, not brought into one turn, DAYS days of UT after
+// J2000.0.
+double gmstDegrees(double DAYS) {
+    // The IAU 1982 expression (Aoki et al. 1982) in the form of Meeus, Astronomical
+    // Algorithms, eq. 12.4, with UT standing for UT1: off by |UT1 - UTC| < 0.9 s of time at
+    // most, well under a second as needed here.
+    const double t = DAYS / DAYS_PER_CENTURY;
     // 360.98564736629 d split so that the whole turns, about 9000 of them by now, drop out
     // before the fraction is scaled.
-    const double wholeDays = std::floor(d);
+    const double wholeDays = std::floor(DAYS);
     const double wholeDayDegrees = std::fmod(0.98564736629 * wholeDays, 360.0);
-    const double gmst = 280.46061837 + wholeDayDegrees + 360.98564736629 * (d - wholeDays) +
-                        0.000387933 * t * t - t * t * t / 38710000.0;
-    return convert::CHECKBOUND(gmst * ARCSEC_PER_DEGREE + longitudeEast, 0, convert::FULL_CIRCLE);
+    return 280.46061837 + wholeDayDegrees + 360.98564736629 * (DAYS - wholeDays) +
+           0.000387933 * t * t - t * t * t / 38710000.0;
+}
+
+} // namespace
+
+double greenwichSiderealTime(double DAYS) {
+    return convert::CHECKBOUND(gmstDegrees(DAYS) * ARCSEC_PER_DEGREE, 0, convert::FULL_CIRCLE);
+}
+
+double localSiderealTime(const QDateTime &utc, double longitudeEast) {
+    return convert::CHECKBOUND(gmstDegrees(daysSinceJ2000(utc)) * ARCSEC_PER_DEGREE + longitudeEast,
+                               0, convert::FULL_CIRCLE);
 }
 
 HorizontalPosition horizontal(double ra, double dec, double latitude, double longitudeEast,

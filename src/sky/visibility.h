@@ -12,6 +12,9 @@
 
 namespace visibility {
 
+// Greenwich mean sidereal time in arcseconds, [0, 1296000), DAYS days of UT after J2000.0
+// (2000 January 1, 12 h): the IAU 1982 expression. NaN stays NaN.
+double greenwichSiderealTime(double DAYS);
 // Local mean sidereal time in [0, 1296000) for a UTC instant and an east-positive longitude.
 // An invalid time gives NaN.
 double localSiderealTime(const QDateTime &utc, double longitudeEast);
