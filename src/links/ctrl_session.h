@@ -24,6 +24,7 @@
 #include "links/controller_finder.h"
 #include "links/ctrl_protocol.h"
 #include "links/ipconnect.h"
+#include "links/ipconnect_server.h"
 #include "links/link_rules.h"
 #include "links/link_state.h"
 #include "links/owed_stops.h"

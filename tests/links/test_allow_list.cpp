@@ -3,6 +3,7 @@
 #include "frame/params.h"
 #include "links/allow_list.h"
 #include "links/ipconnect.h"
+#include "links/ipconnect_server.h"
 #include "planetarium_peer.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // client cap and pause while the process is out of descriptors.
 #include "frame/params.h"
 #include "links/ipconnect.h"
+#include "links/ipconnect_server.h"
 #include "planetarium_peer.h"
 
 #include <QElapsedTimer>

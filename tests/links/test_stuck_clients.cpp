@@ -3,6 +3,7 @@
 // newcomer takes at the client cap.
 #include "frame/params.h"
 #include "links/ipconnect.h"
+#include "links/ipconnect_server.h"
 #include "planetarium_peer.h"
 
 #include <QElapsedTimer>
