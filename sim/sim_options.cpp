@@ -1,5 +1,6 @@
 #include "sim_options.h"
 
+#include "frame/param_table.h"
 #include "sky/convert.h"
 
 #include <QCommandLineParser>
@@ -7,25 +8,6 @@
 #include <cmath>
 
 namespace sim {
-
-bool parseAngle(const QString &text, double &arcsec) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return false;
-    if (trimmed.contains(QLatin1Char('d'))) {
-        try {
-            arcsec = convert::DEGTOREAL(trimmed);
-        } catch (const std::exception &) {
-            return false;
-        }
-        return std::isfinite(arcsec);
-    }
-    double degrees = 0;
-    if (!convert::tryStrtofloat(trimmed, degrees) || !std::isfinite(degrees))
-        return false;
-    arcsec = degrees * 3600;
-    return true;
-}
 
 namespace {
 
@@ -150,14 +132,15 @@ bool readSite(const QCommandLineParser &parser, TSimOptions &options, QString &m
         const QString name = QString::fromLatin1(a.name);
         if (!parser.isSet(name))
             continue;
-        double arcsec = 0;
-        if (!parseAngle(parser.value(name), arcsec) || std::fabs(arcsec) > a.limit * 3600) {
+        // The console's own reading of a site angle, so both programs take the same texts.
+        const std::optional<double> arcsec = param_table::angleOf(parser.value(name));
+        if (!arcsec || std::fabs(*arcsec) > a.limit * 3600) {
             message = QStringLiteral("--%1: \"%2\" is not an angle within +-%3 degrees")
                           .arg(name, parser.value(name))
                           .arg(a.limit);
             return false;
         }
-        a.target = arcsec;
+        a.target = *arcsec;
     }
     return true;
 }

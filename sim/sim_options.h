@@ -40,8 +40,4 @@ enum class TParseResult { OK, HELP, ERROR };
 // HELP, message holds the text to print before exiting: the help, or the version line.
 TParseResult parseOptions(const QStringList &arguments, TSimOptions &options, QString &message);
 
-// An angle given as degrees form (52d24'54.0") or decimal degrees (52.415), in arcseconds.
-// False when it is neither.
-bool parseAngle(const QString &text, double &arcsec);
-
 } // namespace sim

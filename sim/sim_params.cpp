@@ -1,5 +1,6 @@
 #include "sim_params.h"
 
+#include "frame/param_table.h"
 #include "frame/safe_file.h"
 #include "sim_options.h"
 #include "sky/convert.h"
@@ -50,9 +51,7 @@ double number(const QString &value) {
 }
 
 double angle(const QString &value) {
-    double arcsec = 0;
-    parseAngle(value, arcsec);
-    return arcsec;
+    return param_table::angleOf(value).value_or(0);
 }
 
 } // namespace
@@ -143,8 +142,8 @@ bool TSimParams::set(const QString &name, const QString &value, QString *why) {
         break;
     }
     case TSimParam::Kind::ANGLE: {
-        double arcsec = 0;
-        if (!parseAngle(stored, arcsec) || arcsec < p.min * 3600 || arcsec > p.max * 3600)
+        const std::optional<double> arcsec = param_table::angleOf(stored);
+        if (!arcsec || *arcsec < p.min * 3600 || *arcsec > p.max * 3600)
             return fail(QStringLiteral("not an angle from %1 to %2 degrees").arg(p.min).arg(p.max));
         break;
     }

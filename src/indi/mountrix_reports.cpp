@@ -1,7 +1,7 @@
 // The controller's reports onto the driver's properties, and the properties of its own.
 #include "mountrix_telescope.h"
 
-#include "sky/convert.h"
+#include "frame/param_table.h"
 
 #include <QDateTime>
 
@@ -123,15 +123,10 @@ std::optional<double> MountrixTelescope::controllerAngle(const char *name,
         if (entry.NAME.compare(QLatin1String(name), Qt::CaseInsensitive) != 0 &&
             entry.NAME.compare(QLatin1String(shortName), Qt::CaseInsensitive) != 0)
             continue;
-        bool number = false;
-        const double degrees = entry.VALUE.toDouble(&number);
-        if (number)
-            return degrees;
-        try {
-            return convert::DEGTOREAL(entry.VALUE) / ARCSEC_PER_DEGREE;
-        } catch (...) {
+        const std::optional<double> arcseconds = param_table::angleOf(entry.VALUE);
+        if (!arcseconds)
             return std::nullopt;
-        }
+        return *arcseconds / ARCSEC_PER_DEGREE;
     }
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "sky/visibility.h"
 
+#include "frame/param_table.h"
 #include "sky/convert.h"
 
 #include <cmath>
@@ -113,17 +114,11 @@ double secondsToMeridianCrossing(double ra, double longitudeEast, const QDateTim
 }
 
 double siteAngle(const QString &text, bool *ok) {
-    double value = 0;
-    bool parsed = false;
-    try {
-        value = convert::DEGTOREAL(text);
-        parsed = std::isfinite(value) && std::fabs(value) <= convert::FULL_CIRCLE;
-    } catch (const convert::EConvertError &) {
-        parsed = false;
-    }
+    const std::optional<double> angle = param_table::angleOf(text);
+    const bool parsed = angle && std::fabs(*angle) <= convert::FULL_CIRCLE;
     if (ok)
         *ok = parsed;
-    return parsed ? value : 0.0;
+    return parsed ? *angle : 0.0;
 }
 
 } // namespace visibility

@@ -52,9 +52,10 @@ SkipReason skipReason(double ra, double dec, double latitude, double longitudeEa
 // in [0, 86164.1): 0 when it stands on the meridian now. Orders a list for the night ahead.
 double secondsToMeridianCrossing(double ra, double longitudeEast, const QDateTime &utc);
 
-// A site parameter in the degrees text form ("52d24'54\"", "-6d57'57\"") in arcseconds.
-// Never throws: a malformed text, or one beyond a full circle either way, gives 0 and sets
-// *ok to false (ok may be null).
+// A site parameter in arcseconds, in the degrees text form ("52d24'54\"", "-6d57'57\"") or
+// decimal degrees, as the site rows take it (param_table::angleOf). Never throws: a malformed
+// text, or one beyond a full circle either way, gives 0 and sets *ok to false (ok may be
+// null).
 double siteAngle(const QString &text, bool *ok = nullptr);
 
 } // namespace visibility

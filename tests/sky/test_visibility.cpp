@@ -225,6 +225,11 @@ TEST(Visibility, SiteAngle) {
         {"52x24'54\"", false, 0},
         {"400d00'00\"", false, 0},   // no site lies beyond a full turn
         {"1e308d00'00\"", false, 0}, // overflows to infinity
+        // Decimal degrees, as the site rows take them; no "inf" or "nan".
+        {"52.415", true, 52.415 * 3600},
+        {" -6.5 ", true, -23400},
+        {"inf", false, 0},
+        {"nan", false, 0},
     };
     for (const Case &c : cases) {
         bool ok = !c.ok;
