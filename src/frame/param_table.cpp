@@ -151,11 +151,8 @@ std::optional<quint16> portOf(const QString &text) {
 }
 
 bool numberOf(const ParamSpec &spec, const QString &text, double &value) {
-    if (spec.decimals > 0) {
-        bool ok = false;
-        value = text.trimmed().toDouble(&ok);
-        return ok;
-    }
+    if (spec.decimals > 0)
+        return convert::tryStrtofloat(text.trimmed(), value);
     int whole = 0;
     if (!params::toIparam(text, whole))
         return false;

@@ -2,6 +2,7 @@
 
 #include "frame/param_table.h"
 #include "frame/safe_file.h"
+#include "sky/convert.h"
 
 #include <QCoreApplication>
 
@@ -67,10 +68,9 @@ bool takeOption(const QString &name, const QString &value, Options &options, QSt
     } else if (name == LOAD) {
         options.loadFile = value;
     } else if (name == TIMEOUT_OPTION) {
-        bool ok = false;
-        const double seconds = value.toDouble(&ok);
-        // A number, finite ("nan" and "inf" read as numbers too), above 0 and at most a day.
-        if (!ok || !std::isfinite(seconds) || seconds <= 0 || seconds > 86400)
+        double seconds = 0;
+        // A number in the grammar of every other field, above 0 and at most a day.
+        if (!convert::tryStrtofloat(value.trimmed(), seconds) || seconds <= 0 || seconds > 86400)
             error =
                 QStringLiteral("%1 wants seconds above 0, not \"%2\"").arg(TIMEOUT_OPTION, value);
         else
