@@ -2,6 +2,7 @@
 
 #include "frame/button_flags.h"
 #include "sky/convert.h"
+#include "sky/visibility.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,13 +28,6 @@ double moveTowards(double from, double to, double step) {
     if (std::fabs(to - from) <= step)
         return to;
     return from + (to > from ? step : -step);
-}
-
-double separation(double ra1, double dec1, double ra2, double dec2) {
-    const double d1 = convert::POSTORAD(dec1), d2 = convert::POSTORAD(dec2);
-    const double c = std::sin(d1) * std::sin(d2) +
-                     std::cos(d1) * std::cos(d2) * std::cos(convert::POSTORAD(ra1 - ra2));
-    return convert::RADTOPOS(std::acos(std::clamp(c, -1.0, 1.0)));
 }
 
 QString position(double ra, double dec) {
@@ -322,7 +316,7 @@ void TMount::goTo(double ra, double dec) {
     }
     double sunRa = 0, sunDec = 0;
     if (settings_.sunCheck && sun && sun(jd(), sunRa, sunDec) &&
-        separation(ra, dec, sunRa, sunDec) < settings_.sunLimit * 3600) {
+        visibility::angularDistance(ra, dec, sunRa, sunDec) < settings_.sunLimit * 3600) {
         log(QStringLiteral("go-to %1 refused: too near the Sun").arg(position(ra, dec)));
         sunAlert_ = true;
         outbox.append(encodeAlert(MSG_SUN, 1));
