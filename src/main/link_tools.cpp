@@ -12,37 +12,44 @@ LinkTools::LinkTools(Ui::Main_View *ui, ctrl_session::CtrlSession *session,
                      const TEditRemote *editRemote, const guard::TReporter *report)
     : ui(ui), session(session), model(model), texts(texts), editRemote(editRemote), report(report),
       scanCaption(ui->Scan1->text()) {
-    using ctrl_session::CtrlSession;
-    const auto on = [this, report](auto *sender, auto signal, auto handler) {
-        guard::connect(sender, signal, this, handler, report);
-    };
-    on(session, &CtrlSession::scanProgress,
-       [this](const QString &line) { this->model->scanProgress(line); });
-    on(session, &CtrlSession::scanAnswer,
-       [this](const QString &HOST, quint16 PORT) { this->model->scanAnswer(HOST, PORT); });
-    on(session, &CtrlSession::scanExhausted, [this](const QString &line) {
-        this->model->scanExhausted(line);
-        scanEntry();
-    });
-    on(session, &CtrlSession::scanCancelled, [this] {
-        this->model->scanCancelled();
-        scanEntry();
-    });
-    on(session, &CtrlSession::scanAnswer, &LinkTools::scanEntry);
+    connectScan();
+    connectTransfer();
+}
 
-    // The controller's parameter set, which saves and brings back the object line.
+void LinkTools::connectScan() {
+    using ctrl_session::CtrlSession;
+    const auto on = [this](auto signal, auto handler) {
+        guard::connect(session, signal, this, handler, report);
+    };
+    on(&CtrlSession::scanProgress, [this](const QString &line) { model->scanProgress(line); });
+    on(&CtrlSession::scanAnswer,
+       [this](const QString &HOST, quint16 PORT) { model->scanAnswer(HOST, PORT); });
+    on(&CtrlSession::scanExhausted, [this](const QString &line) {
+        model->scanExhausted(line);
+        scanEntry();
+    });
+    on(&CtrlSession::scanCancelled, [this] {
+        model->scanCancelled();
+        scanEntry();
+    });
+    on(&CtrlSession::scanAnswer, &LinkTools::scanEntry);
+}
+
+void LinkTools::connectTransfer() {
     using param_transfer::TParamTransfer;
-    session->objectLine = [this] { return this->model->objectLine(); };
-    on(session->transfer, &TParamTransfer::objectText,
-       [this](const QString &text) { this->model->setObjectLineText(text); });
-    on(session->transfer, &TParamTransfer::failed,
-       [this](const QString &text) { this->model->showWarning(text); });
+    const auto on = [this](auto signal, auto handler) {
+        guard::connect(session->transfer, signal, this, handler, report);
+    };
+    // The transfer saves the object line and brings it back.
+    session->objectLine = [this] { return model->objectLine(); };
+    on(&TParamTransfer::objectText,
+       [this](const QString &text) { model->setObjectLineText(text); });
+    on(&TParamTransfer::failed, [this](const QString &text) { model->showWarning(text); });
     // The editor is a modal dialog: opened from the event loop, never from inside the receive
     // handler, so the cycle and the link go on while it is open.
-    on(session->transfer, &TParamTransfer::arrived, [this] {
+    on(&TParamTransfer::arrived, [this] {
         REM_PARAMS_RECEIVED = true;
-        QTimer::singleShot(0, this,
-                           [this] { guard::run(*this->report, [this] { remoteParamEdit(); }); });
+        QTimer::singleShot(0, this, [this] { guard::run(*report, [this] { remoteParamEdit(); }); });
     });
 }
 

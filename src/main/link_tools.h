@@ -42,6 +42,10 @@ public:
     void requestParams();
 
 private:
+    // The search's progress and end in the object line, and its menu entry.
+    void connectScan();
+    // The controller's parameter set: the object line while it travels, the editor once here.
+    void connectTransfer();
     // Cycle steps 4 and 5 and the type-4 receive path: the parameter exchange.
     void remoteParamEdit();
 
