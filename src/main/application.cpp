@@ -274,23 +274,27 @@ void wireRequests(TApp_Windows &w) {
         w.session.get(), &ctrl_session::CtrlSession::emergencyStateChanged, main,
         [all] { showEmergency(*all); }, &REPORT);
     guard::connect(main, &TMain_View::closed, main, &endConsole, &REPORT);
-    main->preselectShown = [all] { return all->fPreselect && all->fPreselect->isVisible(); };
     // A client's go-to becomes a candidate while the observing list is open.
-    w.gateway->setListOpen(main->preselectShown);
-    main->showGateway(w.gateway.get());
-    main->chooseObject = [all]() -> std::optional<signals_::Tpoint_data> {
+    w.gateway->setListOpen([all] { return all->fPreselect && all->fPreselect->isVisible(); });
+}
+
+// What the main window is given: the general error report, the save question, the catalogue,
+// the journal and the two parameter editors (placed beside it as they open, keepWithMainWindow).
+TMain_View::Wiring mainWiring(TApp_Windows &w) {
+    TApp_Windows *all = &w;
+    TMain_View::Wiring wiring;
+    wiring.report = REPORT;
+    TMain_View *main = w.Main_View.get();
+    wiring.askSaveFailed = [main](const QString &FILE, const QString &REASON) {
+        return telescope::askSaveFailedBox(main, FILE, REASON);
+    };
+    wiring.chooseObject = [all]() -> std::optional<signals_::Tpoint_data> {
         TF_list *list = all->catalogue();
         if (list->exec() != QDialog::Accepted)
             return std::nullopt;
         return list->POINT;
     };
-}
-
-// The two parameter editors, placed beside the main window as they open (keepWithMainWindow).
-void wireEditors(TApp_Windows &w) {
-    TMain_View *main = w.Main_View.get();
-    TApp_Windows *all = &w;
-    main->openJournal = [all]() -> std::optional<std::pair<QString, bool>> {
+    wiring.openJournal = [all]() -> std::optional<std::pair<QString, bool>> {
         // Opened by the desktop's viewer for text files; the lines of the last half second
         // follow in the file as the worker writes them.
         all->journal->flushSoon();
@@ -301,17 +305,18 @@ void wireEditors(TApp_Windows &w) {
             return std::make_pair(path, true);
         return std::nullopt;
     };
-    main->editOwnParams = [all] {
+    wiring.editOwnParams = [all] {
         const int result = all->paramEditor()->editOwn();
         return result != Tparam_view::MR_CANCEL && result != QDialog::Rejected;
     };
-    main->editRemoteParams = [all](params::PARAM_LIST_T &table) {
+    wiring.editRemoteParams = [all](params::PARAM_LIST_T &table) {
         if (all->param_view && all->param_view->isVisible())
             return false;
         Tparam_view *editor = all->paramEditor();
         editor->editRemote(table);
         return editor->REM_PARAM_SEND;
     };
+    return wiring;
 }
 
 // The one place where windows meet: the session's cycle drives the model.
@@ -329,8 +334,8 @@ void wireWindows(TApp_Windows &w) {
             model->tick();
         },
         &REPORT);
+    w.Main_View->wire(mainWiring(w));
     wireRequests(w);
-    wireEditors(w);
 }
 
 } // namespace
@@ -355,7 +360,8 @@ std::unique_ptr<TApp_Windows> createWindows() {
     windows->lx200 = std::make_unique<lx200::Lx200Service>(*session, *windows->gateway);
     windows->journal = std::make_unique<Journal>();
     windows->journal->watch(*session, *windows->gateway);
-    windows->Main_View = std::make_unique<TMain_View>(session, windows->model.get());
+    windows->Main_View =
+        std::make_unique<TMain_View>(session, windows->model.get(), windows->gateway.get());
     TApp_Windows *all = windows.get();
     placement::keepWithMainWindow(windows->Main_View.get(), [all] { return firstWindows(*all); });
     wireWindows(*windows);

@@ -1,12 +1,10 @@
-// The main window's mount commands: the buttons and menu entries that send to the controller,
-// the target fields they read, the keys that give the stop and the emergency stop, and the
-// hints shown when the mount will not follow a command.
-#include "telescope.h"
+#include "main_commands.h"
 
+#include "console/console_model.h"
 #include "frame/colors.h"
 #include "frame/language.h"
-#include "frame/params.h"
 #include "frame/settings.h"
+#include "main_look.h"
 #include "sky/convert.h"
 #include "sky/target_text.h"
 #include "ui_main_view.h"
@@ -15,11 +13,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTimer>
 
-using namespace telescope;
+using ctrl_session::TSendResult;
 
 namespace {
 
@@ -29,7 +27,8 @@ namespace {
 // dialog must never stop a tracking mount.
 class TConsoleKeys : public QObject {
 public:
-    TConsoleKeys(TMain_View *view) : QObject(view), view(view) {}
+    TConsoleKeys(MainCommands *commands, const guard::TReporter *report)
+        : QObject(commands), commands(commands), report(report) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override {
@@ -39,20 +38,21 @@ protected:
         const auto mods = key->modifiers() & ~Qt::KeypadModifier;
         if (key->key() == Qt::Key_Space && mods == Qt::ControlModifier) {
             if (!key->isAutoRepeat())
-                guard::run(view->report, [this] { view->emergencyStopKey(); });
+                guard::run(*report, [this] { commands->emergency(true); });
             return true;
         }
         if (key->key() == Qt::Key_Escape && mods == Qt::NoModifier &&
             !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) {
             if (!key->isAutoRepeat())
-                guard::run(view->report, [this] { view->B_StopClick(); });
+                guard::run(*report, [this] { commands->stop(); });
             return true;
         }
         return false;
     }
 
 private:
-    TMain_View *view;
+    MainCommands *commands;
+    const guard::TReporter *report;
 };
 
 // A lone number in the RA field may have been meant as degrees; it is read as hours, and the
@@ -93,20 +93,37 @@ QString targetRefusal(const target_text::TParsed &parsed, bool rightAscension,
     return why.arg(field, convert::trim(typed));
 }
 
+// A target field's colour: red while unreadable, the warning colour while refused.
+quint32 targetColour(bool readable, bool refused) {
+    return !readable ? colors::CL_RED : refused ? settings::warnColour() : colors::CL_WINDOW;
+}
+
 } // namespace
 
-void TMain_View::setupKeys() {
+MainCommands::MainCommands(QMainWindow *window, Ui::Main_View *ui,
+                           ctrl_session::CtrlSession *session, console::ConsoleModel *model,
+                           const guard::TReporter *report)
+    : window(window), ui(ui), session(session), model(model), report(report) {}
+
+void MainCommands::setupKeys() {
+    emergencyEntries();
+    qApp->installEventFilter(new TConsoleKeys(this, report));
+    targetFields();
+}
+
+void MainCommands::emergencyEntries() {
     // Shown in the menu beside the entries they trigger.
     ui->Stop1->setShortcut(QKeySequence(Qt::Key_Escape));
-    auto *emergency = new QAction(QStringLiteral("Emergency stop"), this);
-    emergency->setObjectName(QStringLiteral("EmergencyStop1"));
-    emergency->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space));
-    guard::connect(emergency, &QAction::triggered, this, &TMain_View::emergencyStopKey, &report);
-    for (QMenu *menu : menuBar()->findChildren<QMenu *>()) {
+    auto *entry = new QAction(QStringLiteral("Emergency stop"), window);
+    entry->setObjectName(QStringLiteral("EmergencyStop1"));
+    entry->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space));
+    guard::connect(
+        entry, &QAction::triggered, this, [this] { emergency(true); }, report);
+    for (QMenu *menu : window->menuBar()->findChildren<QMenu *>()) {
         const QList<QAction *> actions = menu->actions();
         const qsizetype at = actions.indexOf(ui->Stop1);
         if (at >= 0) {
-            menu->insertAction(actions.value(at + 1), emergency);
+            menu->insertAction(actions.value(at + 1), entry);
             break;
         }
     }
@@ -117,10 +134,12 @@ void TMain_View::setupKeys() {
         [this](ctrl_session::EmergencyState state) {
             ui->EmergencyRelease1->setEnabled(TF_Emergency::releasable(state));
         },
-        &report);
+        report);
     guard::connect(ui->EmergencyRelease1, &QAction::triggered, this,
-                   &TMain_View::emergencyRelease1Click, &report);
-    qApp->installEventFilter(new TConsoleKeys(this));
+                   &MainCommands::releaseEmergency, report);
+}
+
+void MainCommands::targetFields() {
     // Enter (or leaving the field) tidies the text; it never sends anything.
     guard::connect(
         ui->GoTo_RA, &QLineEdit::editingFinished, this,
@@ -129,59 +148,45 @@ void TMain_View::setupKeys() {
             ui->GoTo_RA->setText(target_text::normaliseRa(typed));
             showHoursReading(ui->GoTo_RA, typed, target_text::parseRa(typed));
         },
-        &report);
+        report);
     // The operator's own typing (not a target set from a catalogue, a list or a report) makes
     // the fields' target a typed one.
     for (QLineEdit *field : {ui->GoTo_RA, ui->GoTo_Dec})
         guard::connect(
-            field, &QLineEdit::textEdited, this, [this] { targetTyped = true; }, &report);
+            field, &QLineEdit::textEdited, this, [this] { targetTyped = true; }, report);
     // A reading shown for the previous text is gone with it.
     guard::connect(
         ui->GoTo_RA, &QLineEdit::textChanged, this, [this] { ui->GoTo_RA->setToolTip(QString()); },
-        &report);
+        report);
     guard::connect(
         ui->GoTo_Dec, &QLineEdit::editingFinished, this,
-        [this] { ui->GoTo_Dec->setText(target_text::normaliseDec(ui->GoTo_Dec->text())); },
-        &report);
+        [this] { ui->GoTo_Dec->setText(target_text::normaliseDec(ui->GoTo_Dec->text())); }, report);
 }
 
-void TMain_View::emergencyStopKey() {
-    ONEMERGENCY(1);
-}
-
-void TMain_View::emergencyRelease1Click() {
-    // Only a stop that is latched: a release already under way is not sent again.
-    if (TF_Emergency::releasable(session->emergencyState()))
-        ONEMERGENCY(0);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Commands
-
-void TMain_View::sent(ctrl_session::TSendResult RESULT, bool HINT) {
+void MainCommands::sent(TSendResult RESULT, bool HINT) {
     // Every command ends what was said about the one before. A send while the link is down is
     // lost (the state field says "Not connected"); a silent controller refuses it now rather
     // than execute it whenever it wakes up.
-    if (RESULT == ctrl_session::TSendResult::NotResponding)
+    if (RESULT == TSendResult::NotResponding)
         model->commandRefused();
     else
-        model->commandGiven(RESULT == ctrl_session::TSendResult::SENT && HINT);
+        model->commandGiven(RESULT == TSendResult::SENT && HINT);
 }
 
-void TMain_View::setTarget(double RA, double DE) {
+void MainCommands::setTarget(double RA, double DE) {
     targetTyped = false;
     ui->GoTo_RA->setText(target_text::raText(RA));
     ui->GoTo_Dec->setText(convert::REALTODEG(DE));
 }
 
-bool TMain_View::readTarget(double &RA, double &DE) {
+bool MainCommands::readTarget(double &RA, double &DE) {
     // A text that cannot be read, or a declination beyond the pole, stops the command here:
     // nothing goes to the mount.
     const target_text::TParsed ra = target_text::parseRa(ui->GoTo_RA->text());
     const target_text::TParsed de = target_text::parseDec(ui->GoTo_Dec->text());
     if (!ra.OK || !de.OK) {
-        report(!ra.OK ? targetRefusal(ra, true, ui->GoTo_RA->text())
-                      : targetRefusal(de, false, ui->GoTo_Dec->text()));
+        (*report)(!ra.OK ? targetRefusal(ra, true, ui->GoTo_RA->text())
+                         : targetRefusal(de, false, ui->GoTo_Dec->text()));
         return false;
     }
     showHoursReading(ui->GoTo_RA, ui->GoTo_RA->text(), ra);
@@ -190,18 +195,23 @@ bool TMain_View::readTarget(double &RA, double &DE) {
     return true;
 }
 
-void TMain_View::B_GoToClick() {
-    // A target typed into the fields is no catalogue object: the name of the previous one
-    // would claim what the mount is not pointing at.
+void MainCommands::goTo() {
     goToTarget(targetTyped);
 }
 
-void TMain_View::goToTarget(bool UNNAMED) {
+void MainCommands::goToObject(const signals_::Tpoint_data &POINT) {
+    // The model keeps the object line: a text set past it would be lost at its next change.
+    model->setCurrentObject(POINT.NAME);
+    setTarget(POINT.RA, POINT.DE);
+    goToTarget(false);
+}
+
+void MainCommands::goToTarget(bool UNNAMED) {
     double ra = 0, dec = 0;
     if (!readTarget(ra, dec))
         return;
-    const ctrl_session::TSendResult result = session->goTo(ra, dec);
-    if (result == ctrl_session::TSendResult::SENT) {
+    const TSendResult result = session->goTo(ra, dec);
+    if (result == TSendResult::SENT) {
         if (UNNAMED)
             model->setCurrentObject(QString());
         targetTyped = false;
@@ -210,78 +220,62 @@ void TMain_View::goToTarget(bool UNNAMED) {
     sent(result, true);
 }
 
-void TMain_View::B_TrackClick() {
+void MainCommands::track() {
     sent(session->track(), true);
 }
 
-void TMain_View::B_StopClick() {
+void MainCommands::stop() {
     sent(session->stop()); // always goes out while connected
 }
 
-void TMain_View::Park1Click() {
+void MainCommands::park() {
     sent(session->park());
 }
 
-void TMain_View::UnPark1Click() {
+void MainCommands::unpark() {
     sent(session->unpark());
 }
 
-void TMain_View::B_FlipClick() {
+void MainCommands::flip() {
     sent(session->flip());
 }
 
-void TMain_View::B_UnFlipClick() {
+void MainCommands::unflip() {
     sent(session->unflip());
 }
 
-void TMain_View::Calibrate1Click() {
+void MainCommands::calibrate() {
     double ra = 0, dec = 0;
     if (readTarget(ra, dec))
         sent(session->calibrate(ra, dec));
 }
 
-void TMain_View::Calibrate3Click() {
+void MainCommands::calibrateReference() {
     sent(session->calibrateReference());
 }
 
-void TMain_View::ONEMERGENCY(qint64 PARAM) {
-    // Sent even to a controller that has gone quiet (it may only be slow), and kept for the
-    // next connection while the link is down.
-    session->emergency(PARAM != 0);
+void MainCommands::emergency(bool engage) {
+    session->emergency(engage);
     model->commandGiven(false);
 }
 
-void TMain_View::ONCHAGENEXT(const signals_::Tpoint_data &POINT) {
-    model->setCurrentObject(POINT.NAME);
-    setTarget(POINT.RA, POINT.DE);
-    goToTarget(false);
+void MainCommands::releaseEmergency() {
+    if (TF_Emergency::releasable(session->emergencyState()))
+        emergency(false);
 }
 
-void TMain_View::onManualCommand(int result) {
-    sent(ctrl_session::TSendResult(result), true);
-}
-
-// ---------------------------------------------------------------------------------------------
-// The target fields
-
-void TMain_View::markTarget(bool REFUSED) {
+void MainCommands::markTarget(bool REFUSED) {
     targetMarked = REFUSED;
-    GoTo_RAChange();
-    GoTo_DecChange();
+    raChanged();
+    decChanged();
 }
 
-// The target fields: red while the text cannot be read, the warning colour while the
-// controller has refused the target they hold.
-void TMain_View::GoTo_RAChange() {
+void MainCommands::raChanged() {
     const bool readable = target_text::parseRa(ui->GoTo_RA->text()).OK;
-    setBackground(ui->GoTo_RA, !readable      ? colors::CL_RED
-                               : targetMarked ? settings::warnColour()
-                                              : colors::CL_WINDOW);
+    telescope::setBackground(ui->GoTo_RA, targetColour(readable, targetMarked));
 }
 
-void TMain_View::GoTo_DecChange() {
+void MainCommands::decChanged() {
     const bool readable = target_text::parseDec(ui->GoTo_Dec->text()).OK;
-    setBackground(ui->GoTo_Dec, !readable      ? colors::CL_RED
-                                : targetMarked ? settings::warnColour()
-                                               : colors::CL_WINDOW);
+    telescope::setBackground(ui->GoTo_Dec, targetColour(readable, targetMarked));
 }

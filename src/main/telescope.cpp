@@ -1,159 +1,77 @@
 #include "telescope.h"
 
-#include "application.h"
-#include "close_save.h"
-#include "frame/colors.h"
+#include "client_display.h"
+#include "console/console_model.h"
 #include "frame/language.h"
-#include "frame/params.h"
 #include "frame/settings.h"
+#include "frame/sound.h"
 #include "frame/system_init.h"
+#include "link_display.h"
+#include "link_tools.h"
+#include "links/controller_finder.h"
 #include "links/ctrl_protocol.h"
 #include "links/stellarium_setup.h"
+#include "main_commands.h"
 #include "sky/convert.h"
-#include "sky/target_text.h"
 #include "ui_main_view.h"
-#include "windows/form_size.h"
-#include "windows/night_view.h"
+#include "windows/form_language.h"
 
-#include <QApplication>
 #include <QCloseEvent>
-#include <QLineEdit>
 #include <QLocale>
-#include <QPainter>
 #include <QTimer>
 
-#include <algorithm>
 #include <clocale>
 #include <exception>
-#include <limits>
 
-namespace telescope {
-
-sound::TSound *PLAYSND = nullptr;
-
-} // namespace telescope
-
-using namespace telescope;
 namespace cp = ctrl_protocol;
 
-namespace {
-
-constexpr int DISPLAY_MS = 33; // the position fields' refresh at most: about the screen's pace
-
-// A readout draws itself again only when its text changes.
-void showText(Readout *field, const QString &text) {
-    field->setText(text);
-}
-
-// An indicator lamp of 20 x 20 pixels.
-QPixmap lampPicture(const QColor &colour) {
-    QPixmap pixmap(20, 20);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(40, 40, 40), 1.5));
-    QRadialGradient shade(QPointF(7, 7), 12);
-    shade.setColorAt(0, colour.lighter(160));
-    shade.setColorAt(1, colour);
-    painter.setBrush(shade);
-    painter.drawEllipse(QRectF(2, 2, 16, 16));
-    return pixmap;
-}
-
-// An indicator lamp of 20 x 20 pixels as the night view shows it, where every colour is red:
-// a lit lamp is a filled shape, a dark one only its outline, and the link (a disc) and the
-// flip (a square) have shapes of their own, so that neither is read by its colour.
-QPixmap nightLamp(bool square, bool lit) {
-    QPixmap pixmap(20, 20);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(240, 0, 0), 2));
-    painter.setBrush(lit ? QBrush(QColor(255, 0, 0)) : QBrush(Qt::NoBrush));
-    const QRectF shape(3, 3, 14, 14);
-    square ? painter.drawRect(shape) : painter.drawEllipse(shape);
-    return pixmap;
-}
-
-// Sets a lamp's picture for the day and the one the night view shows.
-void setLamp(QLabel *lamp, const QColor &colour, bool square, bool lit) {
-    lamp->setPixmap(lampPicture(colour));
-    lamp->setProperty(night_view::NIGHT_DRAWING, nightLamp(square, lit));
-}
-
-// The form gives font sizes in points at 96 dots per inch; the design sizes are character cell
-// heights in pixels (24 and 16). Each font gets the pixel size whose line height fits that cell,
-// whatever the screen's resolution and the font's own proportions.
-void pixelFonts(QWidget *root) {
-    for (QWidget *w : root->findChildren<QWidget *>()) {
-        if (!w->testAttribute(Qt::WA_SetFont))
-            continue;
-        QFont font = w->font();
-        if (font.pointSizeF() <= 0)
-            continue;
-        const int cell = qRound(font.pointSizeF() * 4 / 3);
-        font.setPixelSize(cell);
-        const int height = QFontMetrics(font).height();
-        if (height > cell)
-            font.setPixelSize(qMax(1, cell * cell / height));
-        w->setFont(font);
-    }
-}
-
-} // namespace
-
 TMain_View::TMain_View(ctrl_session::CtrlSession *session, console::ConsoleModel *model,
-                       QWidget *parent)
-    : QMainWindow(parent), session(session), model(model), report(&Application::reportError),
-      askSaveFailed([this](const QString &FILE, const QString &REASON) {
-          return telescope::askSaveFailedBox(this, FILE, REASON);
-      }),
-      ui(new Ui::Main_View) {
+                       ClientGateway *gateway, QWidget *parent)
+    : QMainWindow(parent), session_(session), model_(model), ui(new Ui::Main_View) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Main_View"));
-
-    pixelFonts(this);
-    setLamp(ui->conn_led_off, QColor(70, 70, 70), false, false);
-    setLamp(ui->conn_led_on, QColor(0, 200, 0), false, true);
-    setLamp(ui->data_led_off, QColor(70, 70, 70), true, false);
-    setLamp(ui->data_led_on, QColor(255, 190, 0), true, true);
-    ui->conn_led_on->hide();
-    ui->data_led_on->hide();
     ui->Allign1->menuAction()->setVisible(false);
-    setBackground(ui->L_Object, colors::CL_BTNFACE);
     ui->centralwidget->installEventFilter(this);
 
-    displayTimer = new QTimer(this);
-    displayTimer->setSingleShot(true);
-    guard::connect(displayTimer, &QTimer::timeout, this, &TMain_View::showPosition, &report);
+    // The window's parts, each given the controls it draws or reads and the window's reporter.
+    look = std::make_unique<MainLook>(this, ui.get());
+    readouts = std::make_unique<LinkDisplay>(ui.get(), look.get(), session, &texts_, &LSTM,
+                                             &wiring_.report);
+    commands = std::make_unique<MainCommands>(this, ui.get(), session, model, &wiring_.report);
+    tools = std::make_unique<LinkTools>(ui.get(), session, model, &texts_,
+                                        &wiring_.editRemoteParams, &wiring_.report);
+    clients =
+        std::make_unique<ClientDisplay>(gateway, model, commands.get(), &texts_, &wiring_.report);
+    connect(clients.get(), &ClientDisplay::pointForList, this, &TMain_View::pointForPreselect);
 
-    connectHandlers();
-    setupKeys();
+    connectControls();
+    connectLink();
+    connectModel();
+    commands->setupKeys();
     menuEntries();
     FormCreate();
 }
 
 TMain_View::~TMain_View() {
     // Closing the window (in the base class's destructor) moves the focus out of a target
-    // field, whose handlers must not run on a half-destroyed window.
+    // field, whose handlers must not run on a half-destroyed window: the parts that handle
+    // them go first.
     for (QLineEdit *field : {ui->GoTo_RA, ui->GoTo_Dec})
         field->disconnect(this);
-    session->disconnect(this);
-    model->disconnect(this);
-    session->transfer->disconnect(this);
-    session->objectLine = nullptr;
-    if (PLAYSND && PLAYSND->parent() == this)
-        PLAYSND = nullptr;
+    clients.reset();
+    tools.reset();
+    commands.reset();
+    readouts.reset();
+    session_->disconnect(this);
+    model_->disconnect(this);
 }
 
-void TMain_View::connectHandlers() {
-    // Every handler runs guarded: what it throws is reported, never unwound through Qt.
-    const auto on = [this](auto *sender, auto signal, auto handler) {
-        guard::connect(sender, signal, this, handler, &report);
-    };
-    // The program's one cycle is the session's: this window's periodic work follows its tick.
-    on(session, &ctrl_session::CtrlSession::ticked, &TMain_View::siderialTimer);
+void TMain_View::wire(const Wiring &wiring) {
+    wiring_ = wiring;
+}
 
+void TMain_View::connectControls() {
+    // Every handler runs guarded: what it throws is reported, never unwound through Qt.
     const std::pair<QPushButton *, void (TMain_View::*)()> buttons[] = {
         {ui->B_GoTo, &TMain_View::B_GoToClick},
         {ui->B_Track, &TMain_View::B_TrackClick},
@@ -168,7 +86,7 @@ void TMain_View::connectHandlers() {
         {ui->B_Preselect, &TMain_View::B_PreselectClick},
         {ui->B_IOControl1, &TMain_View::IOControl1Click}};
     for (const auto &[button, handler] : buttons)
-        on(button, &QPushButton::clicked, handler);
+        guard::connect(button, &QPushButton::clicked, this, handler, &wiring_.report);
     const std::pair<QAction *, void (TMain_View::*)()> items[] = {
         {ui->Goto1, &TMain_View::B_GoToClick},
         {ui->Track1, &TMain_View::B_TrackClick},
@@ -184,56 +102,47 @@ void TMain_View::connectHandlers() {
         {ui->Parameters2, &TMain_View::Parameters2Click},
         {ui->Scan1, &TMain_View::Scan1Click}};
     for (const auto &[action, handler] : items)
-        on(action, &QAction::triggered, handler);
-    on(ui->GoTo_RA, &QLineEdit::textChanged, &TMain_View::GoTo_RAChange);
-    on(ui->GoTo_Dec, &QLineEdit::textChanged, &TMain_View::GoTo_DecChange);
+        guard::connect(action, &QAction::triggered, this, handler, &wiring_.report);
+    guard::connect(ui->GoTo_RA, &QLineEdit::textChanged, this, &TMain_View::GoTo_RAChange,
+                   &wiring_.report);
+    guard::connect(ui->GoTo_Dec, &QLineEdit::textChanged, this, &TMain_View::GoTo_DecChange,
+                   &wiring_.report);
+}
 
+void TMain_View::connectLink() {
     using ctrl_session::CtrlSession;
-    on(session, &CtrlSession::dataArrived, &TMain_View::linkOn);
-    on(session, &CtrlSession::siderealTime, [this](double lstm) { LSTM = lstm; });
-    on(session, &CtrlSession::position, &TMain_View::onPositionReport);
-    on(session, &CtrlSession::alert, &TMain_View::onAlertRcv);
-    on(session, &CtrlSession::position, [this](const cp::TPosition &p) { model->onPosition(p); });
-    on(session, &CtrlSession::linkChanged, &TMain_View::onLinkChanged);
-    on(session, &CtrlSession::commandUncertain, [this] { model->commandUncertain(); });
-    on(session, &CtrlSession::scanProgress,
-       [this](const QString &line) { model->scanProgress(line); });
-    on(session, &CtrlSession::scanAnswer, &TMain_View::onScanAnswer);
-    on(session, &CtrlSession::scanExhausted, [this](const QString &line) {
-        model->scanExhausted(line);
-        scanEntry();
-    });
-    on(session, &CtrlSession::scanCancelled, [this] {
-        model->scanCancelled();
-        scanEntry();
-    });
-    on(session, &CtrlSession::scanAnswer, &TMain_View::scanEntry);
+    const auto on = [this](auto signal, auto handler) {
+        guard::connect(session_, signal, this, handler, &wiring_.report);
+    };
+    // The program's one cycle is the session's: this window's periodic work follows its tick.
+    on(&CtrlSession::ticked, &TMain_View::siderialTimer);
+    on(&CtrlSession::dataArrived, [this] { readouts->dataArrived(); });
+    on(&CtrlSession::siderealTime, [this](double lstm) { LSTM = lstm; });
+    on(&CtrlSession::position, &TMain_View::onPositionReport);
+    on(&CtrlSession::alert, &TMain_View::onAlertRcv);
+    on(&CtrlSession::position, [this](const cp::TPosition &p) { model_->onPosition(p); });
+    on(&CtrlSession::linkChanged,
+       [this](ctrl_session::LinkState state, ctrl_session::LinkState previous) {
+           readouts->showLink(state, previous);
+       });
+    on(&CtrlSession::commandUncertain, [this] { model_->commandUncertain(); });
+}
 
-    // The controller's parameter set.
-    using param_transfer::TParamTransfer;
-    session->objectLine = [this] { return model->objectLine(); };
-    on(session->transfer, &TParamTransfer::objectText,
-       [this](const QString &text) { model->setObjectLineText(text); });
-    on(session->transfer, &TParamTransfer::failed,
-       [this](const QString &text) { model->showWarning(text); });
-
-    // What the console model says, drawn.
+void TMain_View::connectModel() {
     using console::ConsoleModel;
-    on(model, &ConsoleModel::objectLineChanged, &TMain_View::showObjectLine);
-    on(model, &ConsoleModel::positionStateChanged, &TMain_View::showPositionState);
-    on(model, &ConsoleModel::flipLampChanged,
-       [this] { ui->data_led_on->setVisible(model->flipLamp()); });
-    on(model, &ConsoleModel::targetRefusedChanged, [this] { markTarget(model->targetRefused()); });
-    on(model, &ConsoleModel::targetReported, &TMain_View::setTarget);
-    on(model, &ConsoleModel::playSound, [](const QString &name) {
+    const auto on = [this](auto signal, auto handler) {
+        guard::connect(model_, signal, this, handler, &wiring_.report);
+    };
+    on(&ConsoleModel::objectLineChanged, &TMain_View::showObjectLine);
+    on(&ConsoleModel::positionStateChanged, &TMain_View::showPositionState);
+    on(&ConsoleModel::flipLampChanged, [this] { ui->data_led_on->setVisible(model_->flipLamp()); });
+    on(&ConsoleModel::targetRefusedChanged,
+       [this] { commands->markTarget(model_->targetRefused()); });
+    on(&ConsoleModel::targetReported,
+       [this](double ra, double dec) { commands->setTarget(ra, dec); });
+    on(&ConsoleModel::playSound, [this](const QString &name) {
         if (PLAYSND)
             PLAYSND->PLAY(name);
-    });
-    // The editor is a modal dialog: opened from the event loop, never from inside the receive
-    // handler, so the cycle and the link go on while it is open.
-    on(session->transfer, &TParamTransfer::arrived, [this] {
-        REM_PARAMS_RECEIVED = true;
-        QTimer::singleShot(0, this, [this] { guard::run(report, [this] { remoteParamEdit(); }); });
     });
 }
 
@@ -242,17 +151,23 @@ void TMain_View::connectHandlers() {
 
 void TMain_View::FormCreate() {
     SETUP_DONE = false;
-    // The design geometry that proportional scaling starts from; the Version label keeps its
-    // own (FormResize keeps it at the bottom edge).
-    size::GET_OBJECTS(this);
-    size::ADD_NONRESIZE(QStringLiteral("version"));
-    menuFont = menuBar()->font();
-    menuHeight = menuBar()->sizeHint().height();
+    look->rememberDesign();
 
     // Numbers in texts and files use "." whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());
 
+    // What the start-up found in the parameter file and the sounds that cannot be used are
+    // said once, in one message, when the event loop runs.
+    const QStringList notes = startSystem();
+    if (!notes.isEmpty())
+        reportLater(notes.join(QStringLiteral("\n\n")));
+
+    texts_ = MainTexts();
+    modelTexts();
+}
+
+QStringList TMain_View::startSystem() {
     system_init::DEFAULT_NAME = QStringLiteral("mountrix_remote.ini");
     QStringList notes;
     try {
@@ -261,8 +176,6 @@ void TMain_View::FormCreate() {
         // The parameter file could not be written: the console runs on with its defaults.
         notes << QString::fromLocal8Bit(error.what());
     }
-    // What the start-up found in the parameter file and the sounds that cannot be used are
-    // said once, in one message, when the event loop runs.
     notes << system_init::START_NOTES;
 
     PLAYSND = new sound::TSound(this);
@@ -272,49 +185,39 @@ void TMain_View::FormCreate() {
         if (!problem.isEmpty())
             notes << problem;
     }
-    if (!notes.isEmpty()) {
-        const QString text = notes.join(QStringLiteral("\n\n"));
-        QTimer::singleShot(0, this, [this, text] { guard::run(report, [&] { report(text); }); });
-    }
+    return notes;
+}
 
-    for (int state = 0; state < cp::CTRL_STATE_COUNT; ++state)
-        VIEW_STATUS[state] = cp::ctrlStateText(state);
-    SUN_MSG = QStringLiteral("Sun in viewer");
-    HORIZON_MSG = QStringLiteral("Below horizon");
-    notConnectedMsg = QStringLiteral("Not connected");
-    notRespondingMsg = QStringLiteral("Not responding");
-    uncertainMsg =
-        QStringLiteral("The last command may not have reached the mount: check its state");
-    noControllerMsg = QStringLiteral("No controller found");
-    cancelScanMsg = QStringLiteral("&Cancel the search");
-    scanCaption = ui->Scan1->text();
-    refusedMsg = QStringLiteral("Go-to refused: %1");
-    parkedHintMsg = QStringLiteral("The mount is parked and ignores this: Unpark it first");
-    emergencyHintMsg =
-        QStringLiteral("Emergency stop: ignored until \"Release the emergency stop\"");
-    gotoFromMsg = QStringLiteral("Go-to from %1 (%2)");
-    syncFromMsg = QStringLiteral("Sync from %1 (%2)");
-    journalEmptyMsg = QStringLiteral("No command has been written to the journal yet");
-    journalNoViewerMsg = QStringLiteral("No program opens text files here: the journal is %1");
-    // A timed warning with an empty text would blank the object line.
-    FLIP_PASSED_MSG = QStringLiteral("Flip position passed");
-    RANGE_MSG = QStringLiteral("Stopped at the range limit");
-    modelTexts();
+void TMain_View::reportLater(const QString &text) {
+    QTimer::singleShot(0, this, [this, text] {
+        guard::run(wiring_.report, [&] {
+            if (wiring_.report)
+                wiring_.report(text);
+            else
+                qWarning("%s", qPrintable(text));
+        });
+    });
 }
 
 void TMain_View::modelTexts() {
-    console::Texts texts = model->texts();
-    texts.horizon = HORIZON_MSG;
-    texts.sun = SUN_MSG;
-    texts.flipPassed = FLIP_PASSED_MSG;
-    texts.range = RANGE_MSG;
-    texts.notResponding = notRespondingMsg;
-    texts.noControllerFound = noControllerMsg;
-    texts.uncertain = uncertainMsg;
-    texts.refused = refusedMsg;
-    texts.parkedHint = parkedHintMsg;
-    texts.emergencyHint = emergencyHintMsg;
-    model->setTexts(texts);
+    console::Texts texts = model_->texts();
+    main_texts::fill(texts, texts_);
+    model_->setTexts(texts);
+}
+
+void TMain_View::SETLANGUAGE() {
+    language::SETALL(this);
+    main_texts::translate(texts_);
+    controller_finder::translate(session_->scanTexts);
+    main_texts::translate(session_->transfer->texts);
+    tools->captionsChanged();
+    const QString shown = ui->Control_Status->text();
+    language::SETMULTI(texts_.VIEW_STATUS, ui->Control_Status);
+    // The state field opens with the built-in text of Stop: it shows the translated one.
+    if (shown == cp::ctrlStateText(cp::CTRL_STOP))
+        ui->Control_Status->setText(texts_.VIEW_STATUS[cp::CTRL_STOP]);
+    modelTexts();
+    showObjectLine(); // the object line is the model's, whatever the captions say
 }
 
 void TMain_View::FormActivate() {
@@ -323,12 +226,10 @@ void TMain_View::FormActivate() {
             language::initChosen(settings::languageFile(), QStringLiteral("mountrix_remote.lng"));
         language::useQtTranslation(language::LOADED_FILE);
         if (!languageProblem.isEmpty())
-            QTimer::singleShot(0, this, [this, languageProblem] {
-                guard::run(report, [&] { report(languageProblem); });
-            });
+            reportLater(languageProblem);
         SETLANGUAGE();
         convert::SETPRIORITYLEVEL(quint8(settings::runPriority() & 0xFF));
-        session->start();
+        session_->start();
         ui->Version->setText(QStringLiteral("Mountrix Remote %1").arg(convert::GET_INFO()));
         SETUP_DONE = true;
         Q_EMIT activated(true);
@@ -336,7 +237,11 @@ void TMain_View::FormActivate() {
         Q_EMIT activated(false);
     }
     // The parameter may have changed in the editor.
-    setNightView(settings::nightView());
+    look->setNightView(settings::nightView());
+}
+
+void TMain_View::FormResize() {
+    look->resize();
 }
 
 bool TMain_View::eventFilter(QObject *watched, QEvent *e) {
@@ -350,7 +255,7 @@ void TMain_View::closeEvent(QCloseEvent *event) {
     // FormClose: a failed save asks the operator to retry, to close without saving or to keep
     // the window open. A close event starts accepted, and an accepted one hides the window.
     event->ignore();
-    if (!saveOnClose(askSaveFailed))
+    if (!telescope::saveOnClose(wiring_.askSaveFailed))
         return;
     QMainWindow::closeEvent(event);
     // Not QCoreApplication::quit: it asks every window again, and the emergency window refuses
@@ -375,91 +280,33 @@ bool TMain_View::event(QEvent *e) {
 // ---------------------------------------------------------------------------------------------
 // Controller link
 
-void TMain_View::linkOn() {
-    // Dark while the controller is silent, whatever the planetarium sends meanwhile.
-    if (session->responding())
-        ui->conn_led_on->show();
-}
-
 void TMain_View::ONCTRLDISC() {
-    ui->conn_led_on->hide();
-    ui->Control_Status->setText(notConnectedMsg);
-    showStale(true);
-}
-
-void TMain_View::onLinkChanged(ctrl_session::LinkState state, ctrl_session::LinkState previous) {
-    using ctrl_session::LinkState;
-    switch (state) {
-    case LinkState::NotConnected:
-        ONCTRLDISC();
-        break;
-    case LinkState::NotResponding:
-        onNotResponding();
-        break;
-    case LinkState::Connected:
-        if (previous == LinkState::NotResponding)
-            linkOn();
-        else
-            onCtrlConn();
-        break;
-    }
-}
-
-void TMain_View::onCtrlConn() {
-    // The controller has spoken on a new connection: the lamp is lit. The state and the
-    // position stay as they are (greyed) until its next report says what they are now, rather
-    // than showing the state from before the loss as if it were current.
-    ui->conn_led_on->show();
-}
-
-void TMain_View::onNotResponding() {
-    ui->Control_Status->setText(notRespondingMsg);
-    ui->conn_led_on->hide();
-    showStale(true);
-}
-
-void TMain_View::onScanAnswer(const QString &HOST, quint16 PORT) {
-    model->scanAnswer(HOST, PORT);
+    readouts->linkDown();
 }
 
 void TMain_View::ONSTATEMESSAGE(int MSG) {
-    if (MSG >= 0 && MSG <= 10)
-        showText(ui->Control_Status, VIEW_STATUS[MSG]);
+    readouts->showState(MSG);
 }
 
 void TMain_View::onPositionReport(const cp::TPosition &POS) {
-    // The model takes every report; the fields follow at most at the screen's pace (a report
-    // DISPLAY_MS or more after the last refresh at once, a flood DISPLAY_MS apart), never older
-    // than that. The timer runs only for a report that must wait: at the usual pace of a few
-    // reports a second the console wakes once per report.
-    shownPosition = POS;
-    positionDue = true;
-    if (displayTimer->isActive())
-        return;
-    const qint64 since = session->time().nowMs() - positionShownMs;
-    if (positionShownMs < 0 || since >= DISPLAY_MS)
-        showPosition();
-    else
-        displayTimer->start(int(DISPLAY_MS - since));
+    readouts->showReport(POS);
+}
+
+bool TMain_View::displayPending() const {
+    return readouts->pending();
 }
 
 void TMain_View::showPosition() {
-    if (!positionDue)
-        return;
-    positionDue = false;
-    positionShownMs = session->time().nowMs();
-    showText(ui->tele_RA, target_text::raText(shownPosition.raRanged()));
-    showText(ui->tele_dec, convert::REALTODEG(shownPosition.DE));
-    // The report's sidereal time in the same redraw, not one cycle later in a second one.
-    showSidereal();
-    if (staleShown)
-        showStale(false);
-    ONSTATEMESSAGE(shownPosition.state);
+    readouts->showPosition();
 }
 
 void TMain_View::onAlertRcv(const cp::TAlert &ALERT) {
     // The model keeps the alerts' texts, timings and sounds; the window draws what it says.
-    model->onAlert(ALERT);
+    model_->onAlert(ALERT);
+}
+
+void TMain_View::ONSTELLARIUMRCV(double RA, double DE) {
+    clients->planetariumGoTo(RA, DE);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -474,20 +321,179 @@ void TMain_View::siderialTimer() {
 }
 
 void TMain_View::showSidereal() {
-    // Formatted only when it has changed.
-    if (LSTM != shownLstm) {
-        shownLstm = LSTM;
-        showText(ui->LocalMainSiderialTime, target_text::raText(LSTM));
-    }
+    readouts->showSidereal();
 }
 
-void TMain_View::remoteParamEdit() {
-    // Cleared before the editor opens: the ticks that run while it is open find nothing to do.
-    if (!REM_PARAMS_RECEIVED || !editRemoteParams)
+// ---------------------------------------------------------------------------------------------
+// Commands (MainCommands sends them and says what became of them)
+
+void TMain_View::B_GoToClick() {
+    commands->goTo();
+}
+void TMain_View::B_TrackClick() {
+    commands->track();
+}
+void TMain_View::B_StopClick() {
+    commands->stop();
+}
+void TMain_View::Park1Click() {
+    commands->park();
+}
+void TMain_View::UnPark1Click() {
+    commands->unpark();
+}
+void TMain_View::B_FlipClick() {
+    commands->flip();
+}
+void TMain_View::B_UnFlipClick() {
+    commands->unflip();
+}
+void TMain_View::Calibrate1Click() {
+    commands->calibrate();
+}
+void TMain_View::Calibrate3Click() {
+    commands->calibrateReference();
+}
+void TMain_View::ONEMERGENCY(qint64 PARAM) {
+    commands->emergency(PARAM != 0);
+}
+void TMain_View::emergencyStopKey() {
+    commands->emergency(true);
+}
+void TMain_View::emergencyRelease1Click() {
+    commands->releaseEmergency();
+}
+void TMain_View::ONCHAGENEXT(const signals_::Tpoint_data &POINT) {
+    commands->goToObject(POINT);
+}
+void TMain_View::onManualCommand(int result) {
+    commands->sent(ctrl_session::TSendResult(result), true);
+}
+void TMain_View::GoTo_RAChange() {
+    commands->raChanged();
+}
+void TMain_View::GoTo_DecChange() {
+    commands->decChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Windows and menus
+
+void TMain_View::menuEntries() {
+    // Entries without an action of their own are not shown.
+    for (QAction *idle : {ui->Calibrate2, ui->Park2})
+        idle->setVisible(false);
+    const auto on = [this](QAction *action, void (TMain_View::*handler)()) {
+        guard::connect(action, &QAction::triggered, this, handler, &wiring_.report);
+    };
+    on(ui->Objects1, &TMain_View::B_ObjectClick);
+    on(ui->Preselect1, &TMain_View::B_PreselectClick);
+    on(ui->Exit1, &TMain_View::Exit1Click);
+    on(ui->Journal1, &TMain_View::journal1Click);
+    on(ui->NightView1, &TMain_View::nightView1Click);
+}
+
+void TMain_View::B_ManualClick() {
+    Q_EMIT manualRequested();
+}
+
+void TMain_View::B_HardwareClick() {
+    Q_EMIT scopeRequested();
+}
+
+void TMain_View::B_ObjectClick() {
+    if (!wiring_.chooseObject)
         return;
-    REM_PARAMS_RECEIVED = false;
-    param_transfer::TParamTransfer *transfer = session->transfer;
-    // (Edited entries go back paced by the transfer's own timer, not by the cycle.)
-    if (editRemoteParams(transfer->REM_PARAMS))
-        transfer->sendModified();
+    if (const std::optional<signals_::Tpoint_data> point = wiring_.chooseObject())
+        commands->goToObject(*point);
+}
+
+void TMain_View::B_PreselectClick() {
+    Q_EMIT preselectRequested();
+}
+
+void TMain_View::IOControl1Click() {
+    Q_EMIT ioPanelRequested();
+}
+
+void TMain_View::Parameters1Click() {
+    if (!wiring_.editOwnParams)
+        return;
+    // Cancel leaves everything as it was; Save and Exit changed the running values.
+    if (wiring_.editOwnParams()) {
+        session_->newCtrl();
+        session_->newStell();
+        Q_EMIT serversChanged();
+    }
+    FormActivate();
+}
+
+void TMain_View::Parameters2Click() {
+    tools->requestParams();
+}
+
+void TMain_View::Scan1Click() {
+    tools->scan();
+}
+
+void TMain_View::Exit1Click() {
+    // As the window's close button: saves with Auto_save and ends the program.
+    close();
+}
+
+void TMain_View::journal1Click() {
+    if (!wiring_.openJournal)
+        return;
+    if (const auto failed = wiring_.openJournal())
+        model_->showWarning(failed->second ? texts_.journalNoViewerMsg.arg(failed->first)
+                                           : texts_.journalEmptyMsg);
+}
+
+void TMain_View::nightView1Click() {
+    const bool night = ui->NightView1->isChecked();
+    params::SET_PARAM(QStringLiteral("Night_View"),
+                      night ? QStringLiteral("Yes") : QStringLiteral("No"));
+    look->setNightView(night);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the console model says, and the controls
+
+void TMain_View::showObjectLine() {
+    look->showObjectLine(*model_);
+}
+
+void TMain_View::showPositionState() {
+    look->showPositionState(*model_);
+}
+
+QLabel *TMain_View::L_Object() const {
+    return ui->L_Object;
+}
+Readout *TMain_View::Control_Status() const {
+    return ui->Control_Status;
+}
+Readout *TMain_View::LocalMainSiderialTime() const {
+    return ui->LocalMainSiderialTime;
+}
+Readout *TMain_View::tele_RA() const {
+    return ui->tele_RA;
+}
+Readout *TMain_View::tele_dec() const {
+    return ui->tele_dec;
+}
+QLineEdit *TMain_View::GoTo_RA() const {
+    return ui->GoTo_RA;
+}
+QLineEdit *TMain_View::GoTo_Dec() const {
+    return ui->GoTo_Dec;
+}
+QLabel *TMain_View::conn_led_on() const {
+    return ui->conn_led_on;
+}
+QLabel *TMain_View::data_led_on() const {
+    return ui->data_led_on;
+}
+QLabel *TMain_View::Version() const {
+    return ui->Version;
 }

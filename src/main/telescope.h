@@ -1,11 +1,13 @@
 #pragma once
 // The main window: shows what the controller session reports and turns the operator's clicks
 // into commands on the session. The session owns the links, decodes the messages and ticks
-// the program's one 10 ms cycle; the window's handlers (onPositionReport, ONCHANGESUN, ...) only
-// show the typed values: the position fields, the state, the object line, the flip indicator,
-// sounds. Other windows are reached through its signals and callbacks, wired at program start.
-// Its captions, the rescaling of its controls, the menu entries beyond the commands and the
-// night view are in telescope_view.cpp.
+// the program's one 10 ms cycle; the window's handlers (onPositionReport, ONSTATEMESSAGE, ...)
+// only show the typed values: the position fields, the state, the object line, the flip
+// indicator, sounds. Other windows are reached through its signals and the callbacks the
+// program start wires (wire). Its parts: the commands and the target fields (MainCommands),
+// the look (MainLook), the controller link's readouts (LinkDisplay), the search and the
+// parameter exchange (LinkTools), the served clients' requests (ClientDisplay), its words
+// (MainTexts).
 #include "close_save.h"
 #include "console/console_model.h"
 #include "frame/guard.h"
@@ -13,14 +15,13 @@
 #include "frame/signals.h"
 #include "frame/sound.h"
 #include "links/ctrl_session.h"
+#include "main_look.h"
+#include "main_texts.h"
 #include "windows/readout.h"
 
-#include <QByteArray>
-#include <QFont>
 #include <QMainWindow>
 #include <QString>
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,107 +32,71 @@ class Main_View;
 }
 class QLabel;
 class QLineEdit;
-class QTimer;
 class ClientGateway;
-struct ClientOrigin;
-struct ClientRequest;
-struct GatewayResult;
-
-namespace telescope {
-
-extern sound::TSound *PLAYSND; // the three alert sounds
-
-// Background colour of a control from a colour number: the Base role of an edit, the Window
-// role of a label (which fills its background). Its text colour follows: black or off-white,
-// whichever contrasts more, greyed while the control is disabled.
-void setBackground(QWidget *w, quint32 colour);
-
-} // namespace telescope
+class ClientDisplay;
+class MainCommands;
+class LinkDisplay;
+class LinkTools;
 
 class TMain_View : public QMainWindow {
     Q_OBJECT
 public:
+    // What the program start gives the window: the other windows it opens and how it reports.
+    struct Wiring {
+        // The object catalogue: the chosen object, none when cancelled.
+        std::function<std::optional<signals_::Tpoint_data>()> chooseObject;
+        // The two parameter editors: true when the values were saved or are to be sent.
+        std::function<bool()> editOwnParams;
+        std::function<bool(params::PARAM_LIST_T &)> editRemoteParams;
+        // Opens the journal of commands (File menu): empty when it opened, else the file's
+        // path and whether it exists yet.
+        std::function<std::optional<std::pair<QString, bool>>()> openJournal;
+        // Receives the text of an exception that left one of this window's handlers, and the
+        // target fields' refusals (empty: the log).
+        guard::TReporter report;
+        // Asked when the automatic save on close fails, with the parameter file that could not
+        // be written and why (empty: the window stays open).
+        telescope::TAskSaveFailed askSaveFailed;
+    };
+
+    // The session (its links are started at the first activation) and the console model (the
+    // object line, the alerts and their sounds, the observing list's advance) outlive the
+    // window; gateway (may be null) is the client gateway whose requests it shows.
     TMain_View(ctrl_session::CtrlSession *session, console::ConsoleModel *model,
-               QWidget *parent = nullptr);
+               ClientGateway *gateway, QWidget *parent = nullptr);
     ~TMain_View() override;
 
-    // The links and their messages (started at the first activation).
-    ctrl_session::CtrlSession *const session;
-    // The object line, the alerts and their sounds, the observing list's advance.
-    console::ConsoleModel *const model;
-    // The other windows, as the program start wires them: the object catalogue (the chosen
-    // object, none when cancelled), the two parameter editors (true when the values were
-    // saved or are to be sent), whether the observing list is open.
-    std::function<std::optional<signals_::Tpoint_data>()> chooseObject;
-    std::function<bool()> editOwnParams;
-    // Opens the journal of commands (File menu): empty when it opened, else the file's path
-    // and whether it exists yet.
-    std::function<std::optional<std::pair<QString, bool>>()> openJournal;
-    std::function<bool(params::PARAM_LIST_T &)> editRemoteParams;
-    std::function<bool()> preselectShown;
-    // The client gateway it shows (showGateway); none in a window built alone.
-    ClientGateway *gateway = nullptr;
-    double LSTM = 0; // local sidereal time, arcseconds of angle, 0 <= LSTM < 1296000
-    // Receives the text of an exception that left one of this window's handlers.
-    guard::TReporter report;
-    // Asked when the automatic save on close fails, with the parameter file that could not be
-    // written and why: a message box with Retry, Close without saving and Cancel.
-    telescope::TAskSaveFailed askSaveFailed;
+    // Replaces what the program start gives (all of it, at once).
+    void wire(const Wiring &wiring);
+    const Wiring &wiring() const { return wiring_; }
 
-    bool SETUP_DONE = false;
-    std::array<QString, 11> VIEW_STATUS; // text per controller state 0..10
-    QString HORIZON_MSG;
-    QString SUN_MSG;
-    QString FLIP_PASSED_MSG;
-    QString RANGE_MSG;
-    QString notConnectedMsg;    // state field while the controller link is down
-    QString notRespondingMsg;   // state field and refusal while the controller is silent
-    QString noControllerMsg;    // the search probed every address without an answer
-    QString uncertainMsg;       // a command went into a connection that was then lost
-    QString cancelScanMsg;      // the search's menu entry while it runs
-    QString refusedMsg;         // object line of a refused go-to, %1 the reason
-    QString parkedHintMsg;      // a command given to a parked mount
-    QString emergencyHintMsg;   // a command given to a mount in emergency stop
-    QString gotoFromMsg;        // object line of a client's go-to, %1 its address, %2 protocol
-    QString syncFromMsg;        // object line of a client's sync, the same way
-    QString journalEmptyMsg;    // the journal has no file yet
-    QString journalNoViewerMsg; // nothing opens the journal, %1 its path
+    ctrl_session::CtrlSession *session() const { return session_; }
+    console::ConsoleModel *model() const { return model_; }
+    // Local sidereal time, arcseconds of angle, 0 <= lstm < 1296000.
+    double lstm() const { return LSTM; }
+    bool setupDone() const { return SETUP_DONE; }
+    const MainTexts &texts() const { return texts_; }
+    // The three alert sounds (built by FormCreate).
+    sound::TSound *alertSounds() const { return PLAYSND; }
 
     // Form events.
     void FormCreate();
     void FormActivate();
     void FormResize();
 
-    // The periodic cycle (10 ms) and the end of a timed alert.
+    // The periodic cycle (10 ms) and the language file's texts.
     void siderialTimer();
-    void Timer1Timer();
     void SETLANGUAGE();
 
     // Controller link: adapters of the session's signals.
     void ONSTATEMESSAGE(int MSG);
     void onPositionReport(const ctrl_protocol::TPosition &POS);
     void onAlertRcv(const ctrl_protocol::TAlert &ALERT);
+    // The link is down: the lamp dark, the state field says so, the position greyed.
     void ONCTRLDISC();
-    void onCtrlConn();
-    void onNotResponding();
-    // The link's state from the session: ONCTRLDISC, onCtrlConn, onNotResponding, or linkOn
-    // for a silent controller that speaks again.
-    void onLinkChanged(ctrl_session::LinkState state, ctrl_session::LinkState previous);
-    void linkOn(); // the link indicator, at every receive event of either link
-    void onScanAnswer(const QString &HOST, quint16 PORT);
     // A planetarium's go-to (in the controller's equinox), handed to the client gateway as
     // one from an unnamed planetarium client: the gateway decides, the window shows.
     void ONSTELLARIUMRCV(double RA, double DE);
-
-    // The client gateway whose requests this window shows (main_clients.cpp): the target
-    // fields and the object line of a client's go-to or sync, the refusal of one, and the
-    // observing list's candidates.
-    void showGateway(ClientGateway *gateway);
-    void onClientGoTo(const ClientOrigin &origin, double raJ2000, double decJ2000);
-    void onClientSync(const ClientOrigin &origin, double raJ2000, double decJ2000);
-    void onClientPoint(const ClientOrigin &origin, double raJ2000, double decJ2000);
-    void onClientRequest(const ClientOrigin &origin, const ClientRequest &request,
-                         const GatewayResult &result);
 
     // Window messages 1035 and 1052.
     void ONCHAGENEXT(const signals_::Tpoint_data &POINT);
@@ -174,7 +139,7 @@ public:
     void GoTo_DecChange();
 
     // A position report is waiting for the next refresh of the fields (at most DISPLAY_MS).
-    bool displayPending() const { return positionDue; }
+    bool displayPending() const;
     void showPosition();
     void showSidereal();
 
@@ -212,44 +177,33 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void connectHandlers();
+    // The handlers of the buttons, the menu entries and the target fields.
+    void connectControls();
+    // The session's link, its sidereal time, reports and alerts.
+    void connectLink();
+    // What the console model says, drawn.
+    void connectModel();
     // The menu entries beyond the commands: the windows of the File menu, Exit, the night view;
     // entries without an action are hidden.
     void menuEntries();
-    // Shows the night view or the day view, with the menu entry's check mark.
-    void setNightView(bool NIGHT);
+    // The start-up's notes and the alert sounds; what cannot be used is said once.
+    QStringList startSystem();
     // The model's texts from this window's (translated) ones.
     void modelTexts();
-    // The search's menu entry: its own caption, or Cancel while a search runs.
-    void scanEntry();
-    // What became of a command: a refusal is said in the object line; with HINT, a command
-    // that went out to a mount that will ignore it is said too.
-    void sent(ctrl_session::TSendResult RESULT, bool HINT = false);
-    void showStale(bool STALE);
-    void setupKeys();
-    bool readTarget(double &RA, double &DE);
-    // Sends the target fields' target; UNNAMED: it was typed, the object line loses the name.
-    void goToTarget(bool UNNAMED);
-    void markTarget(bool REFUSED);
-    void setTarget(double RA, double DE);
-    // Cycle steps 4 and 5 and the type-4 receive path: the parameter exchange.
-    void remoteParamEdit();
+    // A text reported once the event loop runs.
+    void reportLater(const QString &text);
 
+    ctrl_session::CtrlSession *const session_;
+    console::ConsoleModel *const model_;
     std::unique_ptr<Ui::Main_View> ui;
-    bool REM_PARAMS_RECEIVED = false; // the controller's set has arrived, the editor is due
-    QTimer *displayTimer = nullptr;
-    ctrl_protocol::TPosition shownPosition; // the last report, shown at the next refresh
-    bool positionDue = false;
-    qint64 positionShownMs = -1; // the session's time of the last refresh of the fields
-    double shownLstm = -1;       // the sidereal time on show
-    bool staleShown = false;     // the position fields show the last known position, greyed
-    bool targetMarked = false;   // the target fields hold a refused target
-    bool targetTyped = false;    // the operator typed into the target fields since the last go-to
-    QString scanCaption;         // the search entry's caption as the language file gives it
-    // The menu bar as designed, which Window_Scale grows from: its font and height, pixels.
-    QFont menuFont;
-    int menuHeight = 0;
-    // Window_Scale: the menu bar's and the Version label's fonts follow the controls'.
-    void scaleMenuBar();
-    void placeVersion();
+    Wiring wiring_;
+    MainTexts texts_;
+    double LSTM = 0; // local sidereal time, arcseconds of angle, 0 <= LSTM < 1296000
+    bool SETUP_DONE = false;
+    sound::TSound *PLAYSND = nullptr; // the three alert sounds, children of the window
+    std::unique_ptr<MainLook> look;
+    std::unique_ptr<MainCommands> commands;
+    std::unique_ptr<LinkDisplay> readouts;
+    std::unique_ptr<LinkTools> tools;
+    std::unique_ptr<ClientDisplay> clients;
 };

@@ -94,7 +94,7 @@ protected:
         params::SET_PARAM("TCP_Server", "Off");
         params::SET_PARAM("Run_Priority", "2");
         params::SET_PARAM("Auto_save", "No");
-        telescope::PLAYSND->onStart = [this](const QString &name, const QByteArray &) {
+        view->alertSounds()->onStart = [this](const QString &name, const QByteArray &) {
             sounds << name;
         };
     }
@@ -102,17 +102,17 @@ protected:
     // Builds the links as the first activation does and waits for the controller link.
     void connectLink() {
         view->FormActivate();
-        ASSERT_TRUE(ctrl.waitForClient(view->session->CTRL));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->session->linkIsUp(); }));
+        ASSERT_TRUE(ctrl.waitForClient(view->session()->CTRL));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->session()->linkIsUp(); }));
     }
 
     // Sends controller bytes holding `messages` whole messages and waits until the window has
     // handled them (with 0: until the bytes have been read).
     void deliver(const QByteArray &bytes, int messages = 1) {
         int whole = 0, reads = 0;
-        const auto a = QObject::connect(view->session->CTRL, &ipconnect::TTCP_Client::received,
+        const auto a = QObject::connect(view->session()->CTRL, &ipconnect::TTCP_Client::received,
                                         [&] { ++whole; });
-        const auto b = QObject::connect(view->session->CTRL, &ipconnect::TTCP_Client::dataArrived,
+        const auto b = QObject::connect(view->session()->CTRL, &ipconnect::TTCP_Client::dataArrived,
                                         [&] { ++reads; });
         ctrl.send(bytes);
         EXPECT_TRUE(QTest::qWaitFor([&] { return messages ? whole >= messages : reads > 0; }));

@@ -71,9 +71,12 @@ protected:
         windows = createWindows();
         params::SET_PARAM("LX200_Server", "Off"); // no server on the shipped port
         const auto record = [this](const QString &text) { errors << text; };
-        for (guard::TReporter *report : {&windows->Main_View->report, &windows->catalogue()->report,
-                                         &windows->preselect()->report})
+        for (guard::TReporter *report :
+             {&windows->catalogue()->report, &windows->preselect()->report})
             *report = record;
+        TMain_View::Wiring wiring = windows->Main_View->wiring();
+        wiring.report = record;
+        windows->Main_View->wire(wiring);
         params::SET_PARAM("TCP_Remote_Host", "127.0.0.1");
         params::SET_PARAM("TCP_Remote_Port", listening.match(QString::fromUtf8(out)).captured(1));
         params::SET_PARAM("TCP_Server", "On");
@@ -194,9 +197,9 @@ TEST_F(CatalogueEndToEnd, PickingM42ShowsItsNameFillsTheTargetAndSlews) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return gotos().size() == 1; }, 10000)) << log.toStdString();
     EXPECT_TRUE(near(gotos().front(), kM42Ra, kM42Dec)) << log.toStdString();
     // The name stays once a timed text has come and gone over it.
-    windows->Main_View->model->commandRefused();
+    windows->Main_View->model()->commandRefused();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !windows->Main_View->model->timedTextShown(); }, 10000));
+        QTest::qWaitFor([&] { return !windows->Main_View->model()->timedTextShown(); }, 10000));
     EXPECT_EQ(main()->findChild<QLabel *>("L_Object")->text().trimmed(), "M42");
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }

@@ -213,7 +213,9 @@ TEST(CatalogueTyping, GoToAndStopReachTheControllerWhileAMillionObjectsAreSearch
     windows->session->scanPlan = nullptr; // never a real network
     QStringList errors;
     const auto record = [&errors](const QString &text) { errors << text; };
-    view->report = record;
+    TMain_View::Wiring wiring = view->wiring();
+    wiring.report = record;
+    view->wire(wiring);
     windows->catalogue()->report = record;
     params::SET_PARAM("TCP_Remote_Host", "127.0.0.1");
     params::SET_PARAM("TCP_Remote_Port", QString::number(peers.controllerPort()));
@@ -225,12 +227,12 @@ TEST(CatalogueTyping, GoToAndStopReachTheControllerWhileAMillionObjectsAreSearch
     params::SET_PARAM("Auto_save", "No");
     params::SET_PARAM("Object_File", file);
     view->FormActivate();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->session->linkIsUp(); }, 10000));
-    ASSERT_TRUE(view->session->STELL && view->session->STELL->listening());
-    const int clients = view->session->STELL->CONNECTIONCOUNT;
-    peers.connectPlanetarium(view->session->STELL->serverPort());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->session()->linkIsUp(); }, 10000));
+    ASSERT_TRUE(view->session()->STELL && view->session()->STELL->listening());
+    const int clients = view->session()->STELL->CONNECTIONCOUNT;
+    peers.connectPlanetarium(view->session()->STELL->serverPort());
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return view->session->STELL->CONNECTIONCOUNT == clients + 1; }));
+        QTest::qWaitFor([&] { return view->session()->STELL->CONNECTIONCOUNT == clients + 1; }));
     TF_Emergency *emergency = windows->emergency();
     ASSERT_TRUE(emergency->isVisible());
 

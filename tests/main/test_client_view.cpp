@@ -40,12 +40,12 @@ TEST_F(ClientViewTest, AClientsGoToAndSyncNameTheClientInTheObjectLine) {
 TEST_F(ClientViewTest, ARefusedGoToLeavesTheFieldsAndSaysWhy) {
     connectLink();
     view->GoTo_RA()->setText("1h00m00.0s");
-    view->session->emergency(true);
+    view->session()->emergency(true);
     ctrl.take(20);
     const GatewayResult result = gateway().submit(phone, at(RequestKind::GoTo, 297000, 79200));
     EXPECT_EQ(result.reason, "emergency stop");
     EXPECT_EQ(view->GoTo_RA()->text(), "1h00m00.0s");
-    EXPECT_EQ(view->L_Object()->text(), view->emergencyHintMsg);
+    EXPECT_EQ(view->L_Object()->text(), view->texts().emergencyHintMsg);
     QTest::qWait(30);
     EXPECT_TRUE(ctrl.received.isEmpty());
 }

@@ -29,7 +29,7 @@ TEST_F(MainViewTest, TheWindowSaysOnlyWhatHoldsForTheLastCommand) {
     const auto sent = [this] { return ctrl.take(20).size() == 20; };
     view->GoTo_RA()->setText("6h00m00.0s");
     view->GoTo_Dec()->setText("10d00'00.0\"");
-    view->model->setCurrentObject("M42");
+    view->model()->setCurrentObject("M42");
     deliver(cp::encodePosition(0, 0, 0, cp::CTRL_PARK));
     view->B_TrackClick();
     EXPECT_TRUE(view->L_Object()->text().contains("Unpark it first"));
@@ -61,7 +61,9 @@ TEST_F(MainViewTest, TheWindowSaysOnlyWhatHoldsForTheLastCommand) {
     m13.RA = 16.7 * 54000;
     m13.DE = 36.5 * 3600;
     m13.NAME = "M13";
-    view->chooseObject = [&] { return std::optional(m13); };
+    TMain_View::Wiring wiring = view->wiring();
+    wiring.chooseObject = [&] { return std::optional(m13); };
+    view->wire(wiring);
     view->B_ObjectClick();
     view->B_GoToClick();
     ASSERT_TRUE(sent() && sent());

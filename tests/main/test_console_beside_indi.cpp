@@ -39,7 +39,7 @@ TEST(ConsoleBesideIndi, OneControllerTwoClientsSeeTheSameMount) {
     params::SET_PARAM("TCP_Server", "Off");
     params::SET_PARAM("Auto_save", "No");
     view->FormActivate();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->session->linkIsUp(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->session()->linkIsUp(); }, 10000));
 
     IndiServer server;
     ASSERT_TRUE(server.start({IndiServer::driverProgram()}));

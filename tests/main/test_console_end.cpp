@@ -61,8 +61,8 @@ TEST(ConsoleEnd, ClosingTheMainWindowEndsTheConsoleWhateverIsOpen) {
         windows->session->scanPlan = nullptr;     // never a real network
         TMain_View *view = windows->Main_View.get();
         view->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->SETUP_DONE; }));
-        ASSERT_TRUE(ctrl.waitForClient(view->session->CTRL));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->setupDone(); }));
+        ASSERT_TRUE(ctrl.waitForClient(view->session()->CTRL));
         c.open(view);
         Application::reportError("a report on the screen"); // closed, not kept hidden
         QCoreApplication::processEvents();

@@ -76,7 +76,7 @@ protected:
         params::SET_PARAM("Lock_Color", "$0000FF00");
         beforeConnect();
         view->FormActivate();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->session->linkIsUp(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->session()->linkIsUp(); }, 10000));
         QObject::connect(view->Control_Status(), &Readout::textChanged,
                          [this](const QString &text) { states << text; });
     }
@@ -100,13 +100,13 @@ protected:
 
 TEST_F(EndToEnd, GoToLockStopParkAndEmergency) {
     // Reports arrive and show the sidereal time.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->LSTM != 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->lstm() != 0; }, 10000));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return view->LocalMainSiderialTime()->text() != "0h00m00.0s"; }));
     EXPECT_FALSE(view->conn_led_on()->isHidden());
 
     // A target three hours east of the meridian, high in the sky and far from the Sun.
-    const double ra = convert::CHECKBOUND(view->LSTM + 3 * 54000.0, 0, 1296000);
+    const double ra = convert::CHECKBOUND(view->lstm() + 3 * 54000.0, 0, 1296000);
     view->GoTo_RA()->setText(convert::REALTOHOUR(ra));
     view->GoTo_Dec()->setText(convert::REALTODEG(60 * 3600.0));
     const QColor normal = bg(view->GoTo_RA());
@@ -116,7 +116,7 @@ TEST_F(EndToEnd, GoToLockStopParkAndEmergency) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return bg(view->tele_RA()) == QColor(0, 255, 0); }, 20000));
     EXPECT_EQ(bg(view->tele_dec()), QColor(0, 255, 0));
     EXPECT_TRUE(waitForState("Tracking"));
-    EXPECT_TRUE(view->model->advanceArmed());
+    EXPECT_TRUE(view->model()->advanceArmed());
     EXPECT_EQ(view->tele_dec()->text().trimmed().left(3), "60d");
     // The controller's echo of the target as sent: float precision on the wire (1/8 arcsecond
     // near 24 h), then truncated to a tenth of a second of time (1.5 arcseconds) for display.
@@ -162,7 +162,7 @@ protected:
     }
     void beforeConnect() override {
         params::SET_PARAM("Mount_Equinox", "JNow");
-        view->session->utcNow = [] {
+        view->session()->utcNow = [] {
             return QDateTime(QDate(2026, 12, 14), QTime(21, 0), QTimeZone::utc());
         };
     }
@@ -234,7 +234,7 @@ protected:
     // A target high in the sky of the simulator's evening.
     signals_::Tpoint_data m13() const {
         signals_::Tpoint_data point;
-        point.RA = convert::CHECKBOUND(view->LSTM + 2 * 54000.0, 0, 1296000);
+        point.RA = convert::CHECKBOUND(view->lstm() + 2 * 54000.0, 0, 1296000);
         point.DE = 36 * 3600.0;
         point.NAME = "M13";
         return point;
@@ -243,7 +243,7 @@ protected:
 };
 
 TEST_F(EndToEndHeard, EveryCommandOfTheMainWindowIsOneMessageParkedAndTracking) {
-    const double ra = convert::CHECKBOUND(view->LSTM + 3 * 54000.0, 0, 1296000);
+    const double ra = convert::CHECKBOUND(view->lstm() + 3 * 54000.0, 0, 1296000);
     view->GoTo_RA()->setText(convert::REALTOHOUR(ra));
     view->GoTo_Dec()->setText(convert::REALTODEG(60 * 3600.0));
     const auto click = [this](const char *name) {
@@ -265,7 +265,9 @@ TEST_F(EndToEndHeard, EveryCommandOfTheMainWindowIsOneMessageParkedAndTracking) 
         {"catalogue", [this] { view->B_ObjectClick(); }},
         {"observing list", [this] { view->ONCHAGENEXT(m13()); }},
     };
-    view->chooseObject = [this] { return std::optional(m13()); };
+    TMain_View::Wiring wiring = view->wiring();
+    wiring.chooseObject = [this] { return std::optional(m13()); };
+    view->wire(wiring);
     const auto eachOnce = [&](const char *when) {
         for (const auto &[name, act] : commands) {
             SCOPED_TRACE(std::string(when) + " " + name);

@@ -46,7 +46,8 @@ TEST_F(MainViewTest, CatalogueListAndTypedTargetsKeepTheirTenthOnEveryHop) {
         {"catalogue M42",
          [this] {
              // As the catalogue window converts the row it hands over.
-             view->chooseObject = [] {
+             TMain_View::Wiring wiring = view->wiring();
+             wiring.chooseObject = [] {
                  signals_::Tpoint_data point;
                  point.NAME = "M42";
                  point.RA = convert::HOURTOREAL("5h35m16.4s");
@@ -54,6 +55,7 @@ TEST_F(MainViewTest, CatalogueListAndTypedTargetsKeepTheirTenthOnEveryHop) {
                  point.SRC = signals_::SRCLIST;
                  return std::optional(point);
              };
+             view->wire(wiring);
              view->findChild<QPushButton *>("B_Object")->click();
          },
          "  5h35m16.4s", "    -5d23'22.8\"", exactWire(201164 * 1.5, -194028 / 10.0)},

@@ -52,11 +52,11 @@ TEST_F(MainViewTest, PositionReportShowsPositionStateAndSiderealTime) {
     params::SET_PARAM("TCP_Server_Port", QString::number(closedPort()));
     params::SET_PARAM("TCP_Clients", "127.0.0.1");
     connectLink();
-    ASSERT_TRUE(view->session->STELL);
+    ASSERT_TRUE(view->session()->STELL);
     QTcpSocket planetarium;
-    planetarium.connectToHost(QHostAddress::LocalHost, view->session->STELL->serverPort());
+    planetarium.connectToHost(QHostAddress::LocalHost, view->session()->STELL->serverPort());
     ASSERT_TRUE(planetarium.waitForConnected(5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->session->STELL->CONNECTIONCOUNT == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->session()->STELL->CONNECTIONCOUNT == 1; }));
 
     // RA bytes 00 00 00 80 are 12 h, Dec bytes 00 00 00 C0 are -90 degrees; the sidereal time
     // of 23 h is read as -1 h and shown brought into range.
@@ -69,7 +69,7 @@ TEST_F(MainViewTest, PositionReportShowsPositionStateAndSiderealTime) {
     EXPECT_EQ(view->tele_dec()->text().trimmed(), "-90d00'00.0\"");
     EXPECT_EQ(view->Control_Status()->text(), "Tracking");
     EXPECT_TRUE(view->conn_led_on()->isVisible() || !view->conn_led_on()->isHidden());
-    EXPECT_DOUBLE_EQ(view->LSTM, 23 * 54000.0);
+    EXPECT_DOUBLE_EQ(view->lstm(), 23 * 54000.0);
     // Shown with the position, in the same redraw.
     EXPECT_EQ(view->LocalMainSiderialTime()->text().trimmed(), "23h00m00.0s");
     // The orientation view gets the angles as read (signed), and the report goes on to the
@@ -116,13 +116,13 @@ TEST_F(MainViewTest, PositionReportShowsPositionStateAndSiderealTime) {
 TEST_F(MainViewTest, OnlyAValidMessageLightsTheLampOfANewConnection) {
     ctrl.greet = false;
     view->FormActivate();
-    ASSERT_TRUE(ctrl.waitForClient(view->session->CTRL));
+    ASSERT_TRUE(ctrl.waitForClient(view->session()->CTRL));
     QByteArray report = cp::encodePosition(0, 54000, 0, cp::CTRL_TRACKING);
     cp::puT16(report, 0, 20);
     deliver(report, 0);
     EXPECT_TRUE(view->conn_led_on()->isHidden());
     EXPECT_EQ(view->Control_Status()->text(), "Not connected");
-    EXPECT_FALSE(view->session->linkIsUp());
+    EXPECT_FALSE(view->session()->linkIsUp());
     // A go-to given now goes nowhere: the connection may lead nowhere.
     view->GoTo_RA()->setText("5h35m17.3s");
     view->GoTo_Dec()->setText("-5d23'28.0\"");
@@ -158,8 +158,8 @@ TEST_F(MainViewTest, LostControllerShowsNotConnectedAndStalePositionUntilItIsBac
 
     // It comes back on the same port: the next report brings the live display back.
     ASSERT_TRUE(ctrl.server.listen(QHostAddress::LocalHost, port));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->session->linkIsUp(); }));
-    ASSERT_TRUE(ctrl.waitForClient(view->session->CTRL));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->session()->linkIsUp(); }));
+    ASSERT_TRUE(ctrl.waitForClient(view->session()->CTRL));
     deliver(cp::encodePosition(0, 108000, 0, cp::CTRL_POINTING));
     EXPECT_EQ(view->Control_Status()->text(), "Pointing");
     EXPECT_EQ(view->tele_RA()->palette().color(QPalette::Text), live);
@@ -172,15 +172,15 @@ TEST_F(MainViewTest, SilentControllerDarkensTheLampAndRefusesWhatWouldMove) {
     connectLink();
     deliver(cp::encodePosition(0, 0, 0, cp::CTRL_TRACKING));
     EXPECT_FALSE(view->conn_led_on()->isHidden());
-    view->session->watchdog = {200, 60000};
+    view->session()->watchdog = {200, 60000};
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return view->Control_Status()->text() == view->notRespondingMsg; }, 5000));
+        [&] { return view->Control_Status()->text() == view->texts().notRespondingMsg; }, 5000));
     EXPECT_TRUE(view->conn_led_on()->isHidden());
 
     view->GoTo_RA()->setText("1h00m00.0s");
     view->ONSTELLARIUMRCV(648000, 162000);
     EXPECT_EQ(view->GoTo_RA()->text(), "1h00m00.0s");
-    EXPECT_EQ(view->L_Object()->text(), view->notRespondingMsg);
+    EXPECT_EQ(view->L_Object()->text(), view->texts().notRespondingMsg);
     view->B_StopClick(); // Stop still goes out
     EXPECT_EQ(ctrl.take(20).toHex(), cp::encodeButtons(signals_::BSTOP, 0).toHex());
     EXPECT_TRUE(ctrl.received.isEmpty());
@@ -193,7 +193,9 @@ TEST_F(MainViewTest, SilentControllerDarkensTheLampAndRefusesWhatWouldMove) {
 TEST_F(MainViewTest, RefusedTargetGoesToTheWindowsReporterAndNothingIsSent) {
     connectLink();
     QStringList reported;
-    view->report = [&](const QString &text) { reported << text; };
+    TMain_View::Wiring wiring = view->wiring();
+    wiring.report = [&](const QString &text) { reported << text; };
+    view->wire(wiring);
     view->GoTo_RA()->setText("12x");
     view->findChild<QPushButton *>("B_GoTo")->click();
     EXPECT_EQ(reported, QStringList{"Target RA \"12x\" cannot be read as a position"});
@@ -244,7 +246,9 @@ TEST_F(MainViewTest, EveryCommandSendsItsExactBytes) {
 TEST_F(MainViewTest, TargetFieldsTakeCommonFormsAndRefuseWhatCannotBeSent) {
     connectLink();
     QStringList reported;
-    view->report = [&](const QString &text) { reported << text; };
+    TMain_View::Wiring wiring = view->wiring();
+    wiring.report = [&](const QString &text) { reported << text; };
+    view->wire(wiring);
     const QColor normal = colors::color(colors::CL_WINDOW);
     const QColor red(255, 0, 0);
 
@@ -284,7 +288,7 @@ TEST_F(MainViewTest, RefusedGoToStaysVisibleUntilTheNextOne) {
     params::SET_PARAM("Warn_Time", "1");
     params::SET_PARAM("Warn_Color", "$000000FF");
     connectLink();
-    view->model->setCurrentObject("M31");
+    view->model()->setCurrentObject("M31");
     view->GoTo_RA()->setText("0h42m44.0s");
     view->GoTo_Dec()->setText("-41d16'09.0\"");
     deliver(cp::encodeAlert(cp::MSG_HOR, cp::MSG_HOR));
@@ -306,7 +310,7 @@ TEST_F(MainViewTest, RefusedGoToStaysVisibleUntilTheNextOne) {
 TEST_F(MainViewTest, ParkedOrStoppedMountGetsTheCommandAndAHint) {
     params::SET_PARAM("Warn_Time", "1");
     const auto hintEnds = [this] {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model->timedTextShown(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model()->timedTextShown(); }, 5000));
     };
     connectLink();
     const struct {
@@ -315,7 +319,7 @@ TEST_F(MainViewTest, ParkedOrStoppedMountGetsTheCommandAndAHint) {
     } cases[] = {{cp::CTRL_PARK, "parked"}, {cp::CTRL_EMERGENCY, "Release the emergency stop"}};
     for (const auto &c : cases) {
         deliver(cp::encodePosition(0, 0, 0, c.state));
-        view->model->setCurrentObject("M42");
+        view->model()->setCurrentObject("M42");
         view->B_TrackClick();
         EXPECT_EQ(ctrl.take(20).toHex(), cp::encodeButtons(signals_::BTRACK, 0).toHex());
         EXPECT_TRUE(view->L_Object()->text().contains(c.hint)) << c.hint;
@@ -337,7 +341,7 @@ TEST_F(MainViewTest, TimedWarningsOneAtATimeThenTheTextComesBack) {
     params::SET_PARAM("Warn_Time", "1");
     params::SET_PARAM("Warn_Color", "$000000FF");
     connectLink();
-    view->model->setCurrentObject("M31");
+    view->model()->setCurrentObject("M31");
     const QColor normal = bg(view->L_Object());
     EXPECT_EQ(normal, colors::color(colors::CL_BTNFACE));
 
@@ -358,7 +362,7 @@ TEST_F(MainViewTest, TimedWarningsOneAtATimeThenTheTextComesBack) {
 TEST_F(MainViewTest, SunAlertSavesAndRestoresItsOwnText) {
     params::SET_PARAM("Warn_Color", "0");
     connectLink();
-    view->model->setCurrentObject("M42");
+    view->model()->setCurrentObject("M42");
     deliver(cp::encodeAlert(cp::MSG_SUN, 1));
     EXPECT_EQ(view->L_Object()->text(), "Sun in viewer");
     EXPECT_EQ(bg(view->L_Object()), QColor(0, 0, 0)); // Warn_Color 0 is black here
@@ -390,7 +394,7 @@ TEST_F(MainViewTest, TargetStateColoursDisablesAndSoundsOnce) {
     EXPECT_EQ(bg(view->tele_RA()), lock);
     EXPECT_EQ(bg(view->tele_dec()), lock);
     EXPECT_EQ(sounds, QStringList{"Lock_Sound"});
-    EXPECT_TRUE(view->model->advanceArmed());
+    EXPECT_TRUE(view->model()->advanceArmed());
 
     deliver(cp::encodeAlert(target, cp::MSG_FLRNG | cp::MSG_LOCK));
     EXPECT_EQ(bg(view->tele_RA()), flip);
@@ -407,7 +411,7 @@ TEST_F(MainViewTest, TargetStateColoursDisablesAndSoundsOnce) {
         EXPECT_FALSE(field->isEnabled()) << field->objectName().toStdString();
     EXPECT_EQ(bg(view->tele_RA()), normal);
     EXPECT_EQ(sounds.size(), 2);
-    EXPECT_TRUE(view->model->advanceArmed());
+    EXPECT_TRUE(view->model()->advanceArmed());
 
     deliver(cp::encodeAlert(target, 0));
     EXPECT_TRUE(view->GoTo_RA()->isEnabled());
@@ -415,8 +419,8 @@ TEST_F(MainViewTest, TargetStateColoursDisablesAndSoundsOnce) {
 
 TEST_F(MainViewTest, FlipIndicatorTargetReportAndForwardedIoAndEmergency) {
     connectLink();
-    QSignalSpy io(view->session, &ctrl_session::CtrlSession::ioReport);
-    QSignalSpy emergency(view->session, &ctrl_session::CtrlSession::emergencyReported);
+    QSignalSpy io(view->session(), &ctrl_session::CtrlSession::ioReport);
+    QSignalSpy emergency(view->session(), &ctrl_session::CtrlSession::emergencyReported);
     deliver(cp::encodeAlert(cp::MSG_FLIP, cp::MSG_FLIP));
     EXPECT_FALSE(view->data_led_on()->isHidden());
     deliver(cp::encodeAlert(cp::MSG_FLIP, 0));
@@ -438,7 +442,7 @@ TEST_F(MainViewTest, FlipIndicatorTargetReportAndForwardedIoAndEmergency) {
     ASSERT_EQ(emergency.count(), 2);
     EXPECT_EQ(emergency.at(1).at(0).toInt(), 1);
     EXPECT_EQ(ctrl.take(20).toHex(), cp::encodeEmergency(true).toHex());
-    EXPECT_EQ(view->session->emergencyState(), ctrl_session::EmergencyState::Stopped);
+    EXPECT_EQ(view->session()->emergencyState(), ctrl_session::EmergencyState::Stopped);
     QTest::qWait(50);
     EXPECT_TRUE(ctrl.received.isEmpty());
 }
@@ -459,12 +463,12 @@ TEST_F(MainViewTest, ScanAnswerShowsFoundThenTheSavedText) {
     params::SET_PARAM("Warn_Time", "1");
     connectLink();
     // The scripted controller is the one the search finds, on 127.0.0.1.
-    view->session->scanPlan = [] { return loopbackPlan(1, 1); };
-    view->session->scanPorts = {ctrl.port()};
-    view->model->setCurrentObject("M13");
-    view->session->requestScan();
+    view->session()->scanPlan = [] { return loopbackPlan(1, 1); };
+    view->session()->scanPorts = {ctrl.port()};
+    view->model()->setCurrentObject("M13");
+    view->session()->requestScan();
     EXPECT_TRUE(view->L_Object()->text().startsWith("Searching 127.0.0.0/24 (lo)"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->session->SCANNING(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->session()->SCANNING(); }, 5000));
     EXPECT_EQ(view->L_Object()->text(), QStringLiteral("Found 127.0.0.1:%1").arg(ctrl.port()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->L_Object()->text() == "M13"; }, 5000));
 }
@@ -477,18 +481,18 @@ TEST_F(MainViewTest, SearchCanBeCancelledAndSaysWhenNothingAnswered) {
     QAction *entry = view->findChild<QAction *>("Scan1");
     const QString caption = entry->text();
     // Two loopback addresses where nobody listens.
-    view->session->scanPlan = [] { return loopbackPlan(2, 3); };
-    view->session->scanPorts = {closedPort()};
-    view->model->setCurrentObject("M 57");
+    view->session()->scanPlan = [] { return loopbackPlan(2, 3); };
+    view->session()->scanPorts = {closedPort()};
+    view->model()->setCurrentObject("M 57");
     entry->trigger();
-    EXPECT_EQ(entry->text(), view->cancelScanMsg);
+    EXPECT_EQ(entry->text(), view->texts().cancelScanMsg);
     entry->trigger();
-    EXPECT_FALSE(view->session->SCANNING());
+    EXPECT_FALSE(view->session()->SCANNING());
     EXPECT_EQ(entry->text(), caption);
     EXPECT_EQ(view->L_Object()->text(), "M 57");
 
     entry->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->session->SCANNING(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->session()->SCANNING(); }, 5000));
     EXPECT_EQ(view->L_Object()->text(), "No controller found in 127.0.0.0/24 (lo)");
     EXPECT_EQ(entry->text(), caption);
 }
@@ -503,15 +507,15 @@ TEST_F(MainViewTest, RefusedAttemptsPauseUntilTheControllerAnswers) {
     }
     params::SET_PARAM("TCP_Remote_Port", QString::number(port));
     view->FormActivate();
-    const QPointer<ipconnect::TTCP_Client> client = view->session->CTRL;
+    const QPointer<ipconnect::TTCP_Client> client = view->session()->CTRL;
     const int before = client->attempts;
     for (int tick = 0; tick < 20; ++tick) {
-        view->session->tick();
-        EXPECT_EQ(windows->ioPanel()->session.data(), view->session);
+        view->session()->tick();
+        EXPECT_EQ(windows->ioPanel()->session.data(), view->session());
     }
     // A refused attempt is followed by the next after a pause, not at every tick, and on the
     // same client.
-    EXPECT_EQ(view->session->CTRL, client);
+    EXPECT_EQ(view->session()->CTRL, client);
     EXPECT_LE(client->attempts, before + 1);
     EXPECT_TRUE(view->conn_led_on()->isHidden());
     EXPECT_EQ(view->Control_Status()->text(), "Not connected");
@@ -520,12 +524,12 @@ TEST_F(MainViewTest, RefusedAttemptsPauseUntilTheControllerAnswers) {
     QTcpServer late;
     ASSERT_TRUE(late.listen(QHostAddress::LocalHost, port));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return view->session->CTRL && view->session->CTRL->connected(); }, 10000));
+        [&] { return view->session()->CTRL && view->session()->CTRL->connected(); }, 10000));
     const int connectedAfter = client->attempts;
     for (int tick = 0; tick < 20; ++tick)
-        view->session->tick();
+        view->session()->tick();
     QTest::qWait(50);
-    EXPECT_EQ(view->session->CTRL, client);
+    EXPECT_EQ(view->session()->CTRL, client);
     EXPECT_EQ(client->attempts, connectedAfter);
 }
 
@@ -533,7 +537,7 @@ TEST_F(MainViewTest, RefusedAttemptsPauseUntilTheControllerAnswers) {
 // open and Preselect_Delay is above 0.
 TEST_F(MainViewTest, PreselectAdvancesAfterALockWhileItIsOpen) {
     connectLink();
-    QSignalSpy advanced(view->model, &console::ConsoleModel::advancePreselect);
+    QSignalSpy advanced(view->model(), &console::ConsoleModel::advancePreselect);
     const quint8 target = cp::MSG_LOCK | cp::MSG_PARK | cp::MSG_FLRNG;
     const auto lockThenWait = [&](const char *delay, int ms) {
         params::SET_PARAM("Preselect_Delay", delay);
@@ -544,7 +548,7 @@ TEST_F(MainViewTest, PreselectAdvancesAfterALockWhileItIsOpen) {
     };
     windows->preselect()->show();
     EXPECT_TRUE(lockThenWait("1", 5000));
-    EXPECT_FALSE(view->model->advanceArmed());
+    EXPECT_FALSE(view->model()->advanceArmed());
     EXPECT_FALSE(lockThenWait("0", 300));
     windows->preselect()->hide();
     EXPECT_FALSE(lockThenWait("1", 300));
@@ -560,28 +564,28 @@ TEST_F(MainViewTest, SavedParametersRebuildTheLinks) {
 
     // Cancel keeps the link as it is.
     params::SET_PARAM("TCP_Remote_Port", QString::number(second.port()));
-    const QPointer<ipconnect::TTCP_Client> first = view->session->CTRL;
+    const QPointer<ipconnect::TTCP_Client> first = view->session()->CTRL;
     closeEditor(QDialog::Rejected);
     view->Parameters1Click();
-    EXPECT_EQ(view->session->CTRL, first);
+    EXPECT_EQ(view->session()->CTRL, first);
 
     // Saved: the old link goes, the new one reaches the new port, for every window.
     params::SET_PARAM("TCP_Server", "On");
     params::SET_PARAM("TCP_Server_Port", QString::number(closedPort()));
     closeEditor(QDialog::Accepted);
     view->Parameters1Click();
-    ASSERT_TRUE(second.waitForClient(view->session->CTRL));
-    EXPECT_EQ(windows->ioPanel()->session.data(), view->session);
+    ASSERT_TRUE(second.waitForClient(view->session()->CTRL));
+    EXPECT_EQ(windows->ioPanel()->session.data(), view->session());
     EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }));
-    ASSERT_TRUE(view->session->STELL);
-    EXPECT_TRUE(view->session->STELL->listening());
-    const quint16 planetariumPort = view->session->STELL->serverPort();
+    ASSERT_TRUE(view->session()->STELL);
+    EXPECT_TRUE(view->session()->STELL->listening());
+    const quint16 planetariumPort = view->session()->STELL->serverPort();
 
     // The planetarium port closes when the server is switched off.
     params::SET_PARAM("TCP_Server", "Off");
     closeEditor(QDialog::Accepted);
     view->Parameters1Click();
-    EXPECT_FALSE(view->session->STELL);
+    EXPECT_FALSE(view->session()->STELL);
     QTcpSocket probe;
     probe.connectToHost(QHostAddress::LocalHost, planetariumPort);
     EXPECT_FALSE(probe.waitForConnected(2000));
@@ -636,9 +640,11 @@ TEST_F(MainViewTest, FailedAutoSaveKeepsTheWindowOpen) {
     // A folder that does not exist: the save cannot write (the next window's start-up resolves
     // the folder again). The operator answers Cancel (the other answers: test_close_dialog).
     system_init::CONFIGPATH = mrtest::homeDir() + "/no/such/folder/";
-    view->askSaveFailed = [](const QString &, const QString &) {
+    TMain_View::Wiring wiring = view->wiring();
+    wiring.askSaveFailed = [](const QString &, const QString &) {
         return telescope::TSaveFailed::CANCEL;
     };
+    view->wire(wiring);
     QCloseEvent close;
     EXPECT_NO_THROW((view->*&Access::closeEvent)(&close));
     // An accepted close event would hide the main window while the program runs on.

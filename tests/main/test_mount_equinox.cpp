@@ -42,7 +42,7 @@ class MountEquinoxTest : public MainViewTest {
 protected:
     void useEquinox(const char *name) {
         params::SET_PARAM("Mount_Equinox", name);
-        view->session->utcNow = [] { return WHEN; };
+        view->session()->utcNow = [] { return WHEN; };
         connectLink();
     }
     void typeM42() {
@@ -100,12 +100,12 @@ TEST_F(MountEquinoxTest, ThePlanetariumSpeaksTheMountsEquinoxAndPassesUntouched)
     useEquinox("JNow");
     params::SET_PARAM("TCP_Server", "On");
     params::SET_PARAM("TCP_Server_Port", QString::number(closedPort()));
-    view->session->newStell();
-    ASSERT_TRUE(view->session->STELL && view->session->STELL->listening());
+    view->session()->newStell();
+    ASSERT_TRUE(view->session()->STELL && view->session()->STELL->listening());
     QTcpSocket client;
-    client.connectToHost(QHostAddress::LocalHost, view->session->STELL->serverPort());
+    client.connectToHost(QHostAddress::LocalHost, view->session()->STELL->serverPort());
     ASSERT_TRUE(client.waitForConnected(5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->session->STELL->CONNECTIONCOUNT == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->session()->STELL->CONNECTIONCOUNT == 1; }));
 
     // 6h00m00.0s -10d00'00.0" of date: the controller gets the planetarium's own bytes, the
     // target fields the J2000 place (a quarter of a degree of precession away).

@@ -19,7 +19,7 @@ TEST_F(MainViewTest, EmergencyStopIsRedOnlyOnceTheControllerConfirmsIt) {
     ctrl.server.close();
     // Given before the main window's first activation, with Emergency_Button = No: the window
     // with its release comes at once, showing the wait, and the activation leaves it shown.
-    view->session->emergency(true);
+    view->session()->emergency(true);
     ASSERT_TRUE(windows->fEmergency);
     TF_Emergency *emergency = windows->emergency();
     EXPECT_TRUE(emergency->isVisible());
@@ -29,18 +29,18 @@ TEST_F(MainViewTest, EmergencyStopIsRedOnlyOnceTheControllerConfirmsIt) {
     QTest::mouseClick(emergency->Image1(), Qt::LeftButton);
     EXPECT_TRUE(emergency->pending());
     EXPECT_NE(emergency->background(), QColor(255, 0, 0)); // not shown as done
-    EXPECT_TRUE(view->session->emergencyIsPending());
+    EXPECT_TRUE(view->session()->emergencyIsPending());
 
     // The controller comes: the stop is its first message; written is not yet done.
     view->GoTo_RA()->setText("5h");
     view->GoTo_Dec()->setText("10");
     ASSERT_TRUE(ctrl.server.listen(QHostAddress::LocalHost, port));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->session->linkIsUp(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->session()->linkIsUp(); }));
     view->B_GoToClick();
     EXPECT_EQ(ctrl.take(20).toHex(), cp::encodeEmergency(true).toHex());
     EXPECT_EQ(cp::msgType(ctrl.take(20)), cp::MT_POSITION); // the go-to after it
     EXPECT_TRUE(emergency->pending());
-    EXPECT_FALSE(view->session->emergencyIsPending());
+    EXPECT_FALSE(view->session()->emergencyIsPending());
     deliver(cp::encodeEmergencyState(1));
     EXPECT_FALSE(emergency->pending());
     EXPECT_EQ(emergency->background(), QColor(255, 0, 0));
@@ -59,8 +59,8 @@ TEST_F(MainViewTest, EmergencyStopIsRedOnlyOnceTheControllerConfirmsIt) {
 // nowhere. It is not lost: once that connection is dropped for its silence, the stop is the
 // first message of the next one, and the window turns red only on the controller's report.
 TEST_F(MainViewTest, AnEmergencyStopIntoASilentLinkIsTheNextConnectionsFirstMessage) {
-    view->session->watchdog.silent = 200; // ms: the shipped 3 s and 10 s, shortened
-    view->session->watchdog.drop = 600;
+    view->session()->watchdog.silent = 200; // ms: the shipped 3 s and 10 s, shortened
+    view->session()->watchdog.drop = 600;
     connectLink();
     deliver(cp::encodePosition(0, 0, 0, cp::CTRL_TRACKING));
     view->emergencyStopKey();
@@ -100,7 +100,8 @@ TEST_F(MainViewTest, EveryLatchedStopCanBeReleasedFromTheMainWindow) {
     // One name for the release, in the menu, in the window and in the hint.
     const QString name = QString(release->text()).remove('&');
     EXPECT_EQ(QString(windows->fEmergency->Unlock1()->text()).remove('&'), name);
-    EXPECT_TRUE(view->emergencyHintMsg.contains(name)) << view->emergencyHintMsg.toStdString();
+    EXPECT_TRUE(view->texts().emergencyHintMsg.contains(name))
+        << view->texts().emergencyHintMsg.toStdString();
 
     release->trigger();
     release->trigger(); // disabled while the release waits: nothing more
@@ -144,8 +145,8 @@ TEST_F(MainViewTest, ManualWindowReleasesWhatWasHeldWhenItLosesTheFocus) {
         << "nothing released within a second of the focus loss";
     EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_EQ(ctrl.take(20).toHex(), cp::encodeButtons(0, 1).toHex());
-    EXPECT_EQ(view->session->heldDirections(), 0);
-    EXPECT_TRUE(view->session->linkIsUp()); // the controller never went silent
+    EXPECT_EQ(view->session()->heldDirections(), 0);
+    EXPECT_TRUE(view->session()->linkIsUp()); // the controller never went silent
 }
 
 TEST_F(MainViewTest, KeysSendWhatTheMouseSends) {

@@ -32,7 +32,8 @@ protected:
     }
     // Answers in turn; records what the window asked.
     void answer(std::vector<TSaveFailed> answers) {
-        view->askSaveFailed = [this, answers](const QString &file, const QString &reason) {
+        TMain_View::Wiring wiring = view->wiring();
+        wiring.askSaveFailed = [this, answers](const QString &file, const QString &reason) {
             asked << file;
             reasons << reason;
             // in turn, the last one again when the window asks more often
@@ -42,6 +43,7 @@ protected:
                 QDir().mkpath(folder); // the operator mounted the disk again
             return next;
         };
+        view->wire(wiring);
     }
     QString file() const { return folder + system_init::CONFIGFILE; }
 
@@ -136,7 +138,9 @@ TEST(StartReport, UnusableSettingsAreSaidOnceInOneMessage) {
         const std::unique_ptr<TApp_Windows> owner = createWindows();
         params::SET_PARAM("LX200_Server", "Off"); // no server on the shipped port
         TApp_Windows &windows = *owner;
-        windows.Main_View->report = [&](const QString &text) { reported << text; };
+        TMain_View::Wiring wiring = windows.Main_View->wiring();
+        wiring.report = [&](const QString &text) { reported << text; };
+        windows.Main_View->wire(wiring);
         QTest::qWait(50);
         EXPECT_EQ(params::GET_IPARAM("Lock_Color"), 0x0000FF00);
         EXPECT_EQ(params::GET_IPARAM("TCP_Remote_Port"), 10000);
@@ -158,7 +162,7 @@ TEST_F(MainViewTest, TelescopeFieldsKeepReadableTextOnAnyColour) {
         cp::TAlert alert;
         alert.flags = cp::MSG_LOCK | cp::MSG_FLRNG | cp::MSG_PARK;
         alert.VALUE = quint8(value);
-        view->model->onAlert(alert);
+        view->model()->onAlert(alert);
     };
     target(cp::MSG_LOCK);
     EXPECT_EQ(text(), light);
@@ -177,7 +181,7 @@ TEST_F(MainViewTest, TelescopeFieldsKeepReadableTextOnAnyColour) {
     cp::TAlert sun;
     sun.flags = cp::MSG_SUN;
     sun.VALUE = 1;
-    view->model->onAlert(sun);
+    view->model()->onAlert(sun);
     EXPECT_EQ(view->L_Object()->palette().color(QPalette::WindowText), black);
 }
 

@@ -11,7 +11,7 @@ namespace cp = ctrl_protocol;
 
 TEST_F(MainViewTest, ControllerParametersOpenTheEditorOnceComplete) {
     connectLink();
-    view->model->setCurrentObject("M 42");
+    view->model()->setCurrentObject("M 42");
     view->findChild<QAction *>("Parameters2")->trigger();
     EXPECT_EQ(ctrl.take(20).toHex(), cp::encodeParamRequest().toHex());
     EXPECT_EQ(view->L_Object()->text(), "Receiving parameters");
@@ -48,7 +48,7 @@ TEST_F(MainViewTest, ControllerParametersOpenTheEditorOnceComplete) {
 // given meanwhile goes out first on the new connection, and the watchdog still counts.
 TEST_F(MainViewTest, TheCycleGoesOnWhileTheEditorIsOpen) {
     connectLink();
-    view->session->watchdog = {300, 60000};
+    view->session()->watchdog = {300, 60000};
     Tparam_view *editor = windows->paramEditor();
     QByteArray answer;
     const QByteArray text = "[Site]\nLatitude = 52\n";
@@ -69,7 +69,7 @@ TEST_F(MainViewTest, TheCycleGoesOnWhileTheEditorIsOpen) {
     QByteArray firstOnNewLink;
     // The stop is given the moment the session sees the link go: it must wait for the next one.
     QObject context; // the connection ends with this test
-    QObject::connect(view->session, &ctrl_session::CtrlSession::linkChanged, &context,
+    QObject::connect(view->session(), &ctrl_session::CtrlSession::linkChanged, &context,
                      [&](ctrl_session::LinkState state) {
                          if (state != ctrl_session::LinkState::NotConnected || step != WaitDown)
                              return;
@@ -87,7 +87,7 @@ TEST_F(MainViewTest, TheCycleGoesOnWhileTheEditorIsOpen) {
                    ctrl.received.size() >= 20) {
             firstOnNewLink = ctrl.received.left(20);
             step = WaitSilent;
-        } else if (step == WaitSilent && !view->session->responding()) {
+        } else if (step == WaitSilent && !view->session()->responding()) {
             step = DONE;
             editor->done(Tparam_view::MR_CLOSE);
         } else if (running.elapsed() > 8000 && editor->isVisible()) {

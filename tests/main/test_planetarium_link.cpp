@@ -52,21 +52,21 @@ protected:
         params::SET_PARAM("TCP_Server_Port", QString::number(closedPort()));
         params::SET_PARAM("TCP_Clients", "127.0.0.1");
         connectLink();
-        ASSERT_TRUE(view->session->STELL);
-        ASSERT_TRUE(view->session->STELL->listening());
+        ASSERT_TRUE(view->session()->STELL);
+        ASSERT_TRUE(view->session()->STELL->listening());
     }
 
     // A planetarium client from the address `from`, connected to the console's server (and,
     // when listed, counted by it).
     std::unique_ptr<QTcpSocket> planetarium(const char *from = "127.0.0.1", bool listed = true) {
-        const int before = view->session->STELL->CONNECTIONCOUNT;
+        const int before = view->session()->STELL->CONNECTIONCOUNT;
         auto socket = std::make_unique<QTcpSocket>();
         EXPECT_TRUE(socket->bind(QHostAddress(QString::fromLatin1(from)), 0));
-        socket->connectToHost(QHostAddress::LocalHost, view->session->STELL->serverPort());
+        socket->connectToHost(QHostAddress::LocalHost, view->session()->STELL->serverPort());
         EXPECT_TRUE(socket->waitForConnected(5000));
         if (listed) {
             EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return view->session->STELL->CONNECTIONCOUNT == before + 1; }));
+                [&] { return view->session()->STELL->CONNECTIONCOUNT == before + 1; }));
         }
         return socket;
     }
@@ -74,7 +74,7 @@ protected:
     // Writes a planetarium message and waits until the window has handled it.
     void request(QTcpSocket &client, const QByteArray &bytes) {
         int handled = 0;
-        const auto c = QObject::connect(view->session->STELL, &ipconnect::TTCP_SERVER::received,
+        const auto c = QObject::connect(view->session()->STELL, &ipconnect::TTCP_SERVER::received,
                                         [&] { ++handled; });
         client.write(bytes);
         client.flush();
@@ -200,7 +200,7 @@ TEST_F(PlanetariumLinkTest, ReportsReachEveryListedClientByteForByteAndNoOther) 
     stranger->flush();
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return stranger->state() == QAbstractSocket::UnconnectedState; }));
-    EXPECT_EQ(view->session->STELL->CONNECTIONCOUNT, 2);
+    EXPECT_EQ(view->session()->STELL->CONNECTIONCOUNT, 2);
 
     // Two reports in one write, with time bytes the console does not interpret.
     QByteArray reports = cp::encodePosition(54000, 648000, 162000, cp::CTRL_TRACKING) +
@@ -220,24 +220,24 @@ TEST_F(PlanetariumLinkTest, ReportsReachEveryListedClientByteForByteAndNoOther) 
 TEST_F(PlanetariumLinkTest, ServerFollowsTheEditedParametersOnItsPort) {
     startServer();
     auto old = planetarium();
-    const quint16 port = view->session->STELL->serverPort();
+    const quint16 port = view->session()->STELL->serverPort();
     params::SET_PARAM("TCP_Server_Port", QString::number(port));
 
     // Cancel keeps the server and its clients.
-    const QPointer<ipconnect::TTCP_SERVER> before = view->session->STELL;
+    const QPointer<ipconnect::TTCP_SERVER> before = view->session()->STELL;
     closeEditor(QDialog::Rejected);
     view->Parameters1Click();
-    EXPECT_EQ(view->session->STELL, before);
-    EXPECT_EQ(view->session->STELL->CONNECTIONCOUNT, 1);
+    EXPECT_EQ(view->session()->STELL, before);
+    EXPECT_EQ(view->session()->STELL->CONNECTIONCOUNT, 1);
 
     // Saved: a new server at once on the same port; the old one's clients are dropped.
     closeEditor(QDialog::Accepted);
     view->Parameters1Click();
-    ASSERT_TRUE(view->session->STELL);
-    EXPECT_NE(view->session->STELL, before);
-    EXPECT_EQ(view->session->STELL->serverPort(), port);
+    ASSERT_TRUE(view->session()->STELL);
+    EXPECT_NE(view->session()->STELL, before);
+    EXPECT_EQ(view->session()->STELL->serverPort(), port);
     EXPECT_TRUE(QTest::qWaitFor([&] { return old->state() == QAbstractSocket::UnconnectedState; }));
-    ASSERT_TRUE(ctrl.waitForClient(view->session->CTRL));
+    ASSERT_TRUE(ctrl.waitForClient(view->session()->CTRL));
 
     // The new server drives the mount and gets the reports.
     auto client = planetarium();
@@ -251,7 +251,7 @@ TEST_F(PlanetariumLinkTest, ServerFollowsTheEditedParametersOnItsPort) {
     params::SET_PARAM("TCP_Server", "Off");
     closeEditor(QDialog::Accepted);
     view->Parameters1Click();
-    EXPECT_FALSE(view->session->STELL);
+    EXPECT_FALSE(view->session()->STELL);
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return client->state() == QAbstractSocket::UnconnectedState; }));
     QTcpSocket probe;
@@ -261,8 +261,8 @@ TEST_F(PlanetariumLinkTest, ServerFollowsTheEditedParametersOnItsPort) {
     params::SET_PARAM("TCP_Server", "On");
     closeEditor(QDialog::Accepted);
     view->Parameters1Click();
-    ASSERT_TRUE(view->session->STELL);
-    EXPECT_EQ(view->session->STELL->serverPort(), port);
+    ASSERT_TRUE(view->session()->STELL);
+    EXPECT_EQ(view->session()->STELL->serverPort(), port);
     planetarium();
 
     // A port number beyond 16 bits opens nothing, and above all not the port it would be cut
@@ -270,7 +270,7 @@ TEST_F(PlanetariumLinkTest, ServerFollowsTheEditedParametersOnItsPort) {
     params::SET_PARAM("TCP_Server_Port", QString::number(65536 + port));
     closeEditor(QDialog::Accepted);
     view->Parameters1Click();
-    EXPECT_FALSE(view->session->STELL && view->session->STELL->listening());
+    EXPECT_FALSE(view->session()->STELL && view->session()->STELL->listening());
     QTcpSocket cut;
     cut.connectToHost(QHostAddress::LocalHost, port);
     EXPECT_FALSE(cut.waitForConnected(2000));

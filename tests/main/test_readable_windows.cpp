@@ -108,8 +108,8 @@ TEST_F(ReadableWindows, EnglishFileLeavesNoPlaceholder) {
     EXPECT_EQ(view->windowTitle(), "Mountrix Remote");
     EXPECT_EQ(windows->emergency()->UnlockEnable1()->text(), "&Emergency stop");
     EXPECT_EQ(windows->manual()->Button3()->text(), "Slow");
-    EXPECT_EQ(view->VIEW_STATUS[cp::CTRL_EMERGENCY], "EMERGENCY STOP");
-    EXPECT_EQ(view->RANGE_MSG, "Stopped at the range limit");
+    EXPECT_EQ(view->texts().VIEW_STATUS[cp::CTRL_EMERGENCY], "EMERGENCY STOP");
+    EXPECT_EQ(view->texts().RANGE_MSG, "Stopped at the range limit");
 }
 
 TEST_F(ReadableWindows, GermanUserGetsTheGermanFile) {
@@ -130,11 +130,12 @@ TEST_F(ReadableWindows, GermanUserGetsTheGermanFile) {
     view->Control_Status()->setText("Stop");
     view->SETLANGUAGE();
     EXPECT_EQ(view->Control_Status()->text(), "Halt");
-    EXPECT_EQ(view->VIEW_STATUS[cp::CTRL_FLIP], "Meridianflip");
-    EXPECT_EQ(view->HORIZON_MSG, "Unter dem Horizont");
-    EXPECT_EQ(view->notConnectedMsg, "Nicht verbunden");
-    EXPECT_EQ(view->session->transfer->texts.receiving, "Parameter werden empfangen");
-    EXPECT_EQ(view->session->transfer->texts.noAnswer, "Parameter: die Steuerung antwortet nicht");
+    EXPECT_EQ(view->texts().VIEW_STATUS[cp::CTRL_FLIP], "Meridianflip");
+    EXPECT_EQ(view->texts().HORIZON_MSG, "Unter dem Horizont");
+    EXPECT_EQ(view->texts().notConnectedMsg, "Nicht verbunden");
+    EXPECT_EQ(view->session()->transfer->texts.receiving, "Parameter werden empfangen");
+    EXPECT_EQ(view->session()->transfer->texts.noAnswer,
+              "Parameter: die Steuerung antwortet nicht");
     EXPECT_EQ(windows->manual()->Button3()->text(), "Langsam");
     EXPECT_EQ(windows->manual()->SPEED_STR[2], "Schnell");
     EXPECT_EQ(windows->emergency()->Unlock1()->text(), "Not-Halt &lösen");
@@ -209,7 +210,7 @@ TEST_F(ReadableWindows, NightViewFromTheMenuAndTheParameter) {
     cp::TAlert locked;
     locked.flags = cp::MSG_LOCK;
     locked.VALUE = cp::MSG_LOCK;
-    view->model->onAlert(locked);
+    view->model()->onAlert(locked);
     const QColor lock = colors::color(quint32(params::GET_IPARAM("Lock_Color")));
     const auto base = [this] { return view->tele_RA()->palette().color(QPalette::Base); };
     ASSERT_EQ(base(), lock);

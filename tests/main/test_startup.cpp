@@ -109,7 +109,9 @@ TEST(StartUp, WhatTheStartFoundIsSaidInOneMessageOnceTheLoopRuns) {
         params::SET_PARAM("LX200_Server", "Off"); // no server on the shipped port
         TApp_Windows &windows = *owner;
         QStringList reported;
-        windows.Main_View->report = [&](const QString &text) { reported << text; };
+        TMain_View::Wiring wiring = windows.Main_View->wiring();
+        wiring.report = [&](const QString &text) { reported << text; };
+        windows.Main_View->wire(wiring);
         EXPECT_TRUE(reported.isEmpty()); // not from inside the window's creation
         QCoreApplication::processEvents();
         ASSERT_EQ(reported.size(), 1);

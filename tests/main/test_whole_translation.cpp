@@ -200,20 +200,28 @@ protected:
     // failed-save dialog, and the report of a chosen language file that is missing.
     Texts messages() {
         Texts out;
-        const console::Texts &model = view->model->texts();
+        const console::Texts &model = view->model()->texts();
         const std::pair<const char *, QString> hints[] = {
-            {"refused", model.refused},         {"parked", model.parkedHint},
-            {"emergency", model.emergencyHint}, {"uncertain", model.uncertain},
-            {"horizon", model.horizon},         {"sun", model.sun},
-            {"flip", model.flipPassed},         {"range", model.range},
-            {"silent", model.notResponding},    {"none", model.noControllerFound},
-            {"offline", view->notConnectedMsg}, {"cancelScan", view->cancelScanMsg}};
+            {"refused", model.refused},
+            {"parked", model.parkedHint},
+            {"emergency", model.emergencyHint},
+            {"uncertain", model.uncertain},
+            {"horizon", model.horizon},
+            {"sun", model.sun},
+            {"flip", model.flipPassed},
+            {"range", model.range},
+            {"silent", model.notResponding},
+            {"none", model.noControllerFound},
+            {"offline", view->texts().notConnectedMsg},
+            {"cancelScan", view->texts().cancelScanMsg}};
         for (const auto &[name, text] : hints)
             out[QString("hint/") + name] = text;
         for (const auto &key : controller_finder::TEXT_KEYS)
             out[QString("scan/") + key.name] = windows->session->scanTexts.*key.text;
         QString reported;
-        view->report = [&](const QString &text) { reported = text; };
+        TMain_View::Wiring wiring = view->wiring();
+        wiring.report = [&](const QString &text) { reported = text; };
+        view->wire(wiring);
         const char *targets[][2] = {{"abc", "0"}, {"", "0"}, {"5h", "+95"}, {"5h", "x"}};
         for (const auto &[ra, dec] : targets) {
             view->GoTo_RA()->setText(ra);

@@ -161,7 +161,7 @@ protected:
         view->LocalMainSiderialTime()->setText("21:14:07");
         view->GoTo_RA()->setText("05h35m17.3s");
         field("GoTo_Dec")->setText("-05\u00B023'28\"");
-        view->model->setObjectLineText("M 42 Orion Nebula");
+        view->model()->setObjectLineText("M 42 Orion Nebula");
         QTest::qWait(20);
     }
     void TearDown() override {

@@ -164,14 +164,14 @@ TEST(MainWindowFields, EveryStateAndMessageIsSeenWholeInEachLanguageAndScale) {
         language::OBJECT_LIST =
             language::READ_LANGUAGE(QStringLiteral(MR_SOURCE_DIR "/data/") + file);
         view->SETLANGUAGE();
-        QStringList states(view->VIEW_STATUS.begin(), view->VIEW_STATUS.end());
-        states << view->notConnectedMsg << view->notRespondingMsg;
+        QStringList states(view->texts().VIEW_STATUS.begin(), view->texts().VIEW_STATUS.end());
+        states << view->texts().notConnectedMsg << view->texts().notRespondingMsg;
         states.removeAll(QString());
         const QStringList messages = {
-            view->HORIZON_MSG,      view->SUN_MSG,
-            view->FLIP_PASSED_MSG,  view->RANGE_MSG,
-            view->noControllerMsg,  view->parkedHintMsg,
-            view->emergencyHintMsg, view->refusedMsg.arg("below the horizon")};
+            view->texts().HORIZON_MSG,      view->texts().SUN_MSG,
+            view->texts().FLIP_PASSED_MSG,  view->texts().RANGE_MSG,
+            view->texts().noControllerMsg,  view->texts().parkedHintMsg,
+            view->texts().emergencyHintMsg, view->texts().refusedMsg.arg("below the horizon")};
         for (const double scale : {0.6, 1.0, 1.8}) {
             SCOPED_TRACE(std::string(file) + " at " + std::to_string(scale));
             view->resize((QSizeF(design) * scale).toSize());
