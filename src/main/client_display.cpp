@@ -20,17 +20,6 @@ ClientDisplay::ClientDisplay(ClientGateway *gateway, console::ConsoleModel *mode
     on(&ClientGateway::requestHandled, &ClientDisplay::onClientRequest);
 }
 
-void ClientDisplay::planetariumGoTo(double RA, double DE) {
-    if (!gateway)
-        return;
-    ClientRequest request;
-    request.kind = RequestKind::GoTo;
-    request.ra = RA;
-    request.dec = DE;
-    request.equinox = Equinox::Controller;
-    gateway->submit({QStringLiteral("Stellarium"), QString(), newClientId()}, request);
-}
-
 void ClientDisplay::onClientGoTo(const ClientOrigin &origin, double raJ2000, double decJ2000) {
     // The client names no object: the line says who sent the mount there instead.
     model->setCurrentObject(texts->gotoFromMsg.arg(origin.address, origin.protocol));

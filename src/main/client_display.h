@@ -1,7 +1,7 @@
 #pragma once
 // What the main window shows of the served clients' requests: it decides nothing, the client
 // gateway does (links/client_gateway.h); the display fills the target fields and the object
-// line from what the gateway reports, and hands a planetarium's go-to to the gateway.
+// line from what the gateway reports.
 #include "frame/guard.h"
 #include "frame/signals.h"
 
@@ -24,10 +24,6 @@ public:
     // window and live as long as the display.
     ClientDisplay(ClientGateway *gateway, console::ConsoleModel *model, MainCommands *commands,
                   const MainTexts *texts, const guard::TReporter *report);
-
-    // A planetarium's go-to (in the controller's equinox), submitted as one from an unnamed
-    // planetarium client.
-    void planetariumGoTo(double RA, double DE);
 
 Q_SIGNALS:
     // A client's position for the observing list while it is open.

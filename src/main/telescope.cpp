@@ -305,10 +305,6 @@ void TMain_View::onAlertRcv(const cp::TAlert &ALERT) {
     model_->onAlert(ALERT);
 }
 
-void TMain_View::ONSTELLARIUMRCV(double RA, double DE) {
-    clients->planetariumGoTo(RA, DE);
-}
-
 // ---------------------------------------------------------------------------------------------
 // The periodic cycle
 

@@ -94,9 +94,6 @@ public:
     void onAlertRcv(const ctrl_protocol::TAlert &ALERT);
     // The link is down: the lamp dark, the state field says so, the position greyed.
     void ONCTRLDISC();
-    // A planetarium's go-to (in the controller's equinox), handed to the client gateway as
-    // one from an unnamed planetarium client: the gateway decides, the window shows.
-    void ONSTELLARIUMRCV(double RA, double DE);
 
     // Window messages 1035 and 1052.
     void ONCHAGENEXT(const signals_::Tpoint_data &POINT);

@@ -1,6 +1,7 @@
 // The main window against a scripted controller on loopback: reports shown, commands sent
 // byte for byte, alerts, the client's life cycle and the preselect auto-advance.
 #include "frame/colors.h"
+#include "links/client_gateway.h"
 #include "links/ctrl_protocol.h"
 #include "loopback_plan.h"
 #include "main_view_fixture.h"
@@ -178,7 +179,12 @@ TEST_F(MainViewTest, SilentControllerDarkensTheLampAndRefusesWhatWouldMove) {
     EXPECT_TRUE(view->conn_led_on()->isHidden());
 
     view->GoTo_RA()->setText("1h00m00.0s");
-    view->ONSTELLARIUMRCV(648000, 162000);
+    ClientRequest goTo;
+    goTo.kind = RequestKind::GoTo;
+    goTo.ra = 648000;
+    goTo.dec = 162000;
+    goTo.equinox = Equinox::Controller;
+    windows->gateway->submit({QStringLiteral("Stellarium"), QString(), newClientId()}, goTo);
     EXPECT_EQ(view->GoTo_RA()->text(), "1h00m00.0s");
     EXPECT_EQ(view->L_Object()->text(), view->texts().notRespondingMsg);
     view->B_StopClick(); // Stop still goes out
