@@ -14,6 +14,7 @@
 #include <QShowEvent>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -64,11 +65,14 @@ namespace {
 
 // The sketch's points for a window of WIDTH x HEIGHT pixels and the tube's turns.
 struct SketchGeometry {
-    int H, V, S, L, R; // centre, size, tube length and width, pixels
-    double X, Y;       // the tube's direction in the drawing plane
-    QPoint T, G, C, P1, P2, P3, P4;
-    bool facing; // tube opening turned towards the viewer
-    int opening;
+    int centreX, centreY;      // the mount, pixels
+    int size;                  // the sketch's half size, pixels
+    int tubeLength, tubeWidth; // pixels
+    double towardsX, towardsY; // the tube's direction in the drawing plane
+    QPoint tubeEnd, axisEnd, centre;
+    std::array<QPoint, 4> marks; // the 0 h / S, 6 h / E, 18 h / W and 12 h / N points
+    bool facing;                 // tube opening turned towards the viewer
+    int opening;                 // the opening's dot, pixels
 };
 
 SketchGeometry sketchGeometry(int WIDTH, int HEIGHT, double HROT, double VROT) {
@@ -77,27 +81,32 @@ SketchGeometry sketchGeometry(int WIDTH, int HEIGHT, double HROT, double VROT) {
     // The mount stands at the middle in both modes: in the horizontal one a tube pointing
     // below the horizon reaches as far down as one pointing up reaches up, which a mount a
     // quarter of the height above the bottom edge cut off.
-    g.V = HEIGHT / 2;
-    g.H = WIDTH / 2;
+    const int V = HEIGHT / 2;
+    const int H = WIDTH / 2;
     // Size of the sketch, in pixels. The half-angle dot of the equatorial mode reaches up or
     // down from the centre by up to 1.2 x L plus half its pen, 1.04 x S, the tube of either
     // mode 1.02 x L plus half its pen, 0.92 x S (the axis less): with S kept below the half
     // height by that much the drawing stays inside, also at the design size, which is wider
     // than high.
-    g.S = std::min(g.H, int(g.V / 1.05));
-    g.L = rnd(g.S * 0.8);
-    g.R = rnd(g.S * 0.2);
-    g.X = std::cos(VROT * pi) * std::cos((HROT - OFFSET) * pi);
-    g.Y = std::cos(VROT * pi) * std::sin((HROT - OFFSET) * pi);
-    g.T = QPoint(g.H + rnd(g.L * g.X), g.V - rnd(g.L * std::sin(VROT * pi) + g.L * 0.2 * g.Y));
-    g.G = QPoint(g.H + rnd(g.L * g.X), g.V - rnd(g.L * 0.2 * g.Y));
-    g.C = QPoint(g.H, g.V);
-    g.P1 = QPoint(g.H - rnd(g.S * 0.7), g.V + rnd(g.S * 0.2));
-    g.P2 = QPoint(g.H + rnd(g.S * 0.65), g.V + rnd(g.S * 0.1));
-    g.P3 = QPoint(g.H - rnd(g.S * 0.65), g.V - rnd(g.S * 0.1));
-    g.P4 = QPoint(g.H + rnd(g.S * 0.7), g.V - rnd(g.S * 0.2));
+    const int S = std::min(H, int(V / 1.05));
+    const int L = rnd(S * 0.8);
+    const double X = std::cos(VROT * pi) * std::cos((HROT - OFFSET) * pi);
+    const double Y = std::cos(VROT * pi) * std::sin((HROT - OFFSET) * pi);
+    g.centreX = H;
+    g.centreY = V;
+    g.size = S;
+    g.tubeLength = L;
+    g.tubeWidth = rnd(S * 0.2);
+    g.towardsX = X;
+    g.towardsY = Y;
+    g.tubeEnd = QPoint(H + rnd(L * X), V - rnd(L * std::sin(VROT * pi) + L * 0.2 * Y));
+    g.axisEnd = QPoint(H + rnd(L * X), V - rnd(L * 0.2 * Y));
+    g.centre = QPoint(H, V);
+    g.marks = {
+        QPoint(H - rnd(S * 0.7), V + rnd(S * 0.2)), QPoint(H + rnd(S * 0.65), V + rnd(S * 0.1)),
+        QPoint(H - rnd(S * 0.65), V - rnd(S * 0.1)), QPoint(H + rnd(S * 0.7), V - rnd(S * 0.2))};
     g.facing = -0.2 < HROT && HROT < 0.6;
-    g.opening = g.R - rnd(g.R * 0.25);
+    g.opening = g.tubeWidth - rnd(g.tubeWidth * 0.25);
     return g;
 }
 
@@ -105,35 +114,32 @@ SketchGeometry sketchGeometry(int WIDTH, int HEIGHT, double HROT, double VROT) {
 void drawMount(TCanvas &canvas, const SketchGeometry &g) {
     canvas.penWidth(1);
     canvas.penColor(QColor(0, 0, 0));
-    canvas.LINE(g.C, QPoint(g.H, g.V - rnd(g.S * 0.9)));
-    canvas.LINE(g.C, g.P1);
-    canvas.LINE(g.C, g.P2);
-    canvas.LINE(g.C, g.P3);
-    canvas.LINE(g.C, g.P4);
+    canvas.LINE(g.centre, QPoint(g.centreX, g.centreY - rnd(g.size * 0.9)));
+    for (const QPoint &mark : g.marks)
+        canvas.LINE(g.centre, mark);
     canvas.penWidth(5);
     canvas.penColor(QColor(0, 0, 0));
-    canvas.LINE(g.C, g.G);
+    canvas.LINE(g.centre, g.axisEnd);
 }
 
 // The tube in grey, with its opening when it faces the viewer.
 void drawTube(TCanvas &canvas, const SketchGeometry &g, bool withOpening) {
-    canvas.penWidth(g.R);
+    canvas.penWidth(g.tubeWidth);
     canvas.penColor(QColor(128, 128, 128));
-    canvas.LINE(g.C, g.T);
+    canvas.LINE(g.centre, g.tubeEnd);
     if (withOpening && g.facing) {
         canvas.penWidth(g.opening);
         canvas.penColor(QColor(0, 0, 0));
-        canvas.LINE(g.T, g.T);
+        canvas.LINE(g.tubeEnd, g.tubeEnd);
     }
 }
 
 // The four directions' marks: hours of the equatorial mode, compass points of the other.
 void drawLabels(TCanvas &canvas, const SketchGeometry &g, bool EQUATORIAL) {
-    const bool eq = EQUATORIAL;
-    canvas.TEXT(g.P1, eq ? QStringLiteral("0") : QStringLiteral("S"));
-    canvas.TEXT(g.P2, eq ? QStringLiteral("6") : QStringLiteral("E"));
-    canvas.TEXT(g.P3, eq ? QStringLiteral("18") : QStringLiteral("W"));
-    canvas.TEXT(g.P4, eq ? QStringLiteral("12") : QStringLiteral("N"));
+    static const char *const hours[] = {"0", "6", "18", "12"};
+    static const char *const compass[] = {"S", "E", "W", "N"};
+    for (size_t i = 0; i < g.marks.size(); ++i)
+        canvas.TEXT(g.marks[i], QString::fromLatin1(EQUATORIAL ? hours[i] : compass[i]));
 }
 
 } // namespace
@@ -148,8 +154,9 @@ void drawSketch(TCanvas &canvas, int WIDTH, int HEIGHT, double HROT, double VROT
         drawTube(canvas, g, true);
     if (EQUATORIAL && g.facing) {
         // The half-angle dot: where the tube points at half the declination.
-        const QPoint D(g.H + rnd(g.L * g.X),
-                       g.V - rnd(g.L * std::sin(VROT * 0.5 * convert::PI) + g.L * 0.2 * g.Y));
+        const QPoint D(g.centreX + rnd(g.tubeLength * g.towardsX),
+                       g.centreY - rnd(g.tubeLength * std::sin(VROT * 0.5 * convert::PI) +
+                                       g.tubeLength * 0.2 * g.towardsY));
         canvas.penWidth(g.opening);
         canvas.penColor(QColor(0, 0, 0));
         canvas.LINE(D, D);
