@@ -112,19 +112,18 @@ void elementsFrom(const QStringList &lines, const QString &PLANET, T_ELEMENT &P_
         // The very next line holds the rates, whatever it looks like; none at the end of
         // the file reads as an empty line and fails as a malformed number.
         const QString rates = i + 1 < lines.size() ? lines.at(i + 1) : QString();
+        // Columns 2 to 7 of either line, the elements' first, in the order the file has them.
+        static constexpr double T_ELEMENT::*VALUES[] = {&T_ELEMENT::A,  &T_ELEMENT::E,
+                                                        &T_ELEMENT::I,  &T_ELEMENT::L,
+                                                        &T_ELEMENT::LP, &T_ELEMENT::LN};
+        static constexpr double T_ELEMENT::*RATES[] = {&T_ELEMENT::AC,  &T_ELEMENT::EC,
+                                                       &T_ELEMENT::IC,  &T_ELEMENT::LC,
+                                                       &T_ELEMENT::LPC, &T_ELEMENT::LNC};
         T_ELEMENT e;
-        e.A = field(2, line);
-        e.E = field(3, line);
-        e.I = field(4, line);
-        e.L = field(5, line);
-        e.LP = field(6, line);
-        e.LN = field(7, line);
-        e.AC = field(2, rates);
-        e.EC = field(3, rates);
-        e.IC = field(4, rates);
-        e.LC = field(5, rates);
-        e.LPC = field(6, rates);
-        e.LNC = field(7, rates);
+        for (int column = 0; column < 6; ++column)
+            e.*VALUES[column] = field(column + 2, line);
+        for (int column = 0; column < 6; ++column)
+            e.*RATES[column] = field(column + 2, rates);
         P_ELEMENTS = e;
         ++i; // continue after the rates line
     }
