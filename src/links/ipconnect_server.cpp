@@ -1,7 +1,7 @@
 // The planetarium server of the TCP transport: accepted connections, the allow-list, and the
 // clients that are dropped when they stop reading or leave a message unfinished.
-#include "frame/settings.h"
 #include "ipconnect_server.h"
+#include "frame/settings.h"
 #include "ipconnect_detail.h"
 #include "links/allow_list.h"
 #include "links/client_cap.h"
