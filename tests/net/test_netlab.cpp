@@ -72,10 +72,12 @@ TEST(NetLab, ALinkCarriesConnectionsAtItsRoundTripTakesNewShapesAndLeavesNothing
                 << output.constData();
             std::vector<double> times = connectTimes(output);
             ASSERT_EQ(times.size(), 5u) << output.constData();
-            // Never under the round trip; the median over it by less than an address
-            // resolution over the link (another round trip) would add.
+            // Never under the round trip (but for the half millisecond by which the delaying
+            // queue's timer and the probe's clock may differ: 49.92 ms was seen for 2 x 25);
+            // the median over it by less than an address resolution over the link (another
+            // round trip) would add.
             std::sort(times.begin(), times.end());
-            EXPECT_GE(times.front(), 2 * delayMs);
+            EXPECT_GE(times.front(), 2 * delayMs - 0.5);
             EXPECT_LT(times[2], 2 * delayMs + std::max(20, delayMs / 2));
             QStringList took;
             for (const double ms : times)
