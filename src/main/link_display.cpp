@@ -12,11 +12,6 @@ namespace {
 
 constexpr int DISPLAY_MS = 33; // the position fields' refresh at most: about the screen's pace
 
-// A readout draws itself again only when its text changes.
-void showText(Readout *field, const QString &text) {
-    field->setText(text);
-}
-
 } // namespace
 
 LinkDisplay::LinkDisplay(Ui::Main_View *ui, MainLook *look,
@@ -48,8 +43,8 @@ void LinkDisplay::showPosition() {
         return;
     positionDue = false;
     positionShownMs = session->time().nowMs();
-    showText(ui->tele_RA, target_text::raText(shownPosition.raRanged()));
-    showText(ui->tele_dec, convert::REALTODEG(shownPosition.DE));
+    ui->tele_RA->setText(target_text::raText(shownPosition.raRanged()));
+    ui->tele_dec->setText(convert::REALTODEG(shownPosition.DE));
     // The report's sidereal time in the same redraw, not one cycle later in a second one.
     showSidereal();
     if (look->stale())
@@ -61,13 +56,13 @@ void LinkDisplay::showSidereal() {
     // Formatted only when it has changed.
     if (*lstm != shownLstm) {
         shownLstm = *lstm;
-        showText(ui->LocalMainSiderialTime, target_text::raText(*lstm));
+        ui->LocalMainSiderialTime->setText(target_text::raText(*lstm));
     }
 }
 
 void LinkDisplay::showState(int MSG) {
-    if (MSG >= 0 && MSG <= 10)
-        showText(ui->Control_Status, texts->VIEW_STATUS[MSG]);
+    if (MSG >= 0 && MSG < int(texts->VIEW_STATUS.size()))
+        ui->Control_Status->setText(texts->VIEW_STATUS[size_t(MSG)]);
 }
 
 void LinkDisplay::showLink(ctrl_session::LinkState state, ctrl_session::LinkState previous) {

@@ -7,6 +7,7 @@
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_catalogue
 #include "frame/params.h"
 #include "frame/system_init.h"
+#include "run_benchmarks.h"
 #include "sky/catalogue.h"
 #include "windows/list.h"
 
@@ -227,10 +228,5 @@ BENCHMARK(bmSectionsLongestStep)->Iterations(1)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     params::INIT_PARAM();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

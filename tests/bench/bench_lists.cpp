@@ -8,6 +8,7 @@
 #include "frame/params.h"
 #include "frame/system_init.h"
 #include "links/io_config.h"
+#include "run_benchmarks.h"
 #include "sky/preselect_list.h"
 #include "windows/iocontrol.h"
 #include "windows/list.h"
@@ -100,10 +101,5 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     params::INIT_PARAM();
     system_init::DOCPATH = folder().path() + "/";
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -1,4 +1,5 @@
 // Speed of the planet list and of the four text conversions of sky positions.
+#include "run_benchmarks.h"
 #include "sky/convert.h"
 #include "sky/planets.h"
 
@@ -53,10 +54,5 @@ BENCHMARK(bmDegtoreal);
 int main(int argc, char **argv) {
     // The elements file is found in the program folder, which needs the application object.
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }
